@@ -1,0 +1,28 @@
+// IMA ADPCM as the recorders use it (ADPCM_BLOCK): 4-byte header with a
+// little-endian i16 predictor, the step index and a zero byte, then two 4-bit
+// codes per byte, the earlier sample in the high nibble. 8000 Hz mono.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace media {
+
+constexpr size_t kAdpcmHeaderSize = 4;
+constexpr size_t kAdpcmBlockSize = 164;      // the blocks of this system
+constexpr size_t kAdpcmBlockSamples = 320;   // 40 ms
+
+struct AdpcmState {
+    int16_t predictor = 0;
+    uint8_t index = 0;  // 0..88
+};
+
+// Samples a block of `length` bytes carries: 2 * (length - 4), 0 below 4.
+size_t AdpcmSampleCount(size_t length);
+// Decodes one block into out (room for max_samples). A step index above 88 in
+// the header is clamped. Returns the samples written (never above max_samples).
+size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples);
+// Encodes n samples (n even) as one block of 4 + n/2 bytes into out, starting
+// from and updating *state.
+size_t AdpcmEncodeBlock(const int16_t* pcm, size_t n, AdpcmState* state, uint8_t* out);
+
+}  // namespace media

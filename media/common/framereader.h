@@ -1,0 +1,77 @@
+// Finds frames in a byte stream: a 2048-byte reading buffer filled from a byte
+// source, resynchronisation on the magic, and delivery of every complete frame
+// (including those still buffered when the source has ended).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "frame.h"
+
+namespace media {
+
+// Where the reader's bytes come from (host callback, ring, socket, file).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes into dst; 0 means no more data (for now).
+    virtual size_t Read(uint8_t* dst, size_t n) = 0;
+};
+
+class FrameReader {
+public:
+    static constexpr size_t kBufferSize = 2048;
+
+    enum Status { kFrame, kEnd };
+
+    explicit FrameReader(ByteSource& source) : source_(source) {}
+
+    // Reads the next frame. On kFrame the header is in *header, its 16 raw bytes
+    // in raw_header (when not null) and the payload in payload. A frame whose
+    // payload does not fit `capacity` is consumed and skipped. kEnd: the source
+    // ended before another complete frame; partial data at the end is dropped.
+    Status Next(FRAME_HEADER* header, uint8_t* raw_header, uint8_t* payload, size_t capacity);
+
+    // Bytes skipped by resynchronisation since the last frame was delivered (or
+    // since the last Resynchronise call started).
+    uint64_t skipped() const { return skipped_; }
+
+    // Empties the reading buffer (after the source was repositioned).
+    void Clear();
+    // Puts bytes at the front of the emptied buffer, as if just read (n <= kBufferSize).
+    void Preload(const uint8_t* bytes, size_t n);
+    // Drops the first n buffered bytes.
+    void Discard(size_t n);
+    // Scans the buffer and then the source for the magic; on success the buffer
+    // starts with it and *skipped holds the bytes passed over. False when the
+    // source ends first.
+    bool Resynchronise(uint64_t* skipped);
+
+    size_t buffered() const { return count_; }
+    const uint8_t* buffer() const { return buf_; }
+
+private:
+    size_t Fill();  // tops the buffer up; returns bytes added
+
+    ByteSource& source_;
+    uint8_t buf_[kBufferSize] = {};
+    size_t count_ = 0;
+    uint64_t skipped_ = 0;
+};
+
+// A byte source over a memory block, for tests, tools and fuzzers.
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const uint8_t* data, size_t size, size_t max_chunk = SIZE_MAX)
+        : data_(data), size_(size), max_chunk_(max_chunk) {}
+    size_t Read(uint8_t* dst, size_t n) override;
+    size_t position() const { return pos_; }
+    void Seek(size_t pos) { pos_ = pos < size_ ? pos : size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t max_chunk_;
+    size_t pos_ = 0;
+};
+
+}  // namespace media

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Configures and builds the suite: native (portable code, tools, tests),
+# sanitize (clang, ASan+UBSan, fuzzers), win64 (every deliverable, PE tests
+# under wine64) and win32 (every deliverable, built only).
+# Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+configs=("$@")
+[ ${#configs[@]} -gt 0 ] || configs=(native sanitize win64 win32)
+jobs=$(nproc)
+for c in "${configs[@]}"; do
+  dir=build/$c
+  case $c in
+    native)
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+    sanitize)
+      CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DKX_SANITIZE=ON -DKX_FUZZ=ON >/dev/null ;;
+    win64)
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+        -DKX_NATIVE_BIN="$root/build/native/bin" >/dev/null ;;
+    win32)
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null ;;
+    *) echo "unknown configuration: $c" >&2; exit 2 ;;
+  esac
+  echo "== building $c"
+  cmake --build "$dir" -j "$jobs"
+done
