@@ -3,14 +3,16 @@
 # sanitize (clang, ASan+UBSan, fuzzers), win64 (every deliverable, PE tests
 # under wine64) and win32 (every deliverable, built only).
 # Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
+# KX_BUILD names the build root (default build/), KX_JOBS the parallel jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 configs=("$@")
 [ ${#configs[@]} -gt 0 ] || configs=(native sanitize win64 win32)
-jobs=$(nproc)
+jobs=${KX_JOBS:-$(nproc)}
+broot=${KX_BUILD:-build}
 for c in "${configs[@]}"; do
-  dir=build/$c
+  dir=$broot/$c
   case $c in
     native)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
@@ -20,7 +22,7 @@ for c in "${configs[@]}"; do
     win64)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-        -DKX_NATIVE_BIN="$root/build/native/bin" >/dev/null ;;
+        -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     win32)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null ;;

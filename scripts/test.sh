@@ -7,11 +7,12 @@ cd "$root"
 bash scripts/install-deps.sh || exit 1
 bash scripts/build.sh || exit 1
 
-jobs=$(nproc)
+jobs=${KX_JOBS:-$(nproc)}
+broot=${KX_BUILD:-build}
 passed=0; failed=0; status=0
 run_ctest() {
   local name=$1; shift
-  local log=build/ctest-$name.log
+  local log=$broot/ctest-$name.log
   echo "== tests: $name"
   "$@" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
@@ -25,8 +26,8 @@ run_ctest() {
   fi
   [ "$rc" -eq 0 ] || status=1
 }
-run_ctest native ctest --test-dir build/native
-run_ctest sanitize ctest --test-dir build/sanitize
-run_ctest win64 scripts/wine-env.sh ctest --test-dir build/win64
+run_ctest native ctest --test-dir "$broot/native"
+run_ctest sanitize ctest --test-dir "$broot/sanitize"
+run_ctest win64 scripts/wine-env.sh ctest --test-dir "$broot/win64"
 echo "summary: $passed passed, $failed failed"
 exit $status

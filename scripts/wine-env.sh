@@ -4,7 +4,7 @@
 # device for wine's audio. Everything started here is stopped on exit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-state=${KX_WINE_STATE:-$root/build/wine}
+state=${KX_WINE_STATE:-$root/${KX_BUILD:-build}/wine}
 mkdir -p "$state/home"
 export WINEPREFIX=$state/prefix
 export HOME=$state/home
