@@ -1,0 +1,109 @@
+#include "control.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "server.h"
+
+namespace sim {
+namespace {
+
+// Splits the words after the command into match tokens and the options
+// from=N and timeout=MS.
+void SplitTokens(std::istringstream& in, std::vector<std::string>* tokens, size_t* from, int* timeout_ms) {
+    std::string w;
+    while (in >> w) {
+        if (w.rfind("from=", 0) == 0) *from = size_t(std::strtoul(w.c_str() + 5, nullptr, 10));
+        else if (w.rfind("timeout=", 0) == 0) *timeout_ms = int(std::strtol(w.c_str() + 8, nullptr, 10));
+        else tokens->push_back(w);
+    }
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string out = "ok " + std::to_string(lines.size()) + "\n";
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string RunControlCommand(Server& server, const std::string& line, bool* quit) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    EventLog& log = server.log();
+    if (cmd == "ping") return "ok pong\n";
+    if (cmd == "port") {
+        return "ok port=" + std::to_string(server.port()) + " control=" + std::to_string(server.control_port()) + "\n";
+    }
+    if (cmd == "fault") {
+        std::string spec;
+        std::getline(in, spec);
+        Fault f;
+        std::string error;
+        if (!ParseFault(spec, false, &f, &error)) return "err " + error + "\n";
+        server.faults().Add(f);
+        log.Add("armed " + f.Text() + " times=" + (f.remaining < 0 ? "always" : std::to_string(f.remaining)));
+        return "ok\n";
+    }
+    if (cmd == "faults") {
+        std::vector<std::string> lines;
+        for (const Fault& f : server.faults().List())
+            lines.push_back(f.Text() + " times=" + (f.remaining < 0 ? "always" : std::to_string(f.remaining)));
+        return Lines(lines);
+    }
+    if (cmd == "clear") {
+        server.faults().Clear();
+        log.Add("faults-cleared");
+        return "ok\n";
+    }
+    if (cmd == "mark") return "ok " + std::to_string(log.size()) + "\n";
+    if (cmd == "log") {
+        std::vector<std::string> tokens;
+        size_t from = 0;
+        int timeout = 0;
+        SplitTokens(in, &tokens, &from, &timeout);
+        return Lines(log.Lines(from));
+    }
+    if (cmd == "count") {
+        std::vector<std::string> tokens;
+        size_t from = 0;
+        int timeout = 0;
+        SplitTokens(in, &tokens, &from, &timeout);
+        return "ok " + std::to_string(log.Count(tokens, from)) + "\n";
+    }
+    if (cmd == "wait") {
+        std::vector<std::string> tokens;
+        size_t from = 0;
+        int timeout = 5000;
+        SplitTokens(in, &tokens, &from, &timeout);
+        if (tokens.empty()) return "err wait needs a pattern\n";
+        std::string found;
+        if (!log.Wait(tokens, from, timeout, &found)) return "err timeout\n";
+        return "ok " + found + "\n";
+    }
+    if (cmd == "sessions") return Lines(server.SessionLines());
+    if (cmd == "kick") {
+        std::string which;
+        in >> which;
+        if (which.rfind("session=", 0) == 0) which = which.substr(8);
+        char* end = nullptr;
+        long id = std::strtol(which.c_str(), &end, 0);
+        if (which.empty() || !end || *end != '\0') return "err kick session=N\n";
+        return server.Kick(int(id)) ? "ok\n" : "err no such session\n";
+    }
+    if (cmd == "report") {
+        std::string rest;
+        std::getline(in, rest);
+        std::string error;
+        return server.SendReport(rest, &error) ? "ok\n" : "err " + error + "\n";
+    }
+    if (cmd == "quit") {
+        *quit = true;
+        return "ok\n";
+    }
+    return "err unknown command " + cmd + "\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,137 @@
+#include "faults.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+struct Known {
+    const char* stage;
+    const char* kind;
+    bool needs_value;
+};
+
+const Known kKnown[] = {
+    {"login", "refuse", false},          // value: status (default 1)
+    {"login", "silent", false},          // reads the request, never answers
+    {"login", "close-mid-reply", false}, // three bytes of the reply, then close
+    {"open", "silent", false},           // no stream reply
+    {"open", "wrong-reply", false},      // value: reply code (default 0x105b)
+    {"open", "close-mid-reply", false},  // half a reply, then the session closes
+    {"open", "standard", true},          // pal|ntsc: reply and stream in that standard
+    {"open", "transport", true},         // transport byte of the reply (0..255)
+    {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
+};
+
+bool IsNumber(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtol(s.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+}  // namespace
+
+std::string Fault::Text() const { return stage + "." + kind + (value.empty() ? "" : "=" + value); }
+
+bool ParseFault(const std::string& spec, bool permanent_default, Fault* f, std::string* error) {
+    std::istringstream in(spec);
+    std::string head;
+    if (!(in >> head)) {
+        *error = "empty fault";
+        return false;
+    }
+    Fault r;
+    r.remaining = permanent_default ? -1 : 1;
+    size_t dot = head.find('.');
+    size_t eq = head.find('=');
+    if (dot == std::string::npos || (eq != std::string::npos && eq < dot)) {
+        *error = "fault must read STAGE.KIND[=VALUE]: " + head;
+        return false;
+    }
+    r.stage = head.substr(0, dot);
+    r.kind = head.substr(dot + 1, eq == std::string::npos ? std::string::npos : eq - dot - 1);
+    if (eq != std::string::npos) r.value = head.substr(eq + 1);
+    const Known* known = nullptr;
+    for (const Known& k : kKnown)
+        if (r.stage == k.stage && r.kind == k.kind) known = &k;
+    if (!known) {
+        *error = "unknown fault " + r.stage + "." + r.kind;
+        return false;
+    }
+    if (known->needs_value && r.value.empty()) {
+        *error = "fault " + r.stage + "." + r.kind + " needs =VALUE";
+        return false;
+    }
+    bool numeric = r.kind != "standard";
+    if (!r.value.empty() && numeric && !IsNumber(r.value)) {
+        *error = "fault value must be a number: " + r.value;
+        return false;
+    }
+    if (r.kind == "standard" && r.value != "pal" && r.value != "ntsc") {
+        *error = "standard must be pal or ntsc";
+        return false;
+    }
+    std::string opt;
+    while (in >> opt) {
+        size_t e = opt.find('=');
+        std::string key = opt.substr(0, e);
+        std::string val = e == std::string::npos ? "" : opt.substr(e + 1);
+        if (key == "always" && e == std::string::npos) {
+            r.remaining = -1;
+        } else if (key == "times" && val == "always") {
+            r.remaining = -1;
+        } else if (key == "times" && IsNumber(val) && std::strtol(val.c_str(), nullptr, 0) > 0) {
+            r.remaining = int(std::strtol(val.c_str(), nullptr, 0));
+        } else if (key == "type" && IsNumber(val)) {
+            r.type = int(std::strtol(val.c_str(), nullptr, 0));
+        } else if (key == "channel" && IsNumber(val)) {
+            r.channel = int(std::strtol(val.c_str(), nullptr, 0));
+        } else {
+            *error = "bad fault option " + opt;
+            return false;
+        }
+    }
+    *f = r;
+    return true;
+}
+
+void FaultSet::Add(const Fault& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.push_back(f);
+}
+
+void FaultSet::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.clear();
+}
+
+std::vector<Fault> FaultSet::Take(const std::string& stage, int type, int channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Fault> taken;
+    for (auto it = faults_.begin(); it != faults_.end();) {
+        bool match = it->stage == stage && (it->type < 0 || it->type == type) &&
+                     (it->channel < 0 || it->channel == channel);
+        // One fault of each kind per event.
+        for (const Fault& t : taken)
+            if (t.kind == it->kind) match = false;
+        if (!match) {
+            ++it;
+            continue;
+        }
+        taken.push_back(*it);
+        if (it->remaining > 0 && --it->remaining == 0)
+            it = faults_.erase(it);
+        else
+            ++it;
+    }
+    return taken;
+}
+
+std::vector<Fault> FaultSet::List() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+}
+
+}  // namespace sim

@@ -1,0 +1,42 @@
+// Faults the simulator plays on request. A spec reads
+//   STAGE.KIND[=VALUE] [times=N|always] [type=T] [channel=C]
+// e.g. "login.refuse=2 type=1", "open.transport=7", "stream.close-after=50".
+// Faults given on the command line hold for the whole run (unless times= is
+// given); faults armed through the control socket hold for the next matching
+// event (times=1) unless told otherwise.
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Fault {
+    std::string stage;  // login, open, stream
+    std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after
+    std::string value;  // as written after '=' (may be empty)
+    int remaining = 1;  // -1: always
+    int type = -1;      // login type it applies to, -1 any
+    int channel = -1;   // channel it applies to, -1 any
+
+    std::string Text() const;  // "login.refuse=2"
+};
+
+// Checks a spec against the known stages and kinds; false with a reason.
+bool ParseFault(const std::string& spec, bool permanent_default, Fault* f, std::string* error);
+
+class FaultSet {
+public:
+    void Add(const Fault& f);
+    void Clear();
+    // Consumes and returns every armed fault of `stage` that matches the login
+    // type and channel (-1: the event has none).
+    std::vector<Fault> Take(const std::string& stage, int type, int channel);
+    std::vector<Fault> List() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Fault> faults_;
+};
+
+}  // namespace sim

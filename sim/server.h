@@ -1,0 +1,128 @@
+// The simulated recorder: a TCP command port and a UDP control socket on the
+// same port number, sessions opened by logins, live streams over TCP, UDP and
+// multicast, camera-control datagrams, status reports and armed faults.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eventlog.h"
+#include "faults.h"
+#include "framesource.h"
+#include "net/socket.h"
+#include "options.h"
+#include "streamer.h"
+
+namespace sim {
+
+class Server {
+public:
+    Server(const Options& options, FrameSourceFactory factory, EventLog* log);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds the sockets and starts the threads.
+    bool Start(std::string* error);
+    // Ends every session, stream and thread (idempotent).
+    void Stop();
+    void RequestQuit();
+    void WaitForQuit();
+
+    uint16_t port() const { return port_; }
+    int control_port() const { return control_port_; }
+    FaultSet& faults() { return faults_; }
+    EventLog& log() { return *log_; }
+
+    // Control-interface views and actions.
+    std::vector<std::string> SessionLines();
+    // Breaks off a session's TCP connection and streams; false when unknown.
+    bool Kick(int session);
+    // Sends a status report ("alarms mask=5", "disk used=40 capacity=1000",
+    // "log text...", "channels state=1 event=2 signal=1", "users") to the
+    // administrator sessions that switched reports on, or to `to` when given.
+    bool SendReport(const std::string& args, std::string* error);
+
+private:
+    struct Session;
+    struct GroupStream;
+    class Worker;
+    using Clock = std::chrono::steady_clock;
+
+    void AcceptLoop();
+    void UdpLoop();
+    void HandleConnection(simnet::Fd fd, simnet::Endpoint peer);
+    void ServeConnection(int fd, simnet::Endpoint peer);
+    // Reads and logs what a client still sends until it closes, the server
+    // stops or max_ms pass (-1: no limit).
+    void Drain(int fd, const simnet::Endpoint& peer, int max_ms);
+    void ControlConnection(simnet::Fd fd);
+    void CommandLoop(const std::shared_ptr<Session>& s, int fd);
+    bool HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint16_t command,
+                            const std::vector<uint8_t>& request);
+    void HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& from);
+    void HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpoint& from);
+    void HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endpoint& from, bool tcp);
+    void HandleKeepAlive(const uint8_t* data, size_t n, const simnet::Endpoint& from);
+    void HandlePtz(const uint8_t* data, size_t n, const simnet::Endpoint& from);
+    void Housekeeping();
+    void Spawn(std::function<void()> body);
+    void ReapWorkers(bool all);
+
+    uint8_t NewSessionByte();  // under mutex_
+    std::shared_ptr<Session> FindSession(uint8_t id);  // under mutex_
+    std::unique_ptr<Streamer> MakeStreamer(const std::vector<int>& channels, uint8_t standard,
+                                           std::unique_ptr<FrameSink> sink, long close_after,
+                                           const std::string& tag);
+    uint32_t NowLongTime() const;
+
+    void LogRx(const char* proto, const simnet::Endpoint& peer, int session, long channel,
+               const uint8_t* data, size_t n);
+    void LogTx(const char* proto, const simnet::Endpoint& peer, int session, long channel,
+               const uint8_t* data, size_t n);
+    void Violation(const char* proto, const simnet::Endpoint& peer, int session, uint16_t command,
+                   const std::string& what);
+    bool SendDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& to, int session,
+                      long channel);
+
+    Options options_;
+    FrameSourceFactory factory_;
+    EventLog* log_;
+    FaultSet faults_;
+
+    simnet::Fd listen_;
+    simnet::Fd udp_;
+    simnet::Fd control_;
+    uint16_t port_ = 0;
+    int control_port_ = -1;
+
+    std::atomic<bool> stopping_{false};
+    std::mutex quit_mutex_;
+    std::condition_variable quit_cv_;
+    bool quit_ = false;
+
+    std::thread accept_thread_;
+    std::thread udp_thread_;
+    std::mutex workers_mutex_;
+    std::list<std::unique_ptr<Worker>> workers_;
+
+    std::mutex mutex_;  // sessions_, groups_, connections_, next_session_, clock_offset_, configs
+    std::map<uint8_t, std::shared_ptr<Session>> sessions_;
+    std::map<int, std::shared_ptr<GroupStream>> groups_;
+    std::set<int> connections_;  // TCP connections being served
+    uint8_t next_session_ = 1;
+    long long clock_offset_ = 0;  // seconds the recorder's clock was set away from ours
+    std::vector<uint8_t> sysconfig_;
+    std::vector<uint8_t> recconfig_;
+};
+
+}  // namespace sim

@@ -1,0 +1,128 @@
+#include "streamer.h"
+
+#include <chrono>
+
+#include "bytes.h"
+#include "frame.h"
+
+namespace sim {
+
+double VideoRate(uint8_t standard, uint8_t frame_rate_code) {
+    double full = standard == 1 ? 30.0 : 25.0;
+    return full / double(1u << (frame_rate_code > 4 ? 4 : frame_rate_code));
+}
+
+simnet::Io TcpSink::Send(const uint8_t* data, size_t n) {
+    return simnet::SendAll(fd_, data, n, timeout_ms_);
+}
+
+void TcpSink::Break(const uint8_t* data, size_t n) {
+    simnet::SendAll(fd_, data, n, timeout_ms_);
+    simnet::ShutdownBoth(fd_);
+}
+
+simnet::Io DatagramSink::Send(const uint8_t* data, size_t n) {
+    size_t chunk = chunk_ == 0 ? 65507 : chunk_;
+    while (n > 0) {
+        size_t part = n < chunk ? n : chunk;
+        if (!simnet::SendTo(fd_, data, part, to_)) return simnet::Io::kError;
+        data += part;
+        n -= part;
+    }
+    return simnet::Io::kOk;
+}
+
+void DatagramSink::Break(const uint8_t* data, size_t n) { Send(data, n); }
+
+Streamer::Streamer(Config config, EventLog* log) : config_(std::move(config)), log_(log) {}
+
+Streamer::~Streamer() { Stop("shutdown"); }
+
+void Streamer::Start() {
+    log_->Add("stream-start " + config_.tag);
+    thread_ = std::thread([this] { Run(); });
+}
+
+void Streamer::Stop(const std::string& reason) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stop_) {
+            stop_ = true;
+            stop_reason_ = reason;
+        }
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Streamer::End(const std::string& reason) {
+    if (ended_.exchange(true)) return;
+    log_->Add("stream-stop " + config_.tag + " reason=" + reason + " frames=" + std::to_string(frames_));
+}
+
+void Streamer::Run() {
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        std::vector<uint8_t> frame;
+        bool has = false;
+        uint64_t video = 0;
+        uint64_t audio = 0;
+        Clock::duration due{};
+    };
+    const auto start = Clock::now();
+    const auto video_step = std::chrono::duration<double>(1.0 / config_.video_rate);
+    const auto audio_step = std::chrono::milliseconds(40);
+    std::vector<Pending> pending(config_.sources.size());
+
+    auto fill = [&](size_t i) {
+        Pending& p = pending[i];
+        p.has = config_.sources[i]->Next(&p.frame) && p.frame.size() >= media::kFrameHeaderSize;
+        if (!p.has) return;
+        uint8_t type = p.frame[13];
+        if (media::IsVideoFrame(type)) {
+            p.due = std::chrono::duration_cast<Clock::duration>(video_step * double(p.video++));
+        } else if (type == media::kFrameAudio) {
+            p.due = audio_step * p.audio++;
+        }  // other frames go out with the frame before them
+    };
+    for (size_t i = 0; i < pending.size(); ++i) fill(i);
+
+    uint32_t previous_length = 0;
+    std::string reason;
+    for (;;) {
+        size_t next = pending.size();
+        for (size_t i = 0; i < pending.size(); ++i)
+            if (pending[i].has && (next == pending.size() || pending[i].due < pending[next].due)) next = i;
+        if (next == pending.size()) {
+            reason = "source-end";
+            break;
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_until(lock, start + pending[next].due, [this] { return stop_; });
+            if (stop_) {
+                reason = stop_reason_;
+                break;
+            }
+        }
+        std::vector<uint8_t>& f = pending[next].frame;
+        // The back-link names the frame before in this stream, whichever channel it was.
+        media::PutU32BE(f.data() + 4, previous_length);
+        previous_length = uint32_t(f.size() - media::kFrameHeaderSize);
+        if (config_.close_after >= 0 && frames_ >= uint64_t(config_.close_after)) {
+            config_.sink->Break(f.data(), f.size() / 2);
+            reason = "fault-close";
+            break;
+        }
+        simnet::Io r = config_.sink->Send(f.data(), f.size());
+        if (r != simnet::Io::kOk) {
+            reason = std::string("send-") + simnet::IoText(r);
+            break;
+        }
+        ++frames_;
+        fill(next);
+    }
+    End(reason);
+}
+
+}  // namespace sim

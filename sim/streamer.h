@@ -1,0 +1,101 @@
+// Sends one stream in real time: frames of one or more channel sources,
+// merged by their due times (video at the standard's rate, each audio block
+// 40 ms), to a sink (TCP connection, UDP peer or multicast group).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eventlog.h"
+#include "framesource.h"
+#include "net/socket.h"
+
+namespace sim {
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual simnet::Io Send(const uint8_t* data, size_t n) = 0;
+    // Sends the first n bytes of a frame and then breaks the stream off.
+    virtual void Break(const uint8_t* data, size_t n) = 0;
+};
+
+// Writes to a TCP connection it does not own; Break shuts the connection down.
+class TcpSink : public FrameSink {
+public:
+    TcpSink(int fd, int timeout_ms) : fd_(fd), timeout_ms_(timeout_ms) {}
+    simnet::Io Send(const uint8_t* data, size_t n) override;
+    void Break(const uint8_t* data, size_t n) override;
+
+private:
+    int fd_;
+    int timeout_ms_;
+};
+
+// Datagrams from a socket it does not own to one destination; frames larger
+// than `chunk` (0: 65507) are split over several datagrams.
+class DatagramSink : public FrameSink {
+public:
+    DatagramSink(int fd, simnet::Endpoint to, size_t chunk) : fd_(fd), to_(to), chunk_(chunk) {}
+    simnet::Io Send(const uint8_t* data, size_t n) override;
+    void Break(const uint8_t* data, size_t n) override;
+
+private:
+    int fd_;
+    simnet::Endpoint to_;
+    size_t chunk_;
+};
+
+// A multicast sender that owns its socket.
+class MulticastSink : public DatagramSink {
+public:
+    MulticastSink(simnet::Fd fd, simnet::Endpoint group, size_t chunk)
+        : DatagramSink(fd.get(), group, chunk), fd_(std::move(fd)) {}
+
+private:
+    simnet::Fd fd_;
+};
+
+class Streamer {
+public:
+    struct Config {
+        std::vector<std::unique_ptr<FrameSource>> sources;
+        std::unique_ptr<FrameSink> sink;
+        double video_rate = 25.0;
+        long close_after = -1;  // frames sent before the stream breaks off; -1 never
+        std::string tag;        // fields naming the stream in log lines
+    };
+
+    Streamer(Config config, EventLog* log);
+    ~Streamer();
+    Streamer(const Streamer&) = delete;
+    Streamer& operator=(const Streamer&) = delete;
+
+    void Start();
+    // Ends the stream (idempotent) and waits for its thread.
+    void Stop(const std::string& reason);
+    bool ended() const { return ended_; }
+    uint64_t frames() const { return frames_; }
+    const std::string& tag() const { return config_.tag; }
+
+private:
+    void Run();
+    void End(const std::string& reason);
+
+    Config config_;
+    EventLog* log_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::string stop_reason_;
+    std::atomic<bool> ended_{false};
+    std::atomic<uint64_t> frames_{0};
+};
+
+}  // namespace sim

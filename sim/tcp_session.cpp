@@ -1,0 +1,340 @@
+#include "server.h"
+
+#include <ctime>
+
+#include "bytes.h"
+#include "cmdheader.h"
+#include "commands.h"
+#include "dvrtime.h"
+#include "login.h"
+
+#include "server_internal.h"
+
+namespace sim {
+
+using namespace detail;
+
+void Server::Drain(int fd, const simnet::Endpoint& peer, int max_ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(max_ms < 0 ? 0 : max_ms);
+    uint8_t sink[256];
+    while (!stopping_ && (max_ms < 0 || Clock::now() < end)) {
+        size_t n = 0;
+        simnet::Io r = simnet::RecvSome(fd, sink, sizeof sink, kPollSliceMs, &n);
+        if (r == simnet::Io::kClosed || r == simnet::Io::kError) return;
+        if (r == simnet::Io::kOk) LogRx("tcp", peer, -1, -1, sink, n);
+    }
+}
+
+void Server::HandleConnection(simnet::Fd fd, simnet::Endpoint peer) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        connections_.insert(fd.get());
+    }
+    ServeConnection(fd.get(), peer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.erase(fd.get());
+}
+
+void Server::ServeConnection(int fd, simnet::Endpoint peer) {
+    log_->Add("connect peer=" + peer.Text());
+    uint8_t req[proto::kLoginRequestSize];
+    size_t got = 0;
+    simnet::Io r = simnet::RecvExact(fd, req, proto::kCmdHeaderSize, options_.login_timeout_ms, &got);
+    if (r != simnet::Io::kOk) {
+        if (got > 0) LogRx("tcp", peer, -1, -1, req, got);
+        if (r == simnet::Io::kTimeout) Violation("tcp", peer, -1, 0, "no-login");
+        log_->Add("disconnect peer=" + peer.Text() + " session=- reason=" + simnet::IoText(r));
+        return;
+    }
+    proto::CMDHEADER h;
+    proto::DecodeCmdHeader(req, got, &h);
+    if (h.command != proto::kCmdLogin) {
+        LogRx("tcp", peer, -1, -1, req, got);
+        Violation("tcp", peer, -1, h.command, "first-not-login");
+        log_->Add("disconnect peer=" + peer.Text() + " session=- reason=not-login");
+        return;
+    }
+    size_t rest = 0;
+    r = simnet::RecvExact(fd, req + 4, sizeof req - 4, options_.login_timeout_ms, &rest);
+    LogRx("tcp", peer, -1, -1, req, 4 + rest);
+    if (r != simnet::Io::kOk) {
+        Violation("tcp", peer, -1, h.command, "short-login got=" + std::to_string(4 + rest));
+        log_->Add("disconnect peer=" + peer.Text() + " session=- reason=" + simnet::IoText(r));
+        return;
+    }
+    proto::LOGINREQUEST login;
+    proto::DecodeLoginRequest(req, sizeof req, &login);
+    if (login.header.reserved != 0)
+        Violation("tcp", peer, -1, h.command, "reserved got=" + Hex16(login.header.reserved) + " want=0x0000");
+    bool padding_ok = true;
+    bool ended = false;
+    for (uint8_t b : login.password) {
+        if (b == 0) ended = true;
+        else if (ended) padding_ok = false;
+    }
+    if (!padding_ok) Violation("tcp", peer, -1, h.command, "password-padding");
+    const std::string password = proto::LoginPassword(login);
+    if (login.type >= proto::kLoginTypeCount) {
+        Violation("tcp", peer, -1, h.command, "login-type got=" + std::to_string(login.type));
+    }
+
+    std::vector<Fault> faults = faults_.Take("login", login.type, -1);
+    const Fault* refuse = nullptr;
+    const Fault* silent = nullptr;
+    const Fault* cut = nullptr;
+    for (const Fault& f : faults) {
+        log_->Add("fault " + f.Text() + " peer=" + peer.Text() + " type=" + std::to_string(login.type));
+        if (f.kind == "refuse") refuse = &f;
+        if (f.kind == "silent") silent = &f;
+        if (f.kind == "close-mid-reply") cut = &f;
+    }
+    if (silent) {
+        // Say nothing; hold the connection until the client gives up.
+        Drain(fd, peer, -1);
+        log_->Add("disconnect peer=" + peer.Text() + " session=- reason=silent");
+        return;
+    }
+
+    proto::LOGINREPLY reply;
+    bool accepted = false;
+    uint16_t level = 0;
+    if (refuse) {
+        reply.status = uint16_t(ParseNumber(refuse->value, 1));
+    } else if (login.type >= proto::kLoginTypeCount) {
+        reply.status = options_.bad_password_status;
+    } else if (options_.passwords.empty()) {
+        accepted = true;
+        level = 3;
+    } else {
+        reply.status = options_.bad_password_status;
+        for (const PasswordEntry& e : options_.passwords) {
+            if (e.password == password) {
+                accepted = true;
+                level = e.level;
+                break;
+            }
+        }
+    }
+    std::shared_ptr<Session> session;
+    if (accepted) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint8_t id = NewSessionByte();
+        if (id == 0) {
+            accepted = false;
+            reply.status = 2;
+        } else {
+            session = std::make_shared<Session>();
+            session->id = id;
+            session->type = login.type;
+            session->level = level;
+            session->peer = peer;
+            session->login_time = NowLongTime();
+            session->tcp_fd = fd;
+            sessions_[id] = session;
+        }
+    }
+    if (accepted) {
+        reply.session = session->id;
+        reply.status = level;
+    } else {
+        reply.header.command = kRefusedReply;
+    }
+    uint8_t out[proto::kLoginReplySize];
+    proto::EncodeLoginReply(reply, out);
+    size_t send_n = cut ? 3 : sizeof out;
+    LogTx("tcp", peer, accepted ? session->id : -1, -1, out, send_n);
+    log_->Add(std::string("login peer=") + peer.Text() + " type=" + std::to_string(login.type) +
+              " password=" + (password.empty() ? "-" : password) +
+              (accepted ? " result=accepted session=" + std::to_string(session->id) + " level=" +
+                              std::to_string(level)
+                        : " result=refused status=" + std::to_string(reply.status)));
+    simnet::SendAll(fd, out, send_n, options_.io_timeout_ms);
+    if (cut) {
+        simnet::ShutdownBoth(fd);
+    } else if (!accepted) {
+        // The client closes after a refusal; wait for that, but not for ever.
+        Drain(fd, peer, options_.io_timeout_ms);
+    } else {
+        CommandLoop(session, fd);
+    }
+
+    std::shared_ptr<Streamer> stream;
+    if (session) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        session->tcp_fd = -1;
+        if (session->stream && session->transport == proto::kTransportTcp) {
+            stream = session->stream;
+            session->stream = nullptr;
+            session->transport = 0xFF;
+        }
+    }
+    if (stream) stream->Stop("client-closed");
+    log_->Add("disconnect peer=" + peer.Text() + " session=" + (session ? std::to_string(session->id) : "-"));
+}
+
+void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
+    const simnet::Endpoint peer = s->peer;
+    while (!stopping_) {
+        uint8_t head[proto::kCmdHeaderSize];
+        size_t got = 0;
+        simnet::Io r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
+        if (r == simnet::Io::kTimeout) continue;
+        if (r != simnet::Io::kOk) return;
+        size_t more = 0;
+        r = simnet::RecvExact(fd, head + 1, 3, options_.io_timeout_ms, &more);
+        if (r != simnet::Io::kOk) {
+            LogRx("tcp", peer, s->id, -1, head, 1 + more);
+            Violation("tcp", peer, s->id, 0, "short-header");
+            return;
+        }
+        proto::CMDHEADER h;
+        proto::DecodeCmdHeader(head, 4, &h);
+        uint32_t size = proto::FixedRequestSize(h.command);
+        if (s->type == proto::kLoginTalk || size == 0) {
+            LogRx("tcp", peer, s->id, -1, head, 4);
+            Violation("tcp", peer, s->id, h.command, "unexpected-command");
+            return;  // without a known size the stream of commands cannot be followed
+        }
+        std::vector<uint8_t> request(head, head + 4);
+        request.resize(size);
+        size_t body = 0;
+        r = simnet::RecvExact(fd, request.data() + 4, size - 4, options_.io_timeout_ms, &body);
+        if (r != simnet::Io::kOk) {
+            LogRx("tcp", peer, s->id, -1, request.data(), 4 + body);
+            Violation("tcp", peer, s->id, h.command, "short-request got=" + std::to_string(4 + body));
+            return;
+        }
+        long channel = -1;
+        if (size == proto::kStreamRequestSize) channel = long(media::GetU32BE(request.data() + 5));
+        LogRx("tcp", peer, s->id, channel, request.data(), request.size());
+        if (h.reserved != 0) Violation("tcp", peer, s->id, h.command, "reserved got=" + Hex16(h.reserved) + " want=0x0000");
+
+        if (h.command == proto::kCmdStreamClose) {
+            if (s->type != proto::kLoginFrameView)
+                Violation("tcp", peer, s->id, h.command, "close-on-tcp");
+            HandleStreamClose(request.data(), request.size(), peer, true);
+        } else if (h.command == proto::kCmdPlayEnd) {
+            if (s->type != proto::kLoginPlayback)
+                Violation("tcp", peer, s->id, h.command, "play-end-type=" + std::to_string(s->type));
+            for (size_t i = 4; i < request.size(); ++i)
+                if (request[i] != 0) {
+                    Violation("tcp", peer, s->id, h.command, "play-end-body");
+                    break;
+                }
+        } else if (s->type == proto::kLoginAdmin) {
+            if (!HandleAdminCommand(s, fd, h.command, request)) return;
+        } else {
+            Violation("tcp", peer, s->id, h.command, "command-on-type=" + std::to_string(s->type));
+        }
+    }
+}
+
+bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint16_t command,
+                                const std::vector<uint8_t>& request) {
+    std::vector<uint8_t> reply(proto::kCmdHeaderSize);
+    uint16_t reply_code = proto::ExpectedReply(command);
+    switch (command) {
+    case proto::kCmdReportsOn:
+    case proto::kCmdReportsOff: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        s->reports_on = command == proto::kCmdReportsOn;
+        log_->Add(std::string("reports session=") + std::to_string(s->id) + (s->reports_on ? " on" : " off"));
+        break;
+    }
+    case proto::kCmdGetTime: {
+        std::time_t now;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            now = std::time(nullptr) + std::time_t(clock_offset_);
+        }
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        proto::DVRTIME t;
+        t.year = uint16_t(tm.tm_year + 1900);
+        t.month = uint8_t(tm.tm_mon + 1);
+        t.day = uint8_t(tm.tm_mday);
+        t.hour = uint8_t(tm.tm_hour);
+        t.minute = uint8_t(tm.tm_min);
+        t.second = uint8_t(tm.tm_sec);
+        reply.resize(proto::kCmdHeaderSize + proto::kDvrTimeSize);
+        proto::EncodeDvrTime(t, reply.data() + 4);
+        break;
+    }
+    case proto::kCmdSetTime: {
+        proto::DVRTIME t;
+        proto::DecodeDvrTime(request.data() + 4, request.size() - 4, &t);
+        char text[40];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
+        std::tm tm{};
+        tm.tm_year = t.year - 1900;
+        tm.tm_mon = t.month - 1;
+        tm.tm_mday = t.day;
+        tm.tm_hour = t.hour;
+        tm.tm_min = t.minute;
+        tm.tm_sec = t.second;
+        tm.tm_isdst = -1;
+        std::time_t wanted = std::mktime(&tm);
+        bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
+                     t.minute < 60 && t.second < 60 && t.year >= 2000 && wanted != std::time_t(-1);
+        if (t.reserved != 0) Violation("tcp", s->peer, s->id, command, "time-reserved");
+        if (!valid) {
+            Violation("tcp", s->peer, s->id, command, std::string("bad-time value=") + text);
+        } else {
+            std::lock_guard<std::mutex> lock(mutex_);
+            clock_offset_ = (long long)(wanted - std::time(nullptr));
+        }
+        log_->Add("set-time session=" + std::to_string(s->id) + " value=" + text);
+        break;
+    }
+    case proto::kCmdGetSysConfig: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply.resize(4 + 4 + sysconfig_.size());
+        media::PutU16BE(reply.data() + 4, uint16_t(options_.channels));
+        media::PutU16BE(reply.data() + 6, uint16_t(sysconfig_.size()));
+        std::copy(sysconfig_.begin(), sysconfig_.end(), reply.begin() + 8);
+        break;
+    }
+    case proto::kCmdSetSysConfig: {
+        uint16_t channels = media::GetU16BE(request.data() + 4);
+        uint16_t length = media::GetU16BE(request.data() + 6);
+        if (channels != options_.channels)
+            Violation("tcp", s->peer, s->id, command, "channels got=" + std::to_string(channels));
+        if (length != kSysConfigSize)
+            Violation("tcp", s->peer, s->id, command, "length got=" + std::to_string(length));
+        std::lock_guard<std::mutex> lock(mutex_);
+        sysconfig_.assign(request.begin() + 8, request.end());
+        break;
+    }
+    case proto::kCmdGetRecConfig: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reply.insert(reply.end(), recconfig_.begin(), recconfig_.end());
+        break;
+    }
+    case proto::kCmdSetRecConfig: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        recconfig_.assign(request.begin() + 4, request.end());
+        break;
+    }
+    case proto::kCmdReboot:
+    case proto::kCmdFactoryDefaults:
+    case proto::kCmdSetSwitch:
+    case proto::kCmdRecordStart:
+    case proto::kCmdRecordStop:
+        break;
+    default:
+        if (!proto::IsKeypadCommand(command)) {
+            log_->Add("unsupported session=" + std::to_string(s->id) + " cmd=" + Hex16(command) +
+                      " name=" + proto::CommandName(command));
+            return true;
+        }
+        break;
+    }
+    if (reply_code == proto::kNoReply) return true;
+    proto::EncodeBareCommand(reply_code, reply.data());
+    LogTx("tcp", s->peer, s->id, -1, reply.data(), reply.size());
+    return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+}
+
+}  // namespace sim

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "frame.h"
+#include "simfixture.h"
+
+namespace simtest {
+namespace {
+
+TEST_F(SimTest, ArmedRefusalHitsTheNextMatchingLoginOnly) {
+    StartSim();
+    ASSERT_EQ(control().Command("fault login.refuse=2 type=0"), "ok");
+    proto::LOGINREPLY reply;
+    simnet::Fd admin = LoginSession(port(), proto::kLoginAdmin, "x", &reply);
+    EXPECT_TRUE(proto::LoginAccepted(reply)) << "the fault names type 0";
+    simnet::Fd first = LoginSession(port(), proto::kLoginLive, "x", &reply);
+    ASSERT_TRUE(first.valid());
+    EXPECT_FALSE(proto::LoginAccepted(reply));
+    EXPECT_EQ(reply.status, 2);
+    simnet::Fd second = LoginSession(port(), proto::kLoginLive, "x", &reply);
+    EXPECT_TRUE(proto::LoginAccepted(reply));
+    EXPECT_EQ(Count("fault login.refuse=2"), 1u);
+}
+
+TEST_F(SimTest, CommandLineFaultHoldsForTheRun) {
+    StartSim({"--fault", "login.refuse=4"});
+    for (int i = 0; i < 3; ++i) {
+        proto::LOGINREPLY reply;
+        simnet::Fd fd = LoginSession(port(), proto::kLoginAdmin, "x", &reply);
+        ASSERT_TRUE(fd.valid());
+        EXPECT_FALSE(proto::LoginAccepted(reply));
+        EXPECT_EQ(reply.status, 4);
+        EXPECT_TRUE(proto::RefusalEndsAdminSession(proto::kLoginAdmin, reply.status));
+    }
+}
+
+TEST_F(SimTest, SilentAndCutLoginReplies) {
+    StartSim();
+    uint8_t req[proto::kLoginRequestSize];
+    proto::EncodeLoginRequest(proto::MakeLoginRequest(proto::kLoginLive, "x"), req);
+    uint8_t in[proto::kLoginReplySize];
+    size_t got = 0;
+
+    ASSERT_EQ(control().Command("fault login.silent"), "ok");
+    simnet::Fd silent = Connect(port());
+    ASSERT_EQ(simnet::SendAll(silent.get(), req, sizeof req, kWaitMs), simnet::Io::kOk);
+    EXPECT_EQ(simnet::RecvExact(silent.get(), in, sizeof in, 600, &got), simnet::Io::kTimeout);
+    EXPECT_EQ(got, 0u);
+    EXPECT_NE(control().Wait("fault login.silent"), "");
+
+    ASSERT_EQ(control().Command("fault login.close-mid-reply"), "ok");
+    simnet::Fd cut = Connect(port());
+    ASSERT_EQ(simnet::SendAll(cut.get(), req, sizeof req, kWaitMs), simnet::Io::kOk);
+    EXPECT_EQ(simnet::RecvExact(cut.get(), in, sizeof in, kWaitMs, &got), simnet::Io::kClosed);
+    EXPECT_EQ(got, 3u);
+}
+
+struct OpenFault {
+    const char* spec;
+    bool replied;
+    size_t reply_size;
+    uint16_t code;
+    uint8_t standard;
+    uint8_t transport;
+    bool frames;
+    const char* log;
+};
+
+TEST_F(SimTest, StreamOpenFaults) {
+    const OpenFault cases[] = {
+        {"open.silent", false, 0, 0, 0, 0, false, "fault open.silent"},
+        {"open.wrong-reply=0x1065", true, 16, 0x1065, 0, 1, false, "fault open.wrong-reply=0x1065"},
+        {"open.wrong-reply", true, 16, 0x105B, 0, 1, false, "fault open.wrong-reply"},
+        {"open.close-mid-reply", true, 8, 0x105A, 0, 0, false, "fault open.close-mid-reply"},
+        {"open.standard=ntsc", true, 16, 0x105A, 1, 1, true, "fault open.standard=ntsc"},
+        {"open.transport=7", true, 16, 0x105A, 0, 7, false, "stream-none reason=unknown-transport transport=7"},
+        {"open.transport=0", true, 16, 0x105A, 0, 0, true, "stream-start transport=tcp"},
+    };
+    StartSim();
+    for (const OpenFault& c : cases) {
+        SCOPED_TRACE(c.spec);
+        ASSERT_EQ(control().Command(std::string("fault ") + c.spec), "ok");
+        proto::LOGINREPLY login;
+        simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+        ASSERT_TRUE(tcp.valid());
+        UdpClient udp(port());
+        ASSERT_TRUE(udp.Send(proto::MakeStreamOpen(login.session, 1)));
+        std::vector<uint8_t> d;
+        bool got = udp.Receive(&d, 700);
+        ASSERT_EQ(got, c.replied);
+        std::string s = std::to_string(login.session);
+        EXPECT_NE(control().Wait(std::string(c.log) + " session=" + s), "");
+        if (!got) continue;
+        ASSERT_EQ(d.size(), c.reply_size);
+        uint8_t full[16] = {};
+        std::copy(d.begin(), d.end(), full);
+        proto::STREAMREPLY reply;
+        proto::DecodeStreamReply(full, sizeof full, &reply);
+        EXPECT_EQ(reply.header.command, c.code);
+        if (c.reply_size == 16) {
+            EXPECT_EQ(reply.standard, c.standard);
+            EXPECT_EQ(reply.transport, c.transport);
+        } else {
+            uint8_t b;
+            size_t n = 0;
+            EXPECT_EQ(simnet::RecvSome(tcp.get(), &b, 1, kWaitMs, &n), simnet::Io::kClosed)
+                << "the session breaks off after half a reply";
+        }
+        int stream_fd = c.transport == proto::kTransportTcp ? tcp.get() : udp.fd();
+        SocketSource source(stream_fd, c.transport != proto::kTransportTcp, 500);
+        media::FrameReader reader(source);
+        auto frames = ReadFrames(reader, 3);
+        EXPECT_EQ(frames.size(), c.frames ? 3u : 0u);
+        udp.Send(proto::MakeStreamClose(login.session, 1));
+    }
+}
+
+TEST_F(SimTest, StreamBreaksOffMidFrame) {
+    StartSim({"--transport", "tcp"});
+    ASSERT_EQ(control().Command("fault stream.close-after=5"), "ok");
+    proto::LOGINREPLY login;
+    simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+    UdpClient udp(port());
+    proto::STREAMREPLY reply;
+    ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+    SocketSource source(tcp.get(), false, kWaitMs);
+    media::FrameReader reader(source);
+    auto frames = ReadFrames(reader, 100);
+    EXPECT_EQ(frames.size(), 5u);
+    EXPECT_GT(source.bytes(), 5u * media::kFrameHeaderSize) << "part of a sixth frame arrived";
+    EXPECT_NE(control().Wait("stream-stop session=" + std::to_string(login.session) + " reason=fault-close frames=5"),
+              "");
+
+    // Over UDP the datagrams simply stop.
+    ASSERT_EQ(control().Command("fault stream.close-after=3 times=1"), "ok");
+    ASSERT_EQ(control().Command("fault open.transport=1"), "ok");
+    simnet::Fd tcp2 = LoginSession(port(), proto::kLoginLive, "x", &login);
+    UdpClient udp2(port());
+    ASSERT_TRUE(udp2.Open(login.session, 0, &reply));
+    ASSERT_EQ(reply.transport, proto::kTransportUdp);
+    std::vector<uint8_t> d;
+    int datagrams = 0;
+    while (udp2.Receive(&d, 600)) ++datagrams;
+    EXPECT_EQ(datagrams, 4) << "three frames and half a fourth";
+}
+
+TEST_F(SimTest, KickBreaksASessionOff) {
+    StartSim({"--transport", "tcp"});
+    proto::LOGINREPLY login;
+    simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+    UdpClient udp(port());
+    proto::STREAMREPLY reply;
+    ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+    SocketSource source(tcp.get(), false, kWaitMs);
+    media::FrameReader reader(source);
+    ASSERT_EQ(ReadFrames(reader, 2).size(), 2u);
+    EXPECT_EQ(control().Command("kick session=" + std::to_string(login.session)), "ok");
+    ReadFrames(reader, 1000);
+    uint8_t b;
+    size_t n = 0;
+    EXPECT_EQ(simnet::RecvSome(tcp.get(), &b, 1, kWaitMs, &n), simnet::Io::kClosed);
+    EXPECT_EQ(control().Command("kick session=250").rfind("err", 0), 0u);
+}
+
+}  // namespace
+}  // namespace simtest

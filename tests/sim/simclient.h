@@ -1,0 +1,83 @@
+// The client side of the simulator tests: logins, stream requests, frame
+// reading from sockets and the control connection, every wait bounded.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "framereader.h"
+#include "login.h"
+#include "net/socket.h"
+#include "stream.h"
+
+namespace simtest {
+
+constexpr int kWaitMs = 3000;
+
+simnet::Fd Connect(uint16_t port);
+// Sends a login request; false when the 7-byte reply did not come whole.
+bool Login(int fd, uint16_t type, const char* password, proto::LOGINREPLY* reply);
+// A connection logged in with `type`; the reply in *reply.
+simnet::Fd LoginSession(uint16_t port, uint16_t type, const char* password, proto::LOGINREPLY* reply);
+
+// A window's datagram socket on 127.0.0.1 aimed at the simulator's port.
+class UdpClient {
+public:
+    explicit UdpClient(uint16_t sim_port);
+    bool Send(const proto::STREAMREQUEST& r);
+    bool SendRaw(const uint8_t* data, size_t n);
+    // One datagram into *out within timeout_ms; false on time-out.
+    bool Receive(std::vector<uint8_t>* out, int timeout_ms);
+    // Opens a stream and reads the reply; false when no 16-byte reply came.
+    bool Open(uint8_t session, uint32_t channel, proto::STREAMREPLY* reply);
+    int fd() const { return fd_.get(); }
+    simnet::Endpoint local() const;
+
+private:
+    simnet::Fd fd_;
+    simnet::Endpoint sim_;
+};
+
+// Bytes from a socket for media::FrameReader: each read waits up to
+// timeout_ms, so a stopped stream ends the reader.
+class SocketSource : public media::ByteSource {
+public:
+    SocketSource(int fd, bool datagrams, int timeout_ms) : fd_(fd), datagrams_(datagrams), timeout_ms_(timeout_ms) {}
+    size_t Read(uint8_t* dst, size_t n) override;
+    uint64_t bytes() const { return bytes_; }
+
+private:
+    int fd_;
+    bool datagrams_;
+    int timeout_ms_;
+    std::deque<uint8_t> pending_;
+    uint64_t bytes_ = 0;
+};
+
+struct ReadFrame {
+    media::FRAME_HEADER header;
+    std::vector<uint8_t> payload;
+};
+// Reads frames until `count` arrived or the source ends.
+std::vector<ReadFrame> ReadFrames(media::FrameReader& reader, size_t count);
+
+class Control {
+public:
+    explicit Control(uint16_t port);
+    bool connected() const { return fd_.valid(); }
+    // Sends one command; returns the first reply line (without newline).
+    std::string Command(const std::string& line);
+    // For commands answering "ok N" and N lines.
+    std::vector<std::string> Lines(const std::string& line);
+    // "wait" for a log line holding all tokens; the line or "" on time-out.
+    std::string Wait(const std::string& tokens, int timeout_ms = kWaitMs);
+    size_t Count(const std::string& tokens);
+
+private:
+    std::string ReadLine(int timeout_ms);
+    simnet::Fd fd_;
+    std::string buffer_;
+};
+
+}  // namespace simtest
