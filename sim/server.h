@@ -67,6 +67,8 @@ private:
     void Drain(int fd, const simnet::Endpoint& peer, int max_ms);
     void ControlConnection(simnet::Fd fd);
     void CommandLoop(const std::shared_ptr<Session>& s, int fd);
+    // A talk session: a tone goes out, the client's talk frames come in.
+    void TalkLoop(const std::shared_ptr<Session>& s, int fd);
     bool HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint16_t command,
                             const std::vector<uint8_t>& request);
     void HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& from);

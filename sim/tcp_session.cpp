@@ -6,7 +6,9 @@
 #include "cmdheader.h"
 #include "commands.h"
 #include "dvrtime.h"
+#include "frame.h"
 #include "login.h"
+#include "tonesource.h"
 
 #include "server_internal.h"
 
@@ -155,6 +157,8 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     } else if (!accepted) {
         // The client closes after a refusal; wait for that, but not for ever.
         Drain(fd, peer, options_.io_timeout_ms);
+    } else if (session->type == proto::kLoginTalk) {
+        TalkLoop(session, fd);
     } else {
         CommandLoop(session, fd);
     }
@@ -171,6 +175,66 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     }
     if (stream) stream->Stop("client-closed");
     log_->Add("disconnect peer=" + peer.Text() + " session=" + (session ? std::to_string(session->id) : "-"));
+}
+
+void Server::TalkLoop(const std::shared_ptr<Session>& s, int fd) {
+    const simnet::Endpoint peer = s->peer;
+    {
+        // The recorder speaks at once: the client's audio player waits for data.
+        std::lock_guard<std::mutex> lock(mutex_);
+        Streamer::Config c;
+        c.sources.push_back(std::make_unique<ToneSource>(0, NowLongTime()));
+        c.sink = std::make_unique<TcpSink>(fd, options_.io_timeout_ms);
+        c.tag = "session=" + std::to_string(s->id) + " talk transport=tcp dest=" + peer.Text();
+        s->stream = std::make_shared<Streamer>(std::move(c), log_);
+        s->transport = proto::kTransportTcp;
+        s->stream->Start();
+    }
+    const std::string who = "session=" + std::to_string(s->id);
+    std::vector<uint8_t> payload(media::kMaxFramePayload);
+    uint64_t count = 0;
+    while (!stopping_) {
+        uint8_t head[media::kFrameHeaderSize];
+        size_t got = 0;
+        simnet::Io r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
+        if (r == simnet::Io::kTimeout) continue;
+        if (r != simnet::Io::kOk) return;
+        size_t more = 0;
+        r = simnet::RecvExact(fd, head + 1, sizeof head - 1, options_.io_timeout_ms, &more);
+        if (r != simnet::Io::kOk) {
+            LogRx("tcp", peer, s->id, -1, head, 1 + more);
+            Violation("tcp", peer, s->id, 0, "short-talk-frame");
+            return;
+        }
+        media::FRAME_HEADER h;
+        if (!media::DecodeFrameHeader(head, sizeof head, &h)) {
+            LogRx("tcp", peer, s->id, -1, head, sizeof head);
+            Violation("tcp", peer, s->id, 0, "talk-magic");
+            return;  // a talk connection carries nothing but frames
+        }
+        size_t body = 0;
+        r = simnet::RecvExact(fd, payload.data(), h.length, options_.io_timeout_ms, &body);
+        if (r != simnet::Io::kOk) {
+            Violation("tcp", peer, s->id, 0, "short-talk-frame got=" + std::to_string(body));
+            return;
+        }
+        ++count;
+        log_->Add("talk-frame " + who + " n=" + std::to_string(count) + " ch=" + std::to_string(h.channel) +
+                  " type=" + std::to_string(h.type) + " len=" + std::to_string(h.length) +
+                  " head=" + HexText(head, sizeof head));
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) Violation("tcp", peer, s->id, 0, what);
+        };
+        check(h.back_link == 0, "talk-back-link got=" + std::to_string(h.back_link));
+        check(h.time == 0, "talk-time got=" + std::to_string(h.time));
+        check(h.channel == 16 || h.channel == 255, "talk-channel got=" + std::to_string(h.channel));
+        check(h.type == media::kFrameAudio, "talk-type got=" + std::to_string(h.type));
+        check(h.length == media::kAdpcmBlockSize, "talk-length got=" + std::to_string(h.length));
+        if (h.length >= media::kAdpcmHeaderSize) {
+            check(payload[2] <= 88, "talk-step-index got=" + std::to_string(payload[2]));
+            check(payload[3] == 0, "talk-block-reserved got=" + std::to_string(payload[3]));
+        }
+    }
 }
 
 void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
@@ -191,7 +255,7 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
         proto::CMDHEADER h;
         proto::DecodeCmdHeader(head, 4, &h);
         uint32_t size = proto::FixedRequestSize(h.command);
-        if (s->type == proto::kLoginTalk || size == 0) {
+        if (size == 0) {
             LogRx("tcp", peer, s->id, -1, head, 4);
             Violation("tcp", peer, s->id, h.command, "unexpected-command");
             return;  // without a known size the stream of commands cannot be followed
