@@ -14,6 +14,7 @@ struct Known {
 
 const Known kKnown[] = {
     {"login", "refuse", false},          // value: status (default 1)
+    {"login", "wrong-reply", false},     // value: reply code (default 0x11f6), session 0, status 0
     {"login", "silent", false},          // reads the request, never answers
     {"login", "close-mid-reply", false}, // three bytes of the reply, then close
     {"open", "silent", false},           // no stream reply

@@ -85,11 +85,13 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     const Fault* refuse = nullptr;
     const Fault* silent = nullptr;
     const Fault* cut = nullptr;
+    const Fault* wrong = nullptr;
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " peer=" + peer.Text() + " type=" + std::to_string(login.type));
         if (f.kind == "refuse") refuse = &f;
         if (f.kind == "silent") silent = &f;
         if (f.kind == "close-mid-reply") cut = &f;
+        if (f.kind == "wrong-reply") wrong = &f;
     }
     if (silent) {
         // Say nothing; hold the connection until the client gives up.
@@ -101,7 +103,9 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     proto::LOGINREPLY reply;
     bool accepted = false;
     uint16_t level = 0;
-    if (refuse) {
+    if (wrong) {
+        reply.status = 0;
+    } else if (refuse) {
         reply.status = uint16_t(ParseNumber(refuse->value, 1));
     } else if (login.type >= proto::kLoginTypeCount) {
         reply.status = options_.bad_password_status;
@@ -140,7 +144,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
         reply.session = session->id;
         reply.status = level;
     } else {
-        reply.header.command = kRefusedReply;
+        reply.header.command = wrong ? uint16_t(ParseNumber(wrong->value, kRefusedReply)) : kRefusedReply;
     }
     uint8_t out[proto::kLoginReplySize];
     proto::EncodeLoginReply(reply, out);

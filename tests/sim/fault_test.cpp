@@ -33,6 +33,18 @@ TEST_F(SimTest, CommandLineFaultHoldsForTheRun) {
     }
 }
 
+TEST_F(SimTest, WrongLoginReplyCode) {
+    StartSim();
+    ASSERT_EQ(control().Command("fault login.wrong-reply=0x1234"), "ok");
+    proto::LOGINREPLY reply;
+    simnet::Fd fd = LoginSession(port(), proto::kLoginLive, "x", &reply);
+    ASSERT_TRUE(fd.valid());
+    EXPECT_EQ(reply.header.command, 0x1234);
+    EXPECT_FALSE(proto::LoginAccepted(reply));
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(proto::LoginRefusalText(proto::kLoginLive, reply.status), nullptr);
+}
+
 TEST_F(SimTest, SilentAndCutLoginReplies) {
     StartSim();
     uint8_t req[proto::kLoginRequestSize];
