@@ -1,5 +1,6 @@
 #include "channelstream.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "adpcm.h"
