@@ -73,7 +73,6 @@ std::unique_ptr<Streamer> Server::MakeStreamer(const std::vector<int>& channels,
         if (src) c.sources.push_back(std::move(src));
     }
     c.sink = std::move(sink);
-    c.video_rate = VideoRate(standard, options_.frame_rate);
     c.close_after = close_after;
     c.tag = tag;
     return std::make_unique<Streamer>(std::move(c), log_);

@@ -1,5 +1,6 @@
 // Where a stream's frames come from: one source per channel, each giving
-// complete frames (16-byte header and payload) one after another.
+// complete frames (16-byte header and payload) one after another with the
+// time each is due.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -21,13 +22,15 @@ struct StreamParams {
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
-    // The next frame into *frame; false when the source has no more.
-    virtual bool Next(std::vector<uint8_t>* frame) = 0;
+    // The next frame into *frame and the stream time at which it is due,
+    // counted from the stream's start; false when the source has no more.
+    virtual bool Next(std::vector<uint8_t>* frame, uint64_t* due_us) = 0;
 };
 
 using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const StreamParams&)>;
 
-// Video frames per second of a standard at a frame-rate code.
-double VideoRate(uint8_t standard, uint8_t frame_rate_code);
+// Whole video frames per second of a standard at a frame-rate code (the
+// full rate halved per step, at least 1).
+int VideoRate(uint8_t standard, uint8_t frame_rate_code);
 
 }  // namespace sim

@@ -76,11 +76,12 @@ void Server::Stop() {
     std::vector<std::shared_ptr<Streamer>> streams;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (int fd : connections_) simnet::ShutdownBoth(fd);
         for (auto& kv : sessions_) {
             if (kv.second->stream) streams.push_back(kv.second->stream);
         }
         for (auto& kv : groups_) streams.push_back(kv.second->stream);
+        for (auto& s : streams) s->RequestStop("shutdown");
+        for (int fd : connections_) simnet::ShutdownBoth(fd);
     }
     for (auto& s : streams) s->Stop("shutdown");
     ReapWorkers(true);
@@ -232,6 +233,7 @@ bool Server::Kick(int session) {
         std::shared_ptr<Session> s = session >= 0 && session < 256 ? FindSession(uint8_t(session)) : nullptr;
         if (!s) return false;
         log_->Add("kick session=" + std::to_string(s->id));
+        if (s->stream) s->stream->RequestStop("kick");
         if (s->tcp_fd >= 0) simnet::ShutdownBoth(s->tcp_fd);
         stop = s->stream;
         s->stream = nullptr;

@@ -7,9 +7,10 @@
 
 namespace sim {
 
-double VideoRate(uint8_t standard, uint8_t frame_rate_code) {
-    double full = standard == 1 ? 30.0 : 25.0;
-    return full / double(1u << (frame_rate_code > 4 ? 4 : frame_rate_code));
+int VideoRate(uint8_t standard, uint8_t frame_rate_code) {
+    int full = standard == 1 ? 30 : 25;
+    int rate = full >> (frame_rate_code > 4 ? 4 : frame_rate_code);
+    return rate < 1 ? 1 : rate;
 }
 
 simnet::Io TcpSink::Send(const uint8_t* data, size_t n) {
@@ -43,7 +44,7 @@ void Streamer::Start() {
     thread_ = std::thread([this] { Run(); });
 }
 
-void Streamer::Stop(const std::string& reason) {
+void Streamer::RequestStop(const std::string& reason) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!stop_) {
@@ -52,6 +53,10 @@ void Streamer::Stop(const std::string& reason) {
         }
     }
     wake_.notify_all();
+}
+
+void Streamer::Stop(const std::string& reason) {
+    RequestStop(reason);
     if (thread_.joinable()) thread_.join();
 }
 
@@ -65,25 +70,14 @@ void Streamer::Run() {
     struct Pending {
         std::vector<uint8_t> frame;
         bool has = false;
-        uint64_t video = 0;
-        uint64_t audio = 0;
-        Clock::duration due{};
+        uint64_t due_us = 0;
     };
     const auto start = Clock::now();
-    const auto video_step = std::chrono::duration<double>(1.0 / config_.video_rate);
-    const auto audio_step = std::chrono::milliseconds(40);
     std::vector<Pending> pending(config_.sources.size());
 
     auto fill = [&](size_t i) {
         Pending& p = pending[i];
-        p.has = config_.sources[i]->Next(&p.frame) && p.frame.size() >= media::kFrameHeaderSize;
-        if (!p.has) return;
-        uint8_t type = p.frame[13];
-        if (media::IsVideoFrame(type)) {
-            p.due = std::chrono::duration_cast<Clock::duration>(video_step * double(p.video++));
-        } else if (type == media::kFrameAudio) {
-            p.due = audio_step * p.audio++;
-        }  // other frames go out with the frame before them
+        p.has = config_.sources[i]->Next(&p.frame, &p.due_us) && p.frame.size() >= media::kFrameHeaderSize;
     };
     for (size_t i = 0; i < pending.size(); ++i) fill(i);
 
@@ -92,14 +86,14 @@ void Streamer::Run() {
     for (;;) {
         size_t next = pending.size();
         for (size_t i = 0; i < pending.size(); ++i)
-            if (pending[i].has && (next == pending.size() || pending[i].due < pending[next].due)) next = i;
+            if (pending[i].has && (next == pending.size() || pending[i].due_us < pending[next].due_us)) next = i;
         if (next == pending.size()) {
             reason = "source-end";
             break;
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait_until(lock, start + pending[next].due, [this] { return stop_; });
+            wake_.wait_until(lock, start + std::chrono::microseconds(pending[next].due_us), [this] { return stop_; });
             if (stop_) {
                 reason = stop_reason_;
                 break;
@@ -116,7 +110,10 @@ void Streamer::Run() {
         }
         simnet::Io r = config_.sink->Send(f.data(), f.size());
         if (r != simnet::Io::kOk) {
-            reason = std::string("send-") + simnet::IoText(r);
+            std::lock_guard<std::mutex> lock(mutex_);
+            // A send broken by our own stop request ends for that request's reason.
+            if (stop_) reason = stop_reason_;
+            else reason = r == simnet::Io::kClosed ? "client-closed" : std::string("send-") + simnet::IoText(r);
             break;
         }
         ++frames_;

@@ -1,6 +1,6 @@
 // Sends one stream in real time: frames of one or more channel sources,
-// merged by their due times (video at the standard's rate, each audio block
-// 40 ms), to a sink (TCP connection, UDP peer or multicast group).
+// merged by their due times, to a sink (TCP connection, UDP peer or
+// multicast group).
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -66,7 +66,6 @@ public:
     struct Config {
         std::vector<std::unique_ptr<FrameSource>> sources;
         std::unique_ptr<FrameSink> sink;
-        double video_rate = 25.0;
         long close_after = -1;  // frames sent before the stream breaks off; -1 never
         std::string tag;        // fields naming the stream in log lines
     };
@@ -77,6 +76,8 @@ public:
     Streamer& operator=(const Streamer&) = delete;
 
     void Start();
+    // Asks the stream to end with `reason` without waiting (idempotent).
+    void RequestStop(const std::string& reason);
     // Ends the stream (idempotent) and waits for its thread.
     void Stop(const std::string& reason);
     bool ended() const { return ended_; }

@@ -10,7 +10,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-bool ToneSource::Next(std::vector<uint8_t>* frame) {
+bool ToneSource::Next(std::vector<uint8_t>* frame, uint64_t* due_us) {
+    *due_us = sample_ * 1000000 / 8000;
     int16_t pcm[media::kAdpcmBlockSamples];
     for (size_t i = 0; i < media::kAdpcmBlockSamples; ++i) {
         double t = double(sample_ + i) / 8000.0;

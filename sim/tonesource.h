@@ -13,7 +13,7 @@ class ToneSource : public FrameSource {
 public:
     ToneSource(int channel, uint32_t start_time, double hertz = 440.0)
         : channel_(channel), start_time_(start_time), hertz_(hertz) {}
-    bool Next(std::vector<uint8_t>* frame) override;
+    bool Next(std::vector<uint8_t>* frame, uint64_t* due_us) override;
 
 private:
     int channel_;

@@ -166,6 +166,7 @@ TEST_F(SimTest, KickBreaksASessionOff) {
     media::FrameReader reader(source);
     ASSERT_EQ(ReadFrames(reader, 2).size(), 2u);
     EXPECT_EQ(control().Command("kick session=" + std::to_string(login.session)), "ok");
+    EXPECT_NE(control().Wait("stream-stop session=" + std::to_string(login.session) + " reason=kick"), "");
     ReadFrames(reader, 1000);
     uint8_t b;
     size_t n = 0;

@@ -96,13 +96,13 @@ TEST_F(SimTest, MalformedLoginsAreLogged) {
         {{}, false, "what=no-login"},
     };
     for (const Case& c : cases) {
-        size_t before = Count(c.what);
+        size_t mark = control().Mark();
         simnet::Fd fd = Connect(port());
         ASSERT_TRUE(fd.valid());
         if (!c.bytes.empty()) simnet::SendAll(fd.get(), c.bytes.data(), c.bytes.size(), kWaitMs);
         if (c.close_after) ::shutdown(fd.get(), SHUT_WR);
-        EXPECT_NE(control().Wait(std::string("violation ") + c.what), "") << c.what;
-        EXPECT_EQ(Count(c.what), before + 1) << c.what;
+        EXPECT_NE(control().Wait(std::string("violation ") + c.what, kWaitMs, mark), "") << c.what;
+        EXPECT_EQ(control().Count(std::string(c.what) + " from=" + std::to_string(mark)), 1u) << c.what;
     }
 }
 

@@ -134,9 +134,14 @@ std::vector<std::string> Control::Lines(const std::string& line) {
     return lines;
 }
 
-std::string Control::Wait(const std::string& tokens, int timeout_ms) {
-    std::string r = Command("wait " + tokens + " timeout=" + std::to_string(timeout_ms));
+std::string Control::Wait(const std::string& tokens, int timeout_ms, size_t from) {
+    std::string r = Command("wait " + tokens + " timeout=" + std::to_string(timeout_ms) + " from=" + std::to_string(from));
     return r.rfind("ok ", 0) == 0 ? r.substr(3) : "";
+}
+
+size_t Control::Mark() {
+    std::string r = Command("mark");
+    return r.rfind("ok ", 0) == 0 ? std::stoul(r.substr(3)) : 0;
 }
 
 size_t Control::Count(const std::string& tokens) {

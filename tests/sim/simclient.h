@@ -70,8 +70,11 @@ public:
     std::string Command(const std::string& line);
     // For commands answering "ok N" and N lines.
     std::vector<std::string> Lines(const std::string& line);
-    // "wait" for a log line holding all tokens; the line or "" on time-out.
-    std::string Wait(const std::string& tokens, int timeout_ms = kWaitMs);
+    // "wait" for a log line (from sequence number `from` on) holding all
+    // tokens; the line or "" on time-out.
+    std::string Wait(const std::string& tokens, int timeout_ms = kWaitMs, size_t from = 0);
+    // The sequence number the next log line will get.
+    size_t Mark();
     size_t Count(const std::string& tokens);
 
 private:

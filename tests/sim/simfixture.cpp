@@ -8,10 +8,12 @@
 
 namespace simtest {
 
-bool StandInSource::Next(std::vector<uint8_t>* frame) {
-    const double rate = sim::VideoRate(params_.standard, params_.frame_rate);
+bool StandInSource::Next(std::vector<uint8_t>* frame, uint64_t* due_us) {
+    const uint64_t rate = uint64_t(sim::VideoRate(params_.standard, params_.frame_rate));
     // Audio blocks due before the next picture go first.
-    bool audio = params_.audio && double(audio_) * 0.040 < double(video_) / rate;
+    const uint64_t audio_due = audio_ * 40000, video_due = video_ * 1000000 / rate;
+    bool audio = params_.audio && audio_due < video_due;
+    *due_us = audio ? audio_due : video_due;
     media::FRAME_HEADER h;
     h.channel = uint8_t(params_.channel);
     if (audio) {
@@ -22,7 +24,7 @@ bool StandInSource::Next(std::vector<uint8_t>* frame) {
     } else {
         h.type = video_ % 25 == 0 ? media::kFrameKey : media::kFrameVideo1;
         h.length = h.type == media::kFrameKey ? 6000 : 900;
-        h.time = params_.start_time + uint32_t(double(video_) / rate);
+        h.time = params_.start_time + uint32_t(video_ / rate);
         ++video_;
     }
     frame->assign(media::kFrameHeaderSize + h.length, 0);

@@ -20,7 +20,7 @@ namespace simtest {
 class StandInSource : public sim::FrameSource {
 public:
     explicit StandInSource(const sim::StreamParams& p) : params_(p) {}
-    bool Next(std::vector<uint8_t>* frame) override;
+    bool Next(std::vector<uint8_t>* frame, uint64_t* due_us) override;
 
 private:
     sim::StreamParams params_;

@@ -209,10 +209,10 @@ TEST_F(SimTest, StreamRequestsAreCheckedStrictly) {
         {{0x00, 0x00}, "what=short-datagram", false},
     };
     for (const Case& c : cases) {
-        size_t before = Count(c.what);
+        size_t mark = control().Mark();
         ASSERT_TRUE(udp.SendRaw(c.bytes.data(), c.bytes.size()));
-        EXPECT_NE(control().Wait(std::string("violation ") + c.what), "") << c.what;
-        EXPECT_EQ(Count(c.what), before + 1) << c.what;
+        EXPECT_NE(control().Wait(std::string("violation ") + c.what, kWaitMs, mark), "") << c.what;
+        EXPECT_EQ(control().Count(std::string(c.what) + " from=" + std::to_string(mark)), 1u) << c.what;
         bool got = udp.Receive(&d, 300);
         EXPECT_EQ(got, c.replied) << c.what;
         if (got) {  // that stream is open now: close it and let it go quiet

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+#include "adpcm.h"
+#include "frame.h"
+#include "longtime.h"
+#include "simclient.h"
+#include "simprocess.h"
+#include "xvidprobe.h"
+
+namespace simtest {
+namespace {
+
+uint32_t NowLongTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    media::LOCAL_DATE d{uint16_t(tm.tm_year + 1900), uint8_t(tm.tm_mon + 1), uint8_t(tm.tm_mday)};
+    media::LOCAL_TIME t{uint8_t(tm.tm_hour), uint8_t(tm.tm_min), uint8_t(tm.tm_sec)};
+    return media::TimeToLong(d, t);
+}
+
+std::string TempPath(const char* name) {
+    return std::string(::testing::TempDir()) + "recsim-" + std::to_string(getpid()) + "-" + name;
+}
+
+TEST(RecsimProcess, HelpAndBadOptions) {
+    std::string out;
+    EXPECT_EQ(RunToEnd({"--help"}, 5000, &out), 0);
+    EXPECT_NE(out.find("usage: recsim"), std::string::npos);
+    out.clear();
+    EXPECT_EQ(RunToEnd({"--channels", "0"}, 5000, &out), 2);
+    EXPECT_NE(out.find("--channels"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(RunToEnd({"--fault", "login.explode"}, 5000, &out), 1);
+    EXPECT_NE(out.find("unknown fault"), std::string::npos) << out;
+}
+
+TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
+    const std::string log_path = TempPath("live.log");
+    std::remove(log_path.c_str());
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--channels", "4", "--password", "123456:2", "--log", log_path}, &error)) << error;
+    proto::LOGINREPLY login;
+    simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "123456", &login);
+    ASSERT_TRUE(tcp.valid());
+    ASSERT_TRUE(proto::LoginAccepted(login));
+    EXPECT_EQ(login.status, 2);
+    UdpClient udp(uint16_t(sim.port()));
+    proto::STREAMREPLY reply;
+    ASSERT_TRUE(udp.Open(login.session, 3, &reply));
+    EXPECT_EQ(reply.transport, proto::kTransportUdp);
+    EXPECT_EQ(reply.standard, proto::kStandardPal);
+    EXPECT_EQ(reply.audio, 1);
+
+    const uint32_t now = NowLongTime();
+    SocketSource source(udp.fd(), true, 3000);
+    media::FrameReader reader(source);
+    auto frames = ReadFrames(reader, 150);  // about two seconds
+    ASSERT_EQ(frames.size(), 150u);
+    EXPECT_EQ(frames[0].header.type, media::kFrameKey);
+    int video = 0, audio = 0;
+    std::set<uint32_t> seconds;
+    int16_t pcm[media::kAdpcmBlockSamples];
+    for (const auto& f : frames) {
+        EXPECT_EQ(f.header.channel, 3);
+        EXPECT_LE(f.header.time > now ? f.header.time - now : now - f.header.time, 5u);
+        seconds.insert(f.header.time);
+        if (media::IsVideoFrame(f.header.type)) {
+            ++video;
+            EXPECT_GT(f.header.length, 0);
+        } else if (f.header.type == media::kFrameAudio) {
+            ++audio;
+            EXPECT_EQ(media::AdpcmDecodeBlock(f.payload.data(), f.payload.size(), pcm, media::kAdpcmBlockSamples),
+                      media::kAdpcmBlockSamples);
+        }
+    }
+    EXPECT_GE(video, 70);
+    EXPECT_GE(audio, 70);
+    EXPECT_GE(seconds.size(), 2u) << "the clock runs";
+
+    ASSERT_TRUE(udp.Send(proto::MakeStreamClose(login.session, 3)));
+    Control control(uint16_t(sim.control_port()));
+    EXPECT_NE(control.Wait("stream-stop session=" + std::to_string(login.session) + " reason=close"), "");
+    EXPECT_EQ(control.Count("violation"), 0u);
+    EXPECT_EQ(sim.Stop(), 0);
+
+    std::ifstream in(log_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("name=stream-open len=9 hex=01001064"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" stop"), std::string::npos);
+    std::remove(log_path.c_str());
+}
+
+TEST(RecsimProcess, NtscOverTcpAtThirtyPicturesASecond) {
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--standard", "ntsc", "--transport", "tcp"}, &error)) << error;
+    proto::LOGINREPLY login;
+    simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "x", &login);
+    ASSERT_TRUE(tcp.valid());
+    UdpClient udp(uint16_t(sim.port()));
+    proto::STREAMREPLY reply;
+    ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+    EXPECT_EQ(reply.standard, proto::kStandardNtsc);
+    EXPECT_EQ(reply.transport, proto::kTransportTcp);
+    SocketSource source(tcp.get(), false, 3000);
+    media::FrameReader reader(source);
+    ASSERT_EQ(ReadFrames(reader, 1).size(), 1u);
+    auto start = std::chrono::steady_clock::now();
+    int video = 0;
+    while (video < 30) {
+        auto f = ReadFrames(reader, 1);
+        ASSERT_EQ(f.size(), 1u);
+        if (media::IsVideoFrame(f[0].header.type)) ++video;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(seconds, 0.8);
+    EXPECT_LT(seconds, 1.6);
+}
+
+TEST(RecsimProcess, PictureSizeFollowsStandardAndResolution) {
+    struct Case {
+        const char* standard;
+        const char* resolution;
+        int width, height;
+    } cases[] = {{"pal", "0", 352, 288}, {"ntsc", "0", 352, 240}, {"pal", "1", 704, 576}, {"ntsc", "1", 704, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.standard) + " " + c.resolution);
+        SimProcess sim;
+        std::string error;
+        ASSERT_TRUE(sim.Start({"--standard", c.standard, "--resolution", c.resolution, "--transport", "tcp"}, &error))
+            << error;
+        proto::LOGINREPLY login;
+        simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "x", &login);
+        UdpClient udp(uint16_t(sim.port()));
+        proto::STREAMREPLY reply;
+        ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+        EXPECT_EQ(reply.resolution, c.resolution[0] - '0');
+        SocketSource source(tcp.get(), false, 3000);
+        media::FrameReader reader(source);
+        auto frames = ReadFrames(reader, 1);
+        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_EQ(frames[0].header.type, media::kFrameKey);
+        int w = 0, h = 0;
+        EXPECT_TRUE(ProbeKeyPicture(frames[0].payload.data(), frames[0].payload.size(), &w, &h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+}
+
+TEST(RecsimProcess, QuitOverTheControlSocket) {
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--fault", "login.refuse=2 type=1"}, &error)) << error;
+    proto::LOGINREPLY login;
+    simnet::Fd admin = LoginSession(uint16_t(sim.port()), proto::kLoginAdmin, "x", &login);
+    EXPECT_FALSE(proto::LoginAccepted(login));
+    Control control(uint16_t(sim.control_port()));
+    EXPECT_EQ(control.Command("quit"), "ok");
+    EXPECT_EQ(sim.Stop(5000), 0);
+}
+
+}  // namespace
+}  // namespace simtest
