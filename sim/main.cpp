@@ -10,6 +10,20 @@
 #include "server.h"
 #include "streamgen_source.h"
 
+namespace {
+
+// Written whole under another name and renamed, so a reader never sees half.
+bool WriteReadyFile(const std::string& path, const sim::Server& server) {
+    std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "port=%u control=%d\n", unsigned(server.port()), server.control_port());
+    bool ok = std::fclose(f) == 0;
+    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     sim::Options options;
     bool help = false;
@@ -47,9 +61,13 @@ int main(int argc, char** argv) {
         sigwait(&signals, &sig);
         server.RequestQuit();
     }).detach();
+    if (!options.ready_file.empty() && !WriteReadyFile(options.ready_file, server)) {
+        std::fprintf(stderr, "recsim: cannot write %s\n", options.ready_file.c_str());
+        return 1;
+    }
     std::printf("recsim ready port=%u control=%d\n", unsigned(server.port()), server.control_port());
     std::fflush(stdout);
-    server.WaitForQuit();
+    if (!server.WaitForQuit(options.exit_after_s * 1000)) log.Add("exit-after");
     server.Stop();
     return 0;
 }

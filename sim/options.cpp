@@ -57,6 +57,8 @@ const char* UsageText() {
            "  --report-port N         client port of status reports (default 999)\n"
            "  --udp-chunk N           split UDP stream data into datagrams of at most N bytes\n"
            "  --verbose               echo the event log on stderr\n"
+           "  --ready-file FILE       write \"port=P control=C\" to FILE once listening\n"
+           "  --exit-after S          end the run after S seconds (a safety net for launchers)\n"
            "On start one line goes to stdout: \"recsim ready port=P control=C\".\n";
 }
 
@@ -169,6 +171,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, bool* help, std
         } else if (arg == "--report-port") {
             if (!ParseUnsigned(v, 65535, &u) || u == 0) return bad(v);
             o->report_port = uint16_t(u);
+        } else if (arg == "--ready-file") {
+            o->ready_file = v;
+        } else if (arg == "--exit-after") {
+            if (!ParseInt(v, 1, 86400 * 7, &o->exit_after_s)) return bad(v);
         } else if (arg == "--udp-chunk") {
             if (!ParseUnsigned(v, 65507, &u) || (u != 0 && u < 64)) return bad(v);
             o->udp_chunk = size_t(u);

@@ -38,6 +38,8 @@ struct Options {
     uint16_t report_port = 999;  // client port of the status reports
     size_t udp_chunk = 0;        // datagram payload limit for UDP streams (0: a frame per datagram)
     bool verbose = false;        // echo the log on stderr
+    std::string ready_file;      // gets "port=P control=C" once listening
+    int exit_after_s = 0;        // ends the run after this many seconds (0: never)
 };
 
 // Parses argv[1..]; false with a message in *error. "--help" sets *help.

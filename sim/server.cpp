@@ -99,9 +99,13 @@ void Server::RequestQuit() {
     quit_cv_.notify_all();
 }
 
-void Server::WaitForQuit() {
+bool Server::WaitForQuit(int timeout_ms) {
     std::unique_lock<std::mutex> lock(quit_mutex_);
-    quit_cv_.wait(lock, [this] { return quit_; });
+    if (timeout_ms <= 0) {
+        quit_cv_.wait(lock, [this] { return quit_; });
+        return true;
+    }
+    return quit_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return quit_; });
 }
 
 void Server::Spawn(std::function<void()> body) {

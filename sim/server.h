@@ -36,7 +36,9 @@ public:
     // Ends every session, stream and thread (idempotent).
     void Stop();
     void RequestQuit();
-    void WaitForQuit();
+    // Waits for a quit request; with timeout_ms > 0 at most that long (false
+    // when the time ran out).
+    bool WaitForQuit(int timeout_ms = 0);
 
     uint16_t port() const { return port_; }
     int control_port() const { return control_port_; }

@@ -42,6 +42,22 @@ TEST(RecsimProcess, HelpAndBadOptions) {
     EXPECT_NE(out.find("unknown fault"), std::string::npos) << out;
 }
 
+TEST(RecsimProcess, ReadyFileAndExitAfter) {
+    const std::string ready = TempPath("ready");
+    std::remove(ready.c_str());
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--ready-file", ready, "--exit-after", "1"}, &error)) << error;
+    std::ifstream in(ready);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "port=" + std::to_string(sim.port()) + " control=" + std::to_string(sim.control_port()));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sim.Wait(3000), 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    std::remove(ready.c_str());
+}
+
 TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
     const std::string log_path = TempPath("live.log");
     std::remove(log_path.c_str());

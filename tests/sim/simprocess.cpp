@@ -103,6 +103,13 @@ int SimProcess::Stop(int timeout_ms) {
     return status;
 }
 
+int SimProcess::Wait(int timeout_ms) {
+    if (pid_ <= 0) return -1;
+    int status = WaitExit(pid_, timeout_ms);
+    if (status >= 0) pid_ = -1;
+    return status;
+}
+
 int RunToEnd(const std::vector<std::string>& args, int timeout_ms, std::string* output) {
     int out = -1;
     pid_t pid = Spawn(args, &out);

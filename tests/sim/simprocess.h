@@ -14,6 +14,8 @@ public:
     bool Start(const std::vector<std::string>& args, std::string* error);
     // SIGTERM and wait up to timeout_ms; the exit status or -1.
     int Stop(int timeout_ms = 5000);
+    // Waits up to timeout_ms for the process to end by itself; its exit status or -1.
+    int Wait(int timeout_ms);
     int port() const { return port_; }
     int control_port() const { return control_port_; }
 
