@@ -29,6 +29,18 @@ bool ParseInt(const std::string& s, int min, int max, int* v) {
     return true;
 }
 
+bool IsValueOption(const std::string& arg) {
+    static const char* const kNames[] = {
+        "--port", "--bind", "--channels", "--password", "--bad-password-status", "--standard",
+        "--transport", "--group", "--group-port", "--audio", "--quality", "--frame-rate-code",
+        "--resolution", "--control", "--log", "--fault", "--session-base", "--login-timeout",
+        "--io-timeout", "--keepalive-timeout", "--mcast-keepalive-timeout", "--report-port",
+        "--udp-chunk", "--ready-file", "--exit-after"};
+    for (const char* n : kNames)
+        if (arg == n) return true;
+    return false;
+}
+
 }  // namespace
 
 const char* UsageText() {
@@ -98,6 +110,9 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, bool* help, std
             return true;
         } else if (arg == "--verbose") {
             o->verbose = true;
+        } else if (!IsValueOption(arg)) {
+            *error = "unknown option " + arg;
+            return false;
         } else if (!need(&v)) {
             return false;
         } else if (arg == "--port") {

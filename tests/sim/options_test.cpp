@@ -45,6 +45,7 @@ TEST(Options, Rejected) {
         {"--transport", "sctp"},   {"--group", "10.0.0.1"},     {"--port", "70000"},
         {"--password", "123456789"}, {"--password", "1:x"},     {"--nonsense", "1"},
         {"--port"},                {"--udp-chunk", "10"},       {"--frame-rate-code", "5"},
+        {"--nonsense"},            {"--exit-after", "0"},
     };
     for (const auto& c : cases) {
         sim::Options o;
@@ -52,6 +53,10 @@ TEST(Options, Rejected) {
         EXPECT_FALSE(Parse(c, &o, &error)) << c[0];
         EXPECT_FALSE(error.empty()) << c[0];
     }
+    sim::Options o;
+    std::string error;
+    EXPECT_FALSE(Parse({"--nonsense"}, &o, &error));
+    EXPECT_EQ(error, "unknown option --nonsense");
 }
 
 TEST(Faults, Parse) {
