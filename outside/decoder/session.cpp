@@ -24,6 +24,11 @@ constexpr int kMaxSide = 4096;
 constexpr int kGeneralFlags = XVID_LOWDELAY | XVID_DISCONTINUITY | XVID_DEBLOCKY |
                               XVID_DEBLOCKUV | XVID_FILMEFFECT | XVID_DERINGUV | XVID_DERINGY;
 
+bool UsableSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width % 2 == 0 &&
+           height % 2 == 0;
+}
+
 void ReportHeader(media::DECODER_STATS* stats, int width, int height) {
     if (!stats) return;
     stats->type = media::kStatsStreamHeader;
@@ -38,10 +43,8 @@ bool VersionOk(int32_t version) { return ((version >> 16) & 0xFF) == 1; }
 int Session::Create(const XvidLibrary& xvid, int width, int height,
                     std::unique_ptr<Session>* out) {
     out->reset();
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 ||
-        height % 2) {
-        return kErrFormat;
-    }
+    const bool sizeless = width == 0 && height == 0;
+    if (!sizeless && !UsableSize(width, height)) return kErrFormat;
     xvid_dec_create_t create;
     std::memset(&create, 0, sizeof create);
     create.version = XVID_VERSION;
@@ -55,7 +58,17 @@ int Session::Create(const XvidLibrary& xvid, int width, int height,
 }
 
 Session::Session(const XvidLibrary& xvid, void* handle, int width, int height)
-    : xvid_(xvid), handle_(handle), width_(width), height_(height) {}
+    : xvid_(xvid),
+      handle_(handle),
+      width_(width),
+      height_(height),
+      stream_width_(width),
+      stream_height_(height) {}
+
+bool Session::Accepts(int width, int height) const {
+    if (width_ == 0) return UsableSize(width, height);
+    return width == width_ && height == height_;
+}
 
 Session::~Session() { xvid_.decore(handle_, XVID_DEC_DESTROY, nullptr, nullptr); }
 
@@ -78,22 +91,25 @@ int Session::Decode(const media::DECODER_FRAME& in, media::DECODER_STATS* stats_
     const uint8_t* data = static_cast<const uint8_t*>(in.bitstream);
     const size_t length = size_t(in.length);
 
-    // A header announcing another size stops here: the caller learns the
-    // size, and pictures are refused until a header brings the size back.
+    // A header announcing a size this decoder does not take stops here,
+    // unseen by Xvid: the caller learns the size, and pictures are refused
+    // until a header brings an accepted size.
     size_t at = 0;
     StartCode first = FindFirstStart(data, length, &at);
     if (first == StartCode::kStreamHeader) {
         StreamHeader header;
         if (!ReadStreamHeader(data + at, length - at, &header)) {
-            size_matches_ = false;
+            stream_width_ = stream_height_ = 0;
             return kErrFormat;
         }
-        size_matches_ = header.width == width_ && header.height == height_;
-        if (!size_matches_) {
+        if (!Accepts(header.width, header.height)) {
+            stream_width_ = stream_height_ = 0;
             ReportHeader(stats_out, header.width, header.height);
             return int(at + header.end);
         }
-    } else if (!size_matches_) {
+        stream_width_ = header.width;
+        stream_height_ = header.height;
+    } else if (stream_width_ == 0) {
         return kErrFormat;
     }
 
@@ -108,7 +124,7 @@ int Session::Decode(const media::DECODER_FRAME& in, media::DECODER_STATS* stats_
     frame.length = in.length;
     frame.output.csp = XVID_CSP_YV12;  // Y, then V, then U, from one pointer
     frame.output.plane[0] = in.output;
-    frame.output.stride[0] = width_;
+    frame.output.stride[0] = stream_width_;
     xvid_dec_stats_t stats;
     std::memset(&stats, 0, sizeof stats);
     stats.version = XVID_VERSION;
@@ -116,8 +132,18 @@ int Session::Decode(const media::DECODER_FRAME& in, media::DECODER_STATS* stats_
     int used = xvid_.decore(handle_, XVID_DEC_DECODE, &frame, &stats);
     if (used < 0) return used;
     if (used > in.length) used = in.length;
+    if (first == StartCode::kStreamHeader && stats.type != XVID_TYPE_VOL) {
+        // Xvid did not take the header: its idea of the size is unknown.
+        stream_width_ = stream_height_ = 0;
+        return kErrFormat;
+    }
 
     if (stats.type == XVID_TYPE_VOL) {
+        // Pictures go out at the size read above; should Xvid have read
+        // another, none go out at all.
+        if (stats.data.vol.width != stream_width_ || stats.data.vol.height != stream_height_) {
+            stream_width_ = stream_height_ = 0;
+        }
         ReportHeader(stats_out, stats.data.vol.width, stats.data.vol.height);
         if (stats_out) stats_out->general = stats.data.vol.general;
         return used;

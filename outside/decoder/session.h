@@ -1,5 +1,7 @@
-// One Xvid decoder for pictures of a fixed size, decoding into the caller's
-// YV12 planes (Y, then V, then U).
+// One Xvid decoder, decoding into the caller's YV12 planes (Y, then V, then
+// U, rows as wide as the picture). Created for a fixed size, it decodes only
+// pictures of that size; created without one, it takes the size each stream
+// header announces, which the caller learns from the header pass first.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,17 +34,19 @@ public:
 
     // Bytes of bitstream used, or a negative error. A stream header pass is
     // reported with type -1 and the size it announces; pictures are decoded
-    // only while that size is the one this session was created for.
+    // only while that size is one this session accepts.
     int Decode(const media::DECODER_FRAME& frame, media::DECODER_STATS* stats);
 
 private:
     Session(const XvidLibrary& xvid, void* handle, int width, int height);
+    bool Accepts(int width, int height) const;
 
     const XvidLibrary& xvid_;
     void* handle_;
-    const int width_;
+    const int width_;   // 0 x 0: the stream's own size
     const int height_;
-    bool size_matches_ = true;  // the last stream header announced width_ x height_
+    int stream_width_;  // size of the pictures being decoded, 0 until known
+    int stream_height_;
     std::vector<uint8_t> bitstream_;  // padded copy: Xvid reads whole words around its input
     std::mutex lock_;
 };

@@ -165,7 +165,8 @@ TEST_F(DecoderContract, TwoDecodersHaveTheirOwnHandles) {
 TEST_F(DecoderContract, CreateRefusesUnusableSizes) {
     const struct {
         int width, height;
-    } kCases[] = {{0, 288}, {352, 0}, {-352, 288}, {352, -288}, {351, 288}, {352, 287}, {100000, 288}};
+    } kCases[] = {{0, 288},    {352, 0},   {-352, 288},    {352, -288},
+                  {351, 288},  {352, 287}, {100000, 288},  {-2, -2}};
     for (const auto& c : kCases) {
         DECODER_CREATE create;
         create.width = c.width;
@@ -235,6 +236,39 @@ TEST_F(DecoderContract, HeaderOfAnotherSizeStopsPicturesUntilTheSizeReturns) {
     EXPECT_EQ(stats.type, media::kStatsStreamHeader);
     EXPECT_EQ(stats.width, kWidth);
     EXPECT_EQ(stats.height, kHeight);
+}
+
+TEST_F(DecoderContract, DecoderWithoutSizeTakesTheStreamHeaders) {
+    DECODER_CREATE create;  // width and height 0: the stream's own size
+    create.handle = kSentinel;
+    ASSERT_EQ(Call(nullptr, media::kDecoderCreate, &create, nullptr), 0);
+    ASSERT_NE(create.handle, kSentinel);
+    ASSERT_NE(create.handle, nullptr);
+    handle_ = create.handle;
+
+    // No picture before a header has told the size.
+    DECODER_STATS stats;
+    std::vector<uint8_t> picture = {0x00, 0x00, 0x01, 0xB6, 0x10, 0x00, 0x00, 0x00};
+    EXPECT_LT(Decode(picture, &stats), 0);
+    EXPECT_TRUE(GuardIntact());
+
+    const struct {
+        int width, height;
+        bool taken;
+    } kCases[] = {{352, 288, true}, {176, 144, true}, {353, 288, false}, {8190, 8190, false}};
+    for (const auto& c : kCases) {
+        std::vector<uint8_t> header = StreamHeader(c.width, c.height);
+        int used = Decode(header, &stats);
+        EXPECT_GT(used, 0) << c.width << "x" << c.height;
+        EXPECT_EQ(stats.type, media::kStatsStreamHeader) << c.width << "x" << c.height;
+        EXPECT_EQ(stats.width, c.width);
+        EXPECT_EQ(stats.height, c.height);
+        if (!c.taken) {
+            // A size it cannot take is reported, and pictures stop.
+            EXPECT_LT(Decode(picture, &stats), 0) << c.width << "x" << c.height;
+            EXPECT_TRUE(GuardIntact());
+        }
+    }
 }
 
 TEST_F(DecoderContract, DecodeRefusesUnusableRecords) {
