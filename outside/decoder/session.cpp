@@ -3,6 +3,7 @@
 #include <xvid.h>
 
 #include <cstring>
+#include <new>
 
 #include "streamheader.h"
 #include "xvid_layout.h"
@@ -53,7 +54,11 @@ int Session::Create(const XvidLibrary& xvid, int width, int height,
     int r = xvid.decore(nullptr, XVID_DEC_CREATE, &create, nullptr);
     if (r < 0) return r;
     if (!create.handle) return kErrFail;
-    out->reset(new Session(xvid, create.handle, width, height));
+    out->reset(new (std::nothrow) Session(xvid, create.handle, width, height));
+    if (!*out) {
+        xvid.decore(create.handle, XVID_DEC_DESTROY, nullptr, nullptr);
+        return kErrMemory;
+    }
     return 0;
 }
 
