@@ -38,11 +38,11 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         return "ok port=" + std::to_string(server.port()) + " control=" + std::to_string(server.control_port()) + "\n";
     }
     if (cmd == "fault") {
-        std::string spec;
-        std::getline(in, spec);
+        std::string text;
+        std::getline(in, text);
         Fault f;
         std::string error;
-        if (!ParseFault(spec, false, &f, &error)) return "err " + error + "\n";
+        if (!ParseFault(text, false, &f, &error)) return "err " + error + "\n";
         server.faults().Add(f);
         log.Add("armed " + f.Text() + " times=" + (f.remaining < 0 ? "always" : std::to_string(f.remaining)));
         return "ok\n";

@@ -36,8 +36,8 @@ bool IsNumber(const std::string& s) {
 
 std::string Fault::Text() const { return stage + "." + kind + (value.empty() ? "" : "=" + value); }
 
-bool ParseFault(const std::string& spec, bool permanent_default, Fault* f, std::string* error) {
-    std::istringstream in(spec);
+bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::string* error) {
+    std::istringstream in(text);
     std::string head;
     if (!(in >> head)) {
         *error = "empty fault";

@@ -1,4 +1,4 @@
-// Faults the simulator plays on request. A spec reads
+// Faults the simulator plays on request. A fault reads
 //   STAGE.KIND[=VALUE] [times=N|always] [type=T] [channel=C]
 // e.g. "login.refuse=2 type=1", "open.transport=7", "stream.close-after=50".
 // Faults given on the command line hold for the whole run (unless times= is
@@ -22,8 +22,8 @@ struct Fault {
     std::string Text() const;  // "login.refuse=2"
 };
 
-// Checks a spec against the known stages and kinds; false with a reason.
-bool ParseFault(const std::string& spec, bool permanent_default, Fault* f, std::string* error);
+// Checks a fault text against the known stages and kinds; false with a reason.
+bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::string* error);
 
 class FaultSet {
 public:

@@ -60,7 +60,7 @@ const char* UsageText() {
            "  --quality N --frame-rate-code N --resolution N   stream reply values (2, 0, 0)\n"
            "  --control N             text control port on 127.0.0.1 (0: pick; -1: none; default 0)\n"
            "  --log FILE              append the event log to FILE\n"
-           "  --fault SPEC            arm a fault for the whole run (repeatable; see README)\n"
+           "  --fault FAULT           arm a fault for the whole run (repeatable; see README)\n"
            "  --session-base N        first session byte handed out (default 1)\n"
            "  --login-timeout MS      wait for a login request (default 10000)\n"
            "  --io-timeout MS         wait for a client to take stream data (default 5000)\n"

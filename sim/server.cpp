@@ -41,9 +41,9 @@ Server::Server(const Options& options, FrameSourceFactory factory, EventLog* log
 Server::~Server() { Stop(); }
 
 bool Server::Start(std::string* error) {
-    for (const std::string& spec : options_.faults) {
+    for (const std::string& text : options_.faults) {
         Fault f;
-        if (!ParseFault(spec, true, &f, error)) return false;
+        if (!ParseFault(text, true, &f, error)) return false;
         faults_.Add(f);
     }
     listen_ = simnet::TcpListen(options_.bind, error);

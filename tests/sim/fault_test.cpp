@@ -67,7 +67,7 @@ TEST_F(SimTest, SilentAndCutLoginReplies) {
 }
 
 struct OpenFault {
-    const char* spec;
+    const char* text;
     bool replied;
     size_t reply_size;
     uint16_t code;
@@ -89,8 +89,8 @@ TEST_F(SimTest, StreamOpenFaults) {
     };
     StartSim();
     for (const OpenFault& c : cases) {
-        SCOPED_TRACE(c.spec);
-        ASSERT_EQ(control().Command(std::string("fault ") + c.spec), "ok");
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(control().Command(std::string("fault ") + c.text), "ok");
         proto::LOGINREPLY login;
         simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
         ASSERT_TRUE(tcp.valid());

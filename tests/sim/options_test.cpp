@@ -61,7 +61,7 @@ TEST(Options, Rejected) {
 
 TEST(Faults, Parse) {
     struct Case {
-        const char* spec;
+        const char* written;
         bool ok;
         const char* text;
         int remaining, type, channel;
@@ -83,12 +83,12 @@ TEST(Faults, Parse) {
     for (const Case& c : cases) {
         sim::Fault f;
         std::string error;
-        EXPECT_EQ(sim::ParseFault(c.spec, false, &f, &error), c.ok) << c.spec << ": " << error;
+        EXPECT_EQ(sim::ParseFault(c.written, false, &f, &error), c.ok) << c.written << ": " << error;
         if (!c.ok) continue;
         EXPECT_EQ(f.Text(), c.text);
-        EXPECT_EQ(f.remaining, c.remaining) << c.spec;
-        EXPECT_EQ(f.type, c.type) << c.spec;
-        EXPECT_EQ(f.channel, c.channel) << c.spec;
+        EXPECT_EQ(f.remaining, c.remaining) << c.written;
+        EXPECT_EQ(f.type, c.type) << c.written;
+        EXPECT_EQ(f.channel, c.channel) << c.written;
     }
 }
 
