@@ -22,7 +22,8 @@ size_t AdpcmSampleCount(size_t length);
 // the header is clamped. Returns the samples written (never above max_samples).
 size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples);
 // Encodes n samples (n even) as one block of 4 + n/2 bytes into out, starting
-// from and updating *state.
+// from and updating *state; returns the block's length. An odd n leaves the
+// last low nibble 0.
 size_t AdpcmEncodeBlock(const int16_t* pcm, size_t n, AdpcmState* state, uint8_t* out);
 
 }  // namespace media

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace media {
 
@@ -15,21 +16,37 @@ public:
     // 4096 + the push length, never above the storage.
     static size_t CapFor(int rate_level, size_t push_length);
 
-    explicit PcmRing(int rate_level = 0) : rate_level_(rate_level) {}
+    // A ring with one fixed cap (its storage) instead of the rate-level caps,
+    // e.g. the live frame player's 65536 bytes. Without silence_when_empty an
+    // empty ring pops nothing.
+    struct Fixed {
+        size_t cap;
+        bool silence_when_empty;
+    };
+
+    explicit PcmRing(int rate_level = 0);
+    explicit PcmRing(Fixed fixed);
+    PcmRing(const PcmRing&) = delete;
+    PcmRing& operator=(const PcmRing&) = delete;
+
     void SetRateLevel(int r);
     // Adds what fits under the cap; returns the bytes added.
     size_t Push(const uint8_t* data, size_t n);
-    // Empty ring: n bytes of silence, n returned. Otherwise min(n, count) bytes
-    // from the front.
+    // Empty ring: n bytes of silence, n returned (0 for a fixed ring without
+    // silence). Otherwise min(n, count) bytes from the front.
     size_t Pop(uint8_t* dst, size_t n);
     void Clear();
     size_t count() const;
 
 private:
+    size_t Cap(size_t push_length) const;
+
     mutable std::mutex mutex_;
-    uint8_t data_[kStorage] = {};
+    std::vector<uint8_t> data_;
     size_t count_ = 0;
     int rate_level_;
+    size_t fixed_cap_ = 0;  // 0: caps by rate level
+    bool silence_when_empty_ = true;
 };
 
 }  // namespace media

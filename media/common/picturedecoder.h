@@ -30,11 +30,21 @@ public:
     bool Decode(const uint8_t* frame, size_t length, uint8_t* out, size_t out_size);
 
 private:
+    void Create();
+    void Destroy();
+    // Called for every stream header the decoder reports; false when the
+    // announced picture cannot be held (the decoder is then made afresh).
+    bool TakeStreamSize(int32_t w, int32_t h);
+    void Black(uint8_t* out) const;
+
     DecoderEntryFn entry_;
     int width_;
     int height_;
     void* handle_ = nullptr;
-    std::vector<uint8_t> planes_;  // decoded YV12 picture
+    // Decoded YV12 picture. It grows to the size a stream header announces, so
+    // the decoder never writes past it; pictures of a foreign size show black.
+    std::vector<uint8_t> planes_;
+    bool foreign_size_ = false;  // the stream's last header announced another size
 };
 
 }  // namespace media
