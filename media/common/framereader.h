@@ -43,9 +43,8 @@ public:
     // live ring) continues it.
     Status Next(FRAME_HEADER* header, uint8_t* raw_header, uint8_t* payload, size_t capacity);
 
-    // Bytes passed over without delivering a frame (damage before a magic,
-    // zero-length headers, frames too large for the caller) since the last
-    // frame was delivered.
+    // Bytes the last Next call passed over without delivering them (damage
+    // before a magic, zero-length headers, frames too large for the caller).
     uint64_t skipped() const { return skipped_; }
 
     // Optional; not owned. Null stops the tap.

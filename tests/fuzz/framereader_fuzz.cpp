@@ -1,0 +1,120 @@
+// The frame reader on arbitrary bytes, split into reads, gaps and repositioning
+// by the input itself.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framereader.h"
+
+namespace {
+
+#define CHECK(c) \
+    do {         \
+        if (!(c)) std::abort(); \
+    } while (0)
+
+// Hands out the stream in chunks whose sizes come from the input; a chunk of
+// size 0 is a gap ("nothing for now").
+class ChunkedSource : public media::ByteSource {
+public:
+    ChunkedSource(const std::vector<uint8_t>& data, std::vector<uint16_t> chunks)
+        : data_(data), chunks_(std::move(chunks)) {}
+    size_t Read(uint8_t* dst, size_t n) override {
+        size_t chunk = chunks_.empty() ? SIZE_MAX : chunks_[next_++ % chunks_.size()];
+        size_t take = std::min(std::min(n, chunk), data_.size() - pos_);
+        if (take > 0) std::memcpy(dst, data_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+    bool done() const { return pos_ == data_.size(); }
+    void Seek(size_t p) { pos_ = std::min(p, data_.size()); }
+
+private:
+    const std::vector<uint8_t>& data_;
+    std::vector<uint16_t> chunks_;
+    size_t next_ = 0;
+    size_t pos_ = 0;
+};
+
+class CountingTap : public media::FrameTap {
+public:
+    void OnFrameBytes(const uint8_t* data, size_t n) override {
+        CHECK(data != nullptr && n > 0);
+        last.insert(last.end(), data, data + n);
+        total += n;
+    }
+    std::vector<uint8_t> last;
+    size_t total = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const size_t capacity = in.ConsumeIntegralInRange<size_t>(0, media::kFrameBufferSize);
+    std::vector<uint16_t> chunks(in.ConsumeIntegralInRange<size_t>(0, 16));
+    for (auto& c : chunks) c = in.ConsumeIntegralInRange<uint16_t>(0, 5000);
+    std::vector<uint8_t> ops = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 32));
+    const std::vector<uint8_t> stream = in.ConsumeRemainingBytes<uint8_t>();
+
+    ChunkedSource src(stream, chunks);
+    media::FrameReader reader(src);
+    CountingTap tap;
+    reader.SetTap(&tap);
+    // Guard bytes behind the caller's capacity show any write past it.
+    std::vector<uint8_t> payload(capacity + 16, 0xA5);
+    size_t op = 0;
+    int ends_after_done = 0, ends = 0;
+    for (int step = 0; step < 3000 && ends_after_done < 2 && ends < 16; ++step) {
+        const uint8_t o = ops.empty() ? 0 : ops[op++ % ops.size()];
+        switch (o % 8) {
+        case 5: {
+            uint64_t skipped = 0;
+            if (reader.Resynchronise(&skipped)) CHECK(media::HasFrameMagic(reader.buffer()));
+            continue;
+        }
+        case 6:
+            reader.Discard(o);
+            continue;
+        case 7:
+            if (o & 0x80) {  // a jump: reposition, then keep 16 bytes as the buffer
+                src.Seek(size_t(o) * 37 % (stream.size() + 1));
+                uint8_t first[16];
+                size_t got = src.Read(first, sizeof first);
+                reader.Preload(first, got);
+                CHECK(reader.buffered() == got);
+            } else {
+                reader.Clear();
+                CHECK(reader.buffered() == 0);
+            }
+            continue;
+        default:
+            break;
+        }
+        media::FRAME_HEADER h;
+        uint8_t raw[media::kFrameHeaderSize];
+        tap.last.clear();
+        const size_t tapped_before = tap.total;
+        if (reader.Next(&h, raw, payload.data(), capacity) == media::FrameReader::kFrame) {
+            CHECK(h.length > 0 && h.length <= capacity);
+            CHECK(media::HasFrameMagic(raw));
+            media::FRAME_HEADER again;
+            CHECK(media::DecodeFrameHeader(raw, sizeof raw, &again));
+            CHECK(again.length == h.length && again.type == h.type && again.time == h.time);
+            // The delivered frame is the last thing the tap saw, byte for byte.
+            CHECK(tap.last.size() >= media::kFrameHeaderSize + h.length);
+            const uint8_t* tail = tap.last.data() + tap.last.size() - h.length;
+            CHECK(std::memcmp(tail, payload.data(), h.length) == 0);
+            CHECK(std::memcmp(tail - media::kFrameHeaderSize, raw, media::kFrameHeaderSize) == 0);
+        } else {
+            ++ends;
+            if (src.done()) ++ends_after_done;
+        }
+        CHECK(tap.total >= tapped_before);
+        CHECK(reader.buffered() <= media::FrameReader::kBufferSize);
+        for (size_t i = capacity; i < payload.size(); ++i) CHECK(payload[i] == 0xA5);
+    }
+    return 0;
+}
