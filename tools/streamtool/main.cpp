@@ -1,0 +1,50 @@
+// streamtool: writes a stream file of test-picture video for players and tests.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channelstream.h"
+#include "options.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    streamtool::Options options;
+    std::string error;
+    if (!streamtool::ParseOptions(args, &options, &error)) {
+        std::fprintf(stderr, "streamtool: %s\n%s", error.c_str(), streamtool::kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(streamtool::kUsage, stdout);
+        return 0;
+    }
+
+    streamgen::ChannelStream stream(options.stream);
+    if (!stream.ok()) {
+        std::fprintf(stderr, "streamtool: %s\n", stream.error().c_str());
+        return 2;
+    }
+    const bool to_stdout = options.out == "-";
+    std::FILE* out = to_stdout ? stdout : std::fopen(options.out.c_str(), "wb");
+    if (!out) {
+        std::perror(("streamtool: " + options.out).c_str());
+        return 1;
+    }
+    streamgen::StreamFrame frame;
+    bool written = true;
+    while (written && stream.Next(&frame))
+        written = std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), out) == frame.bytes.size();
+    if (!to_stdout && std::fclose(out) != 0)
+        written = false;
+    else if (to_stdout && std::fflush(out) != 0)
+        written = false;
+    if (!stream.ok()) {
+        std::fprintf(stderr, "streamtool: %s\n", stream.error().c_str());
+        return 1;
+    }
+    if (!written) {
+        std::fprintf(stderr, "streamtool: writing %s failed\n", options.out.c_str());
+        return 1;
+    }
+    return 0;
+}
