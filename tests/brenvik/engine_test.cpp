@@ -335,6 +335,39 @@ TEST_F(PlayerFixture, ShowsPicturesInTheOwnersWindowAndReportsTheEnd) {
     EXPECT_EQ(0, player->Command(0x10000 + BRENVIK_CMD_STOP, 0));
 }
 
+CLSID PeerFilterClass(IPin* pin) {
+    CLSID c = GUID_NULL;
+    IPin* peer = nullptr;
+    if (FAILED(pin->ConnectedTo(&peer))) return c;
+    PIN_INFO info;
+    peer->QueryPinInfo(&info);
+    info.pFilter->GetClassID(&c);
+    info.pFilter->Release();
+    peer->Release();
+    return c;
+}
+
+TEST_F(PlayerFixture, GraphGoesThroughTheTransformToThePlatformRenderers) {
+    Open(PlayStream(50, 100).bytes);
+    brenvik::SourcePusher* src = player->source();
+    CLSID xf;
+    player->transform()->GetClassID(&xf);
+    EXPECT_EQ(xf, PeerFilterClass(src->video_pin()));
+    EXPECT_EQ(CLSID_VideoRenderer, PeerFilterClass(player->transform()->output()));
+    EXPECT_EQ(CLSID_DSoundRender, PeerFilterClass(src->audio_pin()));
+    FILTER_INFO info;
+    src->QueryFilterInfo(&info);
+    EXPECT_STREQ(L"Mpeg Source Pusher", info.achName);
+    info.pGraph->Release();
+    player->transform()->QueryFilterInfo(&info);
+    EXPECT_STREQ(L"Mpeg Picture Transform", info.achName);
+    info.pGraph->Release();
+    // The sound renderer takes the decoded audio: the ring runs empty.
+    player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(5000, [&] { return !host->ends.empty(); }));
+    EXPECT_TRUE(PumpUntil(2000, [&] { return src->ring().count() == 0; }));
+}
+
 TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
     Open(PlayStream(5, 100).bytes);
     player->Command(BRENVIK_CMD_SPEED, 0);

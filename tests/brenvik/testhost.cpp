@@ -15,6 +15,11 @@ int Read(HostData& d, char* buffer, int length) {
     if (d.closed) ++d.calls_after_close;
     ++d.reads;
     if (length <= 0) return 0;
+    if (d.file != INVALID_HANDLE_VALUE) {
+        DWORD got = 0;
+        if (!ReadFile(d.file, buffer, DWORD(length), &got, nullptr)) return 0;
+        return int(got);
+    }
     size_t p = d.pos;
     if (p >= d.bytes.size()) return 0;
     size_t n = d.bytes.size() - p;
@@ -27,7 +32,9 @@ int Read(HostData& d, char* buffer, int length) {
 int Seek(HostData& d, unsigned long position) {
     if (d.closed) ++d.calls_after_close;
     ++d.seeks;
+    d.seek_log.push_back(uint32_t(position));
     d.pos = position;
+    if (d.file != INVALID_HANDLE_VALUE) SetFilePointer(d.file, LONG(position), nullptr, FILE_BEGIN);
     return 0;
 }
 
@@ -37,6 +44,25 @@ int BRENVIK_CALL Seek0(unsigned long p, unsigned long) { return Seek(g_host[0], 
 int BRENVIK_CALL Seek1(unsigned long p, unsigned long) { return Seek(g_host[1], p); }
 
 }  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const wchar_t* path) {
+    std::vector<uint8_t> out;
+    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    DWORD size = GetFileSize(f, nullptr);
+    out.resize(size);
+    DWORD got = 0;
+    if (size && (!ReadFile(f, out.data(), size, &got, nullptr) || got != size)) out.clear();
+    CloseHandle(f);
+    return out;
+}
+
+bool UseFile(int slot, const wchar_t* path) {
+    HostData& d = g_host[slot];
+    d.Reset(ReadWholeFile(path));
+    d.file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    return d.file != INVALID_HANDLE_VALUE && !d.bytes.empty();
+}
 
 DATA_CALLBACK CallbacksFor(int slot) {
     DATA_CALLBACK cb;

@@ -15,7 +15,10 @@ namespace brenviktest {
 // The host's stream for one slot. The callbacks flag any call made after the
 // host marked the player closed.
 struct HostData {
+    // Read from file when it is open, else from bytes.
+    HANDLE file = INVALID_HANDLE_VALUE;
     std::vector<uint8_t> bytes;
+    std::vector<uint32_t> seek_log;
     std::atomic<size_t> pos{0};
     std::atomic<int> reads{0};
     std::atomic<int> seeks{0};
@@ -23,6 +26,9 @@ struct HostData {
     std::atomic<int> calls_after_close{0};
     DWORD owner_thread = 0;
     void Reset(std::vector<uint8_t> data) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        seek_log.clear();
         bytes = std::move(data);
         pos = 0;
         reads = 0;
@@ -33,6 +39,10 @@ struct HostData {
 };
 
 extern HostData g_host[2];
+// Reads a whole file; empty when it cannot be read.
+std::vector<uint8_t> ReadWholeFile(const wchar_t* path);
+// g_host[slot] reading the file itself (bytes keeps a copy for the checks).
+bool UseFile(int slot, const wchar_t* path);
 // DATA_CALLBACK over g_host[slot].
 DATA_CALLBACK CallbacksFor(int slot);
 
