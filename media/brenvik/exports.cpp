@@ -34,6 +34,17 @@ int OpenPlayer(SlotKind kind, const DATA_CALLBACK* source, HWND owner, HWND noti
 
 void ClosePlayer(SlotKind kind, int index) { g_players.Close(kind, index).reset(); }
 
+// No exception leaves the library: out of memory inside a call gives the
+// call's failure value.
+template <class R, class F>
+R Guarded(R failure, F f) {
+    try {
+        return f();
+    } catch (...) {
+        return failure;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,21 +75,25 @@ void BRENVIK_CALL BrenvikerCleanup(void) {
 
 int BRENVIK_CALL UsbOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
                                int resolution) {
-    return OpenPlayer(SlotKind::kUsb, source, owner, notify, rate_level, standard, resolution);
+    return Guarded(-1, [&] {
+        return OpenPlayer(SlotKind::kUsb, source, owner, notify, rate_level, standard, resolution);
+    });
 }
 
 void BRENVIK_CALL UsbClosePlayer(int index) { ClosePlayer(SlotKind::kUsb, index); }
 
 int BRENVIK_CALL FileOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
                                 int resolution) {
-    return OpenPlayer(SlotKind::kFile, source, owner, notify, rate_level, standard, resolution);
+    return Guarded(-1, [&] {
+        return OpenPlayer(SlotKind::kFile, source, owner, notify, rate_level, standard, resolution);
+    });
 }
 
 void BRENVIK_CALL FileClosePlayer(int index) { ClosePlayer(SlotKind::kFile, index); }
 
 int BRENVIK_CALL BrenvikerSendCommand(int index, int code, INT_PTR argument) {
     Player* p = g_players.Get(index);
-    return p ? p->Command(code, argument) : -1;
+    return p ? Guarded(0, [&] { return p->Command(code, argument); }) : -1;
 }
 
 int BRENVIK_CALL BrenvikerResizeWindow(int index, const RECT* rect) {

@@ -131,8 +131,12 @@ STDMETHODIMP BaseFilter::QueryFilterInfo(FILTER_INFO* info) {
 
 STDMETHODIMP BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     ScopedLock l(lock_);
+    try {
+        name_ = (graph && name) ? name : L"";
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     graph_ = graph;
-    name_ = (graph && name) ? name : L"";
     return S_OK;
 }
 

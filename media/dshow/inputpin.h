@@ -1,6 +1,8 @@
 // Input pin with IMemInputPin: accepts a connection, hands out or takes the
 // allocator, and passes samples and stream events to its filter.
 #pragma once
+#include <atomic>
+
 #include "pin.h"
 
 namespace dshow {
@@ -45,7 +47,7 @@ protected:
 
 private:
     ComPtr<IMemAllocator> allocator_;
-    volatile bool flushing_ = false;
+    std::atomic<bool> flushing_{false};
 };
 
 }  // namespace dshow

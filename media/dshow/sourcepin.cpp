@@ -53,6 +53,17 @@ void SourcePin::OnThreadEnd() {}
 
 void SourcePin::ThreadMain() {
     HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    try {
+        Stream();
+    } catch (...) {
+        // Nothing may leave the thread: the stream ends with an error event.
+        DeliverEndOfStream();
+        filter()->NotifyEvent(EC_ERRORABORT, E_UNEXPECTED, 0);
+    }
+    if (SUCCEEDED(co)) CoUninitialize();
+}
+
+void SourcePin::Stream() {
     OnThreadStart();
     while (!stop_) {
         ComPtr<IMediaSample> sample;
@@ -71,7 +82,6 @@ void SourcePin::ThreadMain() {
         }
     }
     OnThreadEnd();
-    if (SUCCEEDED(co)) CoUninitialize();
 }
 
 }  // namespace dshow

@@ -37,6 +37,7 @@ protected:
 
 private:
     void ThreadMain();
+    void Stream();
 
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -387,4 +387,35 @@ TEST_F(Host, CloseDuringPlayEndsEveryCallback) {
     EXPECT_EQ(-1, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
 }
 
+// Run by depth16.sh on a 16-bit display.
+TEST(Depth, StartupRefusesOtherThan24Or32Bits) {
+    char want[8] = {};
+    if (!GetEnvironmentVariableA("KX_EXPECT_DEPTH", want, sizeof(want))) GTEST_SKIP() << "needs a 16-bit display";
+    std::atomic<bool> done{false};
+    std::string text, caption;
+    std::thread closer([&] {
+        while (!done) {
+            HWND box = FindWindowW(L"#32770", nullptr);
+            if (box) {
+                char buf[256] = {};
+                GetWindowTextA(box, buf, sizeof(buf));
+                caption = buf;
+                HWND label = GetDlgItem(box, 0xffff);
+                if (label) SendMessageA(label, WM_GETTEXT, sizeof(buf), LPARAM(buf));
+                text = buf;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    int result = BrenvikerStartup();
+    done = true;
+    closer.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("Application can't support 16 bit mode !", text);
+    EXPECT_EQ("Error", caption);
+    BrenvikerCleanup();
+}
+
 }  // namespace
