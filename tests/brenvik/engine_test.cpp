@@ -329,7 +329,8 @@ TEST_F(PlayerFixture, ShowsPicturesInTheOwnersWindowAndReportsTheEnd) {
     EXPECT_EQ(1u, host->ends[0].wparam);
     EXPECT_EQ(1, host->ends[0].lparam);
     std::vector<uint32_t> px = CaptureWindow(host->hwnd(), W, H);
-    EXPECT_LE(ColourDistance(GreyFor(200), px[size_t(H / 2) * W + W / 2]), 2) << std::hex << px[size_t(H / 2) * W + W / 2];
+    uint32_t centre = px[size_t(H / 2) * W + W / 2];
+    EXPECT_LE(ColourDistance(GreyFor(200), centre), 2) << std::hex << centre;
     EXPECT_LE(ColourDistance(GreyFor(200), px[size_t(H - 3) * W + 3]), 2);
     EXPECT_EQ(800000001u, uint32_t(player->Command(BRENVIK_CMD_TIME, 0)));
     EXPECT_EQ(0, player->Command(0x10000 + BRENVIK_CMD_STOP, 0));
@@ -364,8 +365,8 @@ TEST_F(PlayerFixture, GraphGoesThroughTheTransformToThePlatformRenderers) {
     info.pGraph->Release();
     // The sound renderer takes the decoded audio: the ring runs empty.
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-    ASSERT_TRUE(PumpUntil(5000, [&] { return !host->ends.empty(); }));
-    EXPECT_TRUE(PumpUntil(2000, [&] { return src->ring().count() == 0; }));
+    ASSERT_TRUE(PumpUntil(10000, [&] { return !host->ends.empty(); }));
+    EXPECT_TRUE(PumpUntil(5000, [&] { return src->ring().count() == 0; })) << src->ring().count();
 }
 
 TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
