@@ -1,11 +1,12 @@
 # Small helpers shared by every folder.
 
-# kx_pe_test(name sources... [LIBS libs...]): a GoogleTest executable; on the
-# Windows builds it runs under wine64 through the cross-compiling emulator.
+# kx_gtest(name SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES prop value ...]):
+# a GoogleTest executable; on the Windows builds it runs under wine64 through
+# the cross-compiling emulator. PROPERTIES go to every test it holds.
 function(kx_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
+                       PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}" ${T_PROPERTIES})
 endfunction()
