@@ -1,0 +1,139 @@
+// Brenvik's exported functions: the two player slots and their commands.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "brenvik.h"
+#include "longtime.h"
+#include "player.h"
+#include "slots.h"
+
+// The decoder library, bound by ordinal.
+extern "C" __declspec(dllimport) int DECODER_CALL DecoderEntry(void* handle, int op, void* record1, void* record2);
+
+namespace {
+
+using brenvik::Player;
+using brenvik::SlotKind;
+
+brenvik::SlotTable<Player> g_players;
+bool g_com_ready = false;
+
+int OpenPlayer(SlotKind kind, const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
+               int resolution) {
+    if (!source) return -1;
+    DATA_CALLBACK callbacks = *source;
+    brenvik::PlayerSettings settings;
+    settings.rate_level = rate_level;
+    settings.standard = standard;
+    settings.resolution = resolution;
+    return g_players.Open(kind, [&](int index) {
+        return Player::Open(index, callbacks, owner, notify, settings, &DecoderEntry);
+    });
+}
+
+void ClosePlayer(SlotKind kind, int index) { g_players.Close(kind, index).reset(); }
+
+// No exception leaves the library: out of memory inside a call gives the
+// call's failure value.
+template <class R, class F>
+R Guarded(R failure, F f) {
+    try {
+        return f();
+    } catch (...) {
+        return failure;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int BRENVIK_CALL BrenvikerStartup(void) {
+    ClosePlayer(SlotKind::kUsb, 0);
+    ClosePlayer(SlotKind::kFile, 1);
+    if (!g_com_ready) g_com_ready = SUCCEEDED(CoInitialize(nullptr));
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    int depth = 24;
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && (mode.dmFields & DM_BITSPERPEL) &&
+        mode.dmBitsPerPel != 0)
+        depth = int(mode.dmBitsPerPel);
+    if (depth == 24 || depth == 32) return 1;
+    char text[64];
+    std::snprintf(text, sizeof(text), "Application can't support %d bit mode !", depth);
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
+    return 0;
+}
+
+void BRENVIK_CALL BrenvikerCleanup(void) {
+    ClosePlayer(SlotKind::kUsb, 0);
+    ClosePlayer(SlotKind::kFile, 1);
+    if (g_com_ready) CoUninitialize();
+    g_com_ready = false;
+}
+
+int BRENVIK_CALL UsbOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
+                               int resolution) {
+    return Guarded(-1, [&] {
+        return OpenPlayer(SlotKind::kUsb, source, owner, notify, rate_level, standard, resolution);
+    });
+}
+
+void BRENVIK_CALL UsbClosePlayer(int index) { ClosePlayer(SlotKind::kUsb, index); }
+
+int BRENVIK_CALL FileOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
+                                int resolution) {
+    return Guarded(-1, [&] {
+        return OpenPlayer(SlotKind::kFile, source, owner, notify, rate_level, standard, resolution);
+    });
+}
+
+void BRENVIK_CALL FileClosePlayer(int index) { ClosePlayer(SlotKind::kFile, index); }
+
+int BRENVIK_CALL BrenvikerSendCommand(int index, int code, INT_PTR argument) {
+    Player* p = g_players.Get(index);
+    return p ? Guarded(0, [&] { return p->Command(code, argument); }) : -1;
+}
+
+int BRENVIK_CALL BrenvikerResizeWindow(int index, const RECT* rect) {
+    Player* p = g_players.Get(index);
+    return p ? p->ResizeWindow(rect) : 0;
+}
+
+int BRENVIK_CALL BrenvikerFullScreen(int index, int on) {
+    Player* p = g_players.Get(index);
+    return p ? p->FullScreen(on) : 0;
+}
+
+int BRENVIK_CALL BrenvikerHideWindow(int index, int hide) {
+    Player* p = g_players.Get(index);
+    return p ? p->HideWindow(hide) : 0;
+}
+
+void BRENVIK_CALL LocalLongToTime(unsigned long seconds, BRENVIK_LOCAL_DATE* date, BRENVIK_LOCAL_TIME* time) {
+    if (!date || !time) return;
+    media::LOCAL_DATE d;
+    media::LOCAL_TIME t;
+    media::LongToTime(uint32_t(seconds), &d, &t);
+    date->year = d.year;
+    date->month = d.month;
+    date->day = d.day;
+    time->hour = t.hour;
+    time->minute = t.minute;
+    time->second = t.second;
+}
+
+unsigned long BRENVIK_CALL LocalTimeToLong(const BRENVIK_LOCAL_DATE* date, const BRENVIK_LOCAL_TIME* time) {
+    if (!date || !time) return 0;
+    media::LOCAL_DATE d = {date->year, date->month, date->day};
+    media::LOCAL_TIME t = {time->hour, time->minute, time->second};
+    return media::TimeToLong(d, t);
+}
+
+int BRENVIK_CALL BrenvikerSeekToTime(int index, unsigned long seconds) {
+    Player* p = g_players.Get(index);
+    return p ? p->SeekToTime(uint32_t(seconds)) : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+// "Mpeg Picture Transform": passes each RGB picture on, with the on-screen
+// display drawn in, and captures a picture for a snapshot on request.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "comptr.h"
+#include "lock.h"
+#include "osdsurface.h"
+#include "picturebits.h"
+#include "transformfilter.h"
+
+namespace brenvik {
+
+class PictureTransform : public dshow::TransformFilter {
+public:
+    // Null when out of memory.
+    static dshow::ComPtr<PictureTransform> Create(int standard, int resolution);
+
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* mt) override;
+    HRESULT CheckTransform(const AM_MEDIA_TYPE* in, const AM_MEDIA_TYPE* out) override;
+    HRESULT GetOutputType(int pos, dshow::MediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES& request) override;
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+
+    // Display text id 2 is the bit rate, 4 text A, 8 text B, any other the
+    // time. Texts keep at most 63 characters.
+    void SetText(int id, const char* text);
+    void SetMask(int mask);
+    void SetCaptionText(const char* text);
+    void SetCaptionFlag(int on);
+    // Captures the next picture and writes it to file as a BMP. Gives up after
+    // wait_ms without a picture: false, nothing written.
+    bool Snapshot(HANDLE file, DWORD wait_ms);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    PictureTransform(int standard, int resolution);
+    void DrawDisplay(const PictureBuffer& picture);
+
+    dshow::CritSec transform_lock_;
+    int width_;
+    int height_;
+    int mask_ = 0;
+    char texts_[kOsdTextCount][64] = {};
+    int caption_on_ = 0;
+    std::unique_ptr<OsdSurface> surface_;
+    // 1 while a snapshot is wanted; the streaming thread clears it.
+    std::atomic<int> snapshot_request_{0};
+    ::brenvik::Snapshot snapshot_;
+};
+
+}  // namespace brenvik

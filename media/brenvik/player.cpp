@@ -1,0 +1,202 @@
+#include "player.h"
+
+#include "audiopin.h"
+#include "picturetransform.h"
+#include "sourcepusher.h"
+#include "videopin.h"
+
+namespace brenvik {
+
+namespace {
+
+const wchar_t kSourceName[] = L"Mpeg Source Pusher";
+const wchar_t kTransformName[] = L"Mpeg Picture Transform";
+
+// The longest a snapshot waits for a picture: a second beyond two pictures.
+DWORD SnapshotWait(int interval_ms, int base_ms) {
+    int i = interval_ms > base_ms ? interval_ms : base_ms;
+    long long w = 1000LL + 2LL * i;
+    return w > 60000 ? 60000 : DWORD(w);
+}
+
+}  // namespace
+
+Player::Player(int index) : index_(index) {}
+
+std::unique_ptr<Player> Player::Open(int index, const DATA_CALLBACK& source, HWND owner, HWND notify,
+                                     const PlayerSettings& settings, media::DecoderEntryFn decoder) {
+    std::unique_ptr<Player> p(new (std::nothrow) Player(index));
+    if (!p) return nullptr;
+    if (!p->Build(source, owner, notify, settings, decoder)) return nullptr;
+    return p;
+}
+
+bool Player::Build(const DATA_CALLBACK& callbacks, HWND owner, HWND notify, const PlayerSettings& s,
+                   media::DecoderEntryFn decoder) {
+    source_ = SourcePusher::Create(callbacks, s.rate_level, s.standard, s.resolution, decoder);
+    if (!source_) return false;
+    transform_ = PictureTransform::Create(s.standard, s.resolution);
+    if (!transform_) return false;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                graph_.ReceiveVoid())))
+        return false;
+    if (FAILED(graph_->AddFilter(source_.get(), kSourceName))) return false;
+    if (FAILED(graph_->AddFilter(transform_.get(), kTransformName))) return false;
+    source_->Attach(index_, transform_.get());
+
+    // Pictures go through the transform to the GDI video renderer, whose
+    // window can be owned by the host and read back; the graph builder picks
+    // the default renderer when that one is missing.
+    if (FAILED(graph_->ConnectDirect(source_->video_pin(), transform_->input(), nullptr))) return false;
+    dshow::ComPtr<IBaseFilter> renderer;
+    if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   renderer.ReceiveVoid())))
+        graph_->AddFilter(renderer.get(), L"Video Renderer");
+    if (FAILED(graph_->Render(transform_->output()))) return false;
+    // Without a sound device the player plays silently.
+    graph_->Render(source_->audio_pin());
+
+    if (FAILED(graph_.Query(IID_IMediaControl, &control_))) return false;
+    graph_.Query(IID_IMediaFilter, &media_filter_);
+    graph_.Query(IID_IVideoWindow, &window_);
+    graph_.Query(IID_IBasicVideo, &video_);
+    graph_.Query(IID_IBasicAudio, &audio_);
+    if (SUCCEEDED(graph_.Query(IID_IVideoFrameStep, &step_)) && step_->CanStep(0, nullptr) == S_OK)
+        can_step_ = true;
+    else
+        step_.Reset();
+
+    // Pacing is the source's: samples are shown when they arrive.
+    if (media_filter_) media_filter_->SetSyncSource(nullptr);
+    if (window_) {
+        window_->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        if (owner) {
+            window_->put_Owner(OAHWND(owner));
+            window_->put_MessageDrain(OAHWND(owner));
+            window_owned_ = true;
+        }
+    }
+    if (notify) source_->SetNotifyWindow(notify);
+    return true;
+}
+
+Player::~Player() {
+    if (source_) source_->SetAborted(true);
+    // Stopping ends the streaming threads: no host callback runs after this.
+    if (control_) control_->Stop();
+    control_.Reset();
+    media_filter_.Reset();
+    video_.Reset();
+    audio_.Reset();
+    step_.Reset();
+    if (window_) {
+        window_->put_Visible(OAFALSE);
+        if (window_owned_) {
+            window_->put_Owner(0);
+            window_->put_MessageDrain(0);
+        }
+        window_.Reset();
+    }
+    transform_.Reset();
+    graph_.Reset();
+    source_.Reset();
+}
+
+int Player::Command(int code, INT_PTR argument) {
+    switch (code & 0xffff) {
+        case BRENVIK_CMD_RUN:
+            source_->SetTotalLength(uint32_t(argument));
+            source_->SetAborted(false);
+            control_->Run();
+            return 0;
+        case BRENVIK_CMD_STOP:
+            source_->SetAborted(true);
+            control_->Stop();
+            return 0;
+        case BRENVIK_CMD_PAUSE:
+            control_->Pause();
+            return 0;
+        case BRENVIK_CMD_JUMP:
+            return source_->Jump(uint32_t(argument)) ? 1 : 0;
+        case BRENVIK_CMD_SPEED:
+            source_->SetSpeed(int(argument));
+            return 0;
+        case BRENVIK_CMD_VOLUME:
+            if (audio_) audio_->put_Volume(long(argument));
+            return 0;
+        case BRENVIK_CMD_BALANCE:
+            if (audio_) audio_->put_Balance(long(argument));
+            return 0;
+        case BRENVIK_CMD_DISPLAY:
+            transform_->SetMask(int(argument));
+            return 0;
+        case BRENVIK_CMD_STEP:
+            return FrameStep();
+        case BRENVIK_CMD_CAPTION:
+            transform_->SetCaptionFlag(argument != 0);
+            return 0;
+        case BRENVIK_CMD_RECORD: {
+            const auto* param = reinterpret_cast<const RECORD_PARAM*>(argument);
+            if (param) source_->StartRecording(*param);
+            return 0;
+        }
+        case BRENVIK_CMD_RECORD_STOP:
+            source_->StopRecording();
+            return 0;
+        case BRENVIK_CMD_SNAPSHOT:
+            return Snapshot(reinterpret_cast<HANDLE>(argument));
+        case BRENVIK_CMD_TEXT_A:
+            transform_->SetText(4, reinterpret_cast<const char*>(argument));
+            return 0;
+        case BRENVIK_CMD_TEXT_B:
+            transform_->SetText(8, reinterpret_cast<const char*>(argument));
+            return 0;
+        case BRENVIK_CMD_CAPTION_TEXT:
+            transform_->SetCaptionText(reinterpret_cast<const char*>(argument));
+            return 0;
+        case BRENVIK_CMD_TIME:
+            return int(source_->CurrentTime());
+        default:
+            return 0;
+    }
+}
+
+int Player::FrameStep() {
+    if (!can_step_) {
+        MessageBoxA(nullptr, "Operating system does not setup DirectX8, so that Playback Step Command fail!",
+                    "infomation", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    step_->CancelStep();
+    step_->Step(1, nullptr);
+    return 0;
+}
+
+int Player::Snapshot(HANDLE file) {
+    if (!file || file == INVALID_HANDLE_VALUE) return 0;
+    DWORD wait = SnapshotWait(source_->interval_ms(), source_->base_interval_ms());
+    return transform_->Snapshot(file, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
+}
+
+int Player::ResizeWindow(const RECT* rect) {
+    if (!window_ || !rect) return 0;
+    window_->put_Visible(OAFALSE);
+    if (FAILED(window_->SetWindowPosition(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)))
+        return 0;
+    window_->put_Visible(OATRUE);
+    return 1;
+}
+
+int Player::FullScreen(int on) {
+    if (!window_) return 0;
+    return window_->put_FullScreenMode(on ? OATRUE : OAFALSE) == S_OK ? 1 : 0;
+}
+
+int Player::HideWindow(int hide) {
+    if (!window_) return 0;
+    return window_->put_Visible(hide ? OAFALSE : OATRUE) == S_OK ? 1 : 0;
+}
+
+int Player::SeekToTime(uint32_t seconds) { return source_->SeekToTime(seconds) ? 1 : 0; }
+
+}  // namespace brenvik

@@ -1,0 +1,42 @@
+// Positioning a stream: forward to a key frame (jump) and backward through
+// index frames and back-links to a frame at or before a time (seek to time).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "frame.h"
+#include "framereader.h"
+#include "streamaccess.h"
+
+namespace brenvik {
+
+enum class WalkResult {
+    kPositioned,  // the stream (with the reader's buffer) continues at the frame found
+    kFailed,      // not positioned
+    kDataEnded,   // not positioned, and the stream ran out of data during a search
+};
+
+// Bytes the seek reads at each position: a header and an index frame's payload.
+constexpr size_t kSeekProbeSize = media::kFrameHeaderSize + media::kIndexPayloadSize;
+// The backward scan's step and window (three bytes of overlap).
+constexpr int64_t kScanStep = 512;
+constexpr size_t kScanWindow = 515;
+
+struct SeekHit {
+    uint32_t position = 0;              // byte position of the frame header found
+    uint8_t bytes[kSeekProbeSize] = {};  // what was read there, in stream order
+    size_t count = 0;
+};
+
+// Seek to time: walks back from total_length - 512 until a frame whose time is
+// at or before target. Positions are computed in 64 bits and must strictly
+// decrease at every step and stay above 0; any other walk fails, so a damaged
+// index can neither loop nor wrap around.
+WalkResult SeekToTime(StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit);
+
+// Jump: continues at the first key frame at or after position. On success the
+// reader holds that frame's header and the stream continues behind it.
+// *found (optional) receives the key frame's position.
+WalkResult JumpToKeyFrame(StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found);
+
+}  // namespace brenvik

@@ -1,0 +1,108 @@
+#include "sourcepusher.h"
+
+#include <memory>
+#include <new>
+
+#include "audiopin.h"
+#include "picturetransform.h"
+#include "speed.h"
+#include "videopin.h"
+
+namespace brenvik {
+
+// {8E3A5C21-6F0B-4C7E-9A44-3D1B7E5F0A11}
+static const CLSID kSourcePusherClsid = {0x8e3a5c21, 0x6f0b, 0x4c7e, {0x9a, 0x44, 0x3d, 0x1b, 0x7e, 0x5f, 0x0a, 0x11}};
+
+namespace {
+
+// A file the host opened; write failures are not reported.
+class FileClip : public ClipSink {
+public:
+    explicit FileClip(HANDLE file) : file_(file) {}
+    void Write(const uint8_t* data, size_t n) override {
+        while (n > 0) {
+            DWORD chunk = n > 0x40000000 ? 0x40000000 : DWORD(n), done = 0;
+            if (!WriteFile(file_, data, chunk, &done, nullptr) || done == 0) return;
+            data += done;
+            n -= done;
+        }
+    }
+
+private:
+    HANDLE file_;
+};
+
+}  // namespace
+
+dshow::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+                                                 int resolution, media::DecoderEntryFn decoder) {
+    dshow::ComPtr<SourcePusher> f;
+    try {
+        f = dshow::ComPtr<SourcePusher>::Adopt(new SourcePusher(callbacks, rate_level, standard));
+        auto video = std::make_unique<VideoPin>(f.get(), standard, resolution, decoder);
+        auto audio = std::make_unique<AudioPin>(f.get());
+        f->video_ = video.get();
+        f->audio_ = audio.get();
+        f->AddPin(std::move(video));
+        f->AddPin(std::move(audio));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return f;
+}
+
+SourcePusher::SourcePusher(const DATA_CALLBACK& callbacks, int rate_level, int standard)
+    : dshow::SourceFilter(kSourcePusherClsid),
+      stream_(callbacks),
+      core_(stream_, *this, rate_level),
+      base_interval_(BaseIntervalMs(standard)),
+      rate_interval_(RateIntervalMs(rate_level, standard)),
+      interval_(rate_interval_) {}
+
+SourcePusher::~SourcePusher() { DestroyPins(); }
+
+void SourcePusher::Attach(int player_index, PictureTransform* transform) {
+    player_index_ = player_index;
+    transform_ = transform;
+    transform_ref_ = dshow::ComPtr<IBaseFilter>(transform);
+    interval_ = rate_interval_;
+}
+
+void SourcePusher::SetSpeed(int factor) { interval_ = SpeedIntervalMs(interval_, rate_interval_, factor); }
+
+void SourcePusher::StartRecording(const RECORD_PARAM& param) {
+    core_.StartRecording(std::make_unique<FileClip>(param.file), param.host, param.name);
+}
+
+DWORD SourcePusher::PacingDelay() const {
+    int interval = interval_;
+    // Once the data has ended every picture request reads and reports again:
+    // even unpaced, that happens at most once a base interval.
+    if (data_ended_ && interval < base_interval_) interval = base_interval_;
+    if (interval <= 0 || last_picture_tick_ == 0) return 0;
+    DWORD elapsed = GetTickCount() - last_picture_tick_;
+    return elapsed < DWORD(interval) ? DWORD(interval) - elapsed : 0;
+}
+
+void SourcePusher::MarkPictureStart() {
+    DWORD now = GetTickCount();
+    last_picture_tick_ = now ? now : 1;
+}
+
+size_t SourcePusher::NextVideoFrame(uint8_t* buf, size_t capacity) {
+    size_t n = core_.NextVideoFrame(buf, capacity);
+    if (n > 0) data_ended_ = false;
+    return n;
+}
+
+void SourcePusher::OnEndOfData() {
+    data_ended_ = true;
+    HWND notify = notify_;
+    if (notify && !stream_.aborted()) PostMessageW(notify, WM_PLAY_END, 1, LPARAM(player_index_));
+}
+
+void SourcePusher::OnDisplayText(int id, const char* text) {
+    if (transform_) transform_->SetText(id, text);
+}
+
+}  // namespace brenvik

@@ -1,0 +1,75 @@
+// "Mpeg Source Pusher": the head of a player's graph. Reads the host's stream
+// through StreamCore, paces the pictures and feeds its two pins, "Mpeg Video
+// Push" (pin 0) and "Mpeg Audio Push" (pin 1).
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+
+#include "brenvik.h"
+#include "comptr.h"
+#include "decoder_api.h"
+#include "hoststream.h"
+#include "sourcefilter.h"
+#include "streamcore.h"
+
+namespace brenvik {
+
+class PictureTransform;
+class VideoPin;
+class AudioPin;
+
+class SourcePusher : public dshow::SourceFilter, private StreamEvents {
+public:
+    // Null when out of memory.
+    static dshow::ComPtr<SourcePusher> Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+                                              int resolution, media::DecoderEntryFn decoder);
+    ~SourcePusher() override;
+
+    VideoPin* video_pin() const { return video_; }
+    AudioPin* audio_pin() const { return audio_; }
+
+    // Player index for WM_PLAY_END and the transform for the display texts.
+    void Attach(int player_index, PictureTransform* transform);
+    void SetNotifyWindow(HWND notify) { notify_ = notify; }
+    void SetTotalLength(uint32_t n) { core_.SetTotalLength(n); }
+    // While aborted the host's callbacks are not called and nothing is posted.
+    void SetAborted(bool aborted) { stream_.SetAborted(aborted); }
+
+    void SetSpeed(int factor);
+    int interval_ms() const { return interval_; }
+    int base_interval_ms() const { return base_interval_; }
+    bool Jump(uint32_t position) { return core_.Jump(position); }
+    bool SeekToTime(uint32_t target) { return core_.SeekToTime(target); }
+    void StartRecording(const RECORD_PARAM& param);
+    void StopRecording() { core_.StopRecording(); }
+    uint32_t CurrentTime() { return core_.CurrentTime(); }
+
+    // Video pin side: how long to wait before the next picture (0: none), then
+    // the picture's start, then its frame (0: none, the data has ended).
+    DWORD PacingDelay() const;
+    void MarkPictureStart();
+    size_t NextVideoFrame(uint8_t* buf, size_t capacity);
+    media::PcmRing& ring() { return core_.ring(); }
+
+private:
+    SourcePusher(const DATA_CALLBACK& callbacks, int rate_level, int standard);
+    void OnEndOfData() override;
+    void OnDisplayText(int id, const char* text) override;
+
+    HostStream stream_;
+    StreamCore core_;
+    VideoPin* video_ = nullptr;
+    AudioPin* audio_ = nullptr;
+    int player_index_ = 0;
+    std::atomic<HWND> notify_{nullptr};
+    dshow::ComPtr<IBaseFilter> transform_ref_;
+    PictureTransform* transform_ = nullptr;
+    const int base_interval_;
+    const int rate_interval_;
+    std::atomic<int> interval_;
+    DWORD last_picture_tick_ = 0;  // 0: no picture yet
+    std::atomic<bool> data_ended_{false};
+};
+
+}  // namespace brenvik

@@ -1,0 +1,91 @@
+// The reading side of a player's source: frames from the host's stream, audio
+// blocks decoded into the PCM ring, video frames handed to the video pin, the
+// on-screen time and bit-rate texts, clip recording, jump and seek to time.
+// One lock (the source lock) serialises every use of the host's callbacks.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framereader.h"
+#include "pcmring.h"
+#include "streamaccess.h"
+
+namespace brenvik {
+
+// What the reading side reports to its player.
+class StreamEvents {
+public:
+    virtual ~StreamEvents() = default;
+    // A read found no data.
+    virtual void OnEndOfData() = 0;
+    // Display text 1 (frame time) or 2 (bit rate) changed.
+    virtual void OnDisplayText(int id, const char* text) = 0;
+};
+
+// Where a clip goes (the host's file). Write failures are not reported.
+class ClipSink {
+public:
+    virtual ~ClipSink() = default;
+    virtual void Write(const uint8_t* data, size_t n) = 0;
+};
+
+// The 144 bytes a clip starts with: a file-header frame (type 6, time 0)
+// carrying the host and channel names (64-byte fields, read up to their first
+// NUL, at most 63 characters kept).
+constexpr size_t kClipHeaderSize = 144;
+void BuildClipHeader(const char* host, const char* channel, uint8_t out[kClipHeaderSize]);
+
+class StreamCore : private media::FrameTap {
+public:
+    // Audio blocks above this many ADPCM bytes (4 bytes of PCM each) are skipped.
+    static constexpr size_t kScratchBytes = 16384;
+
+    StreamCore(StreamAccess& access, StreamEvents& events, int rate_level);
+    ~StreamCore() override;
+
+    // Reads frames until a video frame: its payload goes to buf and its length
+    // is returned; audio on the way goes into the PCM ring. 0 when the data
+    // ended (OnEndOfData has been reported).
+    size_t NextVideoFrame(uint8_t* buf, size_t capacity);
+
+    // Continue at the first key frame at or after position.
+    bool Jump(uint32_t position);
+    // Continue at the frame found by walking back from the total length.
+    bool SeekToTime(uint32_t target);
+
+    void SetTotalLength(uint32_t n) { total_length_ = n; }
+    uint32_t total_length() const { return total_length_; }
+
+    // Starts a clip: writes its header, then every frame read, unchanged.
+    void StartRecording(std::unique_ptr<ClipSink> sink, const char* host, const char* channel);
+    void StopRecording();
+    bool recording();
+
+    // LONG_TIME of the last frame read (0 before any).
+    uint32_t CurrentTime();
+
+    media::PcmRing& ring() { return ring_; }
+
+private:
+    void OnFrameBytes(const uint8_t* data, size_t n) override;
+    void NoteFrame(const media::FRAME_HEADER& h);
+    void DecodeAudio(const uint8_t* block, size_t length);
+
+    std::mutex lock_;  // the source lock
+    StreamAccess& access_;
+    StreamEvents& events_;
+    media::FrameReader reader_;
+    media::PcmRing ring_;
+    std::unique_ptr<ClipSink> clip_;
+    std::atomic<uint32_t> total_length_{0};
+    uint32_t last_time_ = 0;
+    uint32_t bytes_since_time_change_ = 0;
+    std::unique_ptr<uint8_t[]> payload_;   // frames read past on the way to a video frame
+    std::unique_ptr<int16_t[]> scratch_;   // decoded audio block
+};
+
+}  // namespace brenvik

@@ -1,0 +1,421 @@
+// Brenvik.dll as its hosts use it: bound by ordinal, fed through DATA_CALLBACK
+// records over generated stream files, showing pictures in the host's window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brenvik.h"
+#include "bytes.h"
+#include "frame.h"
+#include "testhost.h"
+
+using namespace brenviktest;
+
+namespace {
+
+constexpr int W = 352, H = 288;
+// --start 2026-01-01T12:00:00 of the stream tool.
+constexpr uint32_t kStart = 820584000;
+
+std::wstring DataFile(const wchar_t* name) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring dir(exe);
+    dir.resize(dir.find_last_of(L"\\/") + 1);
+    return dir + L"brenvik-data\\" + name;
+}
+
+struct FrameAt {
+    size_t pos;
+    media::FRAME_HEADER h;
+};
+
+std::vector<FrameAt> Frames(const std::vector<uint8_t>& bytes) {
+    std::vector<FrameAt> out;
+    size_t p = 0;
+    media::FRAME_HEADER h;
+    while (media::DecodeFrameHeader(bytes.data() + p, bytes.size() - p, &h)) {
+        out.push_back({p, h});
+        p += 16 + h.length;
+    }
+    return out;
+}
+
+// The eight bars fill the upper two thirds of the test picture.
+bool ShowsBars(const std::vector<uint32_t>& px, int stride, int x0, int tolerance) {
+    for (int bar = 0; bar < 8; ++bar) {
+        int x = x0 + bar * W / 8 + W / 16;
+        for (int y : {H / 8, H / 3, H / 2}) {
+            if (ColourDistance(px[size_t(y) * size_t(stride) + size_t(x)], kBars[bar]) > tolerance) return false;
+        }
+    }
+    return true;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(1, BrenvikerStartup());
+        host = &SharedHost(2 * W, H);
+    }
+    void TearDown() override {
+        BrenvikerCleanup();
+        g_host[0].Reset({});
+        g_host[1].Reset({});
+    }
+    int OpenFile(const wchar_t* name) {
+        if (!UseFile(1, DataFile(name).c_str())) return -2;
+        DATA_CALLBACK cb = CallbacksFor(1);
+        int index = FileOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0);
+        RECT r = {W, 0, 2 * W, H};
+        if (index == 1) {
+            EXPECT_EQ(1, BrenvikerResizeWindow(1, &r));
+        }
+        return index;
+    }
+    int OpenUsb(const std::vector<uint8_t>& bytes) {
+        g_host[0].Reset(bytes);
+        DATA_CALLBACK cb = CallbacksFor(0);
+        int index = UsbOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0);
+        RECT r = {0, 0, W, H};
+        if (index == 0) {
+            EXPECT_EQ(1, BrenvikerResizeWindow(0, &r));
+        }
+        return index;
+    }
+    size_t EndsFor(int index) {
+        size_t n = 0;
+        for (const PlayEnd& e : host->ends) n += (e.lparam == index && e.wparam == 1);
+        return n;
+    }
+    HostWindow* host = nullptr;
+};
+
+TEST_F(Host, TimeConversions) {
+    BRENVIK_LOCAL_DATE d = {2004, 2, 29};
+    BRENVIK_LOCAL_TIME t = {12, 0, 0};
+    unsigned long v = LocalTimeToLong(&d, &t);
+    EXPECT_EQ((1461u + 59u) * 86400u + 12u * 3600u, v);  // 2000-2003 hold one leap year
+    BRENVIK_LOCAL_DATE d2 = {};
+    BRENVIK_LOCAL_TIME t2 = {};
+    LocalLongToTime(v, &d2, &t2);
+    EXPECT_EQ(2004, d2.year);
+    EXPECT_EQ(2, d2.month);
+    EXPECT_EQ(29, d2.day);
+    EXPECT_EQ(12, t2.hour);
+    LocalLongToTime(31622400, &d2, &t2);
+    EXPECT_EQ(2001, d2.year);
+    EXPECT_EQ(1, d2.month);
+    EXPECT_EQ(1, d2.day);
+    EXPECT_EQ(0u, LocalTimeToLong(nullptr, &t));
+    LocalLongToTime(5, nullptr, nullptr);
+}
+
+TEST_F(Host, SlotRules) {
+    std::vector<uint8_t> bytes = ReadWholeFile(DataFile(L"play.mp4").c_str());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(-1, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
+    EXPECT_EQ(-1, BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0));
+    EXPECT_EQ(0, BrenvikerResizeWindow(0, nullptr));
+    EXPECT_EQ(0, BrenvikerHideWindow(1, 1));
+    EXPECT_EQ(0, BrenvikerFullScreen(1, 0));
+    EXPECT_EQ(0, BrenvikerSeekToTime(1, kStart));
+    EXPECT_EQ(-1, UsbOpenPlayer(nullptr, host->hwnd(), host->hwnd(), 0, 0, 0));
+
+    ASSERT_EQ(0, OpenUsb(bytes));
+    DATA_CALLBACK cb = CallbacksFor(1);
+    EXPECT_EQ(-1, UsbOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0));
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    EXPECT_EQ(-1, FileOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0));
+    EXPECT_EQ(-1, BrenvikerSendCommand(2, 0, 0));
+    EXPECT_EQ(-1, BrenvikerSendCommand(-1, 0, 0));
+    EXPECT_EQ(0, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0)) << "no frame read yet";
+    EXPECT_EQ(0, BrenvikerSendCommand(0, 77, 0)) << "unknown code";
+    // A close function acts on its own slot only.
+    UsbClosePlayer(1);
+    FileClosePlayer(0);
+    EXPECT_EQ(0, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0));
+    UsbClosePlayer(0);
+    EXPECT_EQ(-1, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0));
+    EXPECT_EQ(0, OpenUsb(bytes)) << "the slot is free again";
+    FileClosePlayer(1);
+    EXPECT_EQ(-1, BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0));
+}
+
+TEST_F(Host, BothSlotsPlayTheTestPicture) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    ASSERT_EQ(0, OpenUsb(g_host[1].bytes));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size())));
+    EXPECT_EQ(0, BrenvikerSendCommand(0, BRENVIK_CMD_RUN, INT_PTR(g_host[0].bytes.size())));
+    bool both = PumpUntil(4000, [&] {
+        std::vector<uint32_t> px = CaptureWindow(host->hwnd(), 2 * W, H);
+        return ShowsBars(px, 2 * W, 0, 40) && ShowsBars(px, 2 * W, W, 40);
+    });
+    EXPECT_TRUE(both) << "the bars of the test picture are not in both video windows";
+    ASSERT_TRUE(PumpUntil(8000, [&] { return EndsFor(0) > 0 && EndsFor(1) > 0; }));
+    std::vector<uint32_t> px = CaptureWindow(host->hwnd(), 2 * W, H);
+    EXPECT_TRUE(ShowsBars(px, 2 * W, W, 40)) << "the last picture stays";
+    std::vector<FrameAt> frames = Frames(g_host[1].bytes);
+    EXPECT_EQ(frames.back().h.time, uint32_t(BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0)));
+    EXPECT_EQ(frames.back().h.time, uint32_t(BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0)));
+    EXPECT_EQ(1, BrenvikerHideWindow(0, 1));
+    EXPECT_EQ(1, BrenvikerHideWindow(0, 0));
+}
+
+TEST_F(Host, SpeedChangesPlayingTime) {
+    // Four seconds of pictures at 25 a second.
+    for (int speed : {1, 4}) {
+        ASSERT_EQ(1, OpenFile(L"play.mp4"));
+        host->ends.clear();
+        BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, speed);
+        DWORD start = GetTickCount();
+        BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+        ASSERT_TRUE(PumpUntil(10000, [&] { return EndsFor(1) > 0; }));
+        DWORD took = GetTickCount() - start;
+        if (speed == 1) {
+            EXPECT_GT(took, 3500u);
+            EXPECT_LT(took, 6000u);
+        } else {
+            EXPECT_GT(took, 800u);
+            EXPECT_LT(took, 2000u);
+        }
+        FileClosePlayer(1);
+    }
+}
+
+TEST_F(Host, JumpToKeyFrame) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    std::vector<FrameAt> frames = Frames(g_host[1].bytes);
+    std::vector<FrameAt> keys;
+    for (const FrameAt& f : frames)
+        if (f.h.type == media::kFrameKey) keys.push_back(f);
+    ASSERT_GE(keys.size(), 3u);
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads > 2; }));
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+    g_host[1].seek_log.clear();
+    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(keys[1].pos + 1)));
+    // The jump searched forward and settled on the next key frame.
+    ASSERT_FALSE(g_host[1].seek_log.empty());
+    EXPECT_EQ(keys[2].pos, g_host[1].seek_log.back());
+    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(keys[1].pos)));
+    EXPECT_EQ(keys[1].pos, g_host[1].seek_log.back());
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] {
+        return uint32_t(BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0)) >= keys[1].h.time;
+    }));
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(g_host[1].bytes.size() + 100)));
+}
+
+TEST_F(Host, SeekToTimeThroughIndexFrames) {
+    ASSERT_EQ(1, OpenFile(L"seek.mp4"));
+    std::vector<FrameAt> frames = Frames(g_host[1].bytes);
+    size_t indexes = 0;
+    for (const FrameAt& f : frames) indexes += f.h.type == media::kFrameIndex;
+    ASSERT_GT(indexes, 10u);
+    EXPECT_EQ(0, BrenvikerSeekToTime(1, kStart + 10)) << "no length given yet";
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+    for (uint32_t offset : {20u, 5u, 27u}) {
+        g_host[1].seek_log.clear();
+        ASSERT_EQ(1, BrenvikerSeekToTime(1, kStart + offset)) << offset;
+        uint32_t at = g_host[1].seek_log.back();
+        bool found = false;
+        for (const FrameAt& f : frames) {
+            if (f.pos != at) continue;
+            found = true;
+            EXPECT_LE(f.h.time, kStart + offset);
+            EXPECT_GE(f.h.time + 2, kStart + offset);
+        }
+        EXPECT_TRUE(found) << "positioned off a frame header: " << at;
+        // Back-links lead to the nearest index frame (a second holds 50
+        // frames), then index frames take big steps: far fewer seeks than
+        // the frames passed over.
+        EXPECT_LT(g_host[1].seek_log.size(), 120u);
+    }
+    EXPECT_EQ(0, BrenvikerSeekToTime(1, kStart - 100));
+}
+
+TEST_F(Host, SeekToTimeOnADamagedIndexFails) {
+    std::vector<uint8_t> bytes = ReadWholeFile(DataFile(L"seek.mp4").c_str());
+    ASSERT_FALSE(bytes.empty());
+    // Index frames pointing at themselves or far before the start.
+    bool zero = true;
+    for (const FrameAt& f : Frames(bytes)) {
+        if (f.h.type != media::kFrameIndex) continue;
+        for (int i = 0; i < 7; ++i) media::PutU32BE(&bytes[f.pos + 16 + size_t(i) * 4], zero ? 0u : 0xfffffff0u);
+        zero = !zero;
+    }
+    ASSERT_EQ(0, OpenUsb(bytes));
+    BrenvikerSendCommand(0, BRENVIK_CMD_RUN, INT_PTR(bytes.size()));
+    BrenvikerSendCommand(0, BRENVIK_CMD_PAUSE, 0);
+    for (uint32_t offset : {1u, 10u, 25u}) {
+        DWORD start = GetTickCount();
+        EXPECT_EQ(0, BrenvikerSeekToTime(0, kStart + offset));
+        EXPECT_LT(GetTickCount() - start, 2000u);
+    }
+}
+
+TEST_F(Host, ClipIsHeaderAndFramesByteForByte) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"clp", 0, path);
+    HANDLE f = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, 2);
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
+    RECORD_PARAM rp = {};
+    std::strcpy(rp.host, "192.168.1.20");
+    std::strcpy(rp.name, "Lobby");
+    rp.file = f;
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_RECORD, INT_PTR(&rp)));
+    ASSERT_TRUE(PumpUntil(8000, [&] { return EndsFor(1) > 0; }));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_RECORD_STOP, 0));
+    FileClosePlayer(1);
+    DWORD size = GetFileSize(f, nullptr);
+    std::vector<uint8_t> clip(size);
+    SetFilePointer(f, 0, nullptr, FILE_BEGIN);
+    DWORD got = 0;
+    ReadFile(f, clip.data(), size, &got, nullptr);
+    CloseHandle(f);
+    DeleteFileW(path);
+
+    ASSERT_GT(clip.size(), 144u + 1000u);
+    const uint8_t head[16] = {0x55, 0xAA, 0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 128};
+    EXPECT_EQ(0, std::memcmp(clip.data(), head, 16));
+    EXPECT_STREQ("192.168.1.20", reinterpret_cast<const char*>(&clip[16]));
+    EXPECT_STREQ("Lobby", reinterpret_cast<const char*>(&clip[80]));
+    for (size_t i = 16 + 13; i < 80; ++i) EXPECT_EQ(0, clip[i]) << i;
+    // The rest is the file from some frame on, to its end.
+    const std::vector<uint8_t>& file = g_host[1].bytes;
+    size_t rest = clip.size() - 144;
+    ASSERT_LE(rest, file.size());
+    size_t from = file.size() - rest;
+    bool at_frame = false;
+    for (const FrameAt& fr : Frames(file)) at_frame |= fr.pos == from;
+    EXPECT_TRUE(at_frame);
+    EXPECT_EQ(0, std::memcmp(clip.data() + 144, file.data() + from, rest));
+}
+
+TEST_F(Host, SnapshotIsABmpOfThePicture) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"bmp", 0, path);
+    HANDLE f = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_SNAPSHOT, INT_PTR(f)));
+    CloseHandle(f);
+    std::vector<uint8_t> bmp = ReadWholeFile(path);
+    DeleteFileW(path);
+    ASSERT_EQ(54u + 405504u, bmp.size());
+    EXPECT_EQ(0, std::memcmp(bmp.data(), "BM", 2));
+    EXPECT_EQ(bmp.size(), media::GetU32LE(&bmp[2]));
+    EXPECT_EQ(54u, media::GetU32LE(&bmp[10]));
+    EXPECT_EQ(40u, media::GetU32LE(&bmp[14]));
+    EXPECT_EQ(uint32_t(W), media::GetU32LE(&bmp[18]));
+    EXPECT_EQ(uint32_t(H), media::GetU32LE(&bmp[22]));
+    EXPECT_EQ(1, media::GetU16LE(&bmp[26]));
+    EXPECT_EQ(32, media::GetU16LE(&bmp[28]));
+    // Bottom-up rows: the bars are near the end of the pixels.
+    std::vector<uint32_t> px(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = &bmp[54 + (size_t(H - 1 - y) * W + size_t(x)) * 4];
+            px[size_t(y) * W + size_t(x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+    EXPECT_TRUE(ShowsBars(px, W, 0, 40));
+}
+
+TEST_F(Host, FrameStepOnAPausedPlayer) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+    // Wine's graph cannot step: the engine says so in a message box, which
+    // is read and closed as a user would.
+    std::atomic<bool> done{false};
+    std::string text;
+    std::thread closer([&] {
+        while (!done) {
+            HWND box = FindWindowW(L"#32770", L"infomation");
+            if (box) {
+                HWND label = GetDlgItem(box, 0xffff);
+                char buf[256] = {};
+                if (label) SendMessageA(label, WM_GETTEXT, sizeof(buf), LPARAM(buf));
+                text = buf;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    int result = BrenvikerSendCommand(1, BRENVIK_CMD_STEP, 0);
+    done = true;
+    closer.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("Operating system does not setup DirectX8, so that Playback Step Command fail!", text);
+}
+
+TEST_F(Host, CloseDuringPlayEndsEveryCallback) {
+    ASSERT_EQ(1, OpenFile(L"seek.mp4"));
+    ASSERT_EQ(0, OpenUsb(g_host[1].bytes));
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    BrenvikerSendCommand(0, BRENVIK_CMD_RUN, INT_PTR(g_host[0].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads > 5 && g_host[0].reads > 5; }));
+    FileClosePlayer(1);
+    g_host[1].closed = true;
+    Pump(200);
+    EXPECT_EQ(0, g_host[1].calls_after_close.load());
+    EXPECT_GT(g_host[0].reads.load(), 5) << "the other slot plays on";
+    BrenvikerCleanup();
+    g_host[0].closed = true;
+    Pump(200);
+    EXPECT_EQ(0, g_host[0].calls_after_close.load());
+    EXPECT_EQ(-1, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
+}
+
+// Run by depth16.sh on a 16-bit display.
+TEST(Depth, StartupRefusesOtherThan24Or32Bits) {
+    char want[8] = {};
+    if (!GetEnvironmentVariableA("KX_EXPECT_DEPTH", want, sizeof(want))) GTEST_SKIP() << "needs a 16-bit display";
+    std::atomic<bool> done{false};
+    std::string text, caption;
+    std::thread closer([&] {
+        while (!done) {
+            HWND box = FindWindowW(L"#32770", nullptr);
+            if (box) {
+                char buf[256] = {};
+                GetWindowTextA(box, buf, sizeof(buf));
+                caption = buf;
+                HWND label = GetDlgItem(box, 0xffff);
+                if (label) SendMessageA(label, WM_GETTEXT, sizeof(buf), LPARAM(buf));
+                text = buf;
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
+            Sleep(50);
+        }
+    });
+    int result = BrenvikerStartup();
+    done = true;
+    closer.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ("Application can't support 16 bit mode !", text);
+    EXPECT_EQ("Error", caption);
+    BrenvikerCleanup();
+}
+
+}  // namespace
