@@ -1,0 +1,66 @@
+// The exports of Yarrow.dll. The wall works; the players are not built yet,
+// so opening one fails and commands answer "bad handle".
+#include "yarrow.h"
+
+#include "wall.h"
+#include "walllayout.h"
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+int g_videoStandard = 0;
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_instance = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int /*reserved*/, int largestSplitMode) {
+    if (!panel || !IsWindow(panel)) return 0;
+    int size = wall::WallSizeForMode(largestSplitMode);
+    if (size == 0 || yarrow::TheWall().Started()) return 0;
+    if (!yarrow::TheWall().Start(g_instance, panel, size)) return 0;
+    g_videoStandard = videoStandard == 1 ? 1 : 0;
+    return wall::StartupResultForSize(size);
+}
+
+YARROW_API void __cdecl YarrowerCleanup(void) { yarrow::TheWall().Stop(); }
+
+YARROW_API int __cdecl NetOpenPlayer(int /*window*/, UINT_PTR /*socket*/, int /*mode*/, HWND /*notifyWindow*/,
+                                     int /*frameRateCode*/) {
+    return -1;
+}
+
+YARROW_API void __cdecl NetClosePlayer(int /*handle*/) {}
+
+YARROW_API int __cdecl YarrowerSendCommand(int /*handle*/, int /*code*/, INT_PTR /*argument*/) { return -1; }
+
+YARROW_API int __cdecl YarrowerSetSplitMode(int window, int mode) {
+    return yarrow::TheWall().SetSplitMode(window, mode) ? 0 : -1;
+}
+
+YARROW_API int __cdecl YarrowerGetFocus(int /*reserved*/) {
+    return yarrow::TheWall().Started() ? yarrow::TheWall().Focus() : -1;
+}
+
+YARROW_API int __cdecl YarrowerFullScreen(int window, int on) {
+    return yarrow::TheWall().FullScreen(window, on != 0) ? 0 : -1;
+}
+
+YARROW_API void __cdecl NetLongToTime(uint32_t seconds, media::LOCAL_DATE* date, media::LOCAL_TIME* time) {
+    media::LOCAL_DATE d{};
+    media::LOCAL_TIME t{};
+    media::LongToTime(seconds, &d, &t);
+    if (date) *date = d;
+    if (time) *time = t;
+}
+
+YARROW_API uint32_t __cdecl NetTimeToLong(const media::LOCAL_DATE* date, const media::LOCAL_TIME* time) {
+    if (!date || !time) return 0;
+    return media::TimeToLong(*date, *time);
+}

@@ -1,0 +1,47 @@
+// The video wall: up to nine child windows inside the client's panel, laid
+// out by split mode, with a focused window and one window that may cover the
+// screen. Lives on the thread that owns the panel.
+#pragma once
+
+#include <windows.h>
+
+#include "walllayout.h"
+
+namespace yarrow {
+
+class Wall {
+public:
+    // Creates `size` (1, 4 or 9) windows in the panel and shows all of them.
+    bool Start(HINSTANCE instance, HWND panel, int size);
+    void Stop();
+    bool Started() const { return size_ > 0; }
+    int Size() const { return size_; }
+    HWND Panel() const { return panel_; }
+    // The video window of index 0..size-1, or null.
+    HWND Window(int index) const;
+
+    bool SetSplitMode(int window, int mode);
+    int Focus() const { return focus_; }
+    void SetFocusWindow(int window);
+    bool FullScreen(int window, bool on);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void ApplyLayout();
+    void LeaveFullScreen();
+    void Paint(HWND hwnd, int index);
+    void PassToPanel(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    HINSTANCE instance_ = nullptr;
+    HWND panel_ = nullptr;
+    HWND windows_[wall::kMaxWindows] = {};
+    int size_ = 0;
+    int mode_ = 0;
+    int single_ = 0;
+    int focus_ = 0;
+    int fullScreen_ = -1;
+};
+
+Wall& TheWall();
+
+}  // namespace yarrow

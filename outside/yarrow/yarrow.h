@@ -1,0 +1,63 @@
+// Yarrow.dll: the network player engine behind the client's video wall.
+// Plain C exports with the __cdecl convention, bound by name. Call from the
+// thread that owns the panel window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "longtime.h"
+
+#ifdef YARROW_BUILDING
+#define YARROW_API extern "C" __declspec(dllexport)
+#else
+#define YARROW_API extern "C" __declspec(dllimport)
+#endif
+
+// Posted to the panel window when a player's stream ends: wParam the reason
+// (1, 2 or 3), lParam the player handle.
+#ifndef WM_PLAY_END
+#define WM_PLAY_END 0x9000
+#endif
+
+// Builds the wall as child windows of `panel`. videoStandard: 0 PAL, 1 NTSC
+// (any other value counts as PAL); reserved: 0; largestSplitMode: the largest
+// split mode wanted (0 one, 1 four, 2 six, 3 nine). The wall starts in the
+// split mode that shows all its windows. Returns 1 (a wall of one window), 2
+// (four) or 3 (nine); 0 when `panel` is no window, the mode is unknown or the
+// engine already runs.
+YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int reserved, int largestSplitMode);
+
+// Destroys the wall. Any player still open is closed first.
+YARROW_API void __cdecl YarrowerCleanup(void);
+
+// Opens a player for wall window 0..8 on a connected socket, which stays the
+// caller's. mode: 1 live TCP, 2 remote playback, 3 live multicast, 4 live UDP.
+// WM_PLAY_END goes to notifyWindow (the client passes its panel). Returns the
+// player handle (>= 0) or -1.
+YARROW_API int __cdecl NetOpenPlayer(int window, UINT_PTR socket, int mode, HWND notifyWindow, int frameRateCode);
+
+YARROW_API void __cdecl NetClosePlayer(int handle);
+
+// Numbered player commands; `argument` carries numbers, pointers and handles
+// alike. Returns -1 for a bad handle, else the command's result (code 140:
+// the play time in seconds since 2000-01-01, as a 32-bit value).
+YARROW_API int __cdecl YarrowerSendCommand(int handle, int code, INT_PTR argument);
+
+// mode 0 shows `window` alone (and focuses it); modes 1, 2, 3 show four, six
+// or nine windows (`window` is not used). 0, or -1 for a mode or window the
+// wall does not have.
+YARROW_API int __cdecl YarrowerSetSplitMode(int window, int mode);
+
+// The focused window, 0..8: the one last clicked (or shown alone). -1 before
+// start-up.
+YARROW_API int __cdecl YarrowerGetFocus(int reserved);
+
+// on != 0: `window` covers the screen of the panel; on == 0: whichever window
+// covers the screen goes back into the wall. 0, or -1 for a bad window.
+YARROW_API int __cdecl YarrowerFullScreen(int window, int on);
+
+// LONG_TIME (seconds since 2000-01-01) to date and time, and back.
+YARROW_API void __cdecl NetLongToTime(uint32_t seconds, media::LOCAL_DATE* date, media::LOCAL_TIME* time);
+YARROW_API uint32_t __cdecl NetTimeToLong(const media::LOCAL_DATE* date, const media::LOCAL_TIME* time);
