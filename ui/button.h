@@ -13,10 +13,10 @@ class TButton : public TControl {
   bool Cancel() const { return cancel_; }
   void SetCancel(bool c);
   void Click() override;
+  void SetParent(TControl* parent) override;
 
  protected:
   void GetCreateParams(CreateParams& p) override;
-  void SetParent(TControl* parent) override;
   bool CommandNotify(WORD code) override;
 
  private:

@@ -147,8 +147,8 @@ int TCanvas::TextHeight(const std::string& text) {
 }
 
 static void Blit(HDC dst, const TRect& d, const TBitmap* bmp, const TRect& s) {
-  HDC src = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(src, bmp->Handle());
+  // The picture stays selected into its own device context: draw from there.
+  HDC src = bmp->DC();
   if (bmp->Transparent) {
     TransparentBlt(dst, d.Left, d.Top, d.Width(), d.Height(), src, s.Left, s.Top, s.Width(), s.Height(),
                    ColorToRGB(bmp->EffectiveTransparentColor()));
@@ -159,8 +159,6 @@ static void Blit(HDC dst, const TRect& d, const TBitmap* bmp, const TRect& s) {
     StretchBlt(dst, d.Left, d.Top, d.Width(), d.Height(), src, s.Left, s.Top, s.Width(), s.Height(),
                SRCCOPY);
   }
-  SelectObject(src, old);
-  DeleteDC(src);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap* bmp) {

@@ -32,12 +32,11 @@ void TComboBox::CreateHandle() {
 }
 
 void TComboBox::SetBounds(int left, int top, int width, int height) {
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
-  if (hwnd_)
+  if (hwnd_) {
     SetWindowPos(hwnd_, nullptr, left, top, width, height + DropHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  TControl::SetBounds(left, top, width, height);
 }
 
 void TComboBox::HandleCreated() {

@@ -198,11 +198,15 @@ void TControl::Detach() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  if (hwnd_) {
+    // WM_WINDOWPOSCHANGED brings the new bounds (and realigns the children).
+    SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  if (hwnd_) SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TRect TControl::ClientRect() const {

@@ -109,6 +109,8 @@ class TBitmap : public TObject {
   void Assign(const TBitmap* other);
 
   HBITMAP Handle() const { return bmp_; }
+  // The memory device context that holds the picture (a source for blits).
+  HDC DC() const { return dc_; }
   TCanvas* Canvas();
   // Pixels as 0x00RRGGBB words, rows top-down.
   uint32_t* ScanLine(int y);

@@ -61,7 +61,12 @@ int TListColumn::Index() const {
 
 TListColumn* TListColumns::Add() {
   cols_.emplace_back(new TListColumn(lv_));
-  if (lv_->HandleAllocated()) lv_->PushColumn(Count() - 1);
+  if (lv_->HandleAllocated()) {
+    lv_->PushColumn(Count() - 1);
+    // The window keeps no text for a column it does not have: fill it in now.
+    if (Count() > 1)
+      for (int i = 0; i < lv_->Items->Count(); ++i) lv_->PushText(i, Count() - 1);
+  }
   return cols_.back().get();
 }
 

@@ -128,6 +128,12 @@ HMENU TMenuItem::BuildPopup() const {
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), Items(new TMenuItem(this)) { Items->menu_ = this; }
 
+TMenu::~TMenu() {
+  // The items go with the menu's components, after this part of the menu:
+  // they must not report their changes to it any more.
+  Items->menu_ = nullptr;
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 void TPopupMenu::Popup(int x, int y) {

@@ -59,6 +59,7 @@ class TMenuItem : public TComponent {
 class TMenu : public TComponent {
  public:
   explicit TMenu(TComponent* AOwner);
+  ~TMenu() override;
   TMenuItem* const Items;   // the root; its sub-items are the menu
 
  protected:

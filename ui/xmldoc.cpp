@@ -79,6 +79,56 @@ Declaration FindEncoding(const std::string& b) {
 
 bool SameName(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
+// Code pages of the encodings a document may be declared with; 0 when unknown.
+UINT CodePageOf(const std::string& encoding) {
+  static const struct {
+    const char* name;
+    UINT cp;
+  } kPages[] = {{"UTF-8", CP_UTF8},       {"UTF8", CP_UTF8},          {"GB2312", 936},      {"GBK", 936},
+                {"CP936", 936},           {"GB18030", 54936},         {"BIG5", 950},        {"SHIFT_JIS", 932},
+                {"EUC-KR", 949},          {"ISO-8859-1", 28591},      {"LATIN1", 28591},    {"WINDOWS-1252", 1252},
+                {"US-ASCII", 20127},      {"UTF-16", 1200}};
+  if (encoding.empty()) return CP_UTF8;   // what XML assumes without a declaration
+  for (const auto& p : kPages)
+    if (SameName(encoding, p.name)) return p.cp;
+  return 0;
+}
+
+// Text in a code page; characters it cannot carry become character references.
+std::string Encode(const std::wstring& text, UINT cp) {
+  if (cp == 1200) {
+    std::string out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return out;
+  }
+  auto convert = [cp](const wchar_t* w, int n, BOOL* lossy) {
+    BOOL* flag = (cp == CP_UTF8 || cp == 54936) ? nullptr : lossy;
+    DWORD flags = flag ? WC_NO_BEST_FIT_CHARS : 0;
+    int len = WideCharToMultiByte(cp, flags, w, n, nullptr, 0, nullptr, flag);
+    std::string out(static_cast<size_t>(len), '\0');
+    if (len) WideCharToMultiByte(cp, flags, w, n, &out[0], len, nullptr, flag);
+    return out;
+  };
+  BOOL lossy = FALSE;
+  std::string all = convert(text.data(), static_cast<int>(text.size()), &lossy);
+  if (!lossy) return all;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    size_t n = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+    BOOL one = FALSE;
+    std::string piece = convert(&text[i], static_cast<int>(n), &one);
+    if (one) {
+      unsigned code = n == 2 ? 0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u) : text[i];
+      char ref[16];
+      snprintf(ref, sizeof ref, "&#x%X;", code);
+      piece = ref;
+    }
+    out += piece;
+    i += n - 1;
+  }
+  return out;
+}
+
 ComPtr<IXMLDOMDocument> OwnerDocument(IXMLDOMElement* el) {
   ComPtr<IXMLDOMDocument> doc;
   if (el) el->get_ownerDocument(doc.Put());
@@ -93,10 +143,29 @@ void Check(HRESULT hr, const char* what) {
 
 // ---- nodes
 
+// The DOM hands out a new wrapper for each access, so identity is the
+// element's place: the count of element siblings before it, at every level.
+static std::vector<int> PathOf(const TXMLNode& n) {
+  std::vector<int> path;
+  for (TXMLNode cur = n; cur; cur = cur.ParentNode()) {
+    int before = 0;
+    ComPtr<IXMLDOMNode> walk;
+    cur.Element()->get_previousSibling(walk.Put());
+    while (walk) {
+      DOMNodeType type;
+      if (walk->get_nodeType(&type) == S_OK && type == NODE_ELEMENT) ++before;
+      ComPtr<IXMLDOMNode> prev;
+      walk->get_previousSibling(prev.Put());
+      walk = prev;
+    }
+    path.push_back(before);
+  }
+  return path;
+}
+
 bool TXMLNode::operator==(const TXMLNode& o) const {
   if (!el_ || !o.el_) return !el_ && !o.el_;
-  ComPtr<IUnknown> a = el_.As<IUnknown>(IID_IUnknown), b = o.el_.As<IUnknown>(IID_IUnknown);
-  return a.Get() == b.Get();
+  return PathOf(*this) == PathOf(o) && NodeName() == o.NodeName();
 }
 
 std::string TXMLNode::NodeName() const {
@@ -364,33 +433,27 @@ bool TXMLDocument::SaveToBytes(std::string& bytes) {
     lastError_ = "no document";
     return false;
   }
-  ComPtr<IStream> stream;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !stream) {
-    lastError_ = "out of memory";
-    return false;
-  }
-  VARIANT dest;
-  VariantInit(&dest);
-  dest.vt = VT_UNKNOWN;
-  dest.punkVal = stream.Get();
-  if (FAILED(doc_->save(dest))) {
+  // The document's text, encoded here: the DOM's own save writes UTF-8
+  // whatever the declaration names.
+  Bstr xml;
+  if (FAILED(doc_->get_xml(xml.Put()))) {
     lastError_ = "the document could not be written";
     return false;
   }
-  STATSTG st{};
-  stream->Stat(&st, STATFLAG_NONAME);
-  bytes.assign(static_cast<size_t>(st.cbSize.QuadPart), '\0');
-  LARGE_INTEGER zero{};
-  stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-  ULONG got = 0;
-  if (!bytes.empty()) stream->Read(&bytes[0], static_cast<ULONG>(bytes.size()), &got);
-  bytes.resize(got);
+  std::wstring text = xml.Str();
   if (!loadedAs_.empty()) {
     // Put back the name the file was declared with.
-    Declaration d = FindEncoding(bytes);
-    if (d.found && SameName(bytes.substr(d.start, d.length), loadedAs_.c_str()))
-      bytes.replace(d.start, d.length, encoding_);
+    std::wstring decl = L"encoding=\"" + ui::Widen(loadedAs_) + L"\"";
+    size_t end = text.find(L"?>");
+    size_t at = text.find(decl);
+    if (at != std::wstring::npos && at < end) text.replace(at, decl.size(), L"encoding=\"" + ui::Widen(encoding_) + L"\"");
   }
+  UINT cp = CodePageOf(encoding_);
+  if (!cp) {
+    lastError_ = "cannot write the encoding " + encoding_;
+    return false;
+  }
+  bytes = Encode(text, cp);
   return true;
 }
 
