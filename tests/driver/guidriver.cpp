@@ -384,9 +384,17 @@ HWND WaitForPopupMenu(DWORD pid, int timeoutMs) {
   return WaitForWindow(q, timeoutMs);
 }
 
+HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs) {
+  PostMessageA(form, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(accelerator));
+  return WaitForPopupMenu(ProcessOf(form), timeoutMs);
+}
+
 bool ChoosePopupMenuItem(HWND menu, int index) {
   if (!IsWindow(menu)) return false;
-  for (int i = 0; i <= index; ++i) {
+  // Home selects the first item whether or not one was selected on opening.
+  PostMessageA(menu, WM_KEYDOWN, VK_HOME, 0);
+  PostMessageA(menu, WM_KEYUP, VK_HOME, 0xC0000001);
+  for (int i = 0; i < index; ++i) {
     PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
     PostMessageA(menu, WM_KEYUP, VK_DOWN, 0xC0000001);
   }

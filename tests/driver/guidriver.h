@@ -136,9 +136,12 @@ bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs = 5000);
 // Presses the button with that caption ('&' ignored, case-insensitive).
 bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption);
 
+// Opens a form's main menu as Alt with the top item's underlined letter
+// does, and returns the popup of that item (null when none opens).
+HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs = 5000);
 // The open popup menu (class #32768) of the process.
 HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
-// Moves to the index-th item with the arrow key (separators are skipped) and presses Enter.
+// Moves to the first item (Home), then down index items (separators are skipped) and presses Enter.
 bool ChoosePopupMenuItem(HWND menu, int index);
 void ClosePopupMenu(HWND menu);
 

@@ -299,6 +299,20 @@ TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
   EXPECT_EQ(screen.At((r.left + r.right) / 2, (r.top + r.bottom) / 2), Rgb(0, 0, 255));
 }
 
+TEST_F(DemoTest, MainMenuItemRuns) {
+  ASSERT_TRUE(Click(Ctl(demo::kClickBtn)));
+  EXPECT_EQ(Text(demo::kClicksLabel), "clicks: 1");
+  HWND menu = OpenMainMenu(form_, 'f');
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));   // File / Reset
+  EXPECT_EQ(WaitText(demo::kClicksLabel, "clicks: 0"), "clicks: 0");
+  // File / Exit closes the main form, which ends the program.
+  menu = OpenMainMenu(form_, 'f');
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, 1));
+  EXPECT_TRUE(app_.WaitExit(10000));
+}
+
 TEST_F(DemoTest, ClosingTheMainFormEndsTheProgram) {
   PostMessageA(form_, WM_CLOSE, 0, 0);
   DWORD code = 99;

@@ -229,3 +229,135 @@ TEST(FormTest, MenuCommandsReachTheirItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormTest, MessageHandlersComeBeforeTheControlsOwnHandling) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 200, 100);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  const UINT kPlayEnd = 0x9000;
+  std::vector<WPARAM> seen;
+  panel->SetMessageHandler(kPlayEnd, [&](TMessage& m) {
+    seen.push_back(m.WParam);
+    m.Result = 7;
+    return true;
+  });
+  EXPECT_EQ(SendMessageA(panel->Handle(), kPlayEnd, 3, 0), 7);
+  EXPECT_EQ(seen, std::vector<WPARAM>{3});
+
+  // A hook on every message may swallow one or hand it on to the default.
+  int clicks = 0, hooked = 0;
+  panel->OnClick = [&](TObject*) { ++clicks; };
+  panel->WindowProc = [&](TMessage& m) {
+    if (m.Msg != WM_LBUTTONDOWN) return false;
+    ++hooked;
+    if (m.WParam & MK_SHIFT) return true;   // swallowed: no press, no click
+    panel->CallDefault(m);
+    return true;
+  };
+  SendMessageA(panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(5, 5));
+  SendMessageA(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(clicks, 0);
+  SendMessageA(panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(hooked, 2);
+  panel->SetMessageHandler(kPlayEnd, nullptr);
+  EXPECT_EQ(SendMessageA(panel->Handle(), kPlayEnd, 4, 0), 0);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(FormTest, KeyPreviewSeesKeysFirst) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 200, 100);
+  form.KeyPreview = true;
+  std::string formSaw, editSaw;
+  form.OnKeyPress = [&](TObject*, char& key) {
+    formSaw += key;
+    if (key == 'x') key = 0;   // swallowed for the edit
+  };
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->OnKeyPress = [&](TObject*, char& key) { editSaw += key; };
+  for (char c : std::string("axb")) SendMessageA(edit->Handle(), WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(formSaw, "axb");
+  EXPECT_EQ(editSaw, "ab");
+  EXPECT_EQ(edit->Text(), "ab");
+}
+
+TEST(FormTest, OtherThreadsRunCodeOnTheGuiThread) {
+  Application->Initialize();
+  DWORD gui = GetCurrentThreadId();
+  DWORD ranOn = 0, queuedOn = 0;
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* out = static_cast<std::pair<DWORD*, DWORD*>*>(p);
+        Application->Synchronize([out] { *out->first = GetCurrentThreadId(); });
+        Application->Queue([out] { *out->second = GetCurrentThreadId(); });
+        return 0;
+      },
+      new std::pair<DWORD*, DWORD*>(&ranOn, &queuedOn), 0, nullptr);
+  // Synchronize waits for this thread to look at its messages.
+  DWORD start = GetTickCount();
+  while ((!ranOn || !queuedOn) && GetTickCount() - start < 5000) {
+    Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  WaitForSingleObject(t, 5000);
+  CloseHandle(t);
+  EXPECT_EQ(ranOn, gui);
+  EXPECT_EQ(queuedOn, gui);
+}
+
+TEST(FormTest, ShapedFormsAndOwnerDrawing) {
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(kLeft, kTop, 90, 90);
+  form.SetRegion(CreateEllipticRgn(0, 0, 90, 90));
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(form.Handle(), r), ERROR);
+  EXPECT_TRUE(PtInRegion(r, 45, 45));
+  EXPECT_FALSE(PtInRegion(r, 1, 1));
+  DeleteObject(r);
+
+  int painted = 0;
+  form.OnPaint = [&](TObject* sender) {
+    ++painted;
+    TCanvas* c = static_cast<TForm*>(sender)->Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(0, 0, 90, 90));
+  };
+  form.Show();
+  form.Update();
+  EXPECT_GE(painted, 1);
+  // The canvas draws outside painting too.
+  form.Canvas()->SetPixel(45, 45, clBlue);
+  EXPECT_EQ(form.Canvas()->Pixel(45, 45), clBlue);
+}
+
+TEST(FormTest, PickerAndStatusBarKeepTheirValues) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 300, 120);
+  auto* picker = new TDateTimePicker(&form);
+  SYSTEMTIME t{};
+  t.wYear = 2009;
+  t.wMonth = 2;
+  t.wDay = 28;
+  picker->SetDateTime(t);
+  picker->SetParent(&form);
+  EXPECT_EQ(picker->DateTime().wYear, 2009);
+  EXPECT_EQ(picker->DateTime().wDay, 28);
+  auto* status = new TStatusBar(&form);
+  status->SetParent(&form);
+  status->SetPanels({100, -1});
+  status->SetPanelText(1, "connected");
+  char buf[64] = {};
+  SendMessageA(status->Handle(), SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, "connected");
+  EXPECT_EQ(status->Top() + status->Height(), form.ClientHeight());
+}
+
+}  // namespace
