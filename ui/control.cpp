@@ -188,6 +188,7 @@ void TControl::Attach(HWND hwnd) {
 
 void TControl::Detach() {
   if (!hwnd_) return;
+  caption_ = Caption();
   HandleDestroying();
   RemoveWindowSubclass(hwnd_, ControlSubclassProc, 1);
   RemovePropA(hwnd_, kControlProp);

@@ -237,7 +237,8 @@ TModalResult TForm::ShowModal() {
   HWND owner = prevActive != hwnd_ ? prevActive : nullptr;
   if (!owner && Application->MainForm() && Application->MainForm() != this)
     owner = Application->MainForm()->Handle();
-  SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  // Owned for the time it is shown: kept above the window it came from.
+  LONG_PTR oldOwner = SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   DisabledWindows disabled{{}, hwnd_};
   EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));
   modal_ = true;
@@ -277,6 +278,8 @@ TModalResult TForm::ShowModal() {
   for (HWND h : disabled.list) EnableWindow(h, TRUE);
   if (prevActive && IsWindow(prevActive)) SetActiveWindow(prevActive);
   Hide();
+  // An owned window goes with its owner: do not tie the form's life to it.
+  if (hwnd_) SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, oldOwner);
   TModalResult r = modalResult_;
   if (freeAfter) Release();
   return r;

@@ -116,14 +116,14 @@ std::string Encode(const std::wstring& text, UINT cp) {
   for (size_t i = 0; i < text.size(); ++i) {
     size_t n = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
     BOOL one = FALSE;
-    std::string piece = convert(&text[i], static_cast<int>(n), &one);
+    std::string chunk = convert(&text[i], static_cast<int>(n), &one);
     if (one) {
       unsigned code = n == 2 ? 0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u) : text[i];
       char ref[16];
       snprintf(ref, sizeof ref, "&#x%X;", code);
-      piece = ref;
+      chunk = ref;
     }
-    out += piece;
+    out += chunk;
     i += n - 1;
   }
   return out;
