@@ -1,0 +1,411 @@
+#include "driver/guidriver.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace guidriver {
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (cond()) return true;
+    if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return cond();
+    Sleep(10);
+  }
+}
+
+// ---- processes
+
+Process::~Process() { Kill(); }
+
+Process::Process(Process&& o) noexcept : process_(o.process_), pid_(o.pid_) {
+  o.process_ = nullptr;
+  o.pid_ = 0;
+}
+
+Process& Process::operator=(Process&& o) noexcept {
+  if (this != &o) {
+    Kill();
+    process_ = o.process_;
+    pid_ = o.pid_;
+    o.process_ = nullptr;
+    o.pid_ = 0;
+  }
+  return *this;
+}
+
+Process Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
+  Process p;
+  std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+  std::string dir = cwd;
+  if (dir.empty()) {
+    size_t slash = exe.find_last_of("\\/");
+    if (slash != std::string::npos) dir = exe.substr(0, slash);
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> line(cmd.begin(), cmd.end());
+  line.push_back('\0');
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+    return p;
+  CloseHandle(pi.hThread);
+  p.process_ = pi.hProcess;
+  p.pid_ = pi.dwProcessId;
+  return p;
+}
+
+bool Process::Running() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+bool Process::WaitExit(int timeoutMs, DWORD* code) {
+  if (!process_) return true;
+  if (WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return false;
+  if (code) GetExitCodeProcess(process_, code);
+  return true;
+}
+
+void Process::Kill() {
+  if (!process_) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+  process_ = nullptr;
+  pid_ = 0;
+}
+
+std::string OwnFolder() {
+  char buf[MAX_PATH * 2];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  std::string p(buf, n);
+  size_t slash = p.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+// ---- finding
+
+std::string ClassOf(HWND h) {
+  char buf[256] = {};
+  GetClassNameA(h, buf, sizeof buf);
+  return buf;
+}
+
+std::string GetText(HWND h) {
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};
+  std::string s(static_cast<size_t>(len) + 1, '\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutA(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(&s[0]), SMTO_ABORTIFHUNG, 5000, &got))
+    return {};
+  s.resize(static_cast<size_t>(got));
+  return s;
+}
+
+bool SetText(HWND h, const std::string& text) {
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &r) &&
+         r;
+}
+
+RECT ScreenRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+DWORD ProcessOf(HWND h) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  return pid;
+}
+
+bool IsEnabled(HWND h) { return IsWindowEnabled(h) != FALSE; }
+bool IsShown(HWND h) { return IsWindowVisible(h) != FALSE; }
+
+namespace {
+struct TopSearch {
+  const WindowQuery* q;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK TopProc(HWND h, LPARAM l) {
+  auto* s = reinterpret_cast<TopSearch*>(l);
+  const WindowQuery& q = *s->q;
+  if (q.visibleOnly && !IsWindowVisible(h)) return TRUE;
+  if (q.pid && ProcessOf(h) != q.pid) return TRUE;
+  if (!q.cls.empty() && ClassOf(h) != q.cls) return TRUE;
+  if (!q.title.empty() && GetText(h) != q.title) return TRUE;
+  s->found.push_back(h);
+  return TRUE;
+}
+
+bool Matches(HWND h, const ChildQuery& q) {
+  if (q.visibleOnly && !IsWindowVisible(h)) return false;
+  if (q.id >= 0 && GetDlgCtrlID(h) != q.id) return false;
+  if (!q.cls.empty() && lstrcmpiA(ClassOf(h).c_str(), q.cls.c_str()) != 0) return false;
+  if (!q.text.empty() && GetText(h) != q.text) return false;
+  return true;
+}
+
+void Walk(HWND parent, const ChildQuery& q, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (Matches(c, q)) out.push_back(c);
+    Walk(c, q, out);
+  }
+}
+
+bool SameCaption(std::string a, std::string b) {
+  auto clean = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return clean(std::move(a)) == clean(std::move(b));
+}
+}  // namespace
+
+std::vector<HWND> FindTopWindows(const WindowQuery& q) {
+  TopSearch s{&q, {}};
+  EnumWindows(TopProc, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND WaitForWindow(const WindowQuery& q, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        auto v = FindTopWindows(q);
+        found = v.empty() ? nullptr : v.front();
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+bool WaitForWindowGone(HWND h, int timeoutMs) {
+  return WaitUntil([&] { return !IsWindow(h) || !IsWindowVisible(h); }, timeoutMs);
+}
+
+std::vector<HWND> FindChildren(HWND parent, const ChildQuery& q) {
+  std::vector<HWND> out;
+  Walk(parent, q, out);
+  return out;
+}
+
+HWND FindChild(HWND parent, const ChildQuery& q) {
+  std::vector<HWND> v = FindChildren(parent, q);
+  return q.index >= 0 && q.index < static_cast<int>(v.size()) ? v[static_cast<size_t>(q.index)] : nullptr;
+}
+
+HWND WaitForChild(HWND parent, const ChildQuery& q, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        found = FindChild(parent, q);
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+// ---- acting
+
+bool Click(HWND button, int timeoutMs) {
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, static_cast<UINT>(timeoutMs), &r) != 0;
+}
+
+void ClickAsync(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void MouseDown(HWND w, int x, int y, bool right) {
+  LPARAM pt = MAKELPARAM(x, y);
+  PostMessageA(w, WM_MOUSEMOVE, 0, pt);
+  PostMessageA(w, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pt);
+}
+
+void MouseUp(HWND w, int x, int y, bool right) {
+  PostMessageA(w, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+void MouseClick(HWND w, int x, int y, bool right) {
+  MouseDown(w, x, y, right);
+  MouseUp(w, x, y, right);
+}
+
+void DoubleClick(HWND w, int x, int y) {
+  LPARAM pt = MAKELPARAM(x, y);
+  MouseClick(w, x, y);
+  PostMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, pt);
+  PostMessageA(w, WM_LBUTTONUP, 0, pt);
+}
+
+bool Sync(HWND w, int timeoutMs) {
+  // Each sent message is handled at the receiver's next look at its queue,
+  // after at most one posted message: a few round trips drain what we posted.
+  for (int i = 0; i < 6; ++i) {
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(timeoutMs), &r)) return false;
+  }
+  return true;
+}
+
+void TypeText(HWND w, const std::string& text) {
+  for (unsigned char c : text) {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(w, WM_CHAR, c, 1, SMTO_NORMAL, 5000, &r);
+  }
+}
+
+void PressKey(HWND w, WORD vk) {
+  DWORD_PTR r = 0;
+  UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+  SendMessageTimeoutA(w, WM_KEYDOWN, vk, 1 | (scan << 16), SMTO_NORMAL, 5000, &r);
+  SendMessageTimeoutA(w, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30), SMTO_NORMAL, 5000, &r);
+}
+
+void SetTrackBar(HWND tb, int pos) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(tb, TBM_SETPOS, TRUE, pos, SMTO_NORMAL, 5000, &r);
+  bool vertical = (GetWindowLongPtrA(tb, GWL_STYLE) & TBS_VERT) != 0;
+  HWND parent = GetParent(tb);
+  SendMessageTimeoutA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, pos),
+                      reinterpret_cast<LPARAM>(tb), SMTO_NORMAL, 5000, &r);
+  SendMessageTimeoutA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                      reinterpret_cast<LPARAM>(tb), SMTO_NORMAL, 5000, &r);
+}
+
+int TrackBarPos(HWND tb) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(tb, TBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &r);
+  return static_cast<int>(r);
+}
+
+bool SelectCombo(HWND cb, int index) {
+  DWORD_PTR r = 0;
+  if (!SendMessageTimeoutA(cb, CB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000, &r)) return false;
+  if (static_cast<int>(r) != index) return false;
+  int id = GetDlgCtrlID(cb);
+  return SendMessageTimeoutA(GetParent(cb), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(cb),
+                             SMTO_NORMAL, 5000, &r) != 0;
+}
+
+std::vector<std::string> ComboItems(HWND cb) {
+  // The item texts cross the process boundary as UTF-16 whatever was asked.
+  std::vector<std::string> out;
+  DWORD_PTR n = 0;
+  SendMessageTimeoutW(cb, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &n);
+  for (int i = 0; i < static_cast<int>(n); ++i) {
+    DWORD_PTR len = 0;
+    SendMessageTimeoutW(cb, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, SMTO_NORMAL, 5000, &len);
+    std::wstring w(static_cast<size_t>(len) + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(cb, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000,
+                        &got);
+    w.resize(static_cast<size_t>(got));
+    int bytes = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), &s[0], bytes, nullptr, nullptr);
+    out.push_back(s);
+  }
+  return out;
+}
+
+bool SelectComboText(HWND cb, const std::string& text) {
+  std::vector<std::string> items = ComboItems(cb);
+  auto it = std::find(items.begin(), items.end(), text);
+  return it != items.end() && SelectCombo(cb, static_cast<int>(it - items.begin()));
+}
+
+int ComboIndex(HWND cb) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(cb, CB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &r);
+  return static_cast<int>(static_cast<LRESULT>(r));
+}
+
+bool SelectTab(HWND tab, int index) {
+  DWORD_PTR r = 0;
+  return SendMessageTimeoutA(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000, &r) != 0;
+}
+
+int CurrentTab(HWND tab) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(tab, TCM_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &r);
+  return static_cast<int>(static_cast<LRESULT>(r));
+}
+
+bool IsChecked(HWND button) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutA(button, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &r);
+  return r == BST_CHECKED;
+}
+
+// ---- message boxes and menus
+
+bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs) {
+  WindowQuery q;
+  q.cls = "#32770";
+  q.pid = pid;
+  HWND h = WaitForWindow(q, timeoutMs);
+  if (!h) return false;
+  box = MessageBoxInfo{};
+  box.hwnd = h;
+  box.title = GetText(h);
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    std::string cls = ClassOf(c);
+    if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+      if (IsWindowVisible(c)) box.buttons.push_back(GetText(c));
+    } else if (lstrcmpiA(cls.c_str(), "Static") == 0) {
+      std::string t = GetText(c);
+      if (!t.empty() && box.text.empty()) box.text = t;
+    }
+  }
+  return true;
+}
+
+bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption) {
+  for (HWND c = GetWindow(box.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (lstrcmpiA(ClassOf(c).c_str(), "Button") == 0 && SameCaption(GetText(c), caption)) {
+      // The box closes and the program's handler goes on: do not wait for it.
+      PostMessageA(box.hwnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), BN_CLICKED), reinterpret_cast<LPARAM>(c));
+      return true;
+    }
+  }
+  return false;
+}
+
+HWND WaitForPopupMenu(DWORD pid, int timeoutMs) {
+  WindowQuery q;
+  q.cls = "#32768";
+  q.pid = pid;
+  return WaitForWindow(q, timeoutMs);
+}
+
+HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs) {
+  PostMessageA(form, WM_SYSCOMMAND, SC_KEYMENU, static_cast<unsigned char>(accelerator));
+  return WaitForPopupMenu(ProcessOf(form), timeoutMs);
+}
+
+bool ChoosePopupMenuItem(HWND menu, int index) {
+  if (!IsWindow(menu)) return false;
+  // Home selects the first item whether or not one was selected on opening.
+  PostMessageA(menu, WM_KEYDOWN, VK_HOME, 0);
+  PostMessageA(menu, WM_KEYUP, VK_HOME, 0xC0000001);
+  for (int i = 0; i < index; ++i) {
+    PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(menu, WM_KEYUP, VK_DOWN, 0xC0000001);
+  }
+  PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageA(menu, WM_KEYUP, VK_RETURN, 0xC0000001);
+  return true;
+}
+
+void ClosePopupMenu(HWND menu) {
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+}
+
+}  // namespace guidriver

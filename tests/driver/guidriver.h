@@ -1,0 +1,164 @@
+// Drives the windows of a program running in another process as a user would:
+// finds windows, clicks, types, chooses, reads back texts, rows and pixels.
+// Every wait has a time-out; functions that find nothing return null/false.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace guidriver {
+
+// Polls cond every 10 ms until it holds or timeoutMs passed.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
+
+// A started program; killed by the destructor if it still runs.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(Process&& o) noexcept;
+  Process& operator=(Process&& o) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // args are appended to the quoted program path; cwd empty: the program's folder.
+  static Process Start(const std::string& exe, const std::string& args = "", const std::string& cwd = "");
+  bool Valid() const { return process_ != nullptr; }
+  DWORD Pid() const { return pid_; }
+  HANDLE Handle() const { return process_; }
+  bool Running() const;
+  // True when the program ended within the time; code receives its exit code.
+  bool WaitExit(int timeoutMs, DWORD* code = nullptr);
+  void Kill();
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+};
+
+// The folder of the running test program (with a trailing '\').
+std::string OwnFolder();
+
+// ---- finding windows
+
+struct WindowQuery {
+  std::string title;        // exact window text; empty: any
+  std::string cls;          // window class; empty: any
+  DWORD pid = 0;            // owning process; 0: any
+  bool visibleOnly = true;
+};
+std::vector<HWND> FindTopWindows(const WindowQuery& q);
+HWND WaitForWindow(const WindowQuery& q, int timeoutMs = 5000);
+bool WaitForWindowGone(HWND h, int timeoutMs = 5000);
+
+struct ChildQuery {
+  std::string cls;          // empty: any
+  std::string text;         // exact text; empty: any
+  int id = -1;              // control id; -1: any
+  int index = 0;            // the index-th match, depth first in z order
+  bool visibleOnly = false;
+};
+std::vector<HWND> FindChildren(HWND parent, const ChildQuery& q);
+HWND FindChild(HWND parent, const ChildQuery& q);
+HWND WaitForChild(HWND parent, const ChildQuery& q, int timeoutMs = 5000);
+
+std::string ClassOf(HWND h);
+std::string GetText(HWND h);                  // WM_GETTEXT
+bool SetText(HWND h, const std::string& text);  // WM_SETTEXT
+RECT ScreenRect(HWND h);
+DWORD ProcessOf(HWND h);
+bool IsEnabled(HWND h);
+bool IsShown(HWND h);
+
+// ---- acting
+
+// BM_CLICK, returning when the program has handled it.
+bool Click(HWND button, int timeoutMs = 5000);
+// BM_CLICK posted: for a handler that opens a modal window and so does not return.
+void ClickAsync(HWND button);
+// Posted mouse messages at a client point (image buttons, panels, images).
+void MouseDown(HWND w, int x, int y, bool right = false);
+void MouseUp(HWND w, int x, int y, bool right = false);
+void MouseClick(HWND w, int x, int y, bool right = false);
+void DoubleClick(HWND w, int x, int y);
+// Waits until the program's GUI thread has handled what was posted to w.
+bool Sync(HWND w, int timeoutMs = 5000);
+// WM_CHAR for each character, sent.
+void TypeText(HWND w, const std::string& text);
+// WM_KEYDOWN and WM_KEYUP of a virtual key, sent.
+void PressKey(HWND w, WORD vk);
+// Moves the slider and tells the parent as a drag would (TB_THUMBPOSITION).
+void SetTrackBar(HWND tb, int pos);
+int TrackBarPos(HWND tb);
+// CB_SETCURSEL, then the CBN_SELCHANGE notification a user's choice sends.
+bool SelectCombo(HWND cb, int index);
+bool SelectComboText(HWND cb, const std::string& text);
+int ComboIndex(HWND cb);
+std::vector<std::string> ComboItems(HWND cb);
+bool SelectTab(HWND tab, int index);          // TCM_SETCURFOCUS
+int CurrentTab(HWND tab);
+bool IsChecked(HWND button);                  // check boxes and radio buttons
+
+// ---- list views and tree views of the other process
+
+std::vector<std::string> ListViewColumns(HWND lv);
+// Every row: the first column's text, then the sub-items.
+std::vector<std::vector<std::string>> ListViewRows(HWND lv);
+int ListViewSelected(HWND lv);                // -1: none
+bool SelectListViewRow(HWND lv, int row);     // the program sees the selection change
+bool DoubleClickListViewRow(HWND lv, int row);
+
+struct TreeItem {
+  std::string text;
+  std::vector<TreeItem> children;
+};
+std::vector<TreeItem> TreeItems(HWND tv);
+// Selects the item at the path of texts from a root ({"root", "child"}).
+bool SelectTreeItem(HWND tv, const std::vector<std::string>& path);
+std::string SelectedTreeItem(HWND tv);
+
+// The hint that a control shows (its tooltip's text); empty when none.
+std::string HintOf(HWND control);
+
+// ---- message boxes and popup menus
+
+struct MessageBoxInfo {
+  HWND hwnd = nullptr;
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+};
+// The first message box (class #32770) of the process that appears.
+bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs = 5000);
+// Presses the button with that caption ('&' ignored, case-insensitive).
+bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption);
+
+// Opens a form's main menu as Alt with the top item's underlined letter
+// does, and returns the popup of that item (null when none opens).
+HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs = 5000);
+// The open popup menu (class #32768) of the process.
+HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
+// Moves to the first item (Home), then down index items (separators are skipped) and presses Enter.
+bool ChoosePopupMenuItem(HWND menu, int index);
+void ClosePopupMenu(HWND menu);
+
+// ---- pixels
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;   // 0x00RRGGBB, rows top-down
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool Empty() const { return pixels.empty(); }
+  bool SaveBmp(const std::string& path) const;
+};
+// What the screen shows: the whole of it, a window, or a window's client area.
+Image CaptureScreen();
+Image CaptureWindow(HWND w);
+Image CaptureClient(HWND w);
+bool SaveScreenshot(const std::string& path);
+inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
+
+}  // namespace guidriver

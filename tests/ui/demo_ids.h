@@ -1,0 +1,20 @@
+// Control ids of the demo program, shared with the tests that drive it.
+#pragma once
+
+namespace demo {
+constexpr char kTitle[] = "Ui Demo";
+constexpr char kModalTitle[] = "Demo Dialog";
+constexpr char kBoxTextId[] = "IDM_DEMO_ASK";
+constexpr char kBoxTitleId[] = "IDM_TITLE_QUESTION";
+// What the demo's fake text source answers for those ids.
+constexpr char kBoxText[] = "Keep the recording?";
+constexpr char kBoxTitle[] = "Question";
+
+enum Id {
+  kClickBtn = 100, kClicksLabel, kEdit, kPasswordEdit, kDigitsEdit, kEditLabel, kCheck, kCheckLabel,
+  kRadioA, kRadioB, kRadioLabel, kCombo, kComboLabel, kTrack, kTrackLabel, kProgress, kList, kListLabel,
+  kTree, kTreeLabel, kPages, kPageLabel, kPanel, kMenuLabel, kImageBtn1, kImageBtn2, kImageLabel,
+  kImage, kModalBtn, kModalLabel, kBoxBtn, kBoxLabel, kIntervalCombo, kTicksLabel, kGroup,
+  kSheetButton, kDialogEdit, kDialogOk, kDialogCancel, kHoldLabel,
+};
+}  // namespace demo

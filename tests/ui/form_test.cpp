@@ -1,0 +1,363 @@
+// Forms and controls in this process: modal results, close handling,
+// ownership, the items controls keep before their windows exist.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace {
+
+// Windows of these tests keep away from the demo program's corner of the screen.
+constexpr int kLeft = 880, kTop = 640;
+
+class TTestDialog : public TForm {
+ public:
+  explicit TTestDialog(TComponent* owner) : TForm(owner, "TTestDialog") {
+    SetBorderStyle(bsDialog);
+    SetBounds(kLeft, kTop, 240, 120);
+    SetCaption("Test dialog");
+    Ok = new TButton(this);
+    Ok->SetParent(this);
+    Ok->SetBounds(10, 50, 75, 25);
+    Ok->SetCaption("OK");
+    Ok->ModalResult = mrOk;
+    Cancel = new TButton(this);
+    Cancel->SetParent(this);
+    Cancel->SetBounds(100, 50, 75, 25);
+    Cancel->SetCaption("Cancel");
+    Cancel->ModalResult = mrCancel;
+  }
+  TButton* Ok;
+  TButton* Cancel;
+};
+
+// Runs `act` from a timer once the modal loop runs.
+void Later(TTimer& t, std::function<void()> act) {
+  t.SetInterval(30);
+  t.OnTimer = [&t, act](TObject*) {
+    t.SetEnabled(false);
+    act();
+  };
+}
+
+TEST(FormTest, ShowModalReturnsTheButtonsResult) {
+  struct Case {
+    const char* what;
+    std::function<void(TTestDialog&)> act;
+    TModalResult want;
+  } cases[] = {
+      {"ok button", [](TTestDialog& d) { SendMessageA(d.Ok->Handle(), BM_CLICK, 0, 0); }, mrOk},
+      {"cancel button", [](TTestDialog& d) { SendMessageA(d.Cancel->Handle(), BM_CLICK, 0, 0); }, mrCancel},
+      {"close", [](TTestDialog& d) { d.Close(); }, mrCancel},
+      {"window closed", [](TTestDialog& d) { SendMessageA(d.Handle(), WM_CLOSE, 0, 0); }, mrCancel},
+      {"result set", [](TTestDialog& d) { d.SetModalResult(mrYes); }, mrYes},
+  };
+  for (const Case& c : cases) {
+    TTestDialog dlg(nullptr);
+    std::vector<std::string> events;
+    dlg.OnShow = [&](TObject*) { events.push_back("show"); };
+    dlg.OnClose = [&](TObject*, TCloseAction& a) {
+      events.push_back("close");
+      EXPECT_EQ(a, caHide);
+    };
+    dlg.OnHide = [&](TObject*) { events.push_back("hide"); };
+    TTimer t(nullptr);
+    Later(t, [&] { c.act(dlg); });
+    EXPECT_EQ(dlg.ShowModal(), c.want) << c.what;
+    EXPECT_FALSE(dlg.Showing()) << c.what;
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "close", "hide"})) << c.what;
+  }
+}
+
+TEST(FormTest, ModalLoopGoesOnWhileCloseIsRefused) {
+  TTestDialog dlg(nullptr);
+  int asked = 0;
+  dlg.OnCloseQuery = [&](TObject*, bool& can) { can = ++asked >= 2; };
+  int clicks = 0;
+  // The validation pattern: a handler puts the result back to none.
+  dlg.Ok->OnClick = [&](TObject*) {
+    if (++clicks == 1) dlg.SetModalResult(mrNone);
+  };
+  TTimer t(nullptr);
+  t.SetInterval(30);
+  int step = 0;
+  t.OnTimer = [&](TObject*) {
+    ++step;
+    if (step <= 3) SendMessageA(dlg.Ok->Handle(), BM_CLICK, 0, 0);
+  };
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(FormTest, ModalFormDisablesTheOthersUntilItEnds) {
+  TForm main(nullptr);
+  main.SetBounds(kLeft, kTop, 200, 100);
+  main.Show();
+  TTestDialog dlg(nullptr);
+  bool mainEnabledInside = true;
+  TTimer t(nullptr);
+  Later(t, [&] {
+    mainEnabledInside = IsWindowEnabled(main.Handle()) != FALSE;
+    dlg.Ok->Click();
+  });
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_FALSE(mainEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+  EXPECT_THROW({
+    dlg.Show();
+    dlg.ShowModal();
+  }, std::logic_error);
+  dlg.Hide();
+}
+
+TEST(FormTest, ExceptionsInHandlersReachOnException) {
+  TTestDialog dlg(nullptr);
+  std::string seen;
+  Application->OnException = [&](const std::exception& e) { seen = e.what(); };
+  dlg.Ok->OnClick = [](TObject*) { throw std::runtime_error("handler failed"); };
+  SendMessageA(dlg.Ok->Handle(), BM_CLICK, 0, 0);
+  Application->OnException = nullptr;
+  EXPECT_EQ(seen, "handler failed");
+}
+
+TEST(FormTest, OwnersFreeAndParentsMayGoFirst) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  auto* button = new TButton(form);
+  button->SetParent(panel);
+  HWND bh = button->Handle();
+  ASSERT_TRUE(IsWindow(bh));
+  EXPECT_EQ(GetParent(bh), panel->Handle());
+  EXPECT_EQ(form->ComponentCount(), 2);
+  // The panel goes first: the button loses its window, not its object.
+  delete panel;
+  EXPECT_FALSE(IsWindow(bh));
+  EXPECT_FALSE(button->HandleAllocated());
+  EXPECT_EQ(button->Parent(), nullptr);
+  EXPECT_EQ(form->ComponentCount(), 1);
+  bool destroyed = false;
+  form->OnDestroy = [&](TObject*) { destroyed = true; };
+  FreeAndNil(form);
+  EXPECT_TRUE(destroyed);
+}
+
+TEST(FormTest, ControlsKeepTheirItemsUntilTheyHaveAWindow) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 300, 300);
+  auto* combo = new TComboBox(&form);
+  combo->Items->Add("one");
+  combo->Items->AddObject("two", &form);
+  combo->SetItemIndex(1);
+  auto* list = new TListView(&form);
+  list->Columns->Add()->SetCaption("Name");
+  TListItem* row = list->Items->Add();
+  row->SetCaption("r0");
+  row->SubItems->Add("s0");
+  row->SetSelected(true);
+  auto* tree = new TTreeView(&form);
+  TTreeNode* root = tree->Items->AddChild(nullptr, "root");
+  TTreeNode* leaf = tree->Items->AddChild(root, "leaf");
+  tree->SetSelected(leaf);
+  EXPECT_FALSE(combo->HandleAllocated());
+
+  combo->SetParent(&form);
+  list->SetParent(&form);
+  tree->SetParent(&form);
+  ASSERT_TRUE(combo->HandleAllocated());
+  EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Items->GetObject(1), &form);
+  EXPECT_EQ(combo->Items->Get(0), "one");
+  EXPECT_EQ(SendMessageA(list->Handle(), LVM_GETITEMCOUNT, 0, 0), 1);
+  EXPECT_EQ(list->Selected(), row);
+  row->SubItems->Put(0, "changed");
+  // The sub-item has no column yet: the text shows once the column comes.
+  list->Columns->Add()->SetCaption("Value");
+  char buf[32] = {};
+  LVITEMA it{};
+  it.iSubItem = 1;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(list->Handle(), LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&it));
+  EXPECT_STREQ(buf, "changed");
+  EXPECT_EQ(tree->Selected(), leaf);
+  EXPECT_EQ(leaf->Level(), 1);
+  // Deleting the selected branch moves the selection to what the window selects.
+  root->Delete();
+  EXPECT_EQ(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Items->Count(), 0);
+}
+
+TEST(FormTest, AlignedControlsFollowTheirParent) {
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(kLeft, kTop, 200, 100);
+  auto* top = new TPanel(&form);
+  top->SetHeight(20);
+  top->SetParent(&form);
+  top->SetAlign(alTop);
+  auto* rest = new TPanel(&form);
+  rest->SetParent(&form);
+  rest->SetAlign(alClient);
+  EXPECT_EQ(top->BoundsRect().Width(), 200);
+  EXPECT_EQ(rest->Top(), 20);
+  EXPECT_EQ(rest->Height(), 80);
+  form.SetBounds(kLeft, kTop, 300, 150);
+  EXPECT_EQ(rest->Width(), 300);
+  EXPECT_EQ(rest->Height(), 130);
+}
+
+TEST(FormTest, MenuCommandsReachTheirItems) {
+  TForm form(nullptr);
+  auto* menu = new TMainMenu(&form);
+  TMenuItem* file = menu->Items->AddItem("&File");
+  int opened = 0;
+  TMenuItem* open = file->AddItem("&Open", [&](TObject*) { ++opened; });
+  form.SetMenu(menu);
+  ASSERT_NE(GetMenu(form.Handle()), nullptr);
+  SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(open->Command(), 0), 0);
+  EXPECT_EQ(opened, 1);
+  open->SetEnabled(false);
+  SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(open->Command(), 0), 0);
+  EXPECT_EQ(opened, 1) << "a disabled item does nothing";
+  delete menu;
+  EXPECT_EQ(form.Menu(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormTest, MessageHandlersComeBeforeTheControlsOwnHandling) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 200, 100);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  const UINT kPlayEnd = 0x9000;
+  std::vector<WPARAM> seen;
+  panel->SetMessageHandler(kPlayEnd, [&](TMessage& m) {
+    seen.push_back(m.WParam);
+    m.Result = 7;
+    return true;
+  });
+  EXPECT_EQ(SendMessageA(panel->Handle(), kPlayEnd, 3, 0), 7);
+  EXPECT_EQ(seen, std::vector<WPARAM>{3});
+
+  // A hook on every message may swallow one or hand it on to the default.
+  int clicks = 0, hooked = 0;
+  panel->OnClick = [&](TObject*) { ++clicks; };
+  panel->WindowProc = [&](TMessage& m) {
+    if (m.Msg != WM_LBUTTONDOWN) return false;
+    ++hooked;
+    if (m.WParam & MK_SHIFT) return true;   // swallowed: no press, no click
+    panel->CallDefault(m);
+    return true;
+  };
+  SendMessageA(panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(5, 5));
+  SendMessageA(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(clicks, 0);
+  SendMessageA(panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(hooked, 2);
+  panel->SetMessageHandler(kPlayEnd, nullptr);
+  EXPECT_EQ(SendMessageA(panel->Handle(), kPlayEnd, 4, 0), 0);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(FormTest, KeyPreviewSeesKeysFirst) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 200, 100);
+  form.KeyPreview = true;
+  std::string formSaw, editSaw;
+  form.OnKeyPress = [&](TObject*, char& key) {
+    formSaw += key;
+    if (key == 'x') key = 0;   // swallowed for the edit
+  };
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->OnKeyPress = [&](TObject*, char& key) { editSaw += key; };
+  for (char c : std::string("axb")) SendMessageA(edit->Handle(), WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ(formSaw, "axb");
+  EXPECT_EQ(editSaw, "ab");
+  EXPECT_EQ(edit->Text(), "ab");
+}
+
+TEST(FormTest, OtherThreadsRunCodeOnTheGuiThread) {
+  Application->Initialize();
+  DWORD gui = GetCurrentThreadId();
+  DWORD ranOn = 0, queuedOn = 0;
+  HANDLE t = CreateThread(
+      nullptr, 0,
+      [](LPVOID p) -> DWORD {
+        auto* out = static_cast<std::pair<DWORD*, DWORD*>*>(p);
+        Application->Synchronize([out] { *out->first = GetCurrentThreadId(); });
+        Application->Queue([out] { *out->second = GetCurrentThreadId(); });
+        return 0;
+      },
+      new std::pair<DWORD*, DWORD*>(&ranOn, &queuedOn), 0, nullptr);
+  // Synchronize waits for this thread to look at its messages.
+  DWORD start = GetTickCount();
+  while ((!ranOn || !queuedOn) && GetTickCount() - start < 5000) {
+    Application->ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  WaitForSingleObject(t, 5000);
+  CloseHandle(t);
+  EXPECT_EQ(ranOn, gui);
+  EXPECT_EQ(queuedOn, gui);
+}
+
+TEST(FormTest, ShapedFormsAndOwnerDrawing) {
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(kLeft, kTop, 90, 90);
+  form.SetRegion(CreateEllipticRgn(0, 0, 90, 90));
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(form.Handle(), r), ERROR);
+  EXPECT_TRUE(PtInRegion(r, 45, 45));
+  EXPECT_FALSE(PtInRegion(r, 1, 1));
+  DeleteObject(r);
+
+  int painted = 0;
+  form.OnPaint = [&](TObject* sender) {
+    ++painted;
+    TCanvas* c = static_cast<TForm*>(sender)->Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(0, 0, 90, 90));
+  };
+  form.Show();
+  form.Update();
+  EXPECT_GE(painted, 1);
+  // The canvas draws outside painting too.
+  form.Canvas()->SetPixel(45, 45, clBlue);
+  EXPECT_EQ(form.Canvas()->Pixel(45, 45), clBlue);
+}
+
+TEST(FormTest, PickerAndStatusBarKeepTheirValues) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 300, 120);
+  auto* picker = new TDateTimePicker(&form);
+  SYSTEMTIME t{};
+  t.wYear = 2009;
+  t.wMonth = 2;
+  t.wDay = 28;
+  picker->SetDateTime(t);
+  picker->SetParent(&form);
+  EXPECT_EQ(picker->DateTime().wYear, 2009);
+  EXPECT_EQ(picker->DateTime().wDay, 28);
+  auto* status = new TStatusBar(&form);
+  status->SetParent(&form);
+  status->SetPanels({100, -1});
+  status->SetPanelText(1, "connected");
+  char buf[64] = {};
+  SendMessageA(status->Handle(), SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_STREQ(buf, "connected");
+  EXPECT_EQ(status->Top() + status->Height(), form.ClientHeight());
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "ui/application.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "ui/form.h"
+#include "ui/strconv.h"
+#include "ui/timer.h"
+
+namespace {
+const UINT kCallMessage = WM_APP + 0x100;
+const UINT kReleaseMessage = WM_APP + 0x101;
+const char kUtilityClass[] = "KxUiUtility";
+
+LRESULT CALLBACK UtilityProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  try {
+    switch (msg) {
+      case WM_TIMER:
+        ui::FireTimer(static_cast<UINT_PTR>(w));
+        return 0;
+      case kCallMessage: {
+        auto* fn = reinterpret_cast<std::function<void()>*>(l);
+        if (w) {
+          // Queued: the call owns the function.
+          std::unique_ptr<std::function<void()>> owned(fn);
+          (*owned)();
+        } else {
+          (*fn)();
+        }
+        return 0;
+      }
+      case kReleaseMessage: {
+        auto* f = reinterpret_cast<TForm*>(l);
+        if (ui::IsLiveForm(f)) Free(f);
+        return 0;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    ui::HandleEventException();
+    return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+}  // namespace
+
+static TApplication theApplication;
+TApplication* Application = &theApplication;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  if (utility_) DestroyWindow(utility_);
+}
+
+void TApplication::Initialize() {
+  if (initialized_) return;
+  initialized_ = true;
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_BAR_CLASSES |
+                                           ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES |
+                                           ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  Handle();
+}
+
+HWND TApplication::Handle() {
+  if (!utility_) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = UtilityProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kUtilityClass;
+    RegisterClassExA(&wc);
+    utility_ = CreateWindowExA(0, kUtilityClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    guiThread_ = GetCurrentThreadId();
+  }
+  return utility_;
+}
+
+std::string TApplication::ExeName() const {
+  char buf[MAX_PATH * 2];
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  return std::string(buf, n);
+}
+
+void TApplication::Run() {
+  Handle();
+  if (mainForm_ && ShowMainForm) mainForm_->Show();
+  while (!terminated_) HandleMessage();
+  DestroyComponents();
+  mainForm_ = nullptr;
+}
+
+void TApplication::Terminate() {
+  if (!terminated_) PostQuitMessage(0);
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    terminated_ = true;
+    return false;
+  }
+  if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+    // Tab, arrow keys, Enter and Escape move between controls as in a dialog.
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (root && dynamic_cast<TForm*>(TControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return true;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+  return true;
+}
+
+bool TApplication::HandleMessage() {
+  MSG msg;
+  BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+  if (r == -1) return false;
+  if (r == 0) {
+    terminated_ = true;
+    return false;
+  }
+  return ProcessMessage(msg);
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!ProcessMessage(msg)) break;
+  }
+}
+
+void TApplication::Minimize() {
+  if (mainForm_) mainForm_->SetWindowState(wsMinimized);
+}
+
+void TApplication::Restore() {
+  if (mainForm_) mainForm_->SetWindowState(wsNormal);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  HWND owner = GetActiveWindow();
+  if (!owner && mainForm_ && mainForm_->Showing()) owner = mainForm_->Handle();
+  return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  std::string title = Title.empty() ? ui::ExtractFileName(ExeName()) : Title;
+  MessageBox(e.what(), title, MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Synchronize(const std::function<void()>& fn) {
+  if (GetCurrentThreadId() == guiThread_ || !utility_) {
+    fn();
+    return;
+  }
+  auto* p = const_cast<std::function<void()>*>(&fn);
+  SendMessageA(utility_, kCallMessage, 0, reinterpret_cast<LPARAM>(p));
+}
+
+void TApplication::Queue(std::function<void()> fn) {
+  auto* p = new std::function<void()>(std::move(fn));
+  if (!utility_ || !PostMessageA(utility_, kCallMessage, 1, reinterpret_cast<LPARAM>(p))) delete p;
+}
+
+namespace ui {
+
+void HandleEventException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    if (Application->OnException) Application->OnException(e);
+    else Application->ShowException(e);
+  } catch (...) {
+    std::runtime_error e("unknown exception");
+    if (Application->OnException) Application->OnException(e);
+    else Application->ShowException(e);
+  }
+}
+
+void PostRelease(TForm* form) {
+  PostMessageA(Application->Handle(), kReleaseMessage, 0, reinterpret_cast<LPARAM>(form));
+}
+
+void FormDestroyed(TForm* form) {
+  if (Application->MainForm() == form) Application->SetMainForm(nullptr);
+}
+
+}  // namespace ui

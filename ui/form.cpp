@@ -1,0 +1,329 @@
+#include "ui/form.h"
+
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "ui/application.h"
+#include "ui/button.h"
+#include "ui/menus.h"
+
+namespace {
+std::set<TForm*>& LiveForms() {
+  static std::set<TForm*> forms;
+  return forms;
+}
+
+struct DisabledWindows {
+  std::vector<HWND> list;
+  HWND except;
+};
+
+BOOL CALLBACK DisableOne(HWND h, LPARAM l) {
+  auto* d = reinterpret_cast<DisabledWindows*>(l);
+  if (h != d->except && IsWindowVisible(h) && IsWindowEnabled(h)) {
+    d->list.push_back(h);
+    EnableWindow(h, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+namespace ui {
+bool IsLiveForm(TForm* f) { return LiveForms().count(f) != 0; }
+}  // namespace ui
+
+TForm::TForm(TComponent* AOwner, const std::string& className) : TCustomControl(AOwner, className) {
+  Application->Initialize();
+  LiveForms().insert(this);
+  visible_ = false;
+  clickOnMouseUp_ = true;
+  left_ = 0;
+  top_ = 0;
+  width_ = 320;
+  height_ = 240;
+  CreateHandle();
+}
+
+TForm::~TForm() {
+  LiveForms().erase(this);
+  if (!destroyFired_) {
+    destroyFired_ = true;
+    if (OnDestroy) OnDestroy(this);
+  }
+  if (menu_) menu_->DetachFrom(this);
+  ui::FormDestroyed(this);
+}
+
+void TForm::BeforeDestruction() {
+  if (!destroyFired_) {
+    destroyFired_ = true;
+    if (OnDestroy) OnDestroy(this);
+  }
+}
+
+DWORD TForm::StyleFor(TBorderStyle b, DWORD& exStyle) const {
+  DWORD s = 0;
+  exStyle = WS_EX_CONTROLPARENT | (formStyle_ == fsStayOnTop ? WS_EX_TOPMOST : 0);
+  switch (b) {
+    case bsNone: s = WS_POPUP; break;
+    case bsSingle: s = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX; break;
+    case bsSizeable: s = WS_OVERLAPPEDWINDOW; break;
+    case bsDialog:
+      s = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+      exStyle |= WS_EX_DLGMODALFRAME;
+      break;
+    case bsToolWindow:
+      s = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+      exStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      s = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+      exStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  return s | WS_CLIPCHILDREN;
+}
+
+void TForm::GetCreateParams(CreateParams& p) {
+  TCustomControl::GetCreateParams(p);
+  p.style = StyleFor(borderStyle_, p.exStyle);
+}
+
+void TForm::SetBorderStyle(TBorderStyle b) {
+  borderStyle_ = b;
+  if (!hwnd_) return;
+  DWORD ex = 0;
+  DWORD s = StyleFor(b, ex);
+  LONG_PTR old = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+  s |= static_cast<DWORD>(old) & (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE);
+  SetWindowLongPtrA(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(s));
+  SetWindowLongPtrA(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(ex));
+  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TForm::SetFormStyle(TFormStyle s) {
+  formStyle_ = s;
+  if (hwnd_)
+    SetWindowPos(hwnd_, s == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TForm::WindowState() const {
+  if (!hwnd_) return wsNormal;
+  if (IsIconic(hwnd_)) return wsMinimized;
+  if (IsZoomed(hwnd_)) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState s) {
+  if (!hwnd_) return;
+  ShowWindow(hwnd_, s == wsMinimized ? SW_MINIMIZE : s == wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
+}
+
+bool TForm::Active() const { return hwnd_ && GetActiveWindow() == hwnd_; }
+
+void TForm::SetMenu(TMainMenu* m) {
+  if (menu_ && menu_ != m) menu_->DetachFrom(this);
+  menu_ = m;
+  if (m) m->AttachTo(this);
+  else if (hwnd_) ::SetMenu(hwnd_, nullptr);
+}
+
+TControl* TForm::ActiveControl() const {
+  HWND f = GetFocus();
+  if (f && hwnd_ && (f == hwnd_ || IsChild(hwnd_, f))) {
+    for (HWND h = f; h && h != hwnd_; h = GetParent(h))
+      if (TControl* c = FromHandle(h)) return c;
+  }
+  return nullptr;
+}
+
+void TForm::SetActiveControl(TControl* c) {
+  if (c && c->CanFocus()) c->SetFocus();
+}
+
+HWND TForm::HintWindow() {
+  if (!hint_ && hwnd_) {
+    hint_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    if (hint_) SendMessageA(hint_, TTM_SETMAXTIPWIDTH, 0, 400);
+  }
+  return hint_;
+}
+
+void TForm::HandleDestroying() {
+  hint_ = nullptr;
+  TCustomControl::HandleDestroying();
+}
+
+void TForm::PlaceForShow() {
+  if (!hwnd_) return;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  TForm* over = nullptr;
+  if (position_ == poMainFormCenter) over = Application->MainForm();
+  if (position_ == poOwnerFormCenter) over = dynamic_cast<TForm*>(Owner());
+  if (over && over != this && over->Showing()) GetWindowRect(over->Handle(), &area);
+  switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter:
+    case poMainFormCenter:
+    case poOwnerFormCenter:
+      SetBounds(area.left + (area.right - area.left - width_) / 2, area.top + (area.bottom - area.top - height_) / 2,
+                width_, height_);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm::SetVisible(bool v) {
+  if (v) {
+    if (hwnd_ && IsWindowVisible(hwnd_)) {
+      visible_ = true;
+      SetForegroundWindow(hwnd_);
+      return;
+    }
+    PlaceForShow();
+    visible_ = true;
+    if (OnShow) OnShow(this);
+    if (hwnd_ && visible_) ShowWindow(hwnd_, SW_SHOW);
+  } else {
+    bool was = visible_ || (hwnd_ && IsWindowVisible(hwnd_));
+    visible_ = false;
+    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (was && OnHide) OnHide(this);
+  }
+}
+
+bool TForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TForm::Close() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  if (OnClose) OnClose(this, action);
+  if (action == caNone) return;
+  if (Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    default: Release(); break;
+  }
+}
+
+void TForm::Release() {
+  Hide();
+  ui::PostRelease(this);
+}
+
+TModalResult TForm::ShowModal() {
+  if (modal_ || (hwnd_ && IsWindowVisible(hwnd_)) || !enabled_)
+    throw std::logic_error("Cannot make a visible window modal");
+  if (GetCapture()) ReleaseCapture();
+  HWND prevActive = GetActiveWindow();
+  HWND owner = prevActive != hwnd_ ? prevActive : nullptr;
+  if (!owner && Application->MainForm() && Application->MainForm() != this)
+    owner = Application->MainForm()->Handle();
+  // Owned for the time it is shown: kept above the window it came from.
+  LONG_PTR oldOwner = SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  DisabledWindows disabled{{}, hwnd_};
+  EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));
+  modal_ = true;
+  modalResult_ = mrNone;
+  bool freeAfter = false;
+  try {
+    Show();
+    for (;;) {
+      if (!hwnd_) {
+        modalResult_ = mrCancel;
+        break;
+      }
+      if (modalResult_ != mrNone) {
+        TCloseAction action = caHide;
+        if (CloseQuery()) {
+          if (OnClose) OnClose(this, action);
+        } else {
+          action = caNone;
+        }
+        if (action != caNone) {
+          freeAfter = action == caFree;
+          break;
+        }
+        modalResult_ = mrNone;
+      }
+      if (!Application->HandleMessage() || Application->Terminated()) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        break;
+      }
+    }
+  } catch (...) {
+    modal_ = false;
+    for (HWND h : disabled.list) EnableWindow(h, TRUE);
+    throw;
+  }
+  modal_ = false;
+  for (HWND h : disabled.list) EnableWindow(h, TRUE);
+  if (prevActive && IsWindow(prevActive)) SetActiveWindow(prevActive);
+  Hide();
+  // An owned window goes with its owner: do not tie the form's life to it.
+  if (hwnd_) SetWindowLongPtrA(hwnd_, GWLP_HWNDPARENT, oldOwner);
+  TModalResult r = modalResult_;
+  if (freeAfter) Release();
+  return r;
+}
+
+void TForm::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_CLOSE:
+      Close();
+      m.Result = 0;
+      return;
+    case WM_ACTIVATE:
+      if (LOWORD(m.WParam) != WA_INACTIVE) {
+        // Give the focus back to the control that had it, as a dialog does.
+        if (savedFocus_ && IsWindow(savedFocus_) && IsChild(hwnd_, savedFocus_) && !HIWORD(m.WParam)) {
+          ::SetFocus(savedFocus_);
+          m.Result = 0;
+        } else {
+          DefaultHandler(m);
+        }
+        if (OnActivate) OnActivate(this);
+      } else {
+        HWND f = GetFocus();
+        savedFocus_ = (f && IsChild(hwnd_, f)) ? f : nullptr;
+        DefaultHandler(m);
+        if (OnDeactivate) OnDeactivate(this);
+      }
+      return;
+    case DM_GETDEFID:
+      if (DefaultButton && DefaultButton->HandleAllocated()) {
+        m.Result = MAKELONG(DefaultButton->CtlId(), DC_HASDEFID);
+        return;
+      }
+      break;
+    case WM_COMMAND:
+      if (m.LParam == 0 && (LOWORD(m.WParam) == IDOK || LOWORD(m.WParam) == IDCANCEL)) {
+        TButton* b = LOWORD(m.WParam) == IDOK ? DefaultButton : CancelButton;
+        if (b && b->Enabled() && b->Visible()) b->Click();
+        m.Result = 0;
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  TCustomControl::WndProc(m);
+}

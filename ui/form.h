@@ -1,0 +1,83 @@
+// Top-level windows: modeless and modal forms.
+#pragma once
+#include <string>
+
+#include "ui/customcontrol.h"
+
+class TMainMenu;
+class TButton;
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
+
+// A form builds its controls in its constructor. Its window exists from
+// construction, hidden; className names the window class (a program may give
+// each of its forms its own, e.g. "TMainForm").
+class TForm : public TCustomControl {
+ public:
+  explicit TForm(TComponent* AOwner, const std::string& className = "TForm");
+  ~TForm() override;
+  void BeforeDestruction() override;   // raises OnDestroy
+
+  void SetVisible(bool v) override;
+  // Shows the form modally: other windows of the program are disabled until
+  // the modal result becomes non-zero; returns that result.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  bool Modal() const { return modal_; }
+  // Asks OnCloseQuery and OnClose, then hides (or frees, minimises) the form.
+  // Closing the main form ends the program.
+  void Close();
+  // Frees the form once the current message has been handled.
+  void Release();
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle b);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition p) { position_ = p; }
+  TFormStyle FormStyle() const { return formStyle_; }
+  void SetFormStyle(TFormStyle s);
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState s);
+  bool Active() const;
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* m);
+  TControl* ActiveControl() const;
+  void SetActiveControl(TControl* c);
+  // The button that Enter presses and the one that Escape presses.
+  TButton* DefaultButton = nullptr;
+  TButton* CancelButton = nullptr;
+
+  // Keys typed anywhere on the form reach the form's key events first.
+  bool KeyPreview = false;
+
+  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  // The tooltip window that shows the hints of this form's controls.
+  HWND HintWindow();
+
+ protected:
+  bool IsTopLevel() const override { return true; }
+  void GetCreateParams(CreateParams& p) override;
+  void HandleDestroying() override;
+  void WndProc(TMessage& m) override;
+
+ private:
+  bool CloseQuery();
+  void PlaceForShow();
+  DWORD StyleFor(TBorderStyle b, DWORD& exStyle) const;
+  TModalResult modalResult_ = mrNone;
+  bool modal_ = false;
+  bool destroyFired_ = false;
+  TBorderStyle borderStyle_ = bsSizeable;
+  TPosition position_ = poDesigned;
+  TFormStyle formStyle_ = fsNormal;
+  TMainMenu* menu_ = nullptr;
+  HWND hint_ = nullptr;
+  HWND savedFocus_ = nullptr;
+};

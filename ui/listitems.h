@@ -1,0 +1,31 @@
+// Items of a list box or combo box: kept in the window once it exists.
+#pragma once
+#include "ui/classes.h"
+
+class TControl;
+
+struct TListMessages {
+  UINT add, insert, remove, getText, getTextLen, getCount, setData, getData, reset;
+};
+
+class TListControlItems : public TStrings {
+ public:
+  TListControlItems(TControl* owner, const TListMessages& msgs) : owner_(owner), m_(msgs) {}
+  int Count() const override;
+  std::string Get(int i) const override;
+  void Put(int i, const std::string& s) override;
+  void* GetObject(int i) const override;
+  void PutObject(int i, void* obj) override;
+  void Insert(int i, const std::string& s) override;
+  void Delete(int i) override;
+  void Clear() override;
+  // The window was created or is about to go: move the items across.
+  void PushToWindow(HWND h);
+  void PullFromWindow(HWND h);
+
+ private:
+  HWND Wnd() const;
+  TControl* owner_;
+  TListMessages m_;
+  TStringList cache_;
+};

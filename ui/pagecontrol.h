@@ -1,0 +1,53 @@
+// Page control: tabs, each showing one sheet of controls.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "ui/customcontrol.h"
+
+class TPageControl;
+
+class TTabSheet : public TCustomControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  ~TTabSheet() override;
+  TPageControl* PageControl() const { return pageControl_; }
+  void SetPageControl(TPageControl* pc);
+  int PageIndex() const;
+  void SetCaption(const std::string& s) override;
+  TNotifyEvent OnShow, OnHide;
+
+ private:
+  friend class TPageControl;
+  TPageControl* pageControl_ = nullptr;
+};
+
+class TPageControl : public TControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  ~TPageControl() override;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int i) const { return pages_.at(static_cast<size_t>(i)); }
+  TTabSheet* ActivePage() const;
+  // Setting the page from code raises no OnChanging or OnChange.
+  void SetActivePage(TTabSheet* p);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int i);
+  TNotifyEvent OnChange;
+  std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
+
+ protected:
+  void GetCreateParams(CreateParams& p) override;
+  void HandleCreated() override;
+  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
+  void WndProc(TMessage& m) override;
+
+ private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* p);
+  void RemovePage(TTabSheet* p);
+  void LayoutSheets();
+  void ShowSheet(int index);
+  std::vector<TTabSheet*> pages_;
+  int active_ = -1;
+};

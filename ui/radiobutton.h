@@ -1,0 +1,20 @@
+// Radio button: checking one unchecks the other radio buttons of the same parent.
+#pragma once
+#include "ui/control.h"
+
+class TRadioButton : public TControl {
+ public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool Checked() const;
+  // Raises OnClick when the button becomes checked.
+  void SetChecked(bool c);
+
+ protected:
+  void GetCreateParams(CreateParams& p) override;
+  void HandleCreated() override;
+  bool CommandNotify(WORD code) override;
+  HBRUSH CtlColor(HDC dc) override;
+
+ private:
+  bool checked_ = false;
+};

@@ -1,0 +1,336 @@
+#include "ui/treeview.h"
+
+#include <algorithm>
+
+// ---- nodes
+
+TTreeNode::~TTreeNode() {
+  for (TTreeNode* c : children_) delete c;
+}
+
+std::vector<TTreeNode*>& TTreeNode::Siblings() const {
+  return parent_ ? parent_->children_ : tv_->Items->roots_;
+}
+
+void TTreeNode::SetText(const std::string& t) {
+  text_ = t;
+  if (item_ && tv_->HandleAllocated()) {
+    TVITEMA it{};
+    it.mask = TVIF_TEXT;
+    it.hItem = item_;
+    it.pszText = const_cast<char*>(text_.c_str());
+    SendMessageA(tv_->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+}
+
+int TTreeNode::Index() const {
+  auto& s = Siblings();
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+TTreeNode* TTreeNode::GetNextSibling() const {
+  auto& s = Siblings();
+  int i = Index();
+  return i + 1 < static_cast<int>(s.size()) ? s[static_cast<size_t>(i) + 1] : nullptr;
+}
+
+TTreeNode* TTreeNode::GetPrevSibling() const {
+  int i = Index();
+  return i > 0 ? Siblings()[static_cast<size_t>(i) - 1] : nullptr;
+}
+
+int TTreeNode::Level() const {
+  int l = 0;
+  for (TTreeNode* p = parent_; p; p = p->parent_) ++l;
+  return l;
+}
+
+bool TTreeNode::Expanded() const {
+  if (item_ && tv_->HandleAllocated())
+    return (SendMessageA(tv_->Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item_), TVIS_EXPANDED) &
+            TVIS_EXPANDED) != 0;
+  return expanded_;
+}
+
+void TTreeNode::Expand(bool recurse) {
+  expanded_ = true;
+  if (item_ && tv_->HandleAllocated())
+    SendMessageA(tv_->Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item_));
+  if (recurse)
+    for (TTreeNode* c : children_) c->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recurse) {
+  expanded_ = false;
+  if (item_ && tv_->HandleAllocated())
+    SendMessageA(tv_->Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(item_));
+  if (recurse)
+    for (TTreeNode* c : children_) c->Collapse(true);
+}
+
+bool TTreeNode::Selected() const { return tv_->Selected() == this; }
+
+void TTreeNode::SetSelected(bool s) {
+  if (s) tv_->SetSelected(this);
+  else if (Selected()) tv_->SetSelected(nullptr);
+}
+
+void TTreeNode::Delete() { tv_->Items->Delete(this); }
+
+void TTreeNode::DeleteChildren() {
+  while (!children_.empty()) tv_->Items->Delete(children_.back());
+}
+
+// ---- node list
+
+TTreeNodes::~TTreeNodes() {
+  for (TTreeNode* n : roots_) delete n;
+}
+
+TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const std::string& text) {
+  auto* n = new TTreeNode(tv_);
+  n->parent_ = parent;
+  n->text_ = text;
+  auto& list = parent ? parent->children_ : roots_;
+  index = std::max(0, std::min(index, static_cast<int>(list.size())));
+  list.insert(list.begin() + index, n);
+  if (tv_->HandleAllocated() && (!parent || parent->item_)) {
+    HTREEITEM after = index == 0 ? TVI_FIRST : list[static_cast<size_t>(index) - 1]->item_;
+    tv_->PushNode(n, after);
+  }
+  return n;
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {
+  TTreeNode* parent = sibling ? sibling->parent_ : nullptr;
+  return InsertAt(parent, parent ? parent->Count() : RootCount(), text);
+}
+
+TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const std::string& text, void* data) {
+  TTreeNode* n = Add(sibling, text);
+  n->Data = data;
+  return n;
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
+  return InsertAt(parent, parent ? parent->Count() : RootCount(), text);
+}
+
+TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data) {
+  TTreeNode* n = AddChild(parent, text);
+  n->Data = data;
+  return n;
+}
+
+TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const std::string& text) {
+  if (!sibling) return InsertAt(nullptr, RootCount(), text);
+  return InsertAt(sibling->parent_, sibling->Index(), text);
+}
+
+void TTreeNodes::Delete(TTreeNode* node) {
+  if (!node) return;
+  auto& s = node->Siblings();
+  auto it = std::find(s.begin(), s.end(), node);
+  if (it == s.end()) return;
+  // Forget the selection first: the window reports the change while deleting.
+  for (TTreeNode* p = tv_->selected_; p; p = p->parent_)
+    if (p == node) {
+      tv_->selected_ = nullptr;
+      break;
+    }
+  if (node->item_ && tv_->HandleAllocated()) {
+    tv_->destroying_ = true;
+    SendMessageA(tv_->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(node->item_));
+    tv_->destroying_ = false;
+  }
+  s.erase(std::find(s.begin(), s.end(), node));
+  delete node;
+  tv_->SyncSelection();
+}
+
+void TTreeNodes::Clear() {
+  tv_->selected_ = nullptr;
+  if (tv_->HandleAllocated()) {
+    tv_->destroying_ = true;
+    SendMessageA(tv_->Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    tv_->destroying_ = false;
+  }
+  for (TTreeNode* n : roots_) delete n;
+  roots_.clear();
+}
+
+static void Flatten(const std::vector<TTreeNode*>& list, std::vector<TTreeNode*>& out) {
+  for (TTreeNode* n : list) {
+    out.push_back(n);
+    std::vector<TTreeNode*> kids;
+    for (int i = 0; i < n->Count(); ++i) kids.push_back(n->Item(i));
+    Flatten(kids, out);
+  }
+}
+
+int TTreeNodes::Count() const {
+  std::vector<TTreeNode*> all;
+  Flatten(roots_, all);
+  return static_cast<int>(all.size());
+}
+
+TTreeNode* TTreeNodes::Item(int i) const {
+  std::vector<TTreeNode*> all;
+  Flatten(roots_, all);
+  return i >= 0 && i < static_cast<int>(all.size()) ? all[static_cast<size_t>(i)] : nullptr;
+}
+
+void TTreeNodes::BeginUpdate() {
+  if (updating_++ == 0 && tv_->HandleAllocated()) SendMessageA(tv_->Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TTreeNodes::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0 && tv_->HandleAllocated()) {
+    SendMessageA(tv_->Handle(), WM_SETREDRAW, TRUE, 0);
+    tv_->Invalidate();
+  }
+}
+
+// ---- view
+
+TTreeView::TTreeView(TComponent* AOwner) : TControl(AOwner), Items(new TTreeNodes(this)) {
+  width_ = 121;
+  height_ = 97;
+  color_ = clWindow;
+  tabStop_ = true;
+}
+
+TTreeView::~TTreeView() {
+  selected_ = nullptr;
+  if (hwnd_) {
+    destroying_ = true;
+    SendMessageA(hwnd_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  }
+  delete Items;
+}
+
+void TTreeView::GetCreateParams(CreateParams& p) {
+  p.className = WC_TREEVIEWA;
+  p.style = (ShowLines ? TVS_HASLINES : 0) | (ShowRoot ? TVS_LINESATROOT : 0) | (ShowButtons ? TVS_HASBUTTONS : 0) |
+            (HideSelection ? 0 : TVS_SHOWSELALWAYS) | (ReadOnly ? 0 : TVS_EDITLABELS);
+  p.exStyle = WS_EX_CLIENTEDGE;
+}
+
+void TTreeView::PushNode(TTreeNode* n, HTREEITEM after) {
+  TVINSERTSTRUCTA ins{};
+  ins.hParent = n->parent_ ? n->parent_->item_ : TVI_ROOT;
+  ins.hInsertAfter = after ? after : TVI_LAST;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.pszText = const_cast<char*>(n->text_.c_str());
+  ins.item.lParam = reinterpret_cast<LPARAM>(n);
+  n->item_ = reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  for (TTreeNode* c : n->children_) PushNode(c, TVI_LAST);
+  if (n->expanded_) SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(n->item_));
+}
+
+void TTreeView::HandleCreated() {
+  for (TTreeNode* n : Items->roots_) PushNode(n, TVI_LAST);
+  if (selected_ && selected_->item_)
+    SendMessageA(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected_->item_));
+}
+
+void TTreeView::HandleDestroying() {
+  std::vector<TTreeNode*> all;
+  Flatten(Items->roots_, all);
+  for (TTreeNode* n : all) {
+    n->expanded_ = n->Expanded();
+    n->item_ = nullptr;
+  }
+}
+
+TTreeNode* TTreeView::Selected() const { return selected_; }
+
+void TTreeView::SyncSelection() {
+  if (!hwnd_) return;
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  TTreeNode* now = nullptr;
+  if (item) {
+    TVITEMA it{};
+    it.mask = TVIF_PARAM;
+    it.hItem = item;
+    SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    now = reinterpret_cast<TTreeNode*>(it.lParam);
+  }
+  if (now != selected_) {
+    selected_ = now;
+    if (OnChange) OnChange(this, now);
+  }
+}
+
+void TTreeView::SetSelected(TTreeNode* node) {
+  if (hwnd_) {
+    SendMessageA(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node ? node->item_ : nullptr));
+    if (!node && selected_) {
+      selected_ = nullptr;
+      if (OnChange) OnChange(this, nullptr);
+    }
+  } else if (node != selected_) {
+    selected_ = node;
+    if (OnChange) OnChange(this, node);
+  }
+}
+
+void TTreeView::FullExpand() {
+  for (TTreeNode* n : Items->roots_) n->Expand(true);
+}
+
+void TTreeView::FullCollapse() {
+  for (TTreeNode* n : Items->roots_) n->Collapse(true);
+}
+
+TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
+  if (!hwnd_) return nullptr;
+  TVHITTESTINFO hit{};
+  hit.pt = POINT{x, y};
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  if (!item || !(hit.flags & TVHT_ONITEM)) return nullptr;
+  TVITEMA it{};
+  it.mask = TVIF_PARAM;
+  it.hItem = item;
+  SendMessageA(hwnd_, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return reinterpret_cast<TTreeNode*>(it.lParam);
+}
+
+bool TTreeView::NotifyNotify(NMHDR* hdr, LRESULT& result) {
+  result = 0;
+  switch (hdr->code) {
+    case TVN_SELCHANGINGA:
+    case TVN_SELCHANGINGW: {
+      if (destroying_) return true;
+      auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+      bool allow = true;
+      if (OnChanging) OnChanging(this, reinterpret_cast<TTreeNode*>(nm->itemNew.lParam), allow);
+      result = allow ? FALSE : TRUE;
+      return true;
+    }
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW: {
+      if (destroying_) return true;
+      auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+      selected_ = reinterpret_cast<TTreeNode*>(nm->itemNew.lParam);
+      if (OnChange) OnChange(this, selected_);
+      return true;
+    }
+    case NM_CLICK:
+      Click();
+      return true;
+    case NM_DBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TTreeView::WndProc(TMessage& m) {
+  if (m.Msg == WM_LBUTTONDBLCLK) {
+    DefaultHandler(m);
+    return;
+  }
+  TControl::WndProc(m);
+}

@@ -1,0 +1,112 @@
+// Tree view: nodes with texts and data, selection, expansion.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "ui/control.h"
+
+class TTreeView;
+class TTreeNodes;
+
+class TTreeNode : public TObject {
+ public:
+  ~TTreeNode() override;
+  std::string Text() const { return text_; }
+  void SetText(const std::string& t);
+  void* Data = nullptr;
+  TTreeNode* Parent() const { return parent_; }
+  int Count() const { return static_cast<int>(children_.size()); }
+  TTreeNode* Item(int i) const { return children_.at(static_cast<size_t>(i)); }
+  bool HasChildren() const { return !children_.empty(); }
+  TTreeNode* GetFirstChild() const { return children_.empty() ? nullptr : children_.front(); }
+  TTreeNode* GetNextSibling() const;
+  TTreeNode* GetPrevSibling() const;
+  int Index() const;        // among its siblings
+  int Level() const;        // 0 for a root node
+  bool Expanded() const;
+  void Expand(bool recurse = false);
+  void Collapse(bool recurse = false);
+  bool Selected() const;
+  void SetSelected(bool s);
+  void Delete();            // removes and frees the node and its sub-tree
+  void DeleteChildren();
+  HTREEITEM ItemId() const { return item_; }
+  TTreeView* TreeView() const { return tv_; }
+
+ private:
+  friend class TTreeNodes;
+  friend class TTreeView;
+  explicit TTreeNode(TTreeView* tv) : tv_(tv) {}
+  std::vector<TTreeNode*>& Siblings() const;
+  TTreeView* tv_;
+  TTreeNode* parent_ = nullptr;
+  std::vector<TTreeNode*> children_;
+  std::string text_;
+  HTREEITEM item_ = nullptr;
+  bool expanded_ = false;
+};
+
+class TTreeNodes {
+ public:
+  explicit TTreeNodes(TTreeView* tv) : tv_(tv) {}
+  ~TTreeNodes();
+  // A node after the last sibling of `sibling` (a root node when it is null).
+  TTreeNode* Add(TTreeNode* sibling, const std::string& text);
+  TTreeNode* AddObject(TTreeNode* sibling, const std::string& text, void* data);
+  // A node after the last child of `parent` (a root node when it is null).
+  TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+  TTreeNode* AddChildObject(TTreeNode* parent, const std::string& text, void* data);
+  // A node before `sibling`.
+  TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
+  void Delete(TTreeNode* node);
+  void Clear();
+  // Every node, depth first.
+  int Count() const;
+  TTreeNode* Item(int i) const;
+  TTreeNode* GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front(); }
+  int RootCount() const { return static_cast<int>(roots_.size()); }
+  TTreeNode* Root(int i) const { return roots_.at(static_cast<size_t>(i)); }
+  void BeginUpdate();
+  void EndUpdate();
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeView;
+  TTreeNode* InsertAt(TTreeNode* parent, int index, const std::string& text);
+  TTreeView* tv_;
+  std::vector<TTreeNode*> roots_;
+  int updating_ = 0;
+};
+
+class TTreeView : public TControl {
+ public:
+  explicit TTreeView(TComponent* AOwner);
+  ~TTreeView() override;
+  TTreeNodes* const Items;
+  TTreeNode* Selected() const;
+  void SetSelected(TTreeNode* node);
+  bool ReadOnly = true;
+  bool ShowLines = true, ShowRoot = true, ShowButtons = true, HideSelection = false;
+  void FullExpand();
+  void FullCollapse();
+  TTreeNode* GetNodeAt(int x, int y) const;
+
+  // The selection changed (by the user or from code).
+  std::function<void(TObject* Sender, TTreeNode* Node)> OnChange;
+  std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)> OnChanging;
+
+ protected:
+  void GetCreateParams(CreateParams& p) override;
+  void HandleCreated() override;
+  void HandleDestroying() override;
+  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
+  void WndProc(TMessage& m) override;
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  void PushNode(TTreeNode* n, HTREEITEM after);
+  void SyncSelection();
+  TTreeNode* selected_ = nullptr;
+  bool destroying_ = false;
+};
