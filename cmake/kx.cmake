@@ -1,10 +1,15 @@
 # Small helpers shared by every folder.
 
-# kx_gtest(name SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES prop value ...]):
+# kx_gtest(name [GUI] SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES prop value ...]):
 # a GoogleTest executable; on the Windows builds it runs under wine64 through
-# the cross-compiling emulator. PROPERTIES go to every test it holds.
+# the cross-compiling emulator. PROPERTIES go to every test it holds. GUI tests
+# (windows, focus, input, sound) share one display, one wineserver and one
+# audio device, so they take the kx_display lock and run one at a time.
 function(kx_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
+  if(T_GUI)
+    list(APPEND T_PROPERTIES RESOURCE_LOCK kx_display)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -36,8 +36,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "creating wine prefix in $WINEPREFIX" >&2
   "$wine" wineboot -i >/dev/null 2>&1 || true
   "$wineserver" -w
+fi
+# Prefix settings, applied once per prefix: no crash dialog (a crash ends the
+# process at once), and unmanaged top-level windows (with no window manager,
+# wine otherwise waits about 2 s each time one is hidden or destroyed).
+if [ ! -f "$WINEPREFIX/.kx-settings-1" ]; then
   "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   "$wineserver" -w
+  touch "$WINEPREFIX/.kx-settings-1"
 fi
 "$wineserver" -p </dev/null >/dev/null 2>&1
 # Start wine's own services now, detached from our pipes: otherwise the first
