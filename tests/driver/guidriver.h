@@ -2,6 +2,7 @@
 // finds windows, clicks, types, chooses, reads back texts, rows and pixels.
 // Every wait has a time-out; functions that find nothing return null/false.
 #pragma once
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
