@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 #include "ui/form.h"
@@ -100,6 +101,38 @@ void TApplication::Terminate() {
   if (!terminated_) PostQuitMessage(0);
 }
 
+namespace {
+void CollectTabStops(TControl* parent, std::vector<TControl*>& out) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->HandleAllocated() || !IsWindowVisible(c->Handle()) || !IsWindowEnabled(c->Handle())) continue;
+    if (c->TabStop()) out.push_back(c);
+    CollectTabStops(c, out);
+  }
+}
+
+// Tab and Shift+Tab move through the form's tab stops in creation order.
+bool HandleTab(TForm* form, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return false;
+  LRESULT code = SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+  if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
+  std::vector<TControl*> stops;
+  CollectTabStops(form, stops);
+  if (stops.empty()) return true;
+  int current = -1;
+  for (HWND h = GetFocus(); h && h != form->Handle() && current < 0; h = GetParent(h))
+    for (size_t i = 0; i < stops.size(); ++i)
+      if (stops[i]->Handle() == h) current = static_cast<int>(i);
+  int n = static_cast<int>(stops.size());
+  int next = GetKeyState(VK_SHIFT) < 0 ? (current <= 0 ? n - 1 : current - 1) : (current + 1) % n;
+  HWND target = stops[static_cast<size_t>(next)]->Handle();
+  SetFocus(target);
+  if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(target, EM_SETSEL, 0, -1);
+  return true;
+}
+}  // namespace
+
 bool TApplication::ProcessMessage(MSG& msg) {
   if (msg.message == WM_QUIT) {
     terminated_ = true;
@@ -108,7 +141,10 @@ bool TApplication::ProcessMessage(MSG& msg) {
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
     // Tab, arrow keys, Enter and Escape move between controls as in a dialog.
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (root && dynamic_cast<TForm*>(TControl::FromHandle(root)) && IsDialogMessageA(root, &msg)) return true;
+    if (auto* form = root ? dynamic_cast<TForm*>(TControl::FromHandle(root)) : nullptr) {
+      if (HandleTab(form, msg)) return true;
+      if (IsDialogMessageA(root, &msg)) return true;
+    }
   }
   TranslateMessage(&msg);
   DispatchMessageA(&msg);

@@ -1,5 +1,7 @@
 // Owning holder of a COM interface pointer.
 #pragma once
+#include "ui/win.h"
+// After windows.h.
 #include <unknwn.h>
 
 #include <utility>

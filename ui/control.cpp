@@ -164,6 +164,9 @@ void TControl::CreateHandle() {
   HWND h = CreateWindowExA(p.exStyle, p.className.c_str(), caption_.c_str(), style, left_, top_, width_,
                            height_, parentWnd, id, GetModuleHandleA(nullptr), nullptr);
   if (!h) throw std::runtime_error("cannot create a window of class " + p.className);
+  // Later controls lie over earlier ones, as they are drawn in the original
+  // design (a label over a picture); Tab still goes in creation order.
+  if (!IsTopLevel()) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Attach(h);
   RECT r;
   GetWindowRect(h, &r);

@@ -1,7 +1,7 @@
 // Base of every visible control: a window with a parent, bounds, texts,
 // colours, a font, events and per-message handlers.
 #pragma once
-#include <windows.h>
+#include "ui/win.h"
 // After windows.h.
 #include <commctrl.h>
 

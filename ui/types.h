@@ -1,6 +1,6 @@
 // Basic types of the form layer: colours, geometry, event signatures, results.
 #pragma once
-#include <windows.h>
+#include "ui/win.h"
 
 #include <cstdint>
 #include <functional>

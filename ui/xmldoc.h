@@ -2,6 +2,8 @@
 // the ANSI code page, as the programs' window texts; the W forms carry the
 // document's own characters without loss.
 #pragma once
+#include "ui/win.h"
+// After windows.h.
 #include <msxml2.h>
 
 #include <stdexcept>

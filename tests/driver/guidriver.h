@@ -2,6 +2,7 @@
 // finds windows, clicks, types, chooses, reads back texts, rows and pixels.
 // Every wait has a time-out; functions that find nothing return null/false.
 #pragma once
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -159,6 +160,9 @@ Image CaptureScreen();
 Image CaptureWindow(HWND w);
 Image CaptureClient(HWND w);
 bool SaveScreenshot(const std::string& path);
+// A window paints some time after its state changed: waits until the pixel
+// at a client point shows the colour.
+bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 3000);
 inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
 }  // namespace guidriver

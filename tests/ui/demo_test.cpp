@@ -167,21 +167,18 @@ TEST_F(DemoTest, ImageButtonsFormAGroupAndReportPressAndRelease) {
   EXPECT_EQ(Text(demo::kImageLabel), "image: 1 down");
 
   // Down shows the yellow picture; the other button of the group is up (green).
-  Image img1 = CaptureClient(b1), img2;
-  ASSERT_FALSE(img1.Empty());
-  EXPECT_EQ(img1.At(12, 12), Rgb(255, 255, 0));
+  EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(255, 255, 0)));
   MouseClick(b2, 12, 12);
   ASSERT_TRUE(Sync(b2));
   EXPECT_EQ(Text(demo::kImageLabel), "image: 2 down");
-  ASSERT_TRUE(Sync(b1));
-  img1 = CaptureClient(b1);
-  img2 = CaptureClient(b2);
-  EXPECT_EQ(img1.At(12, 12), Rgb(0, 128, 0));
-  EXPECT_EQ(img2.At(12, 12), Rgb(255, 255, 0));
-  // The button takes the shape of its picture: its corner belongs to the form.
-  RECT r = ScreenRect(b1);
-  EXPECT_EQ(WindowFromPoint(POINT{r.left, r.top}), form_);
-  EXPECT_EQ(WindowFromPoint(POINT{r.left + 12, r.top + 12}), b1);
+  EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(0, 128, 0)));
+  EXPECT_TRUE(WaitForClientPixel(b2, 12, 12, Rgb(255, 255, 0)));
+  // The button takes the shape of its picture: the corners are not its own.
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(b1, shape), ERROR);
+  EXPECT_FALSE(PtInRegion(shape, 0, 0));
+  EXPECT_TRUE(PtInRegion(shape, 12, 12));
+  DeleteObject(shape);
 }
 
 TEST_F(DemoTest, ModalDialogReturnsItsResult) {
@@ -274,15 +271,7 @@ TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(ChoosePopupMenuItem(menu, 1));   // "Green"
   EXPECT_EQ(WaitText(demo::kMenuLabel, "menu: Green"), "menu: Green");
-  ASSERT_TRUE(Sync(panel));
-  Image after;
-  WaitUntil(
-      [&] {
-        after = CaptureClient(panel);
-        return !after.Empty() && after.At(after.width / 2, after.height / 2) == Rgb(0, 255, 0);
-      },
-      2000);
-  EXPECT_EQ(after.At(after.width / 2, after.height / 2), Rgb(0, 255, 0));
+  EXPECT_TRUE(WaitForClientPixel(panel, before.width / 2, before.height / 2, Rgb(0, 255, 0)));
 
   // Past the separator.
   MouseClick(panel, 20, 20, true);
@@ -291,12 +280,16 @@ TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
   ASSERT_TRUE(ChoosePopupMenuItem(menu, 2));   // "Blue"
   EXPECT_EQ(WaitText(demo::kMenuLabel, "menu: Blue"), "menu: Blue");
 
-  // The whole screen for the record, with the demo in it.
-  std::string shot = OwnFolder() + "ui_demo_screen.bmp";
-  ASSERT_TRUE(SaveScreenshot(shot));
-  Image screen = CaptureScreen();
+  // The whole screen, with the demo in it; saved for the record.
   RECT r = ScreenRect(panel);
-  EXPECT_EQ(screen.At((r.left + r.right) / 2, (r.top + r.bottom) / 2), Rgb(0, 0, 255));
+  Image screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        screen = CaptureScreen();
+        return !screen.Empty() && screen.At((r.left + r.right) / 2, (r.top + r.bottom) / 2) == Rgb(0, 0, 255);
+      },
+      2000));
+  EXPECT_TRUE(screen.SaveBmp(OwnFolder() + "ui_demo_screen.bmp"));
 }
 
 TEST_F(DemoTest, MainMenuItemRuns) {

@@ -361,3 +361,51 @@ TEST(FormTest, PickerAndStatusBarKeepTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormTest, LaterControlsLieOverEarlierOnesAndTabFollowsCreation) {
+  TForm form(nullptr);
+  form.SetBorderStyle(bsNone);
+  form.SetBounds(kLeft, kTop, 200, 120);
+  auto* picture = new TImage(&form);
+  picture->SetParent(&form);
+  picture->SetBounds(0, 0, 200, 40);
+  auto* clock = new TLabel(&form);
+  clock->SetParent(&form);
+  clock->SetBounds(10, 10, 60, 16);
+  clock->SetCaption("12:00:00");
+  EXPECT_EQ(ChildWindowFromPointEx(form.Handle(), POINT{15, 15}, CWP_SKIPINVISIBLE), clock->Handle());
+  EXPECT_EQ(ChildWindowFromPointEx(form.Handle(), POINT{150, 15}, CWP_SKIPINVISIBLE), picture->Handle());
+
+  std::vector<TEdit*> edits;
+  for (int i = 0; i < 3; ++i) {
+    auto* e = new TEdit(&form);
+    e->SetParent(&form);
+    e->SetBounds(10, 50 + i * 22, 100, 20);
+    edits.push_back(e);
+  }
+  form.Show();
+  edits[0]->SetFocus();
+  ASSERT_TRUE(edits[0]->Focused());
+  auto tab = [&](bool shift) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+    Application->ProcessMessages();
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+  };
+  tab(false);
+  EXPECT_TRUE(edits[1]->Focused());
+  tab(false);
+  EXPECT_TRUE(edits[2]->Focused());
+  tab(false);
+  EXPECT_TRUE(edits[0]->Focused()) << "round to the first";
+  tab(true);
+  EXPECT_TRUE(edits[2]->Focused());
+}
+
+}  // namespace
