@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <vector>
 
 #include "ui/classes.h"
 #include "ui/dialogs.h"
@@ -38,29 +38,30 @@ long long ReadCount(const TIniFile& ini, const char* section) {
   return n;
 }
 
-// Keeps the newest kLocalLogKept of the n entries as log0 upwards. The
-// section is read once and written back whole, so the cost does not follow
-// the count and no entry is written over before it was read; keys the count
-// does not name give empty entries, as a key-by-key move would.
-bool Trim(const std::string& path, const char* section, long long n) {
-  TIniFile ini(path);
-  TStringList lines;
-  ini.ReadSectionValues(section, lines);
-  std::map<std::string, std::string> values;
-  for (int i = 0; i < lines.Count(); ++i) {
-    std::string line = lines[i];
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    values.emplace(Lower(ui::Trim(line.substr(0, eq))), ui::Trim(line.substr(eq + 1)));   // the first of a name counts
-  }
+// Keeps the newest kLocalLogKept of the n entries as log0 upwards. The kept
+// entries are all read before any is written, so none is written over
+// before it was read; a key the count names but the file lacks gives an
+// empty entry. Key by key: the platform's whole-section calls are limited in
+// size on some systems, and the cost follows the keys the section holds,
+// not a count an edited file may hold.
+void Trim(TIniFile& ini, const char* section, long long n) {
   long long first = n - kLocalLogKept;
-  std::string block;
-  for (int j = 0; j < kLocalLogKept; ++j) {
-    auto it = values.find(KeyName(first + j));
-    block += KeyName(j) + "=" + (it != values.end() ? it->second : std::string()) + '\0';
+  std::vector<std::string> kept;
+  kept.reserve(kLocalLogKept);
+  for (int j = 0; j < kLocalLogKept; ++j) kept.push_back(ini.ReadString(section, KeyName(first + j), ""));
+  for (int j = 0; j < kLocalLogKept; ++j) ini.WriteString(section, KeyName(j), kept[static_cast<size_t>(j)]);
+  // The rest of the keys the count covers go.
+  TStringList keys;
+  ini.ReadSection(section, keys);
+  for (int i = 0; i < keys.Count(); ++i) {
+    std::string key = Lower(ui::Trim(keys[i]));
+    if (key.size() < 4 || key.compare(0, 3, "log") != 0 || !std::isdigit(static_cast<unsigned char>(key[3]))) continue;
+    char* end = nullptr;
+    errno = 0;
+    long long k = std::strtoll(key.c_str() + 3, &end, 10);
+    if (*end || errno == ERANGE || (key[3] == '0' && key.size() > 4)) continue;
+    if (k >= kLocalLogKept && k < n) ini.DeleteKey(section, keys[i]);
   }
-  block += '\0';
-  return WritePrivateProfileSectionA(section, block.data(), path.c_str()) != FALSE;
 }
 
 }  // namespace
@@ -119,7 +120,7 @@ bool AppendLocalLogAt(const std::string& path, const std::string& text, int kind
   if (!ini.WriteString(entries, KeyName(n), LocalLogStamp(now) + "/" + line)) return false;
   ++n;
   if (n > kLocalLogMax) {
-    Trim(path, entries, n);
+    Trim(ini, entries, n);
     n = kLocalLogKept;
   }
   ini.WriteString(totals, kTotalKey, std::to_string(n));
