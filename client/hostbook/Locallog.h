@@ -3,7 +3,7 @@
 // beside it. An entry is "<time stamp>/<text>", the stamp always 19
 // characters, so the log viewer finds the text from the 21st character on.
 #pragma once
-#include <windows.h>
+#include "ui/win.h"
 
 #include <string>
 

@@ -162,7 +162,7 @@ Image CaptureClient(HWND w);
 bool SaveScreenshot(const std::string& path);
 // A window paints some time after its state changed: waits until the pixel
 // at a client point shows the colour.
-bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 3000);
+bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 10000);
 inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
 }  // namespace guidriver

@@ -262,9 +262,11 @@ TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
 
 TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
   HWND panel = Ctl(demo::kPanel);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(panel, &client));
+  ASSERT_TRUE(WaitForClientPixel(panel, client.right / 2, client.bottom / 2, Rgb(255, 0, 0)));
   Image before = CaptureClient(panel);
   ASSERT_FALSE(before.Empty());
-  EXPECT_EQ(before.At(before.width / 2, before.height / 2), Rgb(255, 0, 0));
 
   MouseClick(panel, 20, 20, true);
   HWND menu = WaitForPopupMenu(app_.Pid());
