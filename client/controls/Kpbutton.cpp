@@ -48,6 +48,7 @@ TKpButton::TKpButton(TComponent* AOwner)
   height_ = 25;
   tabStop_ = false;
   DoubleBuffered = true;
+  clickOnMouseUp_ = false;   // clicks come from the button's own mouse handling
 }
 
 TKpButton::~TKpButton() = default;
@@ -118,6 +119,7 @@ void TKpButton::SetBounds(int left, int top, int width, int height) {
 }
 
 void TKpButton::Click() {
+  if (!enabled_) return;
   if (ModalResult != mrNone) {
     if (TForm* f = ParentForm()) f->SetModalResult(ModalResult);
   }
@@ -258,14 +260,20 @@ void TKpButton::WndProc(TMessage& m) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (!enabled_) break;
+      if (!enabled_) {
+        m.Result = 0;
+        return;
+      }
       SetFocus();
       if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) SetState(kPressed);
       FireMouse(OnMouseDown, m.Msg == WM_RBUTTONDOWN ? mbRight : m.Msg == WM_MBUTTONDOWN ? mbMiddle : mbLeft, m);
       m.Result = 0;
       return;
     case WM_LBUTTONUP:
-      if (!enabled_) break;
+      if (!enabled_) {
+        m.Result = 0;
+        return;
+      }
       SetState(static_cast<unsigned char>((state_ | kReleased | kFocused) & ~kPressed));
       Click();
       if (!hwnd_) return;
@@ -274,7 +282,10 @@ void TKpButton::WndProc(TMessage& m) {
       return;
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      if (!enabled_) break;
+      if (!enabled_) {
+        m.Result = 0;
+        return;
+      }
       FireMouse(OnMouseUp, m.Msg == WM_RBUTTONUP ? mbRight : mbMiddle, m);
       m.Result = 0;
       return;
