@@ -272,8 +272,22 @@ TEST_F(korvex_Main, StartsBorderlessWithTheWallTheEngineGrants) {
             "[SerialPort]\r\nSerialPort=COM1\r\nBaudRate=2400\r\nDataBit=8\r\nParityBit=N\r\nStopBit=1\r\n"
             "DataStream=N\r\nActive=0\r\n");
 
-  Image shot = CaptureWindow(main_);
-  ASSERT_FALSE(shot.Empty());
+  // What the screen shows of the window (it reaches 2 pixels past the top
+  // left corner): the title strip painted, saved for a look.
+  Image shot;
+  bool painted = WaitUntil(
+      [&] {
+        Image screen = CaptureScreen();
+        if (screen.Empty() || screen.width < r.right || screen.height < r.bottom) return false;
+        shot.width = r.right;
+        shot.height = r.bottom;
+        shot.pixels.clear();
+        for (int y = 0; y < r.bottom; ++y)
+          for (int x = 0; x < r.right; ++x) shot.pixels.push_back(screen.At(x, y));
+        return shot.At(100, 10) != 0 && shot.At(900, 400) != 0;
+      },
+      kWaitMs);
+  EXPECT_TRUE(painted) << "the window was not painted";
   EXPECT_TRUE(shot.SaveBmp(OwnFolder() + "korvex_main_window.bmp"));
 }
 
