@@ -498,3 +498,53 @@ TEST_F(korvex_Main, LaunchersStartTheirProgramsOrSayTheyAreMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(korvex_Main, MenusOfTheWallAndTheLocalSettings) {
+  ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
+  ASSERT_NO_FATAL_FAILURE(LearnWallIndices());
+  HWND third = nullptr;
+  for (const auto& e : index_) {
+    if (e.second == 3) third = e.first;
+  }
+  ASSERT_NE(third, nullptr);
+  // A right click on an idle window focuses it and opens the window menu.
+  MouseClick(third, 30, 30, true);
+  HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+  ASSERT_NE(menu, nullptr) << "no window menu";
+  ClosePopupMenu(menu);
+  ASSERT_TRUE(WaitForWindowGone(menu, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ClickBtn(mainids::kSingleBtn));
+  EXPECT_TRUE(WallIs(Layout(0, 3)));
+
+  // The local settings button opens its menu; the event log item opens the
+  // viewer modally.
+  ASSERT_NO_FATAL_FAILURE(ClickBtn(mainids::kLocalConfigBtn));
+  menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+  ASSERT_NE(menu, nullptr) << "no local settings menu";
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, 1));
+  WindowQuery q;
+  q.cls = "TLocalLogForm";
+  q.pid = app_.Pid();
+  HWND log = WaitForWindow(q, kWaitMs);
+  ASSERT_NE(log, nullptr) << "the local log viewer did not open";
+  EXPECT_FALSE(IsWindowEnabled(main_));
+  ChildQuery close;
+  close.cls = "Button";
+  ClickAsync(FindChild(log, close));
+  ASSERT_TRUE(WaitForWindowGone(log, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+
+  // The map view opens once; a second click brings the same one forward.
+  ASSERT_NO_FATAL_FAILURE(ClickBtn(mainids::kMapConnectBtn));
+  q.cls = "TFormMapView";
+  HWND map = WaitForWindow(q, kWaitMs);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ClickBtn(mainids::kMapConnectBtn));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(FindTopWindows(q).size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(ExitThroughPowerButton());
+}
+
+}  // namespace
