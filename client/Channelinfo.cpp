@@ -1,0 +1,71 @@
+#include "Channelinfo.h"
+
+#include "Lightbtn.h"
+#include "Main.h"
+#include "yarrow.h"
+
+int FocusWindow = 0;
+int SplitMode = 0;
+
+namespace {
+_CHANNEL_INFO ChannelTable[kWindowSlots];
+}
+
+_CHANNEL_INFO* GetChannelInfo(int w) { return w >= 0 && w < kWindowSlots ? &ChannelTable[w] : nullptr; }
+
+void InitChannelTable() {
+  for (_CHANNEL_INFO& c : ChannelTable) c = _CHANNEL_INFO();
+}
+
+void SetFocusWindow(int w) {
+  if (w < 0 || w >= kWindowSlots || w == FocusWindow) return;
+  FocusWindow = w;
+  const _CHANNEL_INFO& c = ChannelTable[w];
+  if (c.playerHandle >= 0) YarrowerSendCommand(c.playerHandle, 10, MainForm && MainForm->Talking ? -10000 : 0);
+}
+
+void SelectWindow(int w) {
+  TfcImageBtn* old = GetChannelButton(FocusWindow);
+  if (!old) return;
+  old->SetDown(false);
+  SetFocusWindow(w);
+  if (TfcImageBtn* now = GetChannelButton(w)) now->SetDown(true);
+}
+
+void SetLayoutOne() {
+  YarrowerSetSplitMode(YarrowerGetFocus(0), 0);
+  SplitMode = 0;
+}
+
+void SetLayoutFour() {
+  YarrowerSetSplitMode(0, 1);
+  SplitMode = 1;
+}
+
+void SetLayoutSix() {
+  YarrowerSetSplitMode(0, 2);
+  SplitMode = 2;
+}
+
+void SetLayoutNine() {
+  YarrowerSetSplitMode(0, 3);
+  SplitMode = 3;
+}
+
+TfcImageBtn* GetChannelButton(int w) {
+  return MainForm && w >= 0 && w < kWindowSlots ? MainForm->ChannelBtn[w] : nullptr;
+}
+
+TLightBtn* GetLightButton(int w) { return MainForm && w >= 0 && w < kWindowSlots ? MainForm->LightBtn[w] : nullptr; }
+
+void ShutdownPlayers() {
+  for (_CHANNEL_INFO& c : ChannelTable) {
+    // The window's sessions are closed here once live windows exist.
+    if (c.playerHandle >= 0) {
+      NetClosePlayer(c.playerHandle);
+      c.playerHandle = -1;
+    }
+    c.state = kWindowIdle;
+  }
+  YarrowerCleanup();
+}

@@ -1,0 +1,11 @@
+// Administrator login.
+#pragma once
+#include "ui/ui.h"
+
+class TAdminConnect : public TForm {
+ public:
+  explicit TAdminConnect(TComponent* AOwner);
+  TButton* BtnClose;
+};
+
+extern TAdminConnect* AdminConnect;

@@ -1,0 +1,64 @@
+// Program entry of Korvex: one copy at a time, the forms that live for the
+// whole run, then the message loop.
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "F_admin_connect.h"
+#include "F_area_mask.h"
+#include "F_monitor_connect.h"
+#include "F_search_condition.h"
+#include "Floatbar.h"
+#include "Main.h"
+#include "Mapmonitorpassword.h"
+#include "Motionarea.h"
+#include "Ptzpresetbar.h"
+#include "Videoformat.h"
+#include "language.h"
+
+namespace {
+
+std::string Copy(const char* text) { return text ? std::string(text) : std::string(); }
+
+// The texts of message boxes come from the string table whether or not the
+// section could be opened.
+std::string StringTableText(const std::string&, const std::string& id) { return Copy(GetString(id.c_str())); }
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "RunOnlyOneInstance");
+  if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    OpenStrings("Korvex");
+    std::string text = Copy(GetString("IDM_M1"));
+    std::string title = Copy(GetString("IDM_TITLE_ALARM"));
+    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    if (mutex) CloseHandle(mutex);
+    return 0;
+  }
+
+  ui::SetTextSection("Korvex");
+  ui::SetTextSource(StringTableText);
+  try {
+    Application->Initialize();
+    Application->Title = "Korvex";
+    Application->CreateForm(MainForm);
+    Application->CreateForm(MonitorConnect);
+    Application->CreateForm(AdminConnect);
+    Application->CreateForm(Float);
+    Application->CreateForm(MotionAreaSet);
+    Application->CreateForm(Area_mask);
+    Application->CreateForm(SearchCondition);
+    Application->CreateForm(VideoFormatForm);
+    Application->CreateForm(MapMonitorForm);
+    Application->CreateForm(FmPTZPresetBar);
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    Application->ShowException(std::runtime_error("Unknown error"));
+  }
+  CloseHandle(mutex);
+  return 0;
+}

@@ -1,0 +1,225 @@
+#include "Main.h"
+
+#include <cstdio>
+
+#include "F_admin_connect.h"
+#include "F_monitor_connect.h"
+#include "F_search_condition.h"
+#include "Floatbar.h"
+#include "Lightbtn.h"
+#include "Mapview.h"
+#include "Motionarea.h"
+#include "Down.h"
+#include "language.h"
+#include "mouse.h"
+#include "yarrow.h"
+
+volatile bool ProgramExiting = false;
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
+  try {
+    // The controls and timers as designed; construction proper follows.
+    CreateControls();
+    CreateMenus();
+    CreateTimers();
+    XMLDocument = new TXMLDocument(this);
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    InstallMessageHandlers();
+
+    SetBorderStyle(bsNone);
+    SetPosition(poDesigned);
+    SetBounds(-2, -2, width_, height_);
+    SetClientSize(1026, 770);
+
+    const std::string folder = ui::ProgramFolder();
+    for (const char* name : {"Maps", "Mpeg", "Picture"}) {
+      if (!ui::DirectoryExists(folder + name)) CreateDirectoryA((folder + name).c_str(), nullptr);
+    }
+
+    RemoteConnectBtn->SetEnabled(true);
+    UserLevel = 0;
+    RemoteConfigBtn->SetEnabled(false);
+    RemoteTalkBtn->SetEnabled(false);
+    RemoteUpdateBtn->SetEnabled(false);
+    RemoteResetBtn->SetEnabled(false);
+    RemotePlay->SetEnabled(false);
+    LocalConfigBtn->SetEnabled(true);
+    BrenvikBtn->SetEnabled(true);
+    KestrumBtn->SetEnabled(true);
+    NetBackupBtn->SetEnabled(false);
+    MapConnectBtn->SetEnabled(true);
+    CircleMonitorBtn->SetEnabled(true);
+    StatusPanel->Hide();
+
+    OpenHostBook();
+
+    AdminConnected = false;
+    Talking = false;
+    FrameSession = 0;
+    Touring = false;
+    FullScreenOn = false;
+    MapViewOpen = false;
+    AlarmSetHost = "0";
+    AlarmSetChannel = "0";
+
+    UdpServer = new TUdpServer(Handle());
+
+    for (bool& p : PlayPending) p = false;
+    // Every channel's MonitorState goes back to 0 here once the host book
+    // operations are in.
+
+    // The local event log file is created here when missing, once the log
+    // operations are in.
+    InitChannelTable();
+    StartMouseWatch();
+
+    MapView = nullptr;
+    ReconnectCount = 0;
+    for (bool& r : ReconnectPending) r = false;
+    FrameSession = 0;
+    TalkHandle = 0;
+    SavedFocusWindow = 0;
+
+    StartVideoWall();
+    // The video panel's own procedure (end of a stream) and the two
+    // keep-alive threads come with the live windows.
+
+    WriteSerialPortDefaults();
+  } catch (...) {
+    // Free what was built while the form is still whole.
+    delete UdpServer;
+    UdpServer = nullptr;
+    DestroyComponents();
+    throw;
+  }
+}
+
+TMainForm::~TMainForm() { delete UdpServer; }
+
+void TMainForm::OpenHostBook() {
+  XMLDocument->FileName = ui::ProgramFolder() + "Korvex.xml";
+  XMLDocument->SetActive(true);
+  HostBookRoot = XMLDocument->DocumentElement();
+  if (!HostBookRoot) throw EXMLError("The host book Korvex.xml has no root element.");
+
+  int t = HostBookRoot.AttributeInt("DisconnectTime");
+  switch (t) {
+    case 1: DisconnectTicks = 60; break;
+    case 2: DisconnectTicks = 120; break;
+    case 3: DisconnectTicks = 240; break;
+    default: DisconnectTicks = t; break;
+  }
+  AutoReconnectOn = HostBookRoot.HasAttribute("AutoReconnect") ? HostBookRoot.AttributeInt("AutoReconnect") : 1;
+  VideoFormatValue = HostBookRoot.HasAttribute("VideoFormat") ? HostBookRoot.AttributeInt("VideoFormat") : 0;
+}
+
+void TMainForm::StartVideoWall() {
+  int result = YarrowerStartup(PnlVideoParent->Handle(), VideoFormatValue, 0, 3);
+  switch (result) {
+    case 1:
+      WindowCount = 1;
+      LayoutButton = 1;
+      SingleBtn->SetDown(true);
+      Split4Btn->SetEnabled(false);
+      Split6Btn->SetEnabled(false);
+      Split9Btn->SetEnabled(false);
+      break;
+    case 2:
+      WindowCount = 4;
+      LayoutButton = 2;
+      Split4Btn->SetDown(true);
+      Split6Btn->SetEnabled(false);
+      Split9Btn->SetEnabled(false);
+      break;
+    case 3:
+      WindowCount = 9;
+      LayoutButton = 4;
+      Split9Btn->SetDown(true);
+      break;
+    default:
+      ExitProcess(static_cast<UINT>(-1));
+  }
+  for (int w = WindowCount; w < kWindowSlots; ++w) {
+    ChannelBtn[w]->SetEnabled(false);
+    LightBtn[w]->SetEnabled(false);
+  }
+}
+
+void TMainForm::WriteSerialPortDefaults() {
+  const std::string path = ui::ProgramFolder() + "SerialPort.ini";
+  if (ui::FileExists(path)) return;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  static const char kDefaults[] =
+      "[SerialPort]\r\nSerialPort=COM1\r\nBaudRate=2400\r\nDataBit=8\r\nParityBit=N\r\nStopBit=1\r\n"
+      "DataStream=N\r\nActive=0\r\n";
+  std::fwrite(kDefaults, 1, sizeof kDefaults - 1, f);
+  std::fclose(f);
+}
+
+void TMainForm::InstallMessageHandlers() {
+  auto ignore = [](TMessage& m) {
+    m.Result = 0;
+    return true;
+  };
+  SetMessageHandler(0x9001, ignore);
+  SetMessageHandler(WM_MAP_REDRAW, ignore);
+  SetMessageHandler(WM_MAP_OPENED, [this](TMessage& m) {
+    MapViewOpen = true;
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_MAP_CLOSED, [this](TMessage& m) {
+    MapViewOpen = false;
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_LANGUAGE_CHANGED_MSG, [this](TMessage& m) {
+    LanguageChanged();
+    m.Result = 0;
+    return true;
+  });
+}
+
+void TMainForm::FormShow(TObject* Sender) {
+  TimeCountTimer(Sender);
+  if (OpenStrings("Korvex") & 0xFF) ApplyTexts();
+}
+
+void TMainForm::FormActivate(TObject*) {}
+
+void TMainForm::LanguageChanged() {
+  if (!(OpenStrings("Korvex") & 0xFF)) return;
+  ApplyTexts();
+  Repaint();
+  // The connect dialog sets its own texts first once it has them.
+  TForm* forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
+  for (TForm* f : forms) {
+    if (f && f->HandleAllocated()) f->Repaint();
+  }
+}
+
+void TMainForm::FormDestroy(TObject*) {
+  ShutdownPlayers();
+  if (MapView) {
+    TFormMapView* view = MapView;
+    MapView = nullptr;
+    Free(view);
+    MapViewOpen = false;
+  }
+  if (NetBackupForm) FreeAndNil(NetBackupForm);
+  HostBookRoot = TXMLNode();
+}
+
+void TMainForm::PowerBtnClick(TObject*) {
+  if (ui::MessageBoxById("IDM_M123", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
+  ProgramExiting = true;
+  if (UdpServer) UdpServer->Terminate();
+  // Live windows are disconnected and the administrator logged out here once
+  // sessions exist.
+  StopMouseWatch();
+  Close();
+}

@@ -1,0 +1,163 @@
+// The main window of Korvex: the video wall, the tool buttons, the clock and
+// the status panel of the administrator session.
+#pragma once
+#include <string>
+
+#include "Channelinfo.h"
+#include "Udp.h"
+#include "controls/Kpcoolprogressbar.h"
+#include "ui/ui.h"
+
+class TLightBtn;
+class TFormMapView;
+class TFormDown;
+
+// Window messages between the programs and libraries of the suite.
+constexpr UINT WM_PLAY_END_MSG = 0x9000;
+constexpr UINT WM_ALARM_INPUT = 0x9002;
+constexpr UINT WM_MAP_REDRAW = 0x9003;
+constexpr UINT WM_MAP_OPENED = 0x9005;
+constexpr UINT WM_MAP_CLOSED = 0x9006;
+constexpr UINT WM_TALK_NOTICE = 0x9010;
+constexpr UINT WM_MONITOR_COMMAND = 0x9011;
+constexpr UINT WM_SWITCH_COMMAND = 0x9012;
+constexpr UINT WM_LANGUAGE_CHANGED_MSG = 0x9100;
+constexpr UINT WM_SNAPSHOT = 0xB000;
+
+// Set once the user confirmed the exit; the keep-alive threads end on it.
+extern volatile bool ProgramExiting;
+
+class TMainForm : public TForm {
+ public:
+  explicit TMainForm(TComponent* AOwner);
+  ~TMainForm() override;
+
+  // ---- controls
+  TImage* fcImage;
+  TPanel* PnlVideoParent;
+  TfcImageBtn* SingleBtn;
+  TfcImageBtn* Split4Btn;
+  TfcImageBtn* Split6Btn;
+  TfcImageBtn* Split9Btn;
+  TfcImageBtn* ChannelBtn[kWindowSlots];   // Channel1Btn .. Channel9Btn
+  TLightBtn* LightBtn[kWindowSlots];       // Light1Btn .. Light9Btn
+  TfcImageBtn* RemoteConnectBtn;
+  TfcImageBtn* RemoteConfigBtn;
+  TfcImageBtn* RemoteTalkBtn;
+  TfcImageBtn* RemotePlayBtn;
+  TfcImageBtn* RemoteUpdateBtn;
+  TfcImageBtn* RemoteResetBtn;
+  TfcImageBtn* LocalConfigBtn;
+  TfcImageBtn* BrenvikBtn;
+  TfcImageBtn* KestrumBtn;
+  TfcImageBtn* NetBackupBtn;
+  TfcImageBtn* MapConnectBtn;
+  TfcImageBtn* CircleMonitorBtn;
+  TfcImageBtn* PowerBtn;
+  TLabel* timeLabel;
+  TLabel* dateLabel;
+  TLabel* weekLabel;
+  TPanel* StatusPanel;
+  TLabel* AlarmInfo;
+  TLabel* ChannelInfo;
+  TLabel* DiskInfo;
+  TLabel* RunInfo;
+  TLabel* UserInfo;
+  TLabel* DiskUsedLabel1;
+  TKpCoolProgressBar* DiskUsedBar;
+  TListView* ChannelStatusLV;
+  TListView* UserMessageLV;
+
+  TPopupMenu* MonitorPopMenu;
+  TMenuItem *Connect, *Disconnect, *StartPlayBack, *StopPlayBack;
+  TPopupMenu* RemoteConfigMenu;
+  TMenuItem *RemoteSysConfig, *RemoteRecordConfig, *MnuPTZPreset, *MnuSetDefault, *MnuRemoteRecord,
+      *MnuExternSwitch, *MnuSplitMode, *MnuWEBUpgrade, *RemoteLogMenu, *RemoteSysInfo;
+  TPopupMenu* LocalConfigMenu;
+  TMenuItem *MenuItem1, *LocalSet, *DisconnectTime, *CirclePlayTime, *MapSet, *OSDSet, *VideoFormat,
+      *SetThirdSoft, *LocalVersion, *LocalLog, *ThirdSoft;
+  TPopupMenu* PlayMenu;
+  TMenuItem *RemotePlay, *FramePlay;
+
+  TTimer* LightTimer;
+  TTimer* TimeCount;
+  TTimer* UpTrackTime;
+  TTimer* AlarmTime[kWindowSlots];
+  TTimer* Tdisconnect;
+  TTimer* CircleTotalTime;
+  TTimer* CircleHostTime;
+  TTimer* TmReconnect;
+  TTimer* Timer_UdpHeartBeat;
+  TTimer* Timer_MCastHeartBeat;
+  TTimer* TmFrame;
+
+  TXMLDocument* XMLDocument;
+
+  // ---- state
+  TXMLNode HostBookRoot;
+  int DisconnectTicks = 0;
+  int AutoReconnectOn = 1;
+  int VideoFormatValue = 0;
+  int WindowCount = 0;
+  unsigned char LayoutButton = 0;
+  TUdpServer* UdpServer = nullptr;
+  bool AdminConnected = false;
+  bool Touring = false;
+  bool TourSuspended = false;
+  bool MapViewOpen = false;
+  bool FullScreenOn = false;
+  bool Talking = false;
+  int UserLevel = 0;
+  int AdminChannelCount = 0;
+  std::string AdminHostName;
+  std::string AlarmSetHost = "0";
+  std::string AlarmSetChannel = "0";
+  TFormMapView* MapView = nullptr;
+  TFormDown* NetBackupForm = nullptr;
+  bool PlayPending[kWindowSlots] = {};
+  bool ReconnectPending[kWindowSlots] = {};
+  int ReconnectCount = 0;
+  int SavedFocusWindow = 0;
+  int FrameSession = 0;
+  int TalkHandle = 0;
+  int TourTicks = 0;
+
+  // ---- handlers
+  void FormShow(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void PowerBtnClick(TObject* Sender);
+  void SingleBtnClick(TObject* Sender);
+  void Split4BtnClick(TObject* Sender);
+  void Split6BtnClick(TObject* Sender);
+  void Split9BtnClick(TObject* Sender);
+  void ChannelBtnClick(TObject* Sender);
+  void PanelMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void LocalConfigBtnClick(TObject* Sender);
+  void BrenvikBtnClick(TObject* Sender);
+  void KestrumBtnClick(TObject* Sender);
+  void fcImageDblClick(TObject* Sender);
+  void TimeCountTimer(TObject* Sender);
+  void LightTimerTimer(TObject* Sender);
+  void LocalSetClick(TObject* Sender);
+  void LocalLogClick(TObject* Sender);
+  void MapSetClick(TObject* Sender);
+  void MapConnectBtnClick(TObject* Sender);
+  void NetBackupBtnClick(TObject* Sender);
+
+  // Sets every text of the window from the open string section.
+  void ApplyTexts();
+  void LanguageChanged();
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void CreateTimers();
+  void OpenHostBook();
+  void StartVideoWall();
+  void WriteSerialPortDefaults();
+  void InstallMessageHandlers();
+  void StartProgram(const char* file, const char* textId, UINT icon);
+};
+
+extern TMainForm* MainForm;

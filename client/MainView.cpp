@@ -1,0 +1,268 @@
+// The main window's buttons, clock, indicator lights, launchers and texts.
+#include <windows.h>
+// After windows.h.
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "Down.h"
+#include "F_host_set.h"
+#include "Lightbtn.h"
+#include "Localsyslog.h"
+#include "Main.h"
+#include "Mapsetting.h"
+#include "Mapview.h"
+#include "yarrow.h"
+
+namespace {
+
+std::string IdText(const char* id) { return ui::LoadText(id); }
+
+const char* const kWeekdayIds[] = {"IDS_SUNDAY",   "IDS_MONDAY", "IDS_TUESDAY", "IDS_WEDNESDAY",
+                                   "IDS_THURSDAY", "IDS_FRIDAY", "IDS_SATURDAY"};
+
+const TColor kLightTour = 0x808000;
+const TColor kLightLive = 0x008000;
+const TColor kLightYellow = 0x00FFFF;
+const TColor kLightRed = 0x0000FF;
+
+}  // namespace
+
+void TMainForm::SingleBtnClick(TObject*) {
+  SetLayoutOne();
+  LayoutButton = 1;
+}
+
+void TMainForm::Split4BtnClick(TObject*) {
+  SetLayoutFour();
+  LayoutButton = 2;
+}
+
+void TMainForm::Split6BtnClick(TObject*) {
+  SetLayoutSix();
+  LayoutButton = 3;
+}
+
+void TMainForm::Split9BtnClick(TObject*) {
+  SetLayoutNine();
+  LayoutButton = 4;
+}
+
+void TMainForm::ChannelBtnClick(TObject* Sender) {
+  auto* btn = dynamic_cast<TComponent*>(Sender);
+  if (!btn) return;
+  const int w = static_cast<int>(btn->Tag);
+  SingleBtn->SetDown(true);
+  YarrowerSetSplitMode(w, 0);
+  LayoutButton = 1;
+  if (Talking) return;
+  for (int i = 0; i < kWindowSlots; ++i) {
+    const _CHANNEL_INFO* c = GetChannelInfo(i);
+    if (i != w && c->playerHandle >= 0) YarrowerSendCommand(c->playerHandle, 10, -10000);
+  }
+  const _CHANNEL_INFO* own = GetChannelInfo(w);
+  if (own && own->playerHandle >= 0) YarrowerSendCommand(own->playerHandle, 10, 0);
+}
+
+void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  const int w = YarrowerGetFocus(0);
+  if (w < 0 || w >= kWindowSlots) return;
+  SelectWindow(w);
+  SetFocusWindow(w);
+  if (Button != mbRight) return;
+
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  bool show = false;
+  if (c->state == kWindowIdle) {
+    Connect->SetEnabled(true);
+    Disconnect->SetEnabled(false);
+    if (AdminConnected) {
+      StartPlayBack->SetEnabled(true);
+      StopPlayBack->SetEnabled(false);
+    }
+    show = !Touring && !TourSuspended;
+  } else if ((c->mode == 1 || c->mode == 3 || c->mode == 4) && !FullScreenOn) {
+    Connect->SetEnabled(false);
+    Disconnect->SetEnabled(true);
+    StartPlayBack->SetEnabled(false);
+    StopPlayBack->SetEnabled(false);
+    show = !Touring && !TourSuspended;
+  } else if (c->mode == 2 && !FullScreenOn) {
+    Connect->SetEnabled(false);
+    Disconnect->SetEnabled(false);
+    StartPlayBack->SetEnabled(false);
+    StopPlayBack->SetEnabled(true);
+    show = true;
+  }
+  if (!show) return;
+  TPoint p = PnlVideoParent->ClientToScreen(TPoint(X, Y));
+  MonitorPopMenu->PopupComponent = PnlVideoParent;
+  MonitorPopMenu->Popup(p.X, p.Y);
+}
+
+void TMainForm::LocalConfigBtnClick(TObject*) {
+  TPoint p = ClientToScreen(TPoint(LocalConfigBtn->Left(), LocalConfigBtn->Top()));
+  LocalConfigMenu->PopupComponent = LocalConfigBtn;
+  LocalConfigMenu->Popup(p.X, p.Y);
+}
+
+void TMainForm::StartProgram(const char* file, const char* textId, UINT icon) {
+  std::string path = ui::ExtractFilePath(Application->ExeName()) + file;
+  if (!ui::FileExists(path)) {
+    ui::MessageBoxById(textId, "IDM_TITLE_RUN_ERROR", MB_OK | icon);
+    return;
+  }
+  ShellExecuteA(Handle(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TMainForm::BrenvikBtnClick(TObject*) { StartProgram("Brenvik.exe", "IDM_M84", 0); }
+
+void TMainForm::KestrumBtnClick(TObject*) { StartProgram("Dorrak.exe", "IDM_M85", MB_ICONERROR); }
+
+void TMainForm::fcImageDblClick(TObject*) { Application->Minimize(); }
+
+void TMainForm::TimeCountTimer(TObject*) {
+  if (FullScreenOn) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
+  timeLabel->SetCaption(buf);
+  std::snprintf(buf, sizeof buf, "%d-%02d-%02d", now.wYear, now.wMonth, now.wDay);
+  dateLabel->SetCaption(buf);
+  weekLabel->SetCaption(IdText(kWeekdayIds[now.wDayOfWeek % 7]));
+}
+
+void TMainForm::LightTimerTimer(TObject*) {
+  if (FullScreenOn) return;
+  if (Touring) {
+    ++TourTicks;
+    StatusPanel->Hide();
+  } else if (AdminConnected) {
+    StatusPanel->SetVisible(UserLevel >= 3);
+  }
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
+    TLightBtn* light = GetLightButton(w);
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (!light || !c) continue;
+    const TColor now = light->LampColor();
+    if ((Touring || TourSuspended) && c->alarmState == 0 && c->state == kWindowLive)
+      light->SetLampColor(now == clNone ? kLightTour : clNone);
+    if (c->alarmState == 1 || c->alarmState == 3) {
+      if (now == clNone || now == kLightLive) light->SetLampColor(kLightYellow);
+      else if (now == kLightYellow) light->SetLampColor(clNone);
+    } else if (c->alarmState == 2) {
+      if (now == clNone || now == kLightLive) light->SetLampColor(kLightRed);
+      else if (now == kLightRed) light->SetLampColor(clNone);
+    }
+  }
+}
+
+void TMainForm::LocalSetClick(TObject*) {
+  auto* form = new THostSetForm(this);
+  form->ShowModal();
+  Free(form);
+}
+
+void TMainForm::LocalLogClick(TObject*) {
+  auto* form = new TLocalLogForm(this);
+  form->ShowModal();
+  Free(form);
+}
+
+void TMainForm::MapSetClick(TObject*) {
+  auto* form = new TFormMapSetting(this);
+  form->ShowModal();
+  Free(form);
+}
+
+void TMainForm::MapConnectBtnClick(TObject*) {
+  if (!MapView) {
+    MapView = new TFormMapView(this);
+    MapView->Show();
+  } else if (MapView->WindowState() == wsMinimized) {
+    MapView->SetWindowState(wsNormal);
+  } else {
+    MapView->BringToFront();
+  }
+}
+
+void TMainForm::NetBackupBtnClick(TObject*) {
+  if (!AdminConnected) return;
+  if (!NetBackupForm) NetBackupForm = new TFormDown(this);
+  NetBackupForm->Show();
+}
+
+void TMainForm::ApplyTexts() {
+  struct HintText {
+    TControl* control;
+    const char* id;
+  };
+  const HintText hints[] = {
+      {CircleMonitorBtn, "ID_MAIN_CIRCLEMONITOR_BH"}, {LocalConfigBtn, "ID_MAIN_LOCALCONFIG_BH"},
+      {BrenvikBtn, "ID_MAIN_BRENVIK_BH"},             {MapConnectBtn, "ID_MAIN_MAPCONNECT_BH"},
+      {NetBackupBtn, "ID_MAIN_NETBACKUP_BH"},         {PowerBtn, "ID_MAIN_POWER_BH"},
+      {RemoteConfigBtn, "ID_MAIN_REMOTECONFIG_BH"},   {RemoteConnectBtn, "ID_MAIN_REMOTECONNECT_BH1"},
+      {RemoteTalkBtn, "ID_MAIN_REMOTETALK_BH"},       {RemotePlayBtn, "ID_MAIN_REMOTEPLAY_BH"},
+      {RemoteResetBtn, "ID_MAIN_REMOTERESET_BH"},     {RemoteUpdateBtn, "ID_MAIN_REMOTEUPDATE_BH"},
+      {SingleBtn, "ID_MAIN_SINGLE_BH"},               {Split4Btn, "ID_MAIN_SPLIT4_BH"},
+      {Split6Btn, "ID_MAIN_SPLIT6_BH"},               {Split9Btn, "ID_MAIN_SPLIT9_BH"},
+      {KestrumBtn, "ID_MAIN_KESTRUM_BH"},
+  };
+  for (const HintText& h : hints) h.control->SetHint(IdText(h.id));
+
+  struct ItemText {
+    TMenuItem* item;
+    const char* id;
+  };
+  const ItemText items[] = {
+      {MenuItem1, "ID_MAIN_MENUITEM_MC"},
+      {LocalSet, "ID_MAIN_LOCALSET_MC"},
+      {DisconnectTime, "ID_MAIN_DISCONNECTTIME_MC"},
+      {CirclePlayTime, "ID_MAIN_CIRCLEPLAYTIME_MC"},
+      {MapSet, "ID_MAIN_MAPSET_MC"},
+      {OSDSet, "ID_MAIN_OSDSET_MC"},
+      {LocalLog, "ID_MAIN_LOCALLOG_MC"},
+      {VideoFormat, "ID_MAIN_VIDEOFORMAT_MC"},
+      {ThirdSoft, "ID_MAIN_THIRDSOFT_MC"},
+      {SetThirdSoft, "ID_MAIN_SETTHIRDSOFT_MC"},
+      {LocalVersion, "ID_MAIN_GETVERSION_MC"},
+      {Connect, "ID_MAIN_CONNECT_MC"},
+      {Disconnect, "ID_MAIN_DISCONNECT_MC"},
+      {StartPlayBack, "ID_MAIN_STARTPLAYBACK_MC"},
+      {StopPlayBack, "ID_MAIN_STOPPLAYBACK_MC"},
+      {RemoteSysConfig, "ID_MAIN_REMOTESYSCONFIG_MC"},
+      {RemoteRecordConfig, "ID_MAIN_REMOTERECORDCONFIG_MC"},
+      {RemoteSysInfo, "ID_MAIN_REMOTESYSINFO_MC"},
+      {RemoteLogMenu, "ID_MAIN_REMOTELOG_MC"},
+      {MnuSetDefault, "ID_MAIN_SET_DEFAULT"},
+      {MnuRemoteRecord, "ID_MAIN_REMOTERECORD"},
+      {MnuExternSwitch, "ID_MAIN_EXTERNSWITCH"},
+      {MnuSplitMode, "ID_MAIN_SPLITMODE"},
+      {MnuWEBUpgrade, "ID_MAIN_WEBUPGRADE_MI"},
+      {RemotePlay, "ID_MAIN_REMOTEPLAY_MC"},
+      {FramePlay, "ID_MAIN_FRAMEPLAY_MC"},
+  };
+  for (const ItemText& i : items) i.item->SetCaption(IdText(i.id));
+
+  struct LabelText {
+    TLabel* label;
+    const char* id;
+  };
+  const LabelText tabs[] = {{AlarmInfo, "ID_MAIN_ALARMINFO_LC"},
+                            {ChannelInfo, "ID_MAIN_CHANNELINFO_LC"},
+                            {DiskInfo, "ID_MAIN_DISKINFO_LC"},
+                            {RunInfo, "ID_MAIN_RUNINFO_LC"},
+                            {UserInfo, "ID_MAIN_USERINFO_LC"}};
+  for (const LabelText& l : tabs) l.label->SetCaption("  " + IdText(l.id) + "  ");
+  DiskUsedLabel1->SetCaption(IdText("ID_MAIN_DISKUSED_LC"));
+
+  for (int i = 0; i < 4 && i < ChannelStatusLV->Columns->Count(); ++i)
+    ChannelStatusLV->Columns->Items(i)->SetCaption(IdText(("ID_MAIN_CHANNELSTATUS_LV" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 4 && i < UserMessageLV->Columns->Count(); ++i)
+    UserMessageLV->Columns->Items(i)->SetCaption(IdText(("ID_MAIN_USERMESSAGE_LV" + std::to_string(i)).c_str()));
+
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  weekLabel->SetCaption(IdText(kWeekdayIds[now.wDayOfWeek % 7]));
+}

@@ -1,0 +1,29 @@
+// A program folder of Korvex's own for one test: the program, its DLLs, its
+// string files and a host book, under the temporary folder.
+#pragma once
+#include <string>
+
+namespace korvextest {
+
+class ProgramFolder {
+ public:
+  // Copies Korvex.exe, the DLLs and Languages\ from the test's own folder.
+  ProgramFolder();
+  ~ProgramFolder();
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }   // with a trailing '\'
+  std::string Exe() const { return path_ + "Korvex.exe"; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+bool WriteFile(const std::string& path, const std::string& bytes);
+bool ReadFile(const std::string& path, std::string& bytes);
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+
+}  // namespace korvextest
