@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "Locallog.h"
+
 #include <cstdio>
 
 #include "F_admin_connect.h"
@@ -68,11 +70,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     UdpServer = new TUdpServer(Handle());
 
     for (bool& p : PlayPending) p = false;
-    // Every channel's MonitorState goes back to 0 here once the host book
-    // operations are in.
-
-    // The local event log file is created here when missing, once the log
-    // operations are in.
+    HostBook->ResetMonitorStates();
+    CreateLocalLog();
     InitChannelTable();
     StartMouseWatch();
 
@@ -100,20 +99,14 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 TMainForm::~TMainForm() { delete UdpServer; }
 
 void TMainForm::OpenHostBook() {
-  XMLDocument->FileName = ui::ProgramFolder() + "Korvex.xml";
-  XMLDocument->SetActive(true);
-  HostBookRoot = XMLDocument->DocumentElement();
-  if (!HostBookRoot) throw EXMLError("The host book Korvex.xml has no root element.");
-
-  int t = HostBookRoot.AttributeInt("DisconnectTime");
-  switch (t) {
-    case 1: DisconnectTicks = 60; break;
-    case 2: DisconnectTicks = 120; break;
-    case 3: DisconnectTicks = 240; break;
-    default: DisconnectTicks = t; break;
-  }
-  AutoReconnectOn = HostBookRoot.HasAttribute("AutoReconnect") ? HostBookRoot.AttributeInt("AutoReconnect") : 1;
-  VideoFormatValue = HostBookRoot.HasAttribute("VideoFormat") ? HostBookRoot.AttributeInt("VideoFormat") : 0;
+  HostBook = std::make_unique<THostBook>(*XMLDocument);
+  if (!HostBook->Load(THostBook::DefaultFileName())) throw EXMLError(HostBook->LastError());
+  HostBookRoot = HostBook->Root();
+  THostBookSettings settings;
+  if (!HostBook->ReadSettings(settings)) throw EXMLError(HostBook->LastError());
+  DisconnectTicks = settings.DisconnectTicks;
+  AutoReconnectOn = settings.AutoReconnectOn;
+  VideoFormatValue = settings.VideoFormatValue;
 }
 
 void TMainForm::StartVideoWall() {

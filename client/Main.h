@@ -1,9 +1,11 @@
 // The main window of Korvex: the video wall, the tool buttons, the clock and
 // the status panel of the administrator session.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "Channelinfo.h"
+#include "Hostbook.h"
 #include "Udp.h"
 #include "controls/Kpcoolprogressbar.h"
 #include "ui/ui.h"
@@ -95,6 +97,7 @@ class TMainForm : public TForm {
 
   // ---- state
   TXMLNode HostBookRoot;
+  std::unique_ptr<THostBook> HostBook;  // operations on XMLDocument
   int DisconnectTicks = 0;
   int AutoReconnectOn = 1;
   int VideoFormatValue = 0;

@@ -12,6 +12,13 @@ function(kx_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  # Test discovery flattens the property list: an empty LABELS value would
+  # vanish and a list of labels would spill over, shifting every property
+  # after it. So one label goes through, and only when there is one.
+  if(T_LABELS)
+    list(GET T_LABELS 0 label)
+    list(PREPEND T_PROPERTIES LABELS ${label})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}" ${T_PROPERTIES})
+                       PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
