@@ -68,14 +68,18 @@ Player::Turn Player::WaitTurn() {
 }
 
 void Player::RunPlayback() {
-    SpoolSource source(*spool_);
+    SpoolSource source(
+        *spool_,
+        [this] {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            return stop_ || jump_pending_;
+        },
+        kPlaybackStallMs);
     media::FrameReader reader(source);
     std::vector<uint8_t> payload(media::kFrameBufferSize);
     uint8_t raw[media::kFrameHeaderSize];
     media::FRAME_HEADER h;
     bool want_key = false;
-    uint32_t waiting_since = 0;
-    bool waiting = false;
 
     while (!stop_) {
         {
@@ -98,17 +102,12 @@ void Player::RunPlayback() {
                 PostEnd(spool_->reason());
                 break;
             }
-            uint32_t now = GetTickCount();
-            if (!waiting) {
-                waiting = true;
-                waiting_since = now;
-            } else if (now - waiting_since >= kPlaybackStallMs && now - spool_->last_growth() >= kPlaybackStallMs) {
+            if (source.stalled()) {
                 PostEnd(kEndStalled);
                 break;
             }
-            continue;
+            continue;  // a jump or a close
         }
-        waiting = false;
 
         // A jump lands on the first key picture at or after its position.
         if (want_key && h.type != media::kFrameKey) continue;

@@ -44,24 +44,24 @@ bool SocketSource::CheckStall() {
 }
 
 size_t SocketSource::Read(uint8_t* dst, size_t n) {
-    if (ended_ != kNotEnded || n == 0) return 0;
-    if (stop_.load()) {
-        ended_ = kEndStopped;
-        return 0;
+    while (ended_ == kNotEnded && n > 0) {
+        if (stop_.load()) {
+            ended_ = kEndStopped;
+            break;
+        }
+        size_t got = datagram_ ? ReadDatagram(dst, n) : ReadStream(dst, n);
+        if (got > 0) {
+            last_data_tick_ = GetTickCount();
+            received_ += got;
+            return got;
+        }
+        if (ended_ == kNotEnded) CheckStall();
     }
-    size_t got = datagram_ ? ReadDatagram(dst, n) : ReadStream(dst, n);
-    if (got > 0) {
-        last_data_tick_ = GetTickCount();
-        received_ += got;
-    } else if (ended_ == kNotEnded) {
-        CheckStall();
-    }
-    last_empty_ = got == 0;
-    return got;
+    return 0;
 }
 
 size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
-    if (!Readable(last_empty_ ? kTickMs : 0)) return 0;
+    if (!Readable(kTickMs)) return 0;
     int want = int(std::min<size_t>(n, INT_MAX));
     int r = recv(s_, reinterpret_cast<char*>(dst), want, 0);
     if (r == 0) {
@@ -80,7 +80,7 @@ size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
 size_t SocketSource::ReadDatagram(uint8_t* dst, size_t n) {
     if (datagram_pos_ == datagram_len_) {
         datagram_pos_ = datagram_len_ = 0;
-        if (!Readable(last_empty_ ? kTickMs : 0)) return 0;
+        if (!Readable(kTickMs)) return 0;
         int r = recv(s_, reinterpret_cast<char*>(datagram_buf_.data()), int(datagram_buf_.size()), 0);
         if (r < 0) {
             int e = WSAGetLastError();

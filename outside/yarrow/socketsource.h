@@ -1,6 +1,6 @@
 // Stream bytes from the socket the client hands over: a TCP byte stream, or
-// datagrams taken one after another. Never blocks for long: a read waits at
-// most a short tick, so the player can notice a close, a stall or the end.
+// datagrams taken one after another. A read waits for data in short ticks,
+// so a close, a stall or the end of the stream is noticed promptly.
 #pragma once
 
 #include <winsock2.h>
@@ -28,8 +28,9 @@ public:
     // stream counts as ended (0: never).
     SocketSource(SOCKET s, bool datagram, const std::atomic<bool>& stop, uint32_t stall_ms);
 
-    // Up to n bytes; 0 when nothing came within a tick or the stream ended
-    // (see ended()).
+    // Up to n bytes, waiting until some come; 0 once the stream ended (see
+    // ended()). The frame reader needs a read to wait: a frame's payload is
+    // read in one go.
     size_t Read(uint8_t* dst, size_t n) override;
 
     int ended() const { return ended_; }
@@ -39,6 +40,7 @@ private:
     // Waits up to wait_ms for the socket to become readable; false on a
     // time-out (or a select failure, which ends the stream).
     bool Readable(uint32_t wait_ms);
+    // One tick's worth: 0 when nothing came.
     size_t ReadStream(uint8_t* dst, size_t n);
     size_t ReadDatagram(uint8_t* dst, size_t n);
     bool CheckStall();
@@ -48,7 +50,6 @@ private:
     const std::atomic<bool>& stop_;
     uint32_t stall_ms_;
     int ended_ = kNotEnded;
-    bool last_empty_ = true;  // the previous read gave nothing: the next one may wait
     uint64_t received_ = 0;
     uint32_t last_data_tick_;
     std::vector<uint8_t> datagram_buf_;

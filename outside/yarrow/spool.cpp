@@ -100,10 +100,18 @@ uint32_t Spool::last_growth() {
 }
 
 size_t SpoolSource::Read(uint8_t* dst, size_t n) {
-    size_t got = spool_.ReadAt(pos_, dst, n, last_empty_ ? 100 : 0);
-    pos_ += got;
-    last_empty_ = got == 0;
-    return got;
+    for (;;) {
+        size_t got = spool_.ReadAt(pos_, dst, n, 100);
+        if (got > 0) {
+            pos_ += got;
+            return got;
+        }
+        if (spool_.AtEnd(pos_) || interrupted_()) return 0;
+        if (GetTickCount() - spool_.last_growth() >= stall_ms_) {
+            stalled_ = true;
+            return 0;
+        }
+    }
 }
 
 }  // namespace yarrow

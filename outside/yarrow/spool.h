@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "framereader.h"
@@ -55,18 +56,24 @@ private:
     uint32_t last_growth_ = 0;
 };
 
-// The frame reader's view of a spool from a position on.
+// The frame reader's view of a spool from a position on. A read waits until
+// bytes come, the spool is complete, `interrupted` says so (a jump, a close)
+// or nothing has come for stall_ms.
 class SpoolSource : public media::ByteSource {
 public:
-    explicit SpoolSource(Spool& spool) : spool_(spool) {}
+    SpoolSource(Spool& spool, std::function<bool()> interrupted, uint32_t stall_ms)
+        : spool_(spool), interrupted_(std::move(interrupted)), stall_ms_(stall_ms) {}
     size_t Read(uint8_t* dst, size_t n) override;
     void Seek(uint64_t pos) { pos_ = pos; }
     uint64_t position() const { return pos_; }
+    bool stalled() const { return stalled_; }
 
 private:
     Spool& spool_;
+    std::function<bool()> interrupted_;
+    uint32_t stall_ms_;
     uint64_t pos_ = 0;
-    bool last_empty_ = true;
+    bool stalled_ = false;
 };
 
 }  // namespace yarrow

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +75,7 @@ std::string DosPath(const std::string& unix_path) {
     return d;
 }
 
-[[maybe_unused]] bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     out->clear();
@@ -128,7 +130,7 @@ private:
 };
 
 // Sends data in pieces; false when the peer went away or the server quits.
-[[maybe_unused]] bool SendPaced(SOCKET s, const uint8_t* p, size_t n, size_t piece, DWORD pause_ms, const std::atomic<bool>& quit) {
+bool SendPaced(SOCKET s, const uint8_t* p, size_t n, size_t piece, DWORD pause_ms, const std::atomic<bool>& quit) {
     while (n > 0 && !quit) {
         int k = int(n < piece ? n : piece);
         int r = send(s, reinterpret_cast<const char*>(p), k, 0);
@@ -430,5 +432,392 @@ INSTANTIATE_TEST_SUITE_P(Yarrow, LiveTransports,
                          ::testing::Values(TransportCase{"Tcp", "tcp", 1}, TransportCase{"Udp", "udp", 4},
                                            TransportCase{"Multicast", "multicast", 3}),
                          [](const ::testing::TestParamInfo<TransportCase>& i) { return std::string(i.param.name); });
+
+
+// ---- stream ends ----
+
+TEST_F(YarrowPlayers, TcpStreamClosedByTheRecorderEndsWithReasonOne) {
+    StartSim("--transport tcp");
+    if (IsSkipped()) return;
+    ASSERT_EQ(Control("fault stream.close-after=40"), "ok");
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(0, &s, &mode));
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000)) << "no end of stream";
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    EXPECT_EQ(g_ends[0].handle, 0);
+    EXPECT_GT(Cmd(h, kCmdPictures), 0);
+    NetClosePlayer(h);
+    g_ends.clear();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(g_ends.empty()) << "a message after the close";
+}
+
+TEST_F(YarrowPlayers, UdpStreamThatStopsEndsWithReasonThree) {
+    StartSim("--transport udp");
+    if (IsSkipped()) return;
+    ASSERT_EQ(Control("fault stream.close-after=30"), "ok");
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(2, &s, &mode));
+    int h = NetOpenPlayer(2 - 2, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 10000)) << "no end of stream";
+    EXPECT_EQ(g_ends[0].reason, 3u);
+    EXPECT_EQ(g_ends[0].handle, 0);
+    NetClosePlayer(h);
+}
+
+// An end posted just before the close is taken back out of the queue.
+TEST_F(YarrowPlayers, CloseRemovesAnEndStillQueued) {
+    std::vector<uint8_t> tiny(100, 0x11);
+    TinyServer server([&](SOCKET c) { send(c, reinterpret_cast<const char*>(tiny.data()), int(tiny.size()), 0); });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    // The server closes at once; wait without pumping until the end is queued.
+    MSG m;
+    DWORD start = GetTickCount();
+    while (!PeekMessageW(&m, panel_, WM_PLAY_END, WM_PLAY_END, PM_NOREMOVE) && GetTickCount() - start < 5000) Sleep(10);
+    PostMessageW(panel_, WM_PLAY_END, 1, 7);  // another player's
+    NetClosePlayer(h);
+    Pump();
+    ASSERT_EQ(g_ends.size(), 1u);
+    EXPECT_EQ(g_ends[0].handle, 7);
+}
+
+// ---- recording, snapshot, sound, texts ----
+
+// The 256-byte header block the client fills, with the file's handle at 176.
+std::vector<uint8_t> RecordHeader(HANDLE file) {
+    std::vector<uint8_t> h(256, 0);
+    std::memcpy(h.data(), "VEMAMP4", 7);
+    h[7] = 0;
+    h[8] = 1;  // 256, little-endian
+    std::strcpy(reinterpret_cast<char*>(h.data()) + 48, "host");
+    std::strcpy(reinterpret_cast<char*>(h.data()) + 112, "channel");
+    uint32_t v = uint32_t(HandleToLong(file));
+    std::memcpy(h.data() + 176, &v, 4);
+    return h;
+}
+
+std::string TempFile(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+// Frames back to back from `from` to the end; false at a gap.
+bool WholeFrames(const std::vector<uint8_t>& b, size_t from, int* frames) {
+    *frames = 0;
+    size_t p = from;
+    while (p < b.size()) {
+        media::FRAME_HEADER fh;
+        if (!media::DecodeFrameHeader(b.data() + p, b.size() - p, &fh)) return false;
+        p += media::kFrameHeaderSize + fh.length;
+        ++*frames;
+    }
+    return p == b.size();
+}
+
+TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
+    StartSim("--transport tcp");
+    if (IsSkipped()) return;
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(3, &s, &mode));
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+
+    // Nothing shown yet: a snapshot writes nothing.
+    std::string bmp_path = TempFile("snap.bmp");
+    HANDLE bmp = CreateFileA(bmp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(bmp, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 0);
+    EXPECT_EQ(GetFileSize(bmp, nullptr), 0u);
+
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 5, 8000));
+    // Sound starts off, and plays once the volume is up.
+    EXPECT_EQ(Cmd(h, kCmdAudioPlayed), 0);
+    Cmd(h, kCmdVolume, 0);
+    EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
+    Cmd(h, kCmdVolume, -10000);
+
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 1);
+    CloseHandle(bmp);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(bmp_path, &b));
+    DeleteFileA(bmp_path.c_str());
+    ASSERT_EQ(b.size(), 54u + 352 * 3 * 288);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    int32_t w, hh;
+    uint16_t bits;
+    std::memcpy(&w, &b[18], 4);
+    std::memcpy(&hh, &b[22], 4);
+    std::memcpy(&bits, &b[28], 2);
+    EXPECT_EQ(w, 352);
+    EXPECT_EQ(hh, 288);
+    EXPECT_EQ(bits, 24);
+    // The first bar (white) on the top row of the picture, which a bottom-up
+    // file holds last.
+    const uint8_t* top = &b[54 + 287 * 352 * 3];
+    EXPECT_GT(top[3 * 20], 200);
+    EXPECT_GT(top[3 * 20 + 2], 200);
+
+    std::string rec_path = TempFile("rec.mp4");
+    HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(rec, INVALID_HANDLE_VALUE);
+    {
+        std::vector<uint8_t> header = RecordHeader(rec);
+        EXPECT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+        EXPECT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 0) << "a second start";
+        header.assign(256, 0xEE);  // the block is the caller's again
+    }
+    int before = Cmd(h, kCmdPictures);
+    ASSERT_TRUE(WaitPictures(h, before + 25, 5000));
+    Cmd(h, kCmdRecordStop);
+    DWORD size = GetFileSize(rec, nullptr);
+    Sleep(200);
+    EXPECT_EQ(GetFileSize(rec, nullptr), size) << "written after the stop";
+    CloseHandle(rec);
+    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    DeleteFileA(rec_path.c_str());
+    ASSERT_GT(b.size(), 256u);
+    EXPECT_EQ(std::memcmp(b.data(), "VEMAMP4", 7), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[48])), "host");
+    int frames = 0;
+    EXPECT_TRUE(WholeFrames(b, 256, &frames));
+    EXPECT_GE(frames, 25);
+    NetClosePlayer(h);
+}
+
+// What arrives is what is recorded, byte for byte, up to the stream's end.
+TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    std::atomic<bool> go{false};
+    TinyServer server([&](SOCKET c) {
+        size_t half = file.size() / 3;
+        SendPaced(c, file.data(), half, 4096, 2, server.quit);
+        while (!go && !server.quit) Sleep(5);
+        SendPaced(c, file.data() + half, file.size() - half, 4096, 2, server.quit);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 5, 5000)) << Cmd(h, kCmdPictures) << " " << Cmd(h, kCmdAudioBlocks) << " "
+                                          << g_ends.size();
+    std::string rec_path = TempFile("same.mp4");
+    HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::vector<uint8_t> header = RecordHeader(rec);
+    ASSERT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+    go = true;
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 10000));
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    Cmd(h, kCmdRecordStop);
+    CloseHandle(rec);
+    NetClosePlayer(h);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    DeleteFileA(rec_path.c_str());
+    ASSERT_GT(b.size(), 256u + file.size() / 2);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin()));
+    size_t at = file.size() - (b.size() - 256);
+    EXPECT_TRUE(media::HasFrameMagic(file.data() + at)) << "starts inside a frame";
+    EXPECT_TRUE(std::equal(b.begin() + 256, b.end(), file.begin() + std::ptrdiff_t(at)));
+}
+
+// The texts lie over the picture's top left corner, a white bar, in white
+// with a black shadow.
+TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file.data(), file.size(), 8192, 20, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdHostText, reinterpret_cast<INT_PTR>("HOSTHOSTHOST"));
+    Cmd(h, kCmdChannelText, 0);  // a null text is an empty one
+    Cmd(h, kCmdRun);
+    auto dark = [&] {
+        HDC dc = GetDC(video_);
+        int n = 0;
+        for (int y = 2; y < 40; ++y)
+            for (int x = 4; x < 80; ++x)
+                if (GetRValue(GetPixel(dc, x, y)) < 64) ++n;
+        ReleaseDC(video_, dc);
+        return n;
+    };
+    ASSERT_TRUE(WaitPictures(h, 3, 5000));
+    int pictures = Cmd(h, kCmdPictures);
+    WaitPictures(h, pictures + 2, 2000);
+    EXPECT_EQ(dark(), 0);
+    Cmd(h, kCmdOverlayMask, 4);
+    pictures = Cmd(h, kCmdPictures);
+    ASSERT_TRUE(WaitPictures(h, pictures + 2, 3000));
+    EXPECT_GT(dark(), 10);
+    NetClosePlayer(h);
+}
+
+// ---- outside input ----
+
+// Bytes that are no frames are skipped; a stalled peer never holds the close.
+TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    std::vector<uint8_t> junk(100000);
+    uint32_t x = 12345;
+    for (uint8_t& b : junk) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 24);
+    }
+    // A header announcing a long payload that never comes in full.
+    const uint8_t cut[] = {0x55, 0xAA, 0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3};
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, junk.data(), junk.size(), 8192, 1, server.quit);
+        SendPaced(c, file.data(), file.size() / 2, 8192, 1, server.quit);
+        SendPaced(c, cut, sizeof cut, sizeof cut, 0, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 20, 5000));
+    ExpectBars();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(g_ends.empty());
+    DWORD start = GetTickCount();
+    NetClosePlayer(h);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+TEST_F(YarrowPlayers, BadHandlesAndArguments) {
+    EXPECT_EQ(YarrowerSendCommand(0, kCmdRun, 0), -1);
+    EXPECT_EQ(YarrowerSendCommand(-1, kCmdPlayTime, 0), -1);
+    EXPECT_EQ(YarrowerSendCommand(9, kCmdPlayTime, 0), -1);
+    EXPECT_EQ(NetOpenPlayer(1, 0, 1, panel_, 0), -1) << "a wall of one window";
+    Socket s(socket(AF_INET, SOCK_STREAM, 0));
+    EXPECT_EQ(NetOpenPlayer(0, s.get(), 5, panel_, 0), -1) << "unknown mode";
+    EXPECT_EQ(NetOpenPlayer(0, INVALID_SOCKET, 1, panel_, 0), -1);
+    NetClosePlayer(0);
+    NetClosePlayer(42);
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);  // not connected: the player ends
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(Cmd(h, kCmdRecordStart, 0), 0);
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, 0), 0);
+    EXPECT_EQ(Cmd(h, kCmdJump, 0), 0) << "no jump in a live stream";
+    NetClosePlayer(h);
+}
+
+// ---- remote playback ----
+
+class Playback : public YarrowPlayers {
+protected:
+    void SetUp() override {
+        YarrowPlayers::SetUp();
+        ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file_));
+        media::LOCAL_DATE d{2026, 1, 1};
+        media::LOCAL_TIME t{12, 0, 0};
+        start_ = media::TimeToLong(d, t);
+    }
+    // A recorder that sends the whole file at once and keeps the session open.
+    void Serve() {
+        server_ = std::make_unique<TinyServer>([this](SOCKET c) {
+            SendPaced(c, file_.data(), file_.size(), 65536, 0, server_->quit);
+            while (!server_->quit) Sleep(10);
+        });
+        sock_.reset(server_->Connect());
+    }
+    int Time(int h) { return Cmd(h, kCmdPlayTime); }
+
+    std::vector<uint8_t> file_;
+    uint32_t start_ = 0;
+    std::unique_ptr<TinyServer> server_;
+    Socket sock_;
+};
+
+TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
+    Serve();
+    int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Sleep(300);
+    EXPECT_EQ(Cmd(h, kCmdPictures), 0) << "shown before the run";
+    DWORD start = GetTickCount();
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitPictures(h, 5, 3000));
+    ExpectBars();
+    WaitFor([] { return false; }, 1000);
+    int shown = Cmd(h, kCmdPictures);
+    EXPECT_GT(shown, 15);
+    EXPECT_LT(shown, 50) << "not paced";
+    uint32_t t = uint32_t(Time(h));
+    EXPECT_GE(t, start_);
+    EXPECT_LE(t, start_ + 4);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000));
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    EXPECT_GE(GetTickCount() - start, 3300u);
+    EXPECT_GE(Cmd(h, kCmdPictures), 95);
+    EXPECT_EQ(uint32_t(Time(h)), start_ + 3);
+    NetClosePlayer(h);
+}
+
+TEST_F(Playback, PauseStepJumpAndSpeed) {
+    Serve();
+    int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 2; }, 5000));
+
+    Cmd(h, kCmdPause);
+    WaitFor([] { return false; }, 200);
+    int paused = Cmd(h, kCmdPictures);
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(Cmd(h, kCmdPictures), paused) << "pictures while paused";
+    Cmd(h, kCmdStep);
+    EXPECT_TRUE(WaitPictures(h, paused + 1, 1000));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Cmd(h, kCmdPictures), paused + 1) << "a step shows one picture";
+
+    // Back to the start: the first key picture.
+    EXPECT_EQ(Cmd(h, kCmdJump, 0), 1);
+    EXPECT_EQ(Cmd(h, kCmdJump, INT_PTR(file_.size())), 0) << "beyond the end";
+    Cmd(h, kCmdSpeed, 4);
+    Cmd(h, kCmdRun);
+    EXPECT_TRUE(WaitFor([&] { return uint32_t(Time(h)) == start_; }, 1000));
+    DWORD from = GetTickCount();
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 5000));
+    EXPECT_LT(GetTickCount() - from, 2500u) << "four times as fast";
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    NetClosePlayer(h);
+}
+
+TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file_.data(), file_.size() / 2, 65536, 0, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 1; }, 5000));
+    WaitFor([] { return false; }, 500);  // the data ran out
+    EXPECT_TRUE(g_ends.empty());
+    DWORD start = GetTickCount();
+    NetClosePlayer(h);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
 
 }  // namespace
