@@ -77,7 +77,7 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::thread receiver_;
-    bool ended_ = false;
+    std::atomic<bool> ended_{false};  // the end was posted
 
     // Play state, guarded by state_mutex_; cv_ wakes the playback thread.
     std::mutex state_mutex_;

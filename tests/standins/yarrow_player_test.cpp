@@ -820,4 +820,57 @@ TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
     EXPECT_LT(GetTickCount() - start, 1000u);
 }
 
+// ---- picture sizes ----
+
+struct SizeCase {
+    const char* file;
+    int width, height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.file; }
+
+class PictureSizes : public YarrowPlayers, public ::testing::WithParamInterface<SizeCase> {};
+
+// The picture takes the size its stream announces, whatever the wall's standard.
+TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(std::string(YARROW_DATA_UNIX "/") + GetParam().file), &file));
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file.data(), file.size(), 16384, 5, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 10, 5000));
+    ExpectBars();
+    std::string path = TempFile("size.bmp");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(f)), 1);
+    CloseHandle(f);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(path, &b));
+    DeleteFileA(path.c_str());
+    ASSERT_GE(b.size(), 54u);
+    int32_t w, hh;
+    std::memcpy(&w, &b[18], 4);
+    std::memcpy(&hh, &b[22], 4);
+    EXPECT_EQ(w, GetParam().width);
+    EXPECT_EQ(hh, GetParam().height);
+    EXPECT_EQ(b.size(), 54u + size_t(w) * 3 * size_t(hh));
+    NetClosePlayer(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yarrow, PictureSizes,
+                         ::testing::Values(SizeCase{"d1.mp4", 704, 576}, SizeCase{"ntsc-cif.mp4", 352, 240},
+                                           SizeCase{"ntsc-d1.mp4", 704, 480}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.find('.'));
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
 }  // namespace
