@@ -1,7 +1,9 @@
-// The exports of Yarrow.dll. The wall works; the players are not built yet,
-// so opening one fails and commands answer "bad handle".
+// The exports of Yarrow.dll.
+#include <winsock2.h>
+
 #include "yarrow.h"
 
+#include "players.h"
 #include "wall.h"
 #include "walllayout.h"
 
@@ -24,21 +26,34 @@ YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int /*rese
     if (!panel || !IsWindow(panel)) return 0;
     int size = wall::WallSizeForMode(largestSplitMode);
     if (size == 0 || yarrow::TheWall().Started()) return 0;
-    if (!yarrow::TheWall().Start(g_instance, panel, size)) return 0;
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
+    if (!yarrow::TheWall().Start(g_instance, panel, size)) {
+        WSACleanup();
+        return 0;
+    }
+    yarrow::TheWall().SetPainter(yarrow::PaintWallWindow);
     g_videoStandard = videoStandard == 1 ? 1 : 0;
     return wall::StartupResultForSize(size);
 }
 
-YARROW_API void __cdecl YarrowerCleanup(void) { yarrow::TheWall().Stop(); }
-
-YARROW_API int __cdecl NetOpenPlayer(int /*window*/, UINT_PTR /*socket*/, int /*mode*/, HWND /*notifyWindow*/,
-                                     int /*frameRateCode*/) {
-    return -1;
+YARROW_API void __cdecl YarrowerCleanup(void) {
+    yarrow::CloseAllPlayers();
+    if (!yarrow::TheWall().Started()) return;
+    yarrow::TheWall().Stop();
+    WSACleanup();
 }
 
-YARROW_API void __cdecl NetClosePlayer(int /*handle*/) {}
+YARROW_API int __cdecl NetOpenPlayer(int window, UINT_PTR socket, int mode, HWND notifyWindow, int frameRateCode) {
+    if (!yarrow::TheWall().Started()) return -1;
+    return yarrow::OpenPlayer(window, SOCKET(socket), mode, notifyWindow, frameRateCode, g_videoStandard);
+}
 
-YARROW_API int __cdecl YarrowerSendCommand(int /*handle*/, int /*code*/, INT_PTR /*argument*/) { return -1; }
+YARROW_API void __cdecl NetClosePlayer(int handle) { yarrow::ClosePlayer(handle); }
+
+YARROW_API int __cdecl YarrowerSendCommand(int handle, int code, INT_PTR argument) {
+    return yarrow::SendPlayerCommand(handle, code, argument);
+}
 
 YARROW_API int __cdecl YarrowerSetSplitMode(int window, int mode) {
     return yarrow::TheWall().SetSplitMode(window, mode) ? 0 : -1;

@@ -152,20 +152,33 @@ void Wall::LeaveFullScreen() {
     ApplyLayout();
 }
 
+void Wall::PaintIdle(HDC dc, const RECT& r, int index) const {
+    RECT box = r;
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    std::wstring number = std::to_wstring(index + 1);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kNumberColour);
+    DrawTextW(dc, number.c_str(), int(number.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void Wall::DrawDecoration(HDC dc, const RECT& r, int index) const {
+    if (index == focus_)
+        DrawFrame(dc, r, 2, kFocusColour);
+    else
+        DrawFrame(dc, r, 1, kFrameColour);
+}
+
 void Wall::Paint(HWND hwnd, int index) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT r;
     GetClientRect(hwnd, &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    std::wstring number = std::to_wstring(index + 1);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, kNumberColour);
-    DrawTextW(dc, number.c_str(), int(number.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (index == focus_)
-        DrawFrame(dc, r, 2, kFocusColour);
-    else
-        DrawFrame(dc, r, 1, kFrameColour);
+    if (painter_) {
+        painter_(hwnd, index, dc, r);
+    } else {
+        PaintIdle(dc, r, index);
+        DrawDecoration(dc, r, index);
+    }
     EndPaint(hwnd, &ps);
 }
 

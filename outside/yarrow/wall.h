@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "walllayout.h"
 
 namespace yarrow {
@@ -25,6 +27,14 @@ public:
     void SetFocusWindow(int window);
     bool FullScreen(int window, bool on);
 
+    // Who paints the windows; without a painter every window looks idle.
+    using Painter = void (*)(HWND hwnd, int index, HDC dc, const RECT& client);
+    void SetPainter(Painter painter) { painter_ = painter; }
+    // The look of a window without a picture: black with its number.
+    void PaintIdle(HDC dc, const RECT& r, int index) const;
+    // The window's frame, green while it has the focus. Safe from any thread.
+    void DrawDecoration(HDC dc, const RECT& r, int index) const;
+
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void ApplyLayout();
@@ -38,8 +48,9 @@ private:
     int size_ = 0;
     int mode_ = 0;
     int single_ = 0;
-    int focus_ = 0;
+    std::atomic<int> focus_{0};  // read by the players' threads when they draw
     int fullScreen_ = -1;
+    Painter painter_ = nullptr;
 };
 
 Wall& TheWall();

@@ -33,16 +33,46 @@ YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int reserv
 YARROW_API void __cdecl YarrowerCleanup(void);
 
 // Opens a player for wall window 0..8 on a connected socket, which stays the
-// caller's. mode: 1 live TCP, 2 remote playback, 3 live multicast, 4 live UDP.
-// WM_PLAY_END goes to notifyWindow (the client passes its panel). Returns the
-// player handle (>= 0) or -1.
+// caller's. mode: 1 live TCP, 2 remote playback (TCP), 3 live multicast, 4 live
+// UDP (datagram transports: the frames in datagrams one after another). The
+// player reads and decodes at once but shows nothing before command 0.
+// frameRateCode paces a playback: the picture rate (25 PAL, 30 NTSC) is
+// divided by 2^code. WM_PLAY_END goes to notifyWindow (the client passes its
+// panel) with reason 1 (the peer closed the stream, or a playback reached the
+// end of its data), 2 (the socket failed) or 3 (nothing arrived for 5 s live,
+// 10 s in a playback that waits for data). The handle is the window's index;
+// a player still open on the window is closed first. Returns the handle or -1.
 YARROW_API int __cdecl NetOpenPlayer(int window, UINT_PTR socket, int mode, HWND notifyWindow, int frameRateCode);
 
+// Stops the player and waits for its threads: once it returns nothing more is
+// posted, and a WM_PLAY_END of this player still queued for the calling
+// thread is removed. The socket is left open.
 YARROW_API void __cdecl NetClosePlayer(int handle);
 
 // Numbered player commands; `argument` carries numbers, pointers and handles
-// alike. Returns -1 for a bad handle, else the command's result (code 140:
-// the play time in seconds since 2000-01-01, as a 32-bit value).
+// alike. Returns -1 for a bad handle, else the command's result.
+enum YarrowCommand {
+    kCmdRun = 0,            // argument: mode 2 the file's total length in bytes, else 0
+    kCmdStop = 1,           // the picture goes black
+    kCmdPause = 2,          // live: the picture holds while the stream is still read
+    kCmdJump = 3,           // mode 2: byte position; 1 accepted, 0 beyond the total length
+    kCmdSpeed = 4,          // mode 2: 1, 2, 4 (faster) or -2, -4 (slower); sound only at 1
+    kCmdVolume = 10,        // hundredths of a decibel, 0 full, -10000 silent (the start)
+    kCmdOverlayMask = 12,   // 1 time, 2 bit rate, 4 host text, 8 channel text
+    kCmdStep = 13,          // pauses and shows one more picture
+    kCmdRecordStart = 100,  // address of the 256-byte stream-file header; its file handle
+                            // (offset 176) gets the header, then every frame as read
+    kCmdRecordStop = 101,   // no write follows; the caller closes the file
+    kCmdSnapshot = 120,     // an open file handle: a BMP of the current picture is written
+                            // before the call returns; 1 written, 0 no picture
+    kCmdHostText = 130,     // NUL-terminated text (up to 255 bytes are taken)
+    kCmdChannelText = 131,  // NUL-terminated text
+    kCmdPlayTime = 140,     // result: LONG_TIME of the last frame read (32 bits)
+    // Statistics.
+    kCmdAudioBlocks = 141,  // result: audio blocks decoded
+    kCmdPictures = 142,     // result: pictures decoded and shown
+    kCmdAudioPlayed = 143,  // result: audio blocks handed to the sound device
+};
 YARROW_API int __cdecl YarrowerSendCommand(int handle, int code, INT_PTR argument);
 
 // mode 0 shows `window` alone (and focuses it); modes 1, 2, 3 show four, six

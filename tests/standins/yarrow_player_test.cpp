@@ -1,0 +1,876 @@
+// Yarrow.dll's players as the client drives them: a wall in a test form, a
+// live stream from the native recorder simulator over TCP, UDP and multicast
+// handed over by socket, and a remote playback fed by a small server here.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame.h"
+#include "login.h"
+#include "longtime.h"
+#include "stream.h"
+#include "yarrow.h"
+
+namespace {
+
+constexpr int kPanelW = 704, kPanelH = 576;
+
+// ---- sockets ----
+
+class Socket {
+public:
+    explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
+    ~Socket() { reset(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET get() const { return s_; }
+    void reset(SOCKET s = INVALID_SOCKET) {
+        if (s_ != INVALID_SOCKET) closesocket(s_);
+        s_ = s;
+    }
+
+private:
+    SOCKET s_;
+};
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+void SetTimeout(SOCKET s, DWORD ms) {
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
+
+bool RecvAll(SOCKET s, uint8_t* p, int n) {
+    while (n > 0) {
+        int r = recv(s, reinterpret_cast<char*>(p), n, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= r;
+    }
+    return true;
+}
+
+std::string DosPath(const std::string& unix_path) {
+    std::string d = "Z:" + unix_path;
+    for (char& c : d)
+        if (c == '/') c = '\\';
+    return d;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+// A TCP server on loopback that accepts one connection and runs `script` on it.
+class TinyServer {
+public:
+    explicit TinyServer(std::function<void(SOCKET)> script) : script_(std::move(script)) {
+        listener_.reset(socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in a = Loopback(0);
+        bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_.get(), 1);
+        int len = sizeof a;
+        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            SOCKET c = accept(listener_.get(), nullptr, nullptr);
+            if (c == INVALID_SOCKET) return;
+            script_(c);
+            shutdown(c, SD_SEND);
+            closesocket(c);
+        });
+    }
+    ~TinyServer() {
+        quit = true;
+        listener_.reset();
+        if (thread_.joinable()) thread_.join();
+    }
+    // A client socket connected to the server.
+    SOCKET Connect() {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Loopback(port_);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            closesocket(s);
+            return INVALID_SOCKET;
+        }
+        return s;
+    }
+    std::atomic<bool> quit{false};
+
+private:
+    std::function<void(SOCKET)> script_;
+    Socket listener_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Sends data in pieces; false when the peer went away or the server quits.
+bool SendPaced(SOCKET s, const uint8_t* p, size_t n, size_t piece, DWORD pause_ms, const std::atomic<bool>& quit) {
+    while (n > 0 && !quit) {
+        int k = int(n < piece ? n : piece);
+        int r = send(s, reinterpret_cast<const char*>(p), k, 0);
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        if (pause_ms) Sleep(pause_ms);
+    }
+    return !quit;
+}
+
+// ---- the wall's test form ----
+
+struct PlayEnd {
+    WPARAM reason;
+    LPARAM handle;
+};
+std::vector<PlayEnd> g_ends;
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PLAY_END) {
+        g_ends.push_back({wp, lp});
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+// Pumps messages until pred holds or ms passed.
+bool WaitFor(const std::function<bool()>& pred, DWORD ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        Pump();
+        if (pred()) return true;
+        if (GetTickCount() - start >= ms) return false;
+        Sleep(10);
+    }
+}
+
+// The test pattern's bars, left to right.
+const COLORREF kBars[8] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 255), RGB(0, 255, 0),
+                           RGB(255, 0, 255),   RGB(255, 0, 0),   RGB(0, 0, 255),   RGB(0, 0, 0)};
+
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= 48 &&
+           std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= 48 &&
+           std::abs(int(GetBValue(a)) - int(GetBValue(b))) <= 48;
+}
+
+std::string Hex(COLORREF c) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+    return t;
+}
+
+uint32_t NowLongTime() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    media::LOCAL_DATE d{uint16_t(st.wYear), uint8_t(st.wMonth), uint8_t(st.wDay)};
+    media::LOCAL_TIME t{uint8_t(st.wHour), uint8_t(st.wMinute), uint8_t(st.wSecond)};
+    return media::TimeToLong(d, t);
+}
+
+class YarrowPlayers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA wsa;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+            wc.lpszClassName = L"KxPlayerForm";
+            RegisterClassW(&wc);
+            wc.lpfnWndProc = PanelProc;
+            wc.lpszClassName = L"KxPlayerPanel";
+            RegisterClassW(&wc);
+            registered = true;
+        }
+        form_ = CreateWindowExW(0, L"KxPlayerForm", L"players", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                kPanelW + 20, kPanelH + 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        panel_ = CreateWindowExW(0, L"KxPlayerPanel", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, kPanelW,
+                                 kPanelH, form_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(panel_, nullptr);
+        // One window filling the panel.
+        ASSERT_EQ(YarrowerStartup(panel_, 0, 0, 0), 1);
+        video_ = GetWindow(panel_, GW_CHILD);
+        ASSERT_NE(video_, nullptr);
+        g_ends.clear();
+        Pump();
+    }
+
+    void TearDown() override {
+        YarrowerCleanup();
+        if (form_) DestroyWindow(form_);
+        Pump();
+        StopSim();
+        WSACleanup();
+    }
+
+    // ---- the simulator ----
+
+    void StartSim(const std::string& args) {
+        std::string unix_path = RECSIM_UNIX_PATH;
+        if (GetFileAttributesA(DosPath(unix_path).c_str()) == INVALID_FILE_ATTRIBUTES)
+            GTEST_SKIP() << "no native simulator at " << unix_path;
+        static int run = 0;
+        std::string ready = "/tmp/kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++run);
+        ready_dos_ = DosPath(ready);
+        DeleteFileA(ready_dos_.c_str());
+        std::string cmd = unix_path + " --exit-after 120 --ready-file " + ready + " --group-port " +
+                          std::to_string(33000 + GetCurrentProcessId() % 1000 * 16) + " " + args;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        for (int i = 0; i < 200 && port_ == 0; ++i) {
+            if (FILE* f = std::fopen(ready_dos_.c_str(), "r")) {
+                int p = 0, c = 0;
+                if (std::fscanf(f, "port=%d control=%d", &p, &c) == 2) {
+                    port_ = uint16_t(p);
+                    control_ = uint16_t(c);
+                }
+                std::fclose(f);
+            }
+            if (port_ == 0) Sleep(50);
+        }
+        ASSERT_NE(port_, 0) << "the simulator did not get ready";
+    }
+
+    void StopSim() {
+        if (control_ != 0) Control("quit");
+        control_ = port_ = 0;
+        if (!ready_dos_.empty()) DeleteFileA(ready_dos_.c_str());
+    }
+
+    std::string Control(const std::string& line) {
+        Socket c(socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in a = Loopback(control_);
+        if (connect(c.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "err connect";
+        std::string out = line + "\n";
+        send(c.get(), out.data(), int(out.size()), 0);
+        SetTimeout(c.get(), 5000);
+        std::string answer;
+        char ch;
+        while (recv(c.get(), &ch, 1, 0) == 1 && ch != '\n') answer += ch;
+        return answer;
+    }
+
+    // Logs in a live session and opens channel `channel`; the socket that
+    // carries the stream and the player mode for it.
+    bool OpenLive(uint32_t channel, SOCKET* stream, int* mode) {
+        tcp_.reset(socket(AF_INET, SOCK_STREAM, 0));
+        SetTimeout(tcp_.get(), 3000);
+        sockaddr_in sim = Loopback(port_);
+        if (connect(tcp_.get(), reinterpret_cast<sockaddr*>(&sim), sizeof sim) != 0) return false;
+        uint8_t req[proto::kLoginRequestSize];
+        proto::EncodeLoginRequest(proto::MakeLoginRequest(proto::kLoginLive, "123456"), req);
+        if (send(tcp_.get(), reinterpret_cast<const char*>(req), sizeof req, 0) != int(sizeof req)) return false;
+        uint8_t in[proto::kLoginReplySize];
+        proto::LOGINREPLY login;
+        if (!RecvAll(tcp_.get(), in, sizeof in) || !proto::DecodeLoginReply(in, sizeof in, &login) ||
+            !proto::LoginAccepted(login))
+            return false;
+        session_ = login.session;
+
+        udp_.reset(socket(AF_INET, SOCK_DGRAM, 0));
+        sockaddr_in local = Loopback(0);
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        bind(udp_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local);
+        SetTimeout(udp_.get(), 3000);
+        uint8_t out[proto::kStreamRequestSize];
+        proto::EncodeStreamRequest(proto::MakeStreamOpen(session_, channel), out);
+        sendto(udp_.get(), reinterpret_cast<const char*>(out), sizeof out, 0, reinterpret_cast<sockaddr*>(&sim),
+               sizeof sim);
+        uint8_t rep[proto::kStreamReplySize] = {};
+        if (recv(udp_.get(), reinterpret_cast<char*>(rep), sizeof rep, 0) != int(sizeof rep)) return false;
+        proto::STREAMREPLY reply;
+        if (!proto::DecodeStreamReply(rep, sizeof rep, &reply) ||
+            reply.header.command != proto::ExpectedReply(proto::kCmdStreamOpen))
+            return false;
+        reply_ = reply;
+        switch (reply.transport) {
+            case proto::kTransportTcp:
+                *stream = tcp_.get();
+                *mode = 1;
+                return true;
+            case proto::kTransportUdp:
+                *stream = udp_.get();
+                *mode = 4;
+                return true;
+            case proto::kTransportMulticast: {
+                member_.reset(socket(AF_INET, SOCK_DGRAM, 0));
+                BOOL on = TRUE;
+                setsockopt(member_.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+                sockaddr_in g{};
+                g.sin_family = AF_INET;
+                g.sin_port = htons(reply.port);
+                if (bind(member_.get(), reinterpret_cast<sockaddr*>(&g), sizeof g) != 0) return false;
+                ip_mreq m{};
+                inet_pton(AF_INET, proto::GroupText(reply.group).c_str(), &m.imr_multiaddr);
+                m.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+                if (setsockopt(member_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
+                               sizeof m) != 0)
+                    return false;
+                *stream = member_.get();
+                *mode = 3;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // ---- checks ----
+
+    int Cmd(int handle, int code, INT_PTR arg = 0) { return YarrowerSendCommand(handle, code, arg); }
+
+    bool WaitPictures(int handle, int n, DWORD ms) {
+        return WaitFor([&] { return Cmd(handle, kCmdPictures) >= n; }, ms);
+    }
+
+    // The middle of each bar, a third of the way down the window.
+    void ExpectBars() {
+        Pump();
+        RECT r;
+        GetClientRect(video_, &r);
+        HDC dc = GetDC(video_);
+        std::string got;
+        int good = 0;
+        for (int i = 0; i < 8; ++i) {
+            int x = (2 * i + 1) * r.right / 16;
+            COLORREF c = GetPixel(dc, x, r.bottom / 3);
+            got += Hex(c) + " ";
+            if (Near(c, kBars[i])) ++good;
+        }
+        ReleaseDC(video_, dc);
+        EXPECT_EQ(good, 8) << "bars seen: " << got;
+    }
+
+    HWND form_ = nullptr, panel_ = nullptr, video_ = nullptr;
+    uint16_t port_ = 0, control_ = 0;
+    std::string ready_dos_;
+    Socket tcp_, udp_, member_;
+    uint8_t session_ = 0;
+    proto::STREAMREPLY reply_;
+};
+
+// A live stream in each transport: the wall window shows the test pattern's bars.
+struct TransportCase {
+    const char* name;
+    const char* transport;
+    int mode;
+};
+
+void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
+
+class LiveTransports : public YarrowPlayers, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(LiveTransports, ShowsTheColourBars) {
+    StartSim(std::string("--transport ") + GetParam().transport);
+    if (IsSkipped()) return;
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(1, &s, &mode));
+    ASSERT_EQ(mode, GetParam().mode);
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(Cmd(h, kCmdOverlayMask, 15), 0);
+    EXPECT_EQ(Cmd(h, kCmdRun, 0), 0);
+    if (!WaitPictures(h, 10, 8000)) {
+        if (mode == 3) GTEST_SKIP() << "no multicast picture reached wine on loopback";
+        FAIL() << "pictures: " << Cmd(h, kCmdPictures);
+    }
+    ExpectBars();
+    EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioBlocks) >= 5; }, 3000)) << Cmd(h, kCmdAudioBlocks);
+    uint32_t t = uint32_t(Cmd(h, kCmdPlayTime));
+    uint32_t now = NowLongTime();
+    EXPECT_LT(t > now ? t - now : now - t, 86400u) << t << " vs " << now;
+    DWORD start = GetTickCount();
+    NetClosePlayer(h);
+    EXPECT_LT(GetTickCount() - start, 1000u) << "close took too long";
+    EXPECT_EQ(Cmd(h, kCmdPlayTime), -1);
+    Pump();
+    EXPECT_TRUE(g_ends.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Yarrow, LiveTransports,
+                         ::testing::Values(TransportCase{"Tcp", "tcp", 1}, TransportCase{"Udp", "udp", 4},
+                                           TransportCase{"Multicast", "multicast", 3}),
+                         [](const ::testing::TestParamInfo<TransportCase>& i) { return std::string(i.param.name); });
+
+
+// ---- stream ends ----
+
+TEST_F(YarrowPlayers, TcpStreamClosedByTheRecorderEndsWithReasonOne) {
+    StartSim("--transport tcp");
+    if (IsSkipped()) return;
+    ASSERT_EQ(Control("fault stream.close-after=40"), "ok");
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(0, &s, &mode));
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000)) << "no end of stream";
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    EXPECT_EQ(g_ends[0].handle, 0);
+    EXPECT_GT(Cmd(h, kCmdPictures), 0);
+    NetClosePlayer(h);
+    g_ends.clear();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(g_ends.empty()) << "a message after the close";
+}
+
+TEST_F(YarrowPlayers, UdpStreamThatStopsEndsWithReasonThree) {
+    StartSim("--transport udp");
+    if (IsSkipped()) return;
+    ASSERT_EQ(Control("fault stream.close-after=30"), "ok");
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(2, &s, &mode));
+    int h = NetOpenPlayer(2 - 2, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 10000)) << "no end of stream";
+    EXPECT_EQ(g_ends[0].reason, 3u);
+    EXPECT_EQ(g_ends[0].handle, 0);
+    NetClosePlayer(h);
+}
+
+// An end posted just before the close is taken back out of the queue.
+TEST_F(YarrowPlayers, CloseRemovesAnEndStillQueued) {
+    std::vector<uint8_t> tiny(100, 0x11);
+    TinyServer server([&](SOCKET c) { send(c, reinterpret_cast<const char*>(tiny.data()), int(tiny.size()), 0); });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    // The server closes at once; wait without pumping until the end is queued.
+    MSG m;
+    DWORD start = GetTickCount();
+    while (!PeekMessageW(&m, panel_, WM_PLAY_END, WM_PLAY_END, PM_NOREMOVE) && GetTickCount() - start < 5000) Sleep(10);
+    PostMessageW(panel_, WM_PLAY_END, 1, 7);  // another player's
+    NetClosePlayer(h);
+    Pump();
+    ASSERT_EQ(g_ends.size(), 1u);
+    EXPECT_EQ(g_ends[0].handle, 7);
+}
+
+// ---- recording, snapshot, sound, texts ----
+
+// The 256-byte header block the client fills, with the file's handle at 176.
+std::vector<uint8_t> RecordHeader(HANDLE file) {
+    std::vector<uint8_t> h(256, 0);
+    std::memcpy(h.data(), "VEMAMP4", 7);
+    h[7] = 0;
+    h[8] = 1;  // 256, little-endian
+    std::strcpy(reinterpret_cast<char*>(h.data()) + 48, "host");
+    std::strcpy(reinterpret_cast<char*>(h.data()) + 112, "channel");
+    uint32_t v = uint32_t(HandleToLong(file));
+    std::memcpy(h.data() + 176, &v, 4);
+    return h;
+}
+
+std::string TempFile(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + "kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+// Frames back to back from `from` to the end; false at a gap.
+bool WholeFrames(const std::vector<uint8_t>& b, size_t from, int* frames) {
+    *frames = 0;
+    size_t p = from;
+    while (p < b.size()) {
+        media::FRAME_HEADER fh;
+        if (!media::DecodeFrameHeader(b.data() + p, b.size() - p, &fh)) return false;
+        p += media::kFrameHeaderSize + fh.length;
+        ++*frames;
+    }
+    return p == b.size();
+}
+
+TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
+    StartSim("--transport tcp");
+    if (IsSkipped()) return;
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(3, &s, &mode));
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+
+    // Nothing shown yet: a snapshot writes nothing.
+    std::string bmp_path = TempFile("snap.bmp");
+    HANDLE bmp = CreateFileA(bmp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(bmp, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 0);
+    EXPECT_EQ(GetFileSize(bmp, nullptr), 0u);
+
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 5, 8000));
+    // Sound starts off, and plays once the volume is up.
+    EXPECT_EQ(Cmd(h, kCmdAudioPlayed), 0);
+    Cmd(h, kCmdVolume, 0);
+    EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
+    Cmd(h, kCmdVolume, -10000);
+
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 1);
+    CloseHandle(bmp);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(bmp_path, &b));
+    DeleteFileA(bmp_path.c_str());
+    ASSERT_EQ(b.size(), 54u + 352 * 3 * 288);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    int32_t w, hh;
+    uint16_t bits;
+    std::memcpy(&w, &b[18], 4);
+    std::memcpy(&hh, &b[22], 4);
+    std::memcpy(&bits, &b[28], 2);
+    EXPECT_EQ(w, 352);
+    EXPECT_EQ(hh, 288);
+    EXPECT_EQ(bits, 24);
+    // The first bar (white) on the top row of the picture, which a bottom-up
+    // file holds last.
+    const uint8_t* top = &b[54 + 287 * 352 * 3];
+    EXPECT_GT(top[3 * 20], 200);
+    EXPECT_GT(top[3 * 20 + 2], 200);
+
+    std::string rec_path = TempFile("rec.mp4");
+    HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(rec, INVALID_HANDLE_VALUE);
+    {
+        std::vector<uint8_t> header = RecordHeader(rec);
+        EXPECT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+        EXPECT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 0) << "a second start";
+        header.assign(256, 0xEE);  // the block is the caller's again
+    }
+    int before = Cmd(h, kCmdPictures);
+    ASSERT_TRUE(WaitPictures(h, before + 25, 5000));
+    Cmd(h, kCmdRecordStop);
+    DWORD size = GetFileSize(rec, nullptr);
+    Sleep(200);
+    EXPECT_EQ(GetFileSize(rec, nullptr), size) << "written after the stop";
+    CloseHandle(rec);
+    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    DeleteFileA(rec_path.c_str());
+    ASSERT_GT(b.size(), 256u);
+    EXPECT_EQ(std::memcmp(b.data(), "VEMAMP4", 7), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[48])), "host");
+    int frames = 0;
+    EXPECT_TRUE(WholeFrames(b, 256, &frames));
+    EXPECT_GE(frames, 25);
+    NetClosePlayer(h);
+}
+
+// What arrives is what is recorded, byte for byte, up to the stream's end.
+TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    std::atomic<bool> go{false};
+    TinyServer server([&](SOCKET c) {
+        size_t half = file.size() / 3;
+        SendPaced(c, file.data(), half, 4096, 2, server.quit);
+        while (!go && !server.quit) Sleep(5);
+        SendPaced(c, file.data() + half, file.size() - half, 4096, 2, server.quit);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 5, 5000)) << Cmd(h, kCmdPictures) << " " << Cmd(h, kCmdAudioBlocks) << " "
+                                          << g_ends.size();
+    std::string rec_path = TempFile("same.mp4");
+    HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::vector<uint8_t> header = RecordHeader(rec);
+    ASSERT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+    go = true;
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 10000));
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    Cmd(h, kCmdRecordStop);
+    CloseHandle(rec);
+    NetClosePlayer(h);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    DeleteFileA(rec_path.c_str());
+    ASSERT_GT(b.size(), 256u + file.size() / 2);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin()));
+    size_t at = file.size() - (b.size() - 256);
+    EXPECT_TRUE(media::HasFrameMagic(file.data() + at)) << "starts inside a frame";
+    EXPECT_TRUE(std::equal(b.begin() + 256, b.end(), file.begin() + std::ptrdiff_t(at)));
+}
+
+// The texts lie over the picture's top left corner, a white bar, in white
+// with a black shadow.
+TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file.data(), file.size(), 8192, 20, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdHostText, reinterpret_cast<INT_PTR>("HOSTHOSTHOST"));
+    Cmd(h, kCmdChannelText, 0);  // a null text is an empty one
+    Cmd(h, kCmdRun);
+    auto dark = [&] {
+        HDC dc = GetDC(video_);
+        int n = 0;
+        for (int y = 2; y < 40; ++y)
+            for (int x = 4; x < 80; ++x)
+                if (GetRValue(GetPixel(dc, x, y)) < 64) ++n;
+        ReleaseDC(video_, dc);
+        return n;
+    };
+    ASSERT_TRUE(WaitPictures(h, 3, 5000));
+    int pictures = Cmd(h, kCmdPictures);
+    WaitPictures(h, pictures + 2, 2000);
+    EXPECT_EQ(dark(), 0);
+    Cmd(h, kCmdOverlayMask, 4);
+    pictures = Cmd(h, kCmdPictures);
+    ASSERT_TRUE(WaitPictures(h, pictures + 2, 3000));
+    EXPECT_GT(dark(), 10);
+    NetClosePlayer(h);
+}
+
+// ---- outside input ----
+
+// Bytes that are no frames are skipped; a stalled peer never holds the close.
+TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    std::vector<uint8_t> junk(100000);
+    uint32_t x = 12345;
+    for (uint8_t& b : junk) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 24);
+    }
+    // A header announcing a long payload that never comes in full.
+    const uint8_t cut[] = {0x55, 0xAA, 0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3};
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, junk.data(), junk.size(), 8192, 1, server.quit);
+        SendPaced(c, file.data(), file.size() / 2, 8192, 1, server.quit);
+        SendPaced(c, cut, sizeof cut, sizeof cut, 0, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 20, 5000));
+    ExpectBars();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(g_ends.empty());
+    DWORD start = GetTickCount();
+    NetClosePlayer(h);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+TEST_F(YarrowPlayers, BadHandlesAndArguments) {
+    EXPECT_EQ(YarrowerSendCommand(0, kCmdRun, 0), -1);
+    EXPECT_EQ(YarrowerSendCommand(-1, kCmdPlayTime, 0), -1);
+    EXPECT_EQ(YarrowerSendCommand(9, kCmdPlayTime, 0), -1);
+    EXPECT_EQ(NetOpenPlayer(1, 0, 1, panel_, 0), -1) << "a wall of one window";
+    Socket s(socket(AF_INET, SOCK_STREAM, 0));
+    EXPECT_EQ(NetOpenPlayer(0, s.get(), 5, panel_, 0), -1) << "unknown mode";
+    EXPECT_EQ(NetOpenPlayer(0, INVALID_SOCKET, 1, panel_, 0), -1);
+    NetClosePlayer(0);
+    NetClosePlayer(42);
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);  // not connected: the player ends
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(Cmd(h, kCmdRecordStart, 0), 0);
+    EXPECT_EQ(Cmd(h, kCmdSnapshot, 0), 0);
+    EXPECT_EQ(Cmd(h, kCmdJump, 0), 0) << "no jump in a live stream";
+    NetClosePlayer(h);
+}
+
+// ---- remote playback ----
+
+class Playback : public YarrowPlayers {
+protected:
+    void SetUp() override {
+        YarrowPlayers::SetUp();
+        ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file_));
+        media::LOCAL_DATE d{2026, 1, 1};
+        media::LOCAL_TIME t{12, 0, 0};
+        start_ = media::TimeToLong(d, t);
+    }
+    // A recorder that sends the whole file at once and keeps the session open.
+    void Serve() {
+        server_ = std::make_unique<TinyServer>([this](SOCKET c) {
+            SendPaced(c, file_.data(), file_.size(), 65536, 0, server_->quit);
+            while (!server_->quit) Sleep(10);
+        });
+        sock_.reset(server_->Connect());
+    }
+    int Time(int h) { return Cmd(h, kCmdPlayTime); }
+
+    std::vector<uint8_t> file_;
+    uint32_t start_ = 0;
+    std::unique_ptr<TinyServer> server_;
+    Socket sock_;
+};
+
+TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
+    Serve();
+    int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Sleep(300);
+    EXPECT_EQ(Cmd(h, kCmdPictures), 0) << "shown before the run";
+    DWORD start = GetTickCount();
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitPictures(h, 5, 3000));
+    ExpectBars();
+    WaitFor([] { return false; }, 1000);
+    int shown = Cmd(h, kCmdPictures);
+    EXPECT_GT(shown, 15);
+    EXPECT_LT(shown, 50) << "not paced";
+    uint32_t t = uint32_t(Time(h));
+    EXPECT_GE(t, start_);
+    EXPECT_LE(t, start_ + 4);
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000));
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    EXPECT_GE(GetTickCount() - start, 3300u);
+    EXPECT_GE(Cmd(h, kCmdPictures), 95);
+    EXPECT_EQ(uint32_t(Time(h)), start_ + 3);
+    NetClosePlayer(h);
+}
+
+TEST_F(Playback, PauseStepJumpAndSpeed) {
+    Serve();
+    int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 2; }, 5000));
+
+    Cmd(h, kCmdPause);
+    WaitFor([] { return false; }, 200);
+    int paused = Cmd(h, kCmdPictures);
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(Cmd(h, kCmdPictures), paused) << "pictures while paused";
+    Cmd(h, kCmdStep);
+    EXPECT_TRUE(WaitPictures(h, paused + 1, 1000));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Cmd(h, kCmdPictures), paused + 1) << "a step shows one picture";
+
+    // Back to the start: the first key picture.
+    EXPECT_EQ(Cmd(h, kCmdJump, 0), 1);
+    EXPECT_EQ(Cmd(h, kCmdJump, INT_PTR(file_.size())), 0) << "beyond the end";
+    Cmd(h, kCmdSpeed, 4);
+    Cmd(h, kCmdRun);
+    EXPECT_TRUE(WaitFor([&] { return uint32_t(Time(h)) == start_; }, 1000));
+    DWORD from = GetTickCount();
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 5000));
+    EXPECT_LT(GetTickCount() - from, 2500u) << "four times as fast";
+    EXPECT_EQ(g_ends[0].reason, 1u);
+    NetClosePlayer(h);
+}
+
+TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file_.data(), file_.size() / 2, 65536, 0, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 2, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun, INT_PTR(file_.size()));
+    ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 1; }, 5000));
+    WaitFor([] { return false; }, 500);  // the data ran out
+    EXPECT_TRUE(g_ends.empty());
+    DWORD start = GetTickCount();
+    NetClosePlayer(h);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+// ---- picture sizes ----
+
+struct SizeCase {
+    const char* file;
+    int width, height;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.file; }
+
+class PictureSizes : public YarrowPlayers, public ::testing::WithParamInterface<SizeCase> {};
+
+// The picture takes the size its stream announces, whatever the wall's standard.
+TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadFileBytes(DosPath(std::string(YARROW_DATA_UNIX "/") + GetParam().file), &file));
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file.data(), file.size(), 16384, 5, server.quit);
+        while (!server.quit) Sleep(10);
+    });
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 10, 5000));
+    ExpectBars();
+    std::string path = TempFile("size.bmp");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(f)), 1);
+    CloseHandle(f);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadFileBytes(path, &b));
+    DeleteFileA(path.c_str());
+    ASSERT_GE(b.size(), 54u);
+    int32_t w, hh;
+    std::memcpy(&w, &b[18], 4);
+    std::memcpy(&hh, &b[22], 4);
+    EXPECT_EQ(w, GetParam().width);
+    EXPECT_EQ(hh, GetParam().height);
+    EXPECT_EQ(b.size(), 54u + size_t(w) * 3 * size_t(hh));
+    NetClosePlayer(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yarrow, PictureSizes,
+                         ::testing::Values(SizeCase{"d1.mp4", 704, 576}, SizeCase{"ntsc-cif.mp4", 352, 240},
+                                           SizeCase{"ntsc-d1.mp4", 704, 480}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) {
+                             std::string n = i.param.file;
+                             n = n.substr(0, n.find('.'));
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+}  // namespace
