@@ -42,14 +42,23 @@ bool UdpClient::Send(const proto::STREAMREQUEST& r) {
 bool UdpClient::SendRaw(const uint8_t* data, size_t n) { return simnet::SendTo(fd_.get(), data, n, sim_); }
 
 bool UdpClient::Receive(std::vector<uint8_t>* out, int timeout_ms) {
-    out->resize(65536);
-    long n = simnet::RecvFrom(fd_.get(), out->data(), out->size(), nullptr, timeout_ms);
-    if (n < 0) {
-        out->clear();
-        return false;
+    // Only our simulator's datagrams count: a simulator of another test may
+    // still be streaming to this port number, just given up by its client.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        out->resize(65536);
+        simnet::Endpoint from;
+        long n = left > 0 ? simnet::RecvFrom(fd_.get(), out->data(), out->size(), &from, int(left)) : -1;
+        if (n < 0) {
+            out->clear();
+            return false;
+        }
+        if (from != sim_) continue;
+        out->resize(size_t(n));
+        return true;
     }
-    out->resize(size_t(n));
-    return true;
 }
 
 bool UdpClient::Open(uint8_t session, uint32_t channel, proto::STREAMREPLY* reply) {
