@@ -1,13 +1,13 @@
 #include "config_exchange.h"
 
 #include "bytes.h"
-#include "cmd_header_local.h"
+#include "cmdheader.h"
 
 namespace korvex {
 
-void EncodeConfigRequest(uint16_t code, uint8_t out[kConfigHeaderSize]) { detail::PutCommandHeader(out, code); }
+void EncodeConfigRequest(uint16_t code, uint8_t out[kConfigHeaderSize]) { proto::EncodeBareCommand(code, out); }
 
-uint16_t ConfigReplyCode(const uint8_t header[kConfigHeaderSize]) { return detail::GetCommandCode(header); }
+uint16_t ConfigReplyCode(const uint8_t header[kConfigHeaderSize]) { return proto::CommandCodeOf(header); }
 
 int ClampRecorderChannels(uint32_t reported) {
     if (reported < 1) return 1;
@@ -56,7 +56,7 @@ bool ReadSysConfigReplyBody(const RecvExact& recv, int* channels, DVRSYSCONFIG* 
 
 void EncodeSysConfigMessage(uint16_t code, uint16_t channels, const DVRSYSCONFIG& config,
                             uint8_t out[kSysConfigMessageSize]) {
-    detail::PutCommandHeader(out, code);
+    proto::EncodeBareCommand(code, out);
     media::PutU16BE(out + 4, channels);
     media::PutU16BE(out + 6, uint16_t(kSysConfigSize));
     EncodeSysConfig(config, out + kConfigHeaderSize + kSysConfigPrefixSize);
@@ -69,7 +69,7 @@ void BuildSetSysConfigRequest(DVRSYSCONFIG* config, int channels, uint8_t out[kS
 }
 
 void EncodeRecConfigMessage(uint16_t code, const DVRRECCONFIG& config, uint8_t out[kRecConfigMessageSize]) {
-    detail::PutCommandHeader(out, code);
+    proto::EncodeBareCommand(code, out);
     EncodeRecConfig(config, out + kConfigHeaderSize);
 }
 

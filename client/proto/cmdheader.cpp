@@ -20,4 +20,6 @@ void EncodeBareCommand(uint16_t command, uint8_t out[kCmdHeaderSize]) {
     EncodeCmdHeader(CMDHEADER{0, command}, out);
 }
 
+uint16_t CommandCodeOf(const uint8_t in[kCmdHeaderSize]) { return media::GetU16BE(in + 2); }
+
 }  // namespace proto

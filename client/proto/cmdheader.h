@@ -18,5 +18,7 @@ void EncodeCmdHeader(const CMDHEADER& h, uint8_t* out);
 bool DecodeCmdHeader(const uint8_t* in, size_t n, CMDHEADER* h);
 // A request of only a header (the 4-byte commands).
 void EncodeBareCommand(uint16_t command, uint8_t out[kCmdHeaderSize]);
+// The command field of a header known to hold 4 bytes.
+uint16_t CommandCodeOf(const uint8_t in[kCmdHeaderSize]);
 
 }  // namespace proto

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bytes.h"
-#include "cmd_header_local.h"
+#include "cmdheader.h"
 
 namespace korvex {
 namespace {
@@ -47,7 +47,7 @@ std::vector<uint8_t> BuildSearchRequest(const SearchQuery& q) {
 
     const uint16_t code = q.by_card ? kCmdSearchByCard : kCmdSearch;
     std::vector<uint8_t> out(kSearchHeaderSize + kSearchRequestSize + SearchRequestTailSize(code, body), 0);
-    detail::PutCommandHeader(out.data(), code);
+    proto::EncodeBareCommand(code, out.data());
     EncodeSearchRequest(body, out.data() + kSearchHeaderSize);
     uint8_t* p = out.data() + kSearchHeaderSize + kSearchRequestSize;
     for (size_t i = 1; i < numbers.size(); ++i, p += 4) media::PutU32BE(p, numbers[i]);
@@ -130,7 +130,7 @@ bool DecodeRecordInfo(const uint8_t* in, size_t n, RECORDINFO* r) {
 std::vector<uint8_t> BuildSearchReply(const std::vector<RECORDINFO>& records) {
     const uint16_t count = uint16_t(std::min<size_t>(records.size(), 0xFFFF));
     std::vector<uint8_t> out(kSearchHeaderSize + kSearchCountSize + SearchRecordsSize(count));
-    detail::PutCommandHeader(out.data(), kCmdSearchReply);
+    proto::EncodeBareCommand(kCmdSearchReply, out.data());
     media::PutU16BE(out.data() + kSearchHeaderSize, count);
     uint8_t* p = out.data() + kSearchHeaderSize + kSearchCountSize;
     for (size_t i = 0; i < count; ++i, p += kRecordInfoSize) EncodeRecordInfo(records[i], p);
@@ -150,6 +150,6 @@ SearchReply DecodeSearchReply(const uint8_t* in, size_t n) {
     return reply;
 }
 
-uint16_t SearchReplyCode(const uint8_t header[kSearchHeaderSize]) { return detail::GetCommandCode(header); }
+uint16_t SearchReplyCode(const uint8_t header[kSearchHeaderSize]) { return proto::CommandCodeOf(header); }
 
 }  // namespace korvex
