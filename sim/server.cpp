@@ -46,6 +46,7 @@ bool Server::Start(std::string* error) {
         if (!ParseFault(text, true, &f, error)) return false;
         faults_.Add(f);
     }
+    if (!recordings_.Build(options_, factory_, (long long)std::time(nullptr), error)) return false;
     listen_ = simnet::TcpListen(options_.bind, error);
     if (!listen_.valid()) return false;
     port_ = simnet::LocalEndpoint(listen_.get()).port;
