@@ -31,7 +31,8 @@ uint32_t ToLongTime(const korvex::DVRTIME& d) {
 }
 
 bool WriteRecording(const FrameSourceFactory& factory, const StreamParams& p, int seconds,
-                    const std::string& path, uint32_t* size, std::string* error) {
+                    const std::string& path, const std::atomic<bool>& cancel, uint32_t* size,
+                    std::string* error) {
     std::unique_ptr<FrameSource> source = factory ? factory(p) : nullptr;
     if (!source) {
         *error = "no source for channel " + std::to_string(p.channel);
@@ -47,7 +48,7 @@ bool WriteRecording(const FrameSourceFactory& factory, const StreamParams& p, in
     std::vector<uint8_t> frame;
     uint64_t due = 0;
     bool ok = true;
-    while (source->Next(&frame, &due) && due < end_us) {
+    while (!cancel && source->Next(&frame, &due) && due < end_us) {
         if (std::fwrite(frame.data(), 1, frame.size(), f) != frame.size()) {
             ok = false;
             break;
@@ -71,9 +72,13 @@ Recordings::~Recordings() {
     ::rmdir(dir_.c_str());
 }
 
-bool Recordings::Build(const Options& o, const FrameSourceFactory& factory, long long now, std::string* error) {
+bool Recordings::Prepare(const Options& o, std::string* error) {
     if (o.recordings <= 0) return true;
     dir_ = o.recordings_dir;
+    if (!dir_.empty() && ::access(dir_.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write recordings to " + dir_;
+        return false;
+    }
     if (dir_.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/recsim-XXXXXX";
@@ -86,6 +91,37 @@ bool Recordings::Build(const Options& o, const FrameSourceFactory& factory, long
         dir_ = buf.data();
         own_dir_ = true;
     }
+    return true;
+}
+
+void Recordings::Publish(std::vector<Recording> list) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_ = std::move(list);
+    ready_ = true;
+    ready_cv_.notify_all();
+}
+
+void Recordings::WaitReady() const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_cv_.wait(lock, [this] { return ready_; });
+}
+
+const std::vector<Recording>& Recordings::all() const {
+    WaitReady();
+    return list_;
+}
+
+bool Recordings::Build(const Options& o, const FrameSourceFactory& factory, long long now,
+                       const std::atomic<bool>& cancel, std::string* error) {
+    std::vector<Recording> list;
+    const bool ok = Write(o, factory, now, cancel, &list, error);
+    Publish(std::move(list));
+    return ok;
+}
+
+bool Recordings::Write(const Options& o, const FrameSourceFactory& factory, long long now,
+                       const std::atomic<bool>& cancel, std::vector<Recording>* list, std::string* error) {
+    if (o.recordings <= 0 || dir_.empty()) return true;
     // One recording per slot of whole minutes, every channel recording at once;
     // the last slot ends a minute before now.
     const long long slot = 60LL * ((o.recording_seconds + 59) / 60 + 1);
@@ -117,14 +153,19 @@ bool Recordings::Build(const Options& o, const FrameSourceFactory& factory, long
             p.frame_rate = o.frame_rate;
             p.audio = o.audio != 0;
             p.start_time = ToLongTime(r.info.start);
-            if (!WriteRecording(factory, p, o.recording_seconds, r.path, &r.info.file_size, error)) return false;
-            list_.push_back(r);
+            if (cancel) return true;
+            if (!WriteRecording(factory, p, o.recording_seconds, r.path, cancel, &r.info.file_size, error)) {
+                ::unlink(r.path.c_str());
+                return false;
+            }
+            list->push_back(r);
         }
     }
     return true;
 }
 
 std::vector<korvex::RECORDINFO> Recordings::Search(const korvex::SearchQuery& q) const {
+    WaitReady();
     std::vector<korvex::RECORDINFO> out;
     for (const Recording& r : list_) {
         if (q.channel_mask != 0 && !(q.channel_mask & (1u << (r.info.channel - 1)))) continue;
@@ -136,6 +177,7 @@ std::vector<korvex::RECORDINFO> Recordings::Search(const korvex::SearchQuery& q)
 }
 
 const Recording* Recordings::Find(uint32_t tag) const {
+    WaitReady();
     for (const Recording& r : list_)
         if (r.info.file_tag == tag) return &r;
     return nullptr;

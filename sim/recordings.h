@@ -2,7 +2,10 @@
 // channel sources into a folder, answered to searches and sent whole on
 // download and playback requests.
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +28,36 @@ public:
     Recordings(const Recordings&) = delete;
     Recordings& operator=(const Recordings&) = delete;
 
+    // Settles the folder: the one of the options, or a temporary one made
+    // here and removed again with this object.
+    bool Prepare(const Options& options, std::string* error);
     // Writes options.recordings files per channel, `recording_seconds` each,
-    // the last ending shortly before `now` (seconds since the epoch, the
-    // recorder's clock). Without a folder in the options a temporary one is
-    // made and removed again with this object.
-    bool Build(const Options& options, const FrameSourceFactory& factory, long long now, std::string* error);
+    // in slots up to the minute of `now` (seconds since the epoch). Readers
+    // wait until it has ended; `cancel` ends it early with what is written.
+    bool Build(const Options& options, const FrameSourceFactory& factory, long long now,
+               const std::atomic<bool>& cancel, std::string* error);
 
+    // The calls below wait for Build to end.
     // Recordings on a channel of the mask (bit k-1: channel k; 0: all) that
     // overlap [start, end], with the card number when the query has one; in
     // start-time order, then by channel.
     std::vector<korvex::RECORDINFO> Search(const korvex::SearchQuery& q) const;
     const Recording* Find(uint32_t tag) const;
-    const std::vector<Recording>& all() const { return list_; }
+    const std::vector<Recording>& all() const;
     const std::string& dir() const { return dir_; }
 
 private:
-    std::vector<Recording> list_;
+    bool Write(const Options& options, const FrameSourceFactory& factory, long long now,
+               const std::atomic<bool>& cancel, std::vector<Recording>* list, std::string* error);
+    void WaitReady() const;
+    void Publish(std::vector<Recording> list);
+
+    std::vector<Recording> list_;  // fixed once ready_
     std::string dir_;
     bool own_dir_ = false;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable ready_cv_;
+    bool ready_ = false;
 };
 
 // "2026-12-13T10:00:00"

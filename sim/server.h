@@ -125,6 +125,7 @@ private:
 
     std::thread accept_thread_;
     std::thread udp_thread_;
+    std::thread recordings_thread_;
     std::mutex workers_mutex_;
     std::list<std::unique_ptr<Worker>> workers_;
 

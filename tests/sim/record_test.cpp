@@ -394,3 +394,20 @@ TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
 
 }  // namespace
 }  // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST(RecordingsFolder, AFolderThatCannotBeWrittenStopsTheStart) {
+    sim::Options options;
+    options.recordings_dir = "/nonexistent/recsim-recordings";
+    options.control_port = -1;
+    sim::EventLog log;
+    sim::Server server(options, [](const sim::StreamParams& p) { return std::make_unique<StandInSource>(p); }, &log);
+    std::string error;
+    EXPECT_FALSE(server.Start(&error));
+    EXPECT_NE(error.find("/nonexistent/recsim-recordings"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace simtest
