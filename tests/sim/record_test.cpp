@@ -10,7 +10,11 @@
 #include "bytes.h"
 #include "filerequest.h"
 #include "search.h"
+#include "frame.h"
+#include "longtime.h"
 #include "simfixture.h"
+#include "simprocess.h"
+#include "xvidprobe.h"
 
 namespace simtest {
 namespace {
@@ -397,6 +401,43 @@ TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
 
 namespace simtest {
 namespace {
+
+// The program's recordings hold the encoded test picture from the recording's start time on.
+TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
+    Control control(uint16_t(sim.control_port()));
+    const std::vector<Listed> listed = ListRecordings(control);
+    ASSERT_EQ(listed.size(), 2u);
+    const Listed& l = listed[1];
+    const std::vector<uint8_t> file = FileBytes(l.path);
+    ASSERT_EQ(file.size(), l.size);
+
+    proto::LOGINREPLY reply;
+    simnet::Fd fd = LoginSession(uint16_t(sim.port()), proto::kLoginPlayback, "x", &reply);
+    ASSERT_TRUE(fd.valid());
+    ASSERT_TRUE(SendFileRequest(fd.get(), korvex::kCmdDownloadFile, l.tag));
+    EXPECT_NE(FileReply(fd.get()), korvex::kCmdDownloadRefused);
+    const std::vector<uint8_t> got = Receive(fd.get(), l.size, kWaitMs);
+    ASSERT_EQ(got, file);
+
+    media::FRAME_HEADER h;
+    ASSERT_TRUE(media::DecodeFrameHeader(got.data(), got.size(), &h));
+    EXPECT_EQ(h.type, media::kFrameKey);
+    EXPECT_EQ(h.channel, 1);
+    media::LOCAL_DATE date{l.start.year, l.start.month, l.start.day};
+    media::LOCAL_TIME time{l.start.hour, l.start.minute, l.start.second};
+    EXPECT_EQ(h.time, media::TimeToLong(date, time));
+    ASSERT_LE(media::kFrameHeaderSize + h.length, got.size());
+    int w = 0, ht = 0;
+    EXPECT_TRUE(ProbeKeyPicture(got.data() + media::kFrameHeaderSize, h.length, &w, &ht));
+    EXPECT_EQ(w, 352);
+    EXPECT_EQ(ht, 288);
+    EXPECT_EQ(control.Command("quit"), "ok");
+    EXPECT_EQ(sim.Wait(5000), 0);
+    EXPECT_TRUE(FileBytes(l.path).empty()) << "the run's own folder is removed";
+}
 
 TEST(RecordingsFolder, AFolderThatCannotBeWrittenStopsTheStart) {
     sim::Options options;
