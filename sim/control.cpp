@@ -84,6 +84,7 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         return "ok " + found + "\n";
     }
     if (cmd == "sessions") return Lines(server.SessionLines());
+    if (cmd == "recordings") return Lines(server.RecordingLines());
     if (cmd == "kick") {
         std::string which;
         in >> which;

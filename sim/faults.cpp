@@ -23,6 +23,10 @@ const Known kKnown[] = {
     {"open", "standard", true},          // pal|ntsc: reply and stream in that standard
     {"open", "transport", true},         // transport byte of the reply (0..255)
     {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
+    {"search", "silent", false},         // a search is read and never answered
+    {"file", "refuse", false},           // value: reply code (default 0x1034)
+    {"file", "silent", false},           // a file request is read and never answered
+    {"file", "close-after", true},       // bytes of the file sent before the connection closes
 };
 
 bool IsNumber(const std::string& s) {

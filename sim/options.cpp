@@ -35,7 +35,8 @@ bool IsValueOption(const std::string& arg) {
         "--transport", "--group", "--group-port", "--audio", "--quality", "--frame-rate-code",
         "--resolution", "--control", "--log", "--fault", "--session-base", "--login-timeout",
         "--io-timeout", "--keepalive-timeout", "--mcast-keepalive-timeout", "--report-port",
-        "--udp-chunk", "--ready-file", "--exit-after"};
+        "--udp-chunk", "--ready-file", "--exit-after", "--recordings", "--recording-seconds",
+        "--recordings-dir", "--recording-card"};
     for (const char* n : kNames)
         if (arg == n) return true;
     return false;
@@ -71,6 +72,11 @@ const char* UsageText() {
            "  --verbose               echo the event log on stderr\n"
            "  --ready-file FILE       write \"port=P control=C\" to FILE once listening\n"
            "  --exit-after S          end the run after S seconds (a safety net for launchers)\n"
+           "  --recordings N          recorded files per channel, 0..64 (default 2)\n"
+           "  --recording-seconds S   length of each recorded file, 1..600 (default 3)\n"
+           "  --recordings-dir DIR    folder of the recorded files (default: a temporary folder\n"
+           "                          removed at the end of the run)\n"
+           "  --recording-card TEXT   card number of every second recording (default 12345)\n"
            "On start one line goes to stdout: \"recsim ready port=P control=C\".\n";
 }
 
@@ -190,6 +196,16 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, bool* help, std
             o->ready_file = v;
         } else if (arg == "--exit-after") {
             if (!ParseInt(v, 1, 86400 * 7, &o->exit_after_s)) return bad(v);
+        } else if (arg == "--recordings") {
+            if (!ParseInt(v, 0, 64, &o->recordings)) return bad(v);
+        } else if (arg == "--recording-seconds") {
+            if (!ParseInt(v, 1, 600, &o->recording_seconds)) return bad(v);
+        } else if (arg == "--recordings-dir") {
+            if (v.empty()) return bad(v);
+            o->recordings_dir = v;
+        } else if (arg == "--recording-card") {
+            if (v.size() > 20) return bad(v);
+            o->recording_card = v;
         } else if (arg == "--udp-chunk") {
             if (!ParseUnsigned(v, 65507, &u) || (u != 0 && u < 64)) return bad(v);
             o->udp_chunk = size_t(u);

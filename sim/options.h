@@ -40,6 +40,10 @@ struct Options {
     bool verbose = false;        // echo the log on stderr
     std::string ready_file;      // gets "port=P control=C" once listening
     int exit_after_s = 0;        // ends the run after this many seconds (0: never)
+    int recordings = 2;          // recorded files per channel
+    int recording_seconds = 3;   // length of each
+    std::string recordings_dir;  // where the files go (empty: a temporary folder of the run)
+    std::string recording_card = "12345";  // card number of every second recording
 };
 
 // Parses argv[1..]; false with a message in *error. "--help" sets *help.

@@ -46,6 +46,7 @@ bool Server::Start(std::string* error) {
         if (!ParseFault(text, true, &f, error)) return false;
         faults_.Add(f);
     }
+    if (!recordings_.Prepare(options_, error)) return false;
     listen_ = simnet::TcpListen(options_.bind, error);
     if (!listen_.valid()) return false;
     port_ = simnet::LocalEndpoint(listen_.get()).port;
@@ -63,6 +64,15 @@ bool Server::Start(std::string* error) {
               " standard=" + (options_.standard ? "ntsc" : "pal") +
               " transport=" + TransportName(options_.transport) + (faults.empty() ? "" : " faults=") +
               (faults.empty() ? "" : faults.substr(1)));
+    // Recordings are written while the recorder already answers; requests
+    // that need them wait for them.
+    recordings_thread_ = std::thread([this] {
+        std::string why;
+        if (!recordings_.Build(options_, factory_, (long long)std::time(nullptr), stopping_, &why))
+            log_->Add("recordings-failed reason=" + why);
+        else
+            log_->Add("recordings count=" + std::to_string(recordings_.all().size()) + " dir=" + recordings_.dir());
+    });
     accept_thread_ = std::thread([this] { AcceptLoop(); });
     udp_thread_ = std::thread([this] { UdpLoop(); });
     return true;
@@ -73,6 +83,7 @@ void Server::Stop() {
     RequestQuit();
     if (accept_thread_.joinable()) accept_thread_.join();
     if (udp_thread_.joinable()) udp_thread_.join();
+    if (recordings_thread_.joinable()) recordings_thread_.join();
     std::vector<std::shared_ptr<Streamer>> streams;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -20,6 +20,7 @@
 #include "framesource.h"
 #include "net/socket.h"
 #include "options.h"
+#include "recordings.h"
 #include "streamer.h"
 
 namespace sim {
@@ -47,6 +48,8 @@ public:
 
     // Control-interface views and actions.
     std::vector<std::string> SessionLines();
+    // One line per recorded file: tag, channel, times, type, size, card, path.
+    std::vector<std::string> RecordingLines() const;
     // Breaks off a session's TCP connection and streams; false when unknown.
     bool Kick(int session);
     // Sends a status report ("alarms mask=5", "disk used=40 capacity=1000",
@@ -73,6 +76,12 @@ private:
     void TalkLoop(const std::shared_ptr<Session>& s, int fd);
     bool HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint16_t command,
                             const std::vector<uint8_t>& request);
+    // Record searches (the request's header is read already) and file
+    // requests for download and playback; false ends the connection.
+    bool HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4]);
+    bool HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16_t command,
+                           const std::vector<uint8_t>& request);
+    void StopPlayback(const std::shared_ptr<Session>& s, const std::string& reason);
     void HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endpoint& from, bool tcp);
@@ -116,6 +125,7 @@ private:
 
     std::thread accept_thread_;
     std::thread udp_thread_;
+    std::thread recordings_thread_;
     std::mutex workers_mutex_;
     std::list<std::unique_ptr<Worker>> workers_;
 
@@ -127,6 +137,7 @@ private:
     long long clock_offset_ = 0;  // seconds the recorder's clock was set away from ours
     std::vector<uint8_t> sysconfig_;
     std::vector<uint8_t> recconfig_;
+    Recordings recordings_;  // built before the threads start, read-only afterwards
 };
 
 }  // namespace sim

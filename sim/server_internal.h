@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "filesender.h"
 #include "server.h"
 #include "stream.h"
 
@@ -58,6 +59,8 @@ struct Server::Session {
     simnet::Endpoint udp_peer;         // the client's datagram socket
     int group_channel = -1;            // multicast subscription
     Clock::time_point last_keepalive{};
+    uint32_t playing_tag = 0;
+    std::unique_ptr<FileSender> playback;  // a recorded file going out on the TCP connection
 
     bool HasStream() const { return stream != nullptr || group_channel >= 0; }
 };

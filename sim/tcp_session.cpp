@@ -165,6 +165,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
         TalkLoop(session, fd);
     } else {
         CommandLoop(session, fd);
+        StopPlayback(session, "client-closed");
     }
 
     std::shared_ptr<Streamer> stream;
@@ -258,6 +259,10 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
         }
         proto::CMDHEADER h;
         proto::DecodeCmdHeader(head, 4, &h);
+        if (h.command == proto::kCmdSearch || h.command == proto::kCmdSearchByCard) {
+            if (!HandleSearch(s, fd, head)) return;
+            continue;
+        }
         uint32_t size = proto::FixedRequestSize(h.command);
         if (size == 0) {
             LogRx("tcp", peer, s->id, -1, head, 4);
@@ -285,11 +290,13 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
         } else if (h.command == proto::kCmdPlayEnd) {
             if (s->type != proto::kLoginPlayback)
                 Violation("tcp", peer, s->id, h.command, "play-end-type=" + std::to_string(s->type));
-            for (size_t i = 4; i < request.size(); ++i)
-                if (request[i] != 0) {
-                    Violation("tcp", peer, s->id, h.command, "play-end-body");
-                    break;
-                }
+            // The body is zero, or the tag of the file being played when the player failed.
+            const uint32_t tag = media::GetU32BE(request.data() + 4);
+            if (media::GetU32BE(request.data() + 8) != 0 || (tag != 0 && tag != s->playing_tag))
+                Violation("tcp", peer, s->id, h.command, "play-end-body");
+            StopPlayback(s, "play-end");
+        } else if (h.command == proto::kCmdDownload || h.command == proto::kCmdPlayFile) {
+            if (!HandleFileRequest(s, fd, h.command, request)) return;
         } else if (s->type == proto::kLoginAdmin) {
             if (!HandleAdminCommand(s, fd, h.command, request)) return;
         } else {
