@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, and runs the suite against a
-# generated recorder stream.
+# The main job: installs what is missing, builds, writes a recorder stream
+# file, then runs the simulated recorder and Korvex side by side so that an
+# operator can put its channels live.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,3 +12,17 @@ out=$broot/demo
 mkdir -p "$out"
 "$broot/native/bin/streamtool" --seconds 10 --index --file-header "demo recorder:camera 1" "$out/demo.mp4"
 echo "stream file written: $out/demo.mp4"
+
+# The simulated recorder on the port of the sample host book of run-korvex.sh.
+seconds=${KX_DEMO_SECONDS:-120}
+"$broot/native/bin/recsim" --port 5000 --channels 4 --transport tcp --exit-after $((seconds + 30)) \
+  --log "$out/recsim.log" &
+recsim_pid=$!
+trap 'kill $recsim_pid 2>/dev/null || true' EXIT
+cat <<TEXT
+simulated recorder: 127.0.0.1 port 5000, four channels (log: $out/recsim.log)
+Korvex runs for $seconds s (KX_DEMO_SECONDS). To watch a channel: right-click a
+video window, choose "Connect", pick "Demo recorder" and a channel, leave the
+password empty and press OK.
+TEXT
+KX_KORVEX_SECONDS=$seconds bash scripts/run-korvex.sh "$out/korvex"

@@ -374,4 +374,30 @@ TEST_F(korvex_Live, DroppedStreamIsReconnectedSilently) {
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 500)) << box.text;
 }
 
+TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--standard ntsc"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M122"), kWaitMs));
+  // The window stays idle: its menu offers a connect again.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+  WindowQuery q;
+  q.cls = "TMonitorConnect";
+  q.pid = app_.Pid();
+  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+}
+
+TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 0));
+  if (IsSkipped()) return;
+  rec_.Control("fault stream.close-after=60");
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "no end-of-stream box";
+  EXPECT_EQ(box.title, "1 " + English("IDM_M16"));
+  EXPECT_EQ(box.text, English("IDM_M13"));
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  EXPECT_EQ(rec_.Count("login result=accepted"), 1);
+}
+
 }  // namespace
