@@ -25,4 +25,7 @@ Korvex runs for $seconds s (KX_DEMO_SECONDS). To watch a channel: right-click a
 video window, choose "Connect", pick "Demo recorder" and a channel, leave the
 password empty and press OK.
 TEXT
-KX_KORVEX_SECONDS=$seconds bash scripts/run-korvex.sh "$out/korvex"
+# The program ended by its time limit (SIGTERM, 143) is the normal end here.
+rc=0
+KX_KORVEX_SECONDS=$seconds bash scripts/run-korvex.sh "$out/korvex" || rc=$?
+[ "$rc" -eq 0 ] || [ "$rc" -eq 143 ]
