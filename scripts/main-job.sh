@@ -21,11 +21,17 @@ recsim_pid=$!
 trap 'kill $recsim_pid 2>/dev/null || true' EXIT
 cat <<TEXT
 simulated recorder: 127.0.0.1 port 5000, four channels (log: $out/recsim.log)
-Korvex runs for $seconds s (KX_DEMO_SECONDS). To watch a channel: right-click a
-video window, choose "Connect", pick "Demo recorder" and a channel, leave the
-password empty and press OK.
+Korvex runs for $seconds s (KX_DEMO_SECONDS); windows 1 to 4 are connected through
+the window menu by a helper. To watch a channel yourself: right-click a video
+window, choose "Connect", pick "Demo recorder" and a channel, leave the password
+empty and press OK.
 TEXT
-# The program ended by its time limit (SIGTERM, 143) is the normal end here.
+# Korvex and the helper share one wine environment. The program ended by its
+# time limit (SIGTERM, 143) is the normal end here.
+export KX_DEMO_SECONDS=$seconds KX_DEMO_OUT=$out KX_DEMO_BIN=$broot/win64/bin
 rc=0
-KX_KORVEX_SECONDS=$seconds bash scripts/run-korvex.sh "$out/korvex" || rc=$?
+bash scripts/wine-env.sh bash -c '
+  KX_KORVEX_SECONDS=$KX_DEMO_SECONDS bash scripts/run-korvex.sh "$KX_DEMO_OUT/korvex" & korvex=$!
+  /usr/lib/wine/wine64 "$KX_DEMO_BIN/korvex_connect_four.exe" || echo "not every window connected"
+  wait $korvex' || rc=$?
 [ "$rc" -eq 0 ] || [ "$rc" -eq 143 ]
