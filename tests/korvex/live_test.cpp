@@ -221,8 +221,14 @@ class korvex_Live : public ::testing::Test {
 
   // Window menu of the first wall window, item `index` (0 connect, 1 disconnect).
   void WindowMenu(int index) {
-    MouseClick(first_, 30, 30, true);
-    HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+    // After a box the main window takes a moment to be usable again.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+    HWND menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      MouseClick(first_, 30, 30, true);
+      menu = WaitForPopupMenu(app_.Pid(), 5000);
+    }
     ASSERT_NE(menu, nullptr) << "no window menu";
     ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
   }
@@ -268,6 +274,8 @@ class korvex_Live : public ::testing::Test {
   void ExpectErrorBox(const std::string& text, int withinMs) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, withinMs)) << "no error box";
+    // A box just created may not carry its title yet.
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
     EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
     EXPECT_EQ(box.text, text);
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
@@ -394,6 +402,7 @@ TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "no end-of-stream box";
+  WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
   EXPECT_EQ(box.title, "1 " + English("IDM_M16"));
   EXPECT_EQ(box.text, English("IDM_M13"));
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
