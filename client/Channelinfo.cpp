@@ -1,6 +1,7 @@
 #include "Channelinfo.h"
 
 #include "Lightbtn.h"
+#include "Livesession.h"
 #include "Main.h"
 #include "yarrow.h"
 
@@ -14,7 +15,19 @@ _CHANNEL_INFO ChannelTable[kWindowSlots];
 _CHANNEL_INFO* GetChannelInfo(int w) { return w >= 0 && w < kWindowSlots ? &ChannelTable[w] : nullptr; }
 
 void InitChannelTable() {
-  for (_CHANNEL_INFO& c : ChannelTable) c = _CHANNEL_INFO();
+  for (_CHANNEL_INFO& c : ChannelTable) {
+    c.session.reset();
+    c.state = kWindowIdle;
+    c.speed = 0;
+    c.mute = 0;
+    c.audio = 1;
+    c.playerHandle = -1;
+    c.mode = -1;
+    c.loginStatus = 0;
+    c.hostName.clear();
+    c.channelName.clear();
+    c.alarmState = 0;
+  }
 }
 
 void SetFocusWindow(int w) {
@@ -60,7 +73,7 @@ TLightBtn* GetLightButton(int w) { return MainForm && w >= 0 && w < kWindowSlots
 
 void ShutdownPlayers() {
   for (_CHANNEL_INFO& c : ChannelTable) {
-    // The window's sessions are closed here once live windows exist.
+    CloseWindowSession(static_cast<int>(&c - ChannelTable));
     if (c.playerHandle >= 0) {
       NetClosePlayer(c.playerHandle);
       c.playerHandle = -1;

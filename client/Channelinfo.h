@@ -1,5 +1,10 @@
 // The table of the nine video windows of the wall and the focused window.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Udpsock.h"
 
 class TfcImageBtn;
 class TLightBtn;
@@ -9,7 +14,27 @@ constexpr int kWindowSlots = 9;
 // Window states.
 enum { kWindowIdle = 0, kWindowPlayback = 1, kWindowLive = 2, kWindowPlaybackEnded = 3, kWindowPaused = 4 };
 
+// A window's TCP session; closed when the last holder lets go (a login
+// thread may still hold it after the user cancelled).
+class TSessionSocket {
+ public:
+  TSessionSocket() : s_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
+  ~TSessionSocket() {
+    if (s_ != INVALID_SOCKET) closesocket(s_);
+  }
+  TSessionSocket(const TSessionSocket&) = delete;
+  TSessionSocket& operator=(const TSessionSocket&) = delete;
+  SOCKET Get() const { return s_; }
+  bool Valid() const { return s_ != INVALID_SOCKET; }
+
+ private:
+  SOCKET s_;
+};
+
 struct _CHANNEL_INFO {
+  std::shared_ptr<TSessionSocket> session;
+  TMultiCasting multicast;
+  TUdp udp;
   int state = kWindowIdle;
   int playerHandle = -1;
   int mode = -1;         // -1 none, 1 live TCP, 2 remote playback, 3 live multicast, 4 live UDP
@@ -18,6 +43,22 @@ struct _CHANNEL_INFO {
   int mute = 0;
   int speed = 0;
   int loginStatus = 0;
+  int quality = 0;
+  int channelAsked = 0;
+  std::string hostName;
+  std::string channelName;
+  int frameRate = 0;
+  int videoStandard = 0;
+  int resolution = 0;
+  char password[10] = {};
+  char address[258] = {};
+  int port = 0;
+  int channel = 0;
+  uint32_t multicastGroup = 0;
+  uint16_t multicastPort = 0;
+  int transport = -1;            // -1 none, 0 TCP, 1 UDP, 2 multicast
+  uint8_t transportByte = 0xFF;  // as the stream-open reply gave it
+  uint8_t sessionByte = 0;
 };
 
 extern int FocusWindow;

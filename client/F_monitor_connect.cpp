@@ -1,16 +1,141 @@
 #include "F_monitor_connect.h"
 
+#include <cstring>
+
+#include "Main.h"
+#include "language.h"
+
 TMonitorConnect* MonitorConnect = nullptr;
+
+namespace {
+
+TLabel* NewLabel(TForm* f, int x, int y, const char* text) {
+  auto* l = new TLabel(f);
+  l->SetParent(f);
+  l->SetBounds(x, y, 80, 16);
+  l->SetCaption(text);
+  return l;
+}
+
+void CopyField(char* dst, size_t size, const std::string& src) {
+  std::memset(dst, 0, size);
+  std::strncpy(dst, src.c_str(), size - 1);
+}
+
+}  // namespace
 
 TMonitorConnect::TMonitorConnect(TComponent* AOwner) : TForm(AOwner, "TMonitorConnect") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Connect a video window");
-  SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
-  BtnClose->ModalResult = mrCancel;
-  CancelButton = BtnClose;
+  SetClientSize(300, 150);
+  Label2 = NewLabel(this, 12, 16, "Recorder:");
+  CB_host = new TComboBox(this);
+  CB_host->SetStyle(csDropDownList);
+  CB_host->SetParent(this);
+  CB_host->SetBounds(100, 12, 185, 21);
+  CB_host->OnSelect = [this](TObject* s) { CB_hostSelect(s); };
+  Label3 = NewLabel(this, 12, 46, "Channel:");
+  CB_channels = new TComboBox(this);
+  CB_channels->SetStyle(csDropDownList);
+  CB_channels->SetParent(this);
+  CB_channels->SetBounds(100, 42, 185, 21);
+  Label1 = NewLabel(this, 12, 76, "Password:");
+  EdtPwd = new TEdit(this);
+  EdtPwd->SetParent(this);
+  EdtPwd->SetBounds(100, 72, 185, 21);
+  EdtPwd->SetMaxLength(6);
+  EdtPwd->SetPasswordChar('*');
+  OK = new TButton(this);
+  OK->SetParent(this);
+  OK->SetBounds(60, 112, 75, 25);
+  OK->SetCaption("OK");
+  OK->SetDefault(true);
+  OK->OnClick = [this](TObject* s) { OKClick(s); };
+  Cancel = new TButton(this);
+  Cancel->SetParent(this);
+  Cancel->SetBounds(165, 112, 75, 25);
+  Cancel->SetCaption("Cancel");
+  Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
+  CancelButton = Cancel;
+  OnActivate = [this](TObject* s) { FormActivate(s); };
 }
+
+void TMonitorConnect::FormActivate(TObject*) {
+  HostIP[0] = '\0';
+  std::memset(HostPassword, 0, sizeof HostPassword);
+  HostPort = 0;
+  ChannelNumber = 0;
+  EdtPwd->Clear();
+  FillHosts();
+  if (OpenStrings("Korvex") & 0xFF) ApplyTexts();
+}
+
+void TMonitorConnect::ApplyTexts() {
+  SetCaption(ui::LoadText("ID_MONITORCONNECT_C"));
+  Label2->SetCaption(ui::LoadText("ID_MONITORCONNECT_LC1"));
+  Label3->SetCaption(ui::LoadText("ID_MONITORCONNECT_LC2"));
+  Label1->SetCaption(ui::LoadText("ID_ADMINCONNECT_LC2"));
+  Cancel->SetCaption(ui::LoadText("IDCANCEL"));
+  OK->SetCaption(ui::LoadText("IDOK1"));
+}
+
+void TMonitorConnect::FillHosts() {
+  CB_host->Items->Clear();
+  TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+  if (root) {
+    for (int i = 0; i < root.ChildCount(); ++i) CB_host->Items->Add(root.Child(i).Attribute("Name"));
+  }
+  CB_host->SetItemIndex(CB_host->Items->Count() > 0 ? 0 : -1);
+  FillChannels();
+}
+
+TXMLNode TMonitorConnect::SelectedHost() const {
+  TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+  const int i = CB_host->ItemIndex();
+  if (!root || i < 0 || i >= root.ChildCount()) return TXMLNode();
+  return root.Child(i);
+}
+
+void TMonitorConnect::FillChannels() {
+  CB_channels->Items->Clear();
+  TXMLNode host = SelectedHost();
+  if (host) {
+    const int n = host.AttributeIntDef("num", 0);
+    for (int i = 0; i < n && i < host.ChildCount(); ++i) {
+      TXMLNode ch = host.Child(i);
+      if (ch.AttributeIntDef("ChannelState", 0) == 1) CB_channels->Items->Add(ch.Attribute("Name"));
+    }
+  }
+  CB_channels->SetItemIndex(CB_channels->Items->Count() > 0 ? 0 : -1);
+}
+
+void TMonitorConnect::CB_hostSelect(TObject*) { FillChannels(); }
+
+void TMonitorConnect::OKClick(TObject*) {
+  if (CB_channels->Items->Count() == 0) return;
+  TXMLNode host = SelectedHost();
+  if (!host) return;
+  const int n = host.AttributeIntDef("num", 0);
+  const std::string chosen = CB_channels->Items->Get(CB_channels->ItemIndex() < 0 ? 0 : CB_channels->ItemIndex());
+  if (n == 16 && chosen == ui::LoadText("ID_MONITORCONNECT_LC3")) {
+    ChannelNumber = 0x80;
+  } else {
+    ChannelNumber = 0;
+    for (int i = 0; i < n && i < host.ChildCount(); ++i) {
+      if (host.Child(i).Attribute("Name") == chosen) {
+        ChannelNumber = i;
+        break;
+      }
+    }
+  }
+  CopyField(HostIP, sizeof HostIP, host.Attribute("IP"));
+  CopyField(HostPassword, sizeof HostPassword, EdtPwd->Text());
+  HostPort = host.AttributeIntDef("Port", 0);
+  HostName = CB_host->ItemIndex() >= 0 ? CB_host->Items->Get(CB_host->ItemIndex()) : std::string();
+  ChannelName = chosen;
+  EdtPwd->Clear();
+  SetModalResult(mrOk);
+}
+
+void TMonitorConnect::CancelClick(TObject*) { SetModalResult(mrCancel); }

@@ -12,6 +12,7 @@
 #include "Mapview.h"
 #include "Motionarea.h"
 #include "Down.h"
+#include "Livesession.h"
 #include "language.h"
 #include "mouse.h"
 #include "yarrow.h"
@@ -20,6 +21,8 @@ volatile bool ProgramExiting = false;
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
   try {
     // The controls and timers as designed; construction proper follows.
     CreateControls();
@@ -83,8 +86,12 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     SavedFocusWindow = 0;
 
     StartVideoWall();
-    // The video panel's own procedure (end of a stream) and the two
-    // keep-alive threads come with the live windows.
+    PnlVideoParent->SetMessageHandler(WM_PLAY_END_MSG, [](TMessage& m) {
+      PlayEnded(static_cast<int>(m.WParam), static_cast<int>(m.LParam));
+      m.Result = 0;
+      return true;
+    });
+    StartKeepAliveThreads();
 
     WriteSerialPortDefaults();
   } catch (...) {
@@ -211,8 +218,10 @@ void TMainForm::PowerBtnClick(TObject*) {
   if (ui::MessageBoxById("IDM_M123", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
   ProgramExiting = true;
   if (UdpServer) UdpServer->Terminate();
-  // Live windows are disconnected and the administrator logged out here once
-  // sessions exist.
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
+    if (GetChannelInfo(w)->state != kWindowIdle) DisconnectWindow(w);
+  }
+  // The administrator is logged out here once that session exists.
   StopMouseWatch();
   Close();
 }

@@ -110,6 +110,7 @@ class TMainForm : public TForm {
   bool MapViewOpen = false;
   bool FullScreenOn = false;
   bool Talking = false;
+  bool NoAutoReconnect = false;
   int UserLevel = 0;
   int AdminChannelCount = 0;
   std::string AdminHostName;
@@ -147,12 +148,16 @@ class TMainForm : public TForm {
   void MapSetClick(TObject* Sender);
   void MapConnectBtnClick(TObject* Sender);
   void NetBackupBtnClick(TObject* Sender);
+  void ConnectClick(TObject* Sender);
+  void DisconnectClick(TObject* Sender);
+  void TmReconnectTimer(TObject* Sender);
 
   // Sets every text of the window from the open string section.
   void ApplyTexts();
   void LanguageChanged();
 
  private:
+  bool reconnecting_ = false;
   void CreateControls();
   void CreateMenus();
   void CreateTimers();

@@ -195,6 +195,8 @@ void TMainForm::CreateMenus() {
   Disconnect = NewItem(this, MonitorPopMenu->Items, "Disconnect");
   StartPlayBack = NewItem(this, MonitorPopMenu->Items, "Playback");
   StopPlayBack = NewItem(this, MonitorPopMenu->Items, "Stop playback");
+  Connect->OnClick = [this](TObject* s) { ConnectClick(s); };
+  Disconnect->OnClick = [this](TObject* s) { DisconnectClick(s); };
 
   RemoteConfigMenu = new TPopupMenu(this);
   RemoteSysConfig = NewItem(this, RemoteConfigMenu->Items, "System");
@@ -242,6 +244,7 @@ void TMainForm::CreateTimers() {
   CircleTotalTime = NewTimer(this, 0, false);
   CircleHostTime = NewTimer(this, 0, false);
   TmReconnect = NewTimer(this, 5000, false);
+  TmReconnect->OnTimer = [this](TObject* s) { TmReconnectTimer(s); };
   Timer_UdpHeartBeat = NewTimer(this, 5000, false);
   Timer_MCastHeartBeat = NewTimer(this, 300000, false);
   TmFrame = NewTimer(this, 5000, false);

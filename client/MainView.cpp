@@ -7,6 +7,8 @@
 
 #include "Down.h"
 #include "F_host_set.h"
+#include "F_monitor_connect.h"
+#include "Livesession.h"
 #include "Lightbtn.h"
 #include "Localsyslog.h"
 #include "Main.h"
@@ -265,4 +267,37 @@ void TMainForm::ApplyTexts() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   weekLabel->SetCaption(IdText(kWeekdayIds[now.wDayOfWeek % 7]));
+}
+
+void TMainForm::ConnectClick(TObject*) {
+  MonitorConnect->SetCaption(IdText("IDS_MAIN_SELECT") + std::to_string(FocusWindow + 1) + IdText("IDS_MAIN_VIDEO_NUM"));
+  MonitorConnect->CB_host->SetEnabled(true);
+  MonitorConnect->CB_channels->SetEnabled(true);
+  if (MonitorConnect->ShowModal() != mrOk) return;
+  ConnectWindow(MonitorConnect->HostIP, MonitorConnect->HostPort, MonitorConnect->HostPassword,
+                MonitorConnect->ChannelNumber, false);
+}
+
+void TMainForm::DisconnectClick(TObject*) {
+  // The command mailboxes' window index is cleared here once they exist.
+  DisconnectWindow(FocusWindow);
+}
+
+void TMainForm::TmReconnectTimer(TObject*) {
+  // A reconnect may show boxes, and the timer ticks on inside them.
+  if (reconnecting_) return;
+  reconnecting_ = true;
+  SavedFocusWindow = FocusWindow;
+  for (int w = 0; w < WindowCount && w < kWindowSlots && !Touring; ++w) {
+    if (!ReconnectPending[w]) continue;
+    SetFocusWindow(w);
+    if (!ReconnectWindow(w)) continue;
+    ReconnectPending[w] = false;
+    if (--ReconnectCount < 1) {
+      TmReconnect->SetEnabled(false);
+      break;
+    }
+  }
+  SelectWindow(SavedFocusWindow);
+  reconnecting_ = false;
 }

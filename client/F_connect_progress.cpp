@@ -1,0 +1,108 @@
+#include "F_connect_progress.h"
+
+#include <thread>
+
+#include "Livesession.h"
+#include "Netwait.h"
+#include "language.h"
+
+// What the worker needs; shared so that a worker still running after a
+// cancel keeps its socket and texts alive.
+struct TConnectProgress::Job {
+  std::shared_ptr<TSessionSocket> socket;
+  std::string address;
+  int port = 0;
+  int type = 0;
+  std::string password;
+  int window = 0;
+  HWND notify = nullptr;
+  std::string errorText;  // written before the result is posted
+};
+
+namespace {
+
+// The channel-login worker: connect, log in, report.
+void ChannelThread(std::shared_ptr<TConnectProgress::Job> job);
+
+}  // namespace
+
+TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnectProgress") {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetCaption("Connecting");
+  SetClientSize(360, 110);
+  Label = new TLabel(this);
+  Label->SetParent(this);
+  Label->SetBounds(12, 12, 336, 20);
+  KpCoolProgressBar = new TKpCoolProgressBar(this);
+  KpCoolProgressBar->SetParent(this);
+  KpCoolProgressBar->SetBounds(12, 40, 336, 18);
+  CancelConnectBtn = new TButton(this);
+  CancelConnectBtn->SetParent(this);
+  CancelConnectBtn->SetBounds(142, 72, 75, 25);
+  CancelConnectBtn->SetCaption("Cancel");
+  CancelConnectBtn->OnClick = [this](TObject* s) { CancelConnectBtnClick(s); };
+  CancelButton = CancelConnectBtn;
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  SetMessageHandler(WM_CHANNEL_RESULT, [this](TMessage& m) {
+    m.Result = 0;
+    return Result(static_cast<int>(m.WParam));
+  });
+}
+
+void TConnectProgress::FormShow(TObject*) {
+  if (job_) return;
+  job_ = std::make_shared<Job>();
+  job_->socket = Socket;
+  job_->address = Address;
+  job_->port = Port;
+  job_->type = LoginType;
+  job_->password = Password;
+  job_->window = Window;
+  job_->notify = Handle();
+  std::thread(ChannelThread, job_).detach();
+}
+
+void TConnectProgress::FormActivate(TObject*) {
+  if (!(OpenStrings("Korvex") & 0xFF)) return;
+  SetCaption(ui::LoadText("ID_PROGRESS_C"));
+  CancelConnectBtn->SetCaption(ui::LoadText("IDCANCEL"));
+}
+
+void TConnectProgress::CancelConnectBtnClick(TObject*) {
+  Cancelled = true;
+  Close();
+}
+
+bool TConnectProgress::Result(int outcome) {
+  if (Cancelled) {
+    Close();
+    return true;
+  }
+  if (outcome == 0) {
+    Succeeded = true;
+  } else if (outcome == 1) {
+    Succeeded = false;
+    ErrorText = job_ ? job_->errorText : std::string();
+  } else {
+    Error = true;
+    ui::ShowMessageBox(ui::LoadText("IDM_M66") + " " + HostName + " " + ui::LoadText("IDM_M67"),
+                       ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+  }
+  Close();
+  return true;
+}
+
+namespace {
+
+void ChannelThread(std::shared_ptr<TConnectProgress::Job> job) {
+  int outcome = 2;
+  if (job->socket && ConnectWithin(job->socket->Get(), job->address.c_str(), job->port)) {
+    const int r = SessionLogin(job->socket->Get(), job->type, job->password, job->errorText, job->window);
+    outcome = r == 1 ? 0 : r == 0 ? 1 : 2;
+  }
+  PostMessage(job->notify, WM_CHANNEL_RESULT, static_cast<WPARAM>(outcome), 0);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The connection progress box: while it is shown a worker thread connects
+// the session socket and logs in, so the window stays responsive and the user
+// can cancel.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Channelinfo.h"
+#include "controls/Kpcoolprogressbar.h"
+#include "ui/ui.h"
+
+class TConnectProgress : public TForm {
+ public:
+  explicit TConnectProgress(TComponent* AOwner);
+
+  TLabel* Label;
+  TKpCoolProgressBar* KpCoolProgressBar;
+  TButton* CancelConnectBtn;
+
+  // Set by the caller.
+  std::shared_ptr<TSessionSocket> Socket;
+  std::string Address;
+  int Port = 0;
+  int LoginType = 0;
+  std::string Password;
+  std::string HostName;
+  int Window = 0;
+
+  // Read by the caller.
+  bool Cancelled = false;
+  bool Succeeded = false;
+  bool Error = false;
+  std::string ErrorText;
+
+  void FormShow(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void CancelConnectBtnClick(TObject* Sender);
+
+  struct Job;
+
+ private:
+  std::shared_ptr<Job> job_;
+  bool Result(int outcome);
+};

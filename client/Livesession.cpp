@@ -1,0 +1,460 @@
+#include "Livesession.h"
+
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Channelinfo.h"
+#include "F_connect_progress.h"
+#include "Floatbar.h"
+#include "Lightbtn.h"
+#include "Main.h"
+#include "Netwait.h"
+#include "Ptzpresetbar.h"
+#include "login.h"
+#include "stream.h"
+#include "yarrow.h"
+
+namespace {
+
+const TColor kLightLive = 0x008000;
+const TColor kLightTour = 0x808000;
+
+void ErrorBox(const std::string& text) {
+  ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+}
+
+void ConnectionErrorBox(const std::string& hostName) {
+  ErrorBox(ui::LoadText("IDM_M66") + " " + hostName + "  " + ui::LoadText("IDM_M67"));
+}
+
+void SetLight(int w, TColor c) {
+  if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
+}
+
+void CopyText(char* dst, size_t size, const std::string& src) {
+  std::memset(dst, 0, size);
+  std::strncpy(dst, src.c_str(), size - 1);
+}
+
+bool Touring() { return MainForm && MainForm->Touring; }
+
+// A new session socket for the record, with the receive buffer a TCP stream needs.
+std::shared_ptr<TSessionSocket> NewSessionSocket() {
+  auto s = std::make_shared<TSessionSocket>();
+  if (!s->Valid()) return nullptr;
+  int size = 0x20000;
+  setsockopt(s->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+  return s;
+}
+
+void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
+  uint8_t bytes[proto::kStreamRequestSize];
+  proto::EncodeStreamRequest(r, bytes);
+  c.udp.SendTo(bytes, sizeof bytes);
+}
+
+bool SetUpUdp(int w, const char* dotted, int port) {
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
+  c.udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);
+  if (!c.udp.Create() || !c.udp.Bind()) return false;
+  c.udp.Peer = sockaddr_in{};
+  c.udp.Peer.sin_family = AF_INET;
+  c.udp.Peer.sin_port = htons(static_cast<u_short>(port));
+  inet_pton(AF_INET, dotted, &c.udp.Peer.sin_addr);
+  return true;
+}
+
+}  // namespace
+
+int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window) {
+  uint8_t request[proto::kLoginRequestSize];
+  proto::EncodeLoginRequest(proto::MakeLoginRequest(static_cast<uint16_t>(type), password.c_str()), request);
+  if (!SendAll(s, request, sizeof request)) return -1;
+  uint8_t replyBytes[proto::kLoginReplySize];
+  if (!RecvAllWithin(s, replyBytes, sizeof replyBytes)) return -1;
+  proto::LOGINREPLY reply;
+  if (!proto::DecodeLoginReply(replyBytes, sizeof replyBytes, &reply)) return -1;
+  if (proto::LoginAccepted(reply)) {
+    if (type == proto::kLoginLive) {
+      if (_CHANNEL_INFO* c = GetChannelInfo(window)) {
+        c->loginStatus = proto::KeptLiveLoginStatus(reply.status);
+        c->sessionByte = reply.session;
+      }
+    }
+    return 1;
+  }
+  const char* id = proto::LoginRefusalText(static_cast<uint16_t>(type), reply.status);
+  errorText = id ? ui::LoadText(id) : std::string();
+  return 0;
+}
+
+std::string ResolveHost(const std::string& host) {
+  if (!host.empty() && host[0] >= '0' && host[0] <= '9') return host;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  std::string out = "0.0.0.0";
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
+    char text[INET_ADDRSTRLEN] = {};
+    auto* a = reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    if (inet_ntop(AF_INET, &a->sin_addr, text, sizeof text)) out = text;
+  }
+  if (found) freeaddrinfo(found);
+  return out;
+}
+
+int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
+                      bool quiet) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || (c->state != kWindowIdle && c->state != kWindowPlaybackEnded)) return 1;
+  c->session = NewSessionSocket();
+  if (!c->session) {
+    ConnectionErrorBox(c->hostName);
+    return 2;
+  }
+  int type = proto::kLoginPlayback;
+  if (live) {
+    c->hostName = MainForm->HostBook->GetHostNameByIP(host);
+    int alarmTime = 0, alarmRecord = 0, bookPort = 0;
+    std::string bookPassword;
+    c->channelName =
+        MainForm->HostBook->GetChannelSettings(c->hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
+    type = proto::kLoginLive;
+  } else {
+    c->hostName = MainForm->AdminHostName;
+    c->channelName.clear();
+  }
+
+  if (live && !quiet && !Touring()) {
+    auto* box = new TConnectProgress(MainForm);
+    box->Socket = c->session;
+    box->Address = host;
+    box->Port = port;
+    box->LoginType = type;
+    box->Password = password;
+    box->HostName = c->hostName;
+    box->Window = w;
+    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + c->hostName + " : " + c->channelName + " " +
+                           ui::LoadText("ID_PROGRESS_LC2"));
+    box->ShowModal();
+    const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
+    const std::string text = box->ErrorText;
+    Free(box);
+    if (cancelled) {
+      CloseWindowSession(w);
+      return 1;
+    }
+    if (error) {
+      c->session.reset();
+      return 2;
+    }
+    if (succeeded) return 0;
+    ErrorBox(text);
+    c->session.reset();
+    return 1;
+  }
+
+  if (!ConnectWithin(c->session->Get(), host.c_str(), port)) {
+    ConnectionErrorBox(c->hostName);
+    c->session.reset();
+    return 2;
+  }
+  std::string text;
+  const int r = SessionLogin(c->session->Get(), type, password, text, w);
+  if (r < 0) {
+    ConnectionErrorBox(c->hostName);
+    c->session.reset();
+    return 2;
+  }
+  if (r == 0) {
+    if (!Touring()) ErrorBox(text);
+    c->session.reset();
+    return 1;
+  }
+  return 0;
+}
+
+bool OpenStream(int w, int channel, bool quiet) {
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
+  c.channelAsked = channel;
+  SendStreamRequest(c, proto::MakeStreamOpen(c.sessionByte, static_cast<uint32_t>(channel)));
+
+  // Only the recorder's own datagram counts as its answer; a silent recorder
+  // is a wrong answer once the wait is over.
+  uint8_t reply[proto::kStreamReplySize] = {};
+  const DWORD end = GetTickCount() + kRecorderWaitMs;
+  for (;;) {
+    const int left = static_cast<int>(end - GetTickCount());
+    std::memset(reply, 0, sizeof reply);
+    if (left <= 0) break;
+    const int n = c.udp.RecvFromWithin(reply, sizeof reply, left);
+    if (n == SOCKET_ERROR) {
+      std::memset(reply, 0, sizeof reply);
+      if (WSAGetLastError() == WSAEMSGSIZE) continue;
+      break;
+    }
+    if (c.udp.From.sin_addr.s_addr == c.udp.Peer.sin_addr.s_addr && c.udp.From.sin_port == c.udp.Peer.sin_port) break;
+  }
+  proto::STREAMREPLY r;
+  if (!proto::DecodeStreamReply(reply, sizeof reply, &r) || r.header.command != proto::kCmdStreamReply) {
+    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    CloseWindowSession(w);
+    return false;
+  }
+  c.audio = r.audio;
+  c.quality = r.quality;
+  c.frameRate = r.frame_rate;
+  c.videoStandard = r.standard;
+  c.resolution = r.resolution;
+  c.transportByte = r.transport;
+  if (c.videoStandard != MainForm->VideoFormatValue) {
+    if (!Touring()) ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  switch (r.transport) {
+    case proto::kTransportTcp:
+      c.transport = 0;
+      return true;
+    case proto::kTransportUdp:
+      c.transport = 1;
+      return true;
+    case proto::kTransportMulticast: {
+      c.transport = 2;
+      c.multicastGroup = r.group;
+      c.multicastPort = r.port;
+      const std::string group = proto::GroupText(r.group);
+      return c.multicast.Create() && c.multicast.BindPort(r.port) && c.multicast.JoinGroup(group.c_str());
+    }
+    default:
+      return false;
+  }
+}
+
+void CloseStream(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  SendStreamRequest(*c, proto::MakeStreamClose(c->sessionByte, static_cast<uint32_t>(c->channelAsked)));
+}
+
+void ApplyOsd(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->playerHandle < 0) return;
+  std::string quality[6];
+  for (int i = 0; i < 6; ++i) quality[i] = ui::LoadText("IDS_OSD_L" + std::to_string(i + 1));
+  int mask = 0;
+  TXMLNode root = MainForm->HostBook->Root();
+  if (root) mask = root.AttributeIntDef("OSD", 0);
+  const std::string host = c->hostName;
+  const std::string channelText =
+      c->channelName + quality[5] + (c->quality >= 0 && c->quality <= 4 ? quality[c->quality] : std::string());
+  YarrowerSendCommand(c->playerHandle, kCmdHostText, reinterpret_cast<INT_PTR>(host.c_str()));
+  YarrowerSendCommand(c->playerHandle, kCmdChannelText, reinterpret_cast<INT_PTR>(channelText.c_str()));
+  YarrowerSendCommand(c->playerHandle, kCmdOverlayMask, mask);
+}
+
+bool StartPlayer(int w, bool live) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return false;
+  SOCKET s = INVALID_SOCKET;
+  int mode = 2;
+  if (!live) {
+    s = c->session ? c->session->Get() : INVALID_SOCKET;
+  } else if (c->transportByte == proto::kTransportTcp) {
+    s = c->session ? c->session->Get() : INVALID_SOCKET;
+    mode = 1;
+  } else if (c->transportByte == proto::kTransportUdp) {
+    s = c->udp.Socket();
+    mode = 4;
+  } else {
+    s = c->multicast.Socket();
+    mode = 3;
+  }
+  const int handle = NetOpenPlayer(w, static_cast<UINT_PTR>(s), mode, MainForm->PnlVideoParent->Handle(), c->frameRate);
+  c->playerHandle = handle;
+  if (handle < 0) return false;
+  if (mode == 3 || mode == 4) c->session.reset();
+  c->state = mode == 2 ? kWindowPlayback : kWindowLive;
+  c->speed = 0;
+  c->mode = mode;
+  ApplyOsd(w);
+  YarrowerSendCommand(handle, kCmdRun, 0);
+  if (MainForm->Talking) {
+    const _CHANNEL_INFO* f = GetChannelInfo(FocusWindow);
+    if (f && f->playerHandle >= 0) YarrowerSendCommand(f->playerHandle, kCmdVolume, -10000);
+  }
+  return true;
+}
+
+void ClosePlayer(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->playerHandle < 0) return;
+  const int handle = c->playerHandle;
+  c->playerHandle = -1;
+  Sleep(50);
+  NetClosePlayer(handle);
+  c->mute = 0;
+  c->state = kWindowIdle;
+  c->mode = -1;
+}
+
+void CloseWindowSession(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  c->multicast.Close();
+  c->udp.Close();
+  if (c->session) shutdown(c->session->Get(), SD_BOTH);
+  c->session.reset();
+  SetLight(w, clNone);
+}
+
+bool ReconnectWindow(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return false;
+  if (c->state > kWindowIdle) return true;
+  c->session = NewSessionSocket();
+  if (!c->session || !ConnectWithin(c->session->Get(), c->address, c->port)) {
+    c->session.reset();
+    return false;
+  }
+  std::string text;
+  if (SessionLogin(c->session->Get(), proto::kLoginLive, c->password, text, w) != 1) {
+    CloseWindowSession(w);
+    return false;
+  }
+  if (!SetUpUdp(w, c->address, c->port)) {
+    CloseWindowSession(w);
+    return false;
+  }
+  if (!OpenStream(w, c->channel, true)) {
+    CloseWindowSession(w);
+    return false;
+  }
+  if (!StartPlayer(w, true)) {
+    CloseStream(w);
+    CloseWindowSession(w);
+    return false;
+  }
+  SetLight(w, Touring() ? kLightTour : kLightLive);
+  MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
+  return true;
+}
+
+namespace {
+
+class WaitCursor {
+ public:
+  WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+  ~WaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
+};
+
+}  // namespace
+
+int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
+  WaitCursor cursor;
+  const int w = FocusWindow;
+  const std::string dotted = ResolveHost(host);
+  const int session = OpenWindowSession(w, channel, dotted, port, password, true, quiet);
+  if (session != 0) return session;
+  if (!SetUpUdp(w, dotted.c_str(), port)) {
+    CloseWindowSession(w);
+    return 3;
+  }
+  if (!OpenStream(w, channel, false)) {
+    CloseWindowSession(w);
+    return 1;
+  }
+  if (!StartPlayer(w, true)) {
+    if (!Touring()) ui::MessageBoxById("IDM_M78", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    CloseStream(w);
+    CloseWindowSession(w);
+    return 1;
+  }
+  if (MainForm->DisconnectTicks != 0 && !Touring()) MainForm->Tdisconnect->SetEnabled(true);
+  SetLight(w, Touring() ? kLightTour : kLightLive);
+  MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
+  // A longer password is cut to the field.
+  CopyText(c.password, sizeof c.password, password);
+  CopyText(c.address, sizeof c.address, dotted);
+  c.port = port;
+  c.channel = channel;
+  return 0;
+}
+
+void DisconnectWindow(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  if (c->alarmState == 3) {
+    if (MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
+    if (Float) Float->Hide();
+    if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+    SetFocusWindow(w);
+  }
+  c->alarmState = 0;
+  if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
+  if (c->mode == 1 || c->mode == 3 || c->mode == 4) CloseStream(w);
+  MainForm->HostBook->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);
+  CloseWindowSession(w);
+  ClosePlayer(w);
+  SetLight(w, clNone);
+}
+
+int FindWindowByPlayer(int handle) {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    if (GetChannelInfo(w)->playerHandle == handle) return w;
+  }
+  return -1;
+}
+
+void PlayEnded(int reason, int handle) {
+  const int w = FindWindowByPlayer(handle);
+  if (w < 0 || Touring() || reason < 1 || reason > 3) return;
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
+  if (MainForm->FullScreenOn) {
+    YarrowerFullScreen(FocusWindow, 0);
+    MainForm->FullScreenOn = false;
+  }
+  if (Float) Float->Hide();
+  if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+  const bool wasLive = c.state == kWindowLive;
+  if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
+  CloseWindowSession(w);
+  ClosePlayer(w);
+  if (wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
+      !MainForm->NoAutoReconnect) {
+    MainForm->ReconnectPending[w] = true;
+    ++MainForm->ReconnectCount;
+    MainForm->TmReconnect->SetEnabled(true);
+    return;
+  }
+  static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};
+  ui::ShowMessageBox(ui::LoadText(kReason[reason - 1]),
+                     std::to_string(w + 1) + " " + ui::LoadText("IDM_M16"), MB_OK);
+}
+
+void KeepAliveTick(int transport) {
+  const int count = MainForm ? MainForm->WindowCount : 0;
+  for (int w = 0; w < count && w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    if (c.state != kWindowLive || c.transportByte != transport) continue;
+    SendStreamRequest(c, proto::MakeKeepAlive(c.sessionByte, static_cast<uint32_t>(c.channel)));
+  }
+}
+
+namespace {
+
+void KeepAliveLoop(int transport, DWORD pauseMs) {
+  while (!ProgramExiting) {
+    KeepAliveTick(transport);
+    for (DWORD slept = 0; slept < pauseMs && !ProgramExiting; slept += 100) Sleep(100);
+  }
+}
+
+}  // namespace
+
+void StartKeepAliveThreads() {
+  std::thread([] { KeepAliveLoop(1, 5000); }).detach();
+  std::thread([] { KeepAliveLoop(2, 300000); }).detach();
+}

@@ -1,0 +1,412 @@
+// An operator picks a recorder channel in Korvex and watches it live: the
+// simulated recorder runs as a process of its own, Korvex is driven from here
+// through its window menu and connect dialog.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mainids.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+
+using namespace guidriver;
+using korvextest::ProgramFolder;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = 20000;
+
+std::string Dos(const std::string& unixPath) {
+  std::string p = "Z:" + unixPath;
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  return p;
+}
+
+// The simulated recorder, ended through its control socket.
+class Recorder {
+ public:
+  bool Start(const std::string& args) {
+    const std::string unixPath = RECSIM_UNIX_PATH;
+    if (GetFileAttributesA(Dos(unixPath).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    ready_ = "/tmp/kx-live-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_) + ".ready";
+    DeleteFileA(Dos(ready_).c_str());
+    std::string cmd = unixPath + " --exit-after 170 --ready-file " + ready_ + " " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return WaitUntil(
+        [&] {
+          FILE* f = std::fopen(Dos(ready_).c_str(), "r");
+          if (!f) return false;
+          int p = 0, c = 0;
+          if (std::fscanf(f, "port=%d control=%d", &p, &c) == 2) {
+            port = p;
+            control_ = c;
+          }
+          std::fclose(f);
+          return port != 0;
+        },
+        10000);
+  }
+
+  ~Recorder() { Quit(); }
+
+  void Quit() {
+    if (control_) Control("quit");
+    control_ = 0;
+    if (!ready_.empty()) DeleteFileA(Dos(ready_).c_str());
+    ready_.clear();
+  }
+
+  // One command; its answer line.
+  std::string Control(const std::string& line, int waitMs = 5000) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<u_short>(control_));
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string out = line + "\n";
+      send(s, out.data(), static_cast<int>(out.size()), 0);
+      DWORD ms = static_cast<DWORD>(waitMs + 5000);
+      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+      char ch;
+      while (recv(s, &ch, 1, 0) == 1 && ch != '\n') answer += ch;
+    }
+    closesocket(s);
+    return answer;
+  }
+
+  // The first log line holding every token, waiting for it; empty when none came.
+  std::string Wait(const std::string& tokens, int ms = kWaitMs, int from = 0) {
+    std::string a = Control("wait " + tokens + " from=" + std::to_string(from) + " timeout=" + std::to_string(ms), ms);
+    return a.rfind("ok ", 0) == 0 ? a.substr(3) : std::string();
+  }
+
+  int Count(const std::string& tokens) {
+    std::string a = Control("count " + tokens);
+    return a.rfind("ok ", 0) == 0 ? std::atoi(a.c_str() + 3) : -1;
+  }
+
+  int Mark() {
+    std::string a = Control("mark");
+    return a.rfind("ok ", 0) == 0 ? std::atoi(a.c_str() + 3) : 0;
+  }
+
+  int port = 0;
+
+ private:
+  static int serial_;
+  int control_ = 0;
+  std::string ready_;
+};
+int Recorder::serial_ = 0;
+
+// The value of one key=value field of a log line.
+std::string Field(const std::string& line, const std::string& key) {
+  const std::string k = " " + key + "=";
+  size_t p = line.find(k);
+  if (p == std::string::npos) return "";
+  p += k.size();
+  return line.substr(p, line.find(' ', p) - p);
+}
+
+std::string HostBook(int port, int autoReconnect) {
+  const std::string p = std::to_string(port);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"" +
+         std::to_string(autoReconnect) +
+         "\" VideoFormat=\"0\" OSD=\"0\" ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
+         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
+         p +
+         "\" Password=\"1234\" Admin=\"admin\" num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+         "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+         "    <channel Name=\"Yard\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
+         "  </Host>\r\n"
+         "</HostBook>\r\n";
+}
+
+std::string English(const char* id) {
+  using OpenFn = BOOL(__cdecl*)(const char*);
+  using GetFn = const char*(__cdecl*)(const char*);
+  static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
+  if (!lib) return "(no language.dll)";
+  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
+  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
+  open("Korvex");
+  const char* t = get(id);
+  return t ? t : "";
+}
+
+bool Near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+    if (std::abs(a - b) > 48) return false;
+  }
+  return true;
+}
+
+// The test picture's colour bars across the upper part of a window.
+bool ShowsColourBars(HWND w) {
+  static const uint32_t kBars[8] = {Rgb(255, 255, 255), Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(0, 255, 0),
+                                    Rgb(255, 0, 255),   Rgb(255, 0, 0),   Rgb(0, 0, 255),   Rgb(0, 0, 0)};
+  Image img = CaptureClient(w);
+  if (img.Empty() || img.width < 16 || img.height < 16) return false;
+  const int y = img.height / 4;
+  for (int k = 0; k < 8; ++k) {
+    if (!Near(img.At((2 * k + 1) * img.width / 16, y), kBars[k])) return false;
+  }
+  return true;
+}
+
+class korvex_Live : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_live_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    WSACleanup();
+  }
+
+  void StartBoth(const std::string& recorderArgs, int autoReconnect = 0) {
+    if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port, autoReconnect)));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+    ChildQuery pq;
+    pq.id = mainids::kVideoPanel;
+    panel_ = FindChild(main_, pq);
+    ASSERT_NE(panel_, nullptr);
+    // Window 1 of the wall: the one in the top left corner.
+    ChildQuery wq;
+    wq.cls = "YarrowVideoWindow";
+    for (HWND h : FindChildren(panel_, wq)) {
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
+    }
+    ASSERT_NE(first_, nullptr);
+  }
+
+  // Window menu of the first wall window, item `index` (0 connect, 1 disconnect).
+  void WindowMenu(int index) {
+    // After a box the main window takes a moment to be usable again.
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+    HWND menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      MouseClick(first_, 30, 30, true);
+      menu = WaitForPopupMenu(app_.Pid(), 5000);
+    }
+    ASSERT_NE(menu, nullptr) << "no window menu";
+    ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
+  }
+
+  // Connect through the dialog: the host book's recorder, its channel and a password.
+  void ConnectThroughDialog(const std::string& channel, const std::string& password) {
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+    WindowQuery q;
+    q.cls = "TMonitorConnect";
+    q.pid = app_.Pid();
+    HWND dlg = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(dlg, nullptr) << "no connect dialog";
+    // The dialog's own caption replaces the window number once its texts are set.
+    EXPECT_EQ(GetText(dlg), English("ID_MONITORCONNECT_C"));
+    ChildQuery cb;
+    cb.cls = "ComboBox";
+    std::vector<HWND> lists = FindChildren(dlg, cb);
+    ASSERT_EQ(lists.size(), 2u);
+    HWND hosts = lists[0], channels = lists[1];
+    if (ComboItems(hosts) != std::vector<std::string>{"Gate"}) std::swap(hosts, channels);
+    EXPECT_EQ(ComboItems(hosts), std::vector<std::string>{"Gate"});
+    ASSERT_EQ(ComboItems(channels), (std::vector<std::string>{"Door", "Yard"}));
+    ASSERT_TRUE(SelectComboText(channels, channel));
+    ChildQuery ed;
+    ed.cls = "Edit";
+    HWND pwd = FindChild(dlg, ed);
+    ASSERT_NE(pwd, nullptr);
+    TypeText(pwd, password);
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK1");
+    HWND okBtn = FindChild(dlg, ok);
+    ASSERT_NE(okBtn, nullptr);
+    ClickAsync(okBtn);
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  }
+
+  void ExpectPicture() {
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture in window 1";
+  }
+
+  // An error box of the program with that text, confirmed.
+  void ExpectErrorBox(const std::string& text, int withinMs) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, withinMs)) << "no error box";
+    // A box just created may not carry its title yet.
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(box.text, text);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+  HWND panel_ = nullptr;
+  HWND first_ = nullptr;
+};
+
+TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Yard", "1234"));
+  ExpectPicture();
+  SaveScreenshot(OwnFolder() + "korvex_live.bmp");
+
+  // The login and the stream open as the recorder received them.
+  const std::string login = rec_.Wait("rx proto=tcp cmd=0x11f4");
+  EXPECT_EQ(Field(login, "hex"), "000011f400003132333400000000");
+  const std::string accepted = rec_.Wait("login result=accepted");
+  const int session = std::atoi(Field(accepted, "session").c_str());
+  ASSERT_GT(session, 0);
+  char want[32];
+  std::snprintf(want, sizeof want, "01001064%02x00000001", session);
+  const std::string open = rec_.Wait("rx proto=udp cmd=0x1064");
+  EXPECT_EQ(Field(open, "hex"), want);
+  EXPECT_EQ(Field(open, "peer"), "127.0.0.1:19000");
+  EXPECT_FALSE(rec_.Wait("stream-start transport=tcp ch=1").empty());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+
+  // Disconnect from the window menu: the close goes out and the window goes black.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  std::snprintf(want, sizeof want, "00001065%02x00000001", session);
+  const std::string close = rec_.Wait("rx proto=udp cmd=0x1065");
+  EXPECT_EQ(Field(close, "hex"), want);
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
+}
+
+TEST_F(korvex_Live, RefusedLoginShowsTheRefusalText) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.refuse=1"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "9"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M5"), kWaitMs));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1064"), 0);
+}
+
+TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.silent --login-timeout 60000"));
+  if (IsSkipped()) return;
+  const DWORD t0 = GetTickCount();
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
+  EXPECT_LT(GetTickCount() - t0, 20000u);
+  // The program is responsive again: the window menu offers a connect.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+  WindowQuery q;
+  q.cls = "TMonitorConnect";
+  q.pid = app_.Pid();
+  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+}
+
+TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--fault open.silent"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M68"), kWaitMs));
+}
+
+TEST_F(korvex_Live, UdpStreamIsKeptAliveFromTheWindowsPort) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport udp"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+  const std::string alive = rec_.Wait("rx proto=udp cmd=0x106a", kWaitMs);
+  EXPECT_EQ(Field(alive, "peer"), "127.0.0.1:19000");
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Live, MulticastStreamPlays) {
+  const int groupPort = 32000 + static_cast<int>(GetCurrentProcessId() % 500) * 16;
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport multicast --group-port " + std::to_string(groupPort)));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+  EXPECT_FALSE(rec_.Wait("subscribe").empty());
+}
+
+TEST_F(korvex_Live, DroppedStreamIsReconnectedSilently) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 1));
+  if (IsSkipped()) return;
+  rec_.Control("fault stream.close-after=60");
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+  ASSERT_FALSE(rec_.Wait("stream-stop", 30000).empty());
+  // A second login and stream, without a box.
+  EXPECT_TRUE(WaitUntil([&] { return rec_.Count("login result=accepted") >= 2; }, 30000));
+  ExpectPicture();
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 500)) << box.text;
+}
+
+TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--standard ntsc"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M122"), kWaitMs));
+  // The window stays idle: its menu offers a connect again.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+  WindowQuery q;
+  q.cls = "TMonitorConnect";
+  q.pid = app_.Pid();
+  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+}
+
+TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 0));
+  if (IsSkipped()) return;
+  rec_.Control("fault stream.close-after=60");
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "no end-of-stream box";
+  WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+  EXPECT_EQ(box.title, "1 " + English("IDM_M16"));
+  EXPECT_EQ(box.text, English("IDM_M13"));
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  EXPECT_EQ(rec_.Count("login result=accepted"), 1);
+}
+
+}  // namespace
