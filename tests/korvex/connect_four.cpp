@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,11 @@ int main() {
     }
   }
   std::printf("connect: %d windows live\n", connected);
+  // KX_SCREENSHOT names a file for a picture of the screen once the
+  // pictures have had a few seconds to arrive.
+  if (const char* shot = std::getenv("KX_SCREENSHOT")) {
+    Sleep(4000);
+    std::printf("connect: screenshot %s %s\n", shot, SaveScreenshot(shot) ? "written" : "failed");
+  }
   return connected == 4 ? 0 : 1;
 }
