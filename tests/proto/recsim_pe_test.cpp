@@ -13,51 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "../support/pesocket.h"
 #include "framereader.h"
 #include "login.h"
 #include "stream.h"
 
 namespace {
 
-class Socket {
-public:
-    explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-    ~Socket() {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return s_; }
-    void reset(SOCKET s) {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-        s_ = s;
-    }
-
-private:
-    SOCKET s_;
-};
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-void SetTimeout(SOCKET s, DWORD ms) {
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-}
-
-bool RecvAll(SOCKET s, uint8_t* p, int n) {
-    while (n > 0) {
-        int r = recv(s, reinterpret_cast<char*>(p), n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= r;
-    }
-    return true;
-}
+using pesocket::Loopback;
+using pesocket::RecvAll;
+using pesocket::SetTimeout;
+using pesocket::Socket;
 
 // Datagrams for the frame reader; a receive time-out ends it.
 class DatagramSource : public media::ByteSource {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/pesocket.h"
 #include "frame.h"
 #include "login.h"
 #include "longtime.h"
@@ -30,43 +31,10 @@ constexpr int kPanelW = 704, kPanelH = 576;
 
 // ---- sockets ----
 
-class Socket {
-public:
-    explicit Socket(SOCKET s = INVALID_SOCKET) : s_(s) {}
-    ~Socket() { reset(); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return s_; }
-    void reset(SOCKET s = INVALID_SOCKET) {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-        s_ = s;
-    }
-
-private:
-    SOCKET s_;
-};
-
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    return a;
-}
-
-void SetTimeout(SOCKET s, DWORD ms) {
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-}
-
-bool RecvAll(SOCKET s, uint8_t* p, int n) {
-    while (n > 0) {
-        int r = recv(s, reinterpret_cast<char*>(p), n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= r;
-    }
-    return true;
-}
+using pesocket::Loopback;
+using pesocket::RecvAll;
+using pesocket::SetTimeout;
+using pesocket::Socket;
 
 std::string DosPath(const std::string& unix_path) {
     std::string d = "Z:" + unix_path;
