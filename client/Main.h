@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Adminsession.h"
 #include "Channelinfo.h"
 #include "Hostbook.h"
 #include "Udp.h"
@@ -113,6 +114,8 @@ class TMainForm : public TForm {
   bool NoAutoReconnect = false;
   int UserLevel = 0;
   int AdminChannelCount = 0;
+  int RecorderChannels = 1;  // as the recorder reported it with its system record (1..16)
+  TRemoteHost RemoteHost;
   std::string AdminHostName;
   std::string AlarmSetHost = "0";
   std::string AlarmSetChannel = "0";
@@ -151,6 +154,27 @@ class TMainForm : public TForm {
   void ConnectClick(TObject* Sender);
   void DisconnectClick(TObject* Sender);
   void TmReconnectTimer(TObject* Sender);
+  // administrator session
+  void RemoteConnectBtnClick(TObject* Sender);
+  void RemoteConfigBtnClick(TObject* Sender);
+  void RemoteSysConfigClick(TObject* Sender);
+  void RemoteResetBtnClick(TObject* Sender);
+  void MnuSetDefaultClick(TObject* Sender);
+  // remote playback
+  void RemotePlayClick(TObject* Sender);
+  void StartPlayBackClick(TObject* Sender);
+  void StopPlayBackClick(TObject* Sender);
+
+  // Administrator session exchanges; each blocks until the recorder answers
+  // (bounded wait) and runs on the GUI thread.
+  bool GetSysConfig();
+  bool SetSysConfig();
+  bool GetRecordConfig();
+  bool SetRecordConfig();
+  bool GetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
+  bool SetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
+  void StartStatusReport();
+  void StopStatusReport();
 
   // Sets every text of the window from the open string section.
   void ApplyTexts();

@@ -1,0 +1,68 @@
+// The administrator session: one blocking TCP connection to one recorder of
+// the host book, used from the GUI thread by the administration dialogs and by
+// the record search and download functions.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Channelinfo.h"
+#include "config/recconfig.h"
+#include "config/sysconfig.h"
+
+// The administrator connection. Every wait is bounded by the recorder wait
+// of Netwait.h, so a silent recorder ends the exchange as a failed one
+// instead of hanging the window.
+class TRemoteHost {
+ public:
+  std::string Host;  // dotted address
+  int Port = 0;
+
+  // The socket the login thread connected; the host keeps it from then on.
+  void Attach(std::shared_ptr<TSessionSocket> socket);
+  std::shared_ptr<TSessionSocket> Session() const { return socket_; }
+  bool Connected() const;
+  void Close();
+
+  // Bytes written; 0 when not connected.
+  int Send(const void* p, int n);
+  // Bytes read; 0 when not connected, the peer closed or nothing came in time.
+  int Recv(void* p, int n);
+  // Repeated sends until all n bytes are written; false when one fails.
+  bool SendAll(const void* p, int n);
+  // Repeated receives until n bytes arrived; false when the peer closed, the
+  // connection failed or the recorder stayed silent.
+  bool RecvAll(void* p, int n);
+
+ private:
+  std::shared_ptr<TSessionSocket> socket_;
+};
+
+// The two configuration records every administration dialog shares. The
+// system record's marker is set while the image came from (or was last
+// written to) the recorder; logout and every login clear it.
+extern korvex::DVRSYSCONFIG g_sysconfig;
+extern korvex::DVRRECCONFIG g_recconfig;
+
+// Ends the administrator session (reports off, playback windows stopped,
+// socket closed, level 0, administration controls off, marker cleared).
+void AdminLogout();
+// Reboot command; closes the connection. True when the recorder confirmed.
+bool RebootRecorder();
+// 0 when the recorder confirmed the factory defaults, else -1.
+int RestoreFactoryDefaults();
+
+struct TDvrDate {
+  uint16_t year;  // host order
+  uint8_t month;
+  uint8_t day;
+};
+struct TDvrClock {
+  uint8_t hour;
+  uint8_t minute;
+};
+// A null part is not checked. Hour 24 is valid with minute 0 only.
+bool IsValidDateTime(const TDvrDate* date, const TDvrClock* time);

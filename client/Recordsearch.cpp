@@ -1,0 +1,38 @@
+#include "Recordsearch.h"
+
+#include "Adminsession.h"
+#include "Main.h"
+
+using namespace korvex;
+
+bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records) {
+  records->clear();
+  MainForm->StopStatusReport();
+  TRemoteHost& host = MainForm->RemoteHost;
+  const std::vector<uint8_t> request = BuildSearchRequest(query);
+  host.SendAll(request.data(), static_cast<int>(request.size()));
+
+  uint8_t header[kSearchHeaderSize] = {};
+  if (!host.RecvAll(header, sizeof header) || !IsSearchReply(header)) {
+    ui::ShowMessageBox(ui::LoadText("IDM_M48"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    AdminLogout();
+    return false;
+  }
+  uint8_t count[kSearchCountSize] = {};
+  bool complete = host.RecvAll(count, sizeof count);
+  const uint16_t n = static_cast<uint16_t>(count[0] << 8 | count[1]);
+  for (uint16_t i = 0; complete && i < n; ++i) {
+    uint8_t raw[kRecordInfoSize];
+    RECORDINFO r;
+    complete = host.RecvAll(raw, sizeof raw) && DecodeRecordInfo(raw, sizeof raw, &r);
+    if (complete) records->push_back(r);
+  }
+  if (!complete) {
+    // A reply cut short leaves the session out of step: nothing of it is listed.
+    records->clear();
+    ui::ShowMessageBox(ui::LoadText("IDM_M48"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    AdminLogout();
+    return false;
+  }
+  return true;
+}
