@@ -15,115 +15,16 @@
 #include "Mainids.h"
 #include "driver/guidriver.h"
 #include "programfolder.h"
+#include "recorderprocess.h"
 
 using namespace guidriver;
 using korvextest::ProgramFolder;
+using namespace korvextest;
 
 namespace {
 
 constexpr int kStartMs = 30000;
-constexpr int kWaitMs = 20000;
-
-std::string Dos(const std::string& unixPath) {
-  std::string p = "Z:" + unixPath;
-  for (char& c : p) {
-    if (c == '/') c = '\\';
-  }
-  return p;
-}
-
-// The simulated recorder, ended through its control socket.
-class Recorder {
- public:
-  bool Start(const std::string& args) {
-    const std::string unixPath = RECSIM_UNIX_PATH;
-    if (GetFileAttributesA(Dos(unixPath).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    ready_ = "/tmp/kx-live-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_) + ".ready";
-    DeleteFileA(Dos(ready_).c_str());
-    std::string cmd = unixPath + " --exit-after 170 --ready-file " + ready_ + " " + args;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return WaitUntil(
-        [&] {
-          FILE* f = std::fopen(Dos(ready_).c_str(), "r");
-          if (!f) return false;
-          int p = 0, c = 0;
-          if (std::fscanf(f, "port=%d control=%d", &p, &c) == 2) {
-            port = p;
-            control_ = c;
-          }
-          std::fclose(f);
-          return port != 0;
-        },
-        10000);
-  }
-
-  ~Recorder() { Quit(); }
-
-  void Quit() {
-    if (control_) Control("quit");
-    control_ = 0;
-    if (!ready_.empty()) DeleteFileA(Dos(ready_).c_str());
-    ready_.clear();
-  }
-
-  // One command; its answer line.
-  std::string Control(const std::string& line, int waitMs = 5000) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<u_short>(control_));
-    std::string answer;
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-      const std::string out = line + "\n";
-      send(s, out.data(), static_cast<int>(out.size()), 0);
-      DWORD ms = static_cast<DWORD>(waitMs + 5000);
-      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-      char ch;
-      while (recv(s, &ch, 1, 0) == 1 && ch != '\n') answer += ch;
-    }
-    closesocket(s);
-    return answer;
-  }
-
-  // The first log line holding every token, waiting for it; empty when none came.
-  std::string Wait(const std::string& tokens, int ms = kWaitMs, int from = 0) {
-    std::string a = Control("wait " + tokens + " from=" + std::to_string(from) + " timeout=" + std::to_string(ms), ms);
-    return a.rfind("ok ", 0) == 0 ? a.substr(3) : std::string();
-  }
-
-  int Count(const std::string& tokens) {
-    std::string a = Control("count " + tokens);
-    return a.rfind("ok ", 0) == 0 ? std::atoi(a.c_str() + 3) : -1;
-  }
-
-  int Mark() {
-    std::string a = Control("mark");
-    return a.rfind("ok ", 0) == 0 ? std::atoi(a.c_str() + 3) : 0;
-  }
-
-  int port = 0;
-
- private:
-  static int serial_;
-  int control_ = 0;
-  std::string ready_;
-};
-int Recorder::serial_ = 0;
-
-// The value of one key=value field of a log line.
-std::string Field(const std::string& line, const std::string& key) {
-  const std::string k = " " + key + "=";
-  size_t p = line.find(k);
-  if (p == std::string::npos) return "";
-  p += k.size();
-  return line.substr(p, line.find(' ', p) - p);
-}
+constexpr int kWaitMs = kRecorderWaitMs;
 
 std::string HostBook(int port, int autoReconnect) {
   const std::string p = std::to_string(port);
@@ -140,39 +41,6 @@ std::string HostBook(int port, int autoReconnect) {
          "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
          "  </Host>\r\n"
          "</HostBook>\r\n";
-}
-
-std::string English(const char* id) {
-  using OpenFn = BOOL(__cdecl*)(const char*);
-  using GetFn = const char*(__cdecl*)(const char*);
-  static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-  if (!lib) return "(no language.dll)";
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-  open("Korvex");
-  const char* t = get(id);
-  return t ? t : "";
-}
-
-bool Near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-    if (std::abs(a - b) > 48) return false;
-  }
-  return true;
-}
-
-// The test picture's colour bars across the upper part of a window.
-bool ShowsColourBars(HWND w) {
-  static const uint32_t kBars[8] = {Rgb(255, 255, 255), Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(0, 255, 0),
-                                    Rgb(255, 0, 255),   Rgb(255, 0, 0),   Rgb(0, 0, 255),   Rgb(0, 0, 0)};
-  Image img = CaptureClient(w);
-  if (img.Empty() || img.width < 16 || img.height < 16) return false;
-  const int y = img.height / 4;
-  for (int k = 0; k < 8; ++k) {
-    if (!Near(img.At((2 * k + 1) * img.width / 16, y), kBars[k])) return false;
-  }
-  return true;
 }
 
 class korvex_Live : public ::testing::Test {
