@@ -1,0 +1,3 @@
+#include "Remoteplay.h"
+
+void StopPlayback(int) {}
