@@ -1,0 +1,381 @@
+// An operator downloads recordings of the simulated recorder through the
+// network-backup dialog: Korvex is driven from here, the recorder runs as a
+// process of its own and the files it recorded are compared with what landed
+// in the download folder.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Downids.h"
+#include "Mainids.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+#include "records/streamfileheader.h"
+
+using namespace guidriver;
+using namespace korvextest;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+
+std::string HostBook(int port) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
+         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
+         std::to_string(port) +
+         "\" Password=\"1234\" Admin=\"admin\" num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+         "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+         "    <channel Name=\"Yard\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
+         "  </Host>\r\n"
+         "</HostBook>\r\n";
+}
+
+// One recorded file as the recorder lists it.
+struct Recording {
+  uint32_t tag = 0;
+  int channel = 0, type = 0, disk = 0;
+  uint32_t size = 0;
+  korvex::DVRTIME start, end;
+  std::string path;  // Windows path of the recorder's file
+};
+
+korvex::DVRTIME ParseTime(const std::string& s) {
+  korvex::DVRTIME t;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &se);
+  t.year = static_cast<uint16_t>(y);
+  t.month = static_cast<uint8_t>(mo);
+  t.day = static_cast<uint8_t>(d);
+  t.hour = static_cast<uint8_t>(h);
+  t.minute = static_cast<uint8_t>(mi);
+  t.second = static_cast<uint8_t>(se);
+  return t;
+}
+
+// The recorder's list of its recordings (control command `recordings`).
+std::vector<Recording> Recordings(int controlPort) {
+  std::vector<Recording> out;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<u_short>(controlPort));
+  DWORD ms = 30000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+  std::vector<std::string> lines;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    send(s, "recordings\n", 11, 0);
+    std::string line;
+    size_t want = 1;
+    char ch;
+    while (lines.size() < want && recv(s, &ch, 1, 0) == 1) {
+      if (ch != '\n') {
+        line += ch;
+        continue;
+      }
+      if (lines.empty()) want = 1 + static_cast<size_t>(std::atoi(line.c_str() + 3));
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  closesocket(s);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string l = " " + lines[i];
+    Recording r;
+    r.tag = static_cast<uint32_t>(std::strtoul(Field(l, "tag").c_str(), nullptr, 16));
+    r.channel = std::atoi(Field(l, "channel").c_str());
+    r.type = std::atoi(Field(l, "type").c_str());
+    r.disk = std::atoi(Field(l, "disk").c_str());
+    r.size = static_cast<uint32_t>(std::strtoul(Field(l, "size").c_str(), nullptr, 10));
+    r.start = ParseTime(Field(l, "start"));
+    r.end = ParseTime(Field(l, "end"));
+    r.path = Dos(l.substr(l.find(" path=") + 6));
+    out.push_back(r);
+  }
+  return out;
+}
+
+// The name a recording gets: the recorder runs with audio 1, quality 2, full
+// frame rate, PAL and D1.
+std::string ExpectedName(const Recording& r) {
+  char s[64];
+  std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d-%02d%02d%02d%02d.mp4", r.start.year, r.start.month,
+                r.start.day, r.start.hour, r.start.minute, r.start.second, r.channel, r.type, 2, 1);
+  return s;
+}
+
+class korvex_Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_download_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    WSACleanup();
+  }
+
+  void StartBoth(const std::string& recorderArgs) {
+    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + recorderArgs))
+      GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
+    downFolder_ = folder_.Path() + "Backup";
+    ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+  }
+
+  HWND MainCtl(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(main_, q);
+  }
+  HWND Ctl(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(dlg_, q);
+  }
+
+  void LoginAdmin();
+
+  void OpenDialog() {
+    HWND btn = MainCtl(mainids::kNetBackupBtn);
+    ASSERT_NE(btn, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
+    MouseClick(btn, 10, 10);
+    WindowQuery q;
+    q.cls = "TFormDown";
+    q.pid = app_.Pid();
+    dlg_ = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(dlg_, nullptr) << "no network backup dialog";
+    ASSERT_TRUE(Sync(dlg_));
+    EXPECT_EQ(GetText(dlg_), English("ID_DOWN_C"));
+  }
+
+  // The start goes back by a year (as a user steps the picker's year down), so
+  // the search from then to now finds every recording.
+  void SearchAll(size_t want) {
+    HWND date = Ctl(downids::kDateBegin);
+    ASSERT_NE(date, nullptr);
+    MouseClick(date, 8, 10);
+    ASSERT_TRUE(Sync(dlg_));
+    PressKey(date, VK_RIGHT);
+    PressKey(date, VK_RIGHT);
+    PressKey(date, VK_DOWN);
+    ASSERT_TRUE(Sync(dlg_));
+    ASSERT_TRUE(Click(Ctl(downids::kSearch)));
+    HWND lv = Ctl(downids::kListView);
+    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == want; }, kWaitMs))
+        << ListViewRows(lv).size() << " rows";
+  }
+
+  // The folder chooser, driven as the operator would: the folder is selected
+  // in it and OK pressed.
+  void ChooseFolder() {
+    ClickAsync(Ctl(downids::kSelectDir));
+    WindowQuery q;
+    q.cls = "#32770";
+    q.pid = app_.Pid();
+    HWND browse = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(browse, nullptr) << "no folder chooser";
+    HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE, app_.Pid());
+    ASSERT_NE(proc, nullptr);
+    void* mem = VirtualAllocEx(proc, nullptr, MAX_PATH, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(mem, nullptr);
+    SIZE_T done = 0;
+    WriteProcessMemory(proc, mem, downFolder_.c_str(), downFolder_.size() + 1, &done);
+    SendMessageA(browse, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem));
+    PostMessageA(browse, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitForWindowGone(browse, kWaitMs));
+    VirtualFreeEx(proc, mem, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    ASSERT_TRUE(WaitUntil([&] { return GetText(Ctl(downids::kFolderLabel)) == downFolder_; }, kWaitMs))
+        << GetText(Ctl(downids::kFolderLabel));
+  }
+
+  void DownloadAll() {
+    ASSERT_TRUE(Click(Ctl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_5"));
+    ASSERT_TRUE(IsEnabled(Ctl(downids::kDownload)));
+    ASSERT_TRUE(Click(Ctl(downids::kDownload)));
+  }
+
+  // A box of the program with that title and text, confirmed.
+  void ExpectBox(const std::string& title, const std::string& text) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box: " << text;
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.title, title);
+    EXPECT_EQ(box.text, text);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  }
+
+  // The dialog is back in its resting state: stop off, the rest usable.
+  void ExpectResting() {
+    EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(Ctl(downids::kBreakdown)); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(downids::kExit)); }, kWaitMs));
+    EXPECT_TRUE(IsEnabled(Ctl(downids::kListView)));
+    EXPECT_TRUE(IsEnabled(Ctl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_4"));
+    EXPECT_EQ(SendMessageA(Ctl(downids::kTotalFile), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(Ctl(downids::kCurrentFile), PBM_GETPOS, 0, 0), 0);
+  }
+
+  // The downloaded file: a header that describes the recording, then the
+  // recorder's bytes; `bytes` of them when the download broke off.
+  void ExpectFile(const Recording& r, size_t bytes) {
+    std::string got, want;
+    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + ExpectedName(r), got)) << ExpectedName(r);
+    ASSERT_TRUE(korvextest::ReadFile(r.path, want)) << r.path;
+    ASSERT_EQ(want.size(), r.size);
+    ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
+    korvex::STREAMFILEHEADER h;
+    ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &h));
+    EXPECT_EQ(h.header_length, 256u);
+    EXPECT_EQ(h.record.file_tag, r.tag);
+    EXPECT_EQ(h.record.channel, r.channel);
+    EXPECT_EQ(h.record.hard_disk, static_cast<uint32_t>(r.disk));
+    EXPECT_EQ(h.record.record_type, r.type);
+    EXPECT_EQ(h.record.file_size, r.size);
+    EXPECT_TRUE(h.record.start == r.start);
+    EXPECT_TRUE(h.record.end == r.end);
+    EXPECT_EQ(h.record.audio, 1);
+    EXPECT_EQ(h.record.quality, 2);
+    EXPECT_EQ(h.host_name, "Gate");
+    EXPECT_EQ(h.channel_name, " Channel" + std::to_string(r.channel));
+    EXPECT_EQ(h.card_number, "");
+    for (size_t i = 201; i < 256; ++i) ASSERT_EQ(got[i], 0) << "reserved byte " << i;
+    EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
+  }
+
+  std::vector<std::string> FolderFiles() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((downFolder_ + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+  HWND dlg_ = nullptr;
+  std::string downFolder_;
+};
+
+void korvex_Download::LoginAdmin() {
+  // filled in with the administrator login
+}
+
+int ControlPort(Recorder& rec) { return std::atoi(Field(" " + rec.Control("port"), "control").c_str()); }
+
+TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  ASSERT_EQ(recs.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
+  ExpectResting();
+  for (const Recording& r : recs) ExpectFile(r, r.size);
+  EXPECT_EQ(FolderFiles().size(), 2u);
+  // Both requests went out on one session of type 2, each answered with the file.
+  EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
+  EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), ExpectedName(recs.back()));
+}
+
+TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
+  // One recording on each channel: the first is refused, the second breaks off.
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 2 --recordings 1"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  ASSERT_EQ(recs.size(), 2u);
+  ASSERT_GT(recs[1].size, 5000u);
+  ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
+  ASSERT_EQ(rec_.Control("fault file.close-after=5000 channel=1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M90")));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + ExpectedName(recs[1])));
+  ExpectResting();
+  // Not reported as done; what arrived stays, exactly, and nothing else.
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{ExpectedName(recs[1])});
+  ExpectFile(recs[1], 5000);
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+}
+
+TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
+  const int mark = rec_.Mark();
+  HWND stop = Ctl(downids::kBreakdown);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(stop); }, kWaitMs));
+  EXPECT_FALSE(IsEnabled(Ctl(downids::kExit)));
+  const DWORD t0 = GetTickCount();
+  ASSERT_TRUE(Click(stop, 3000)) << "the window hangs on Stop";
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+  ExpectResting();
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kDownload)));
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+  // The session is ended, no box, and no file came of the unanswered request.
+  EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark).empty());
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_TRUE(FolderFiles().empty());
+  // The dialog closes normally afterwards.
+  ASSERT_TRUE(Click(Ctl(downids::kExit)));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+}
+
+}  // namespace
