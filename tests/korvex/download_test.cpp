@@ -131,6 +131,10 @@ class korvex_Download : public ::testing::Test {
     }
     if (app_.Running()) app_.Kill();
     rec_.Quit();
+    if (!downFolder_.empty()) {
+      for (const std::string& name : FolderFiles()) DeleteFileA((downFolder_ + "\\" + name).c_str());
+      RemoveDirectoryA(downFolder_.c_str());
+    }
     WSACleanup();
   }
 
@@ -139,7 +143,8 @@ class korvex_Download : public ::testing::Test {
       GTEST_SKIP() << "no simulated recorder";
     ASSERT_TRUE(folder_.Ok());
     ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
-    downFolder_ = folder_.Path() + "Backup";
+    // A folder at the top of the drive: the folder chooser reaches it from its tree.
+    downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
     ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
     app_ = Process::Start(folder_.Exe(), "", folder_.Path());
     ASSERT_TRUE(app_.Valid());
@@ -210,6 +215,13 @@ class korvex_Download : public ::testing::Test {
     ASSERT_NE(mem, nullptr);
     SIZE_T done = 0;
     WriteProcessMemory(proc, mem, downFolder_.c_str(), downFolder_.size() + 1, &done);
+    // The chooser fills its tree after it shows; the selection waits for that.
+    ChildQuery tq;
+    tq.cls = "SysTreeView32";
+    HWND tree = WaitForChild(browse, tq, kWaitMs);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0; }, kWaitMs));
+    ASSERT_TRUE(Sync(browse));
     SendMessageA(browse, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem));
     PostMessageA(browse, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitForWindowGone(browse, kWaitMs));
@@ -293,7 +305,10 @@ class korvex_Download : public ::testing::Test {
   HWND main_ = nullptr;
   HWND dlg_ = nullptr;
   std::string downFolder_;
+  static int serial_;
 };
+
+int korvex_Download::serial_ = 0;
 
 void korvex_Download::LoginAdmin() {
   // filled in with the administrator login
