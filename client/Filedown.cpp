@@ -1,6 +1,5 @@
 #include "Filedown.h"
 
-#include "Livesession.h"
 #include "Netwait.h"
 #include "login.h"
 #include "records/download.h"
@@ -16,6 +15,16 @@ int64_t DiskFreeBytes(const std::string& path) {
   ULARGE_INTEGER avail;
   if (!GetDiskFreeSpaceExA(root.empty() ? nullptr : root.c_str(), &avail, nullptr, nullptr)) return -1;
   return static_cast<int64_t>(avail.QuadPart);
+}
+
+bool DownloadLogin(SOCKET s, uint16_t type, const std::string& password) {
+  uint8_t request[proto::kLoginRequestSize];
+  proto::EncodeLoginRequest(proto::MakeLoginRequest(type, password.c_str()), request);
+  if (!SendAll(s, request, sizeof request)) return false;
+  uint8_t bytes[proto::kLoginReplySize];
+  proto::LOGINREPLY reply;
+  return RecvAllWithin(s, bytes, sizeof bytes) && proto::DecodeLoginReply(bytes, sizeof bytes, &reply) &&
+         proto::LoginAccepted(reply);
 }
 
 namespace {
@@ -186,11 +195,9 @@ void TFileDown::Execute() {
     Box(t.connectFailed1 + " " + job_.host + " " + t.connectFailed2, t.titleError, MB_OK | MB_ICONERROR);
   };
 
-  if (terminated_ || !ConnectWithin(s, ResolveHost(job_.host).c_str(), job_.port)) return connectionFailed();
-  std::string refusal;
-  const int login = SessionLogin(s, proto::kLoginPlayback, job_.password, refusal, -1);
-  if (login < 0) return connectionFailed();
-  if (login == 0) {
+  if (terminated_ || !ConnectWithin(s, job_.host.c_str(), job_.port)) return connectionFailed();
+  if (!DownloadLogin(s, proto::kLoginPlayback, job_.password)) {
+    if (terminated_) return StopPath();
     Box(t.loginRefused, t.titleError, MB_OK | MB_ICONERROR);
     CloseSocket();
     ResetControls(false);

@@ -21,6 +21,9 @@
 // -1 when the drive cannot be queried (a share, no such drive).
 int64_t DiskFreeBytes(const std::string& path);
 
+// The download session's login exchange: true when the recorder accepted it.
+bool DownloadLogin(SOCKET s, uint16_t type, const std::string& password);
+
 // The texts the thread shows, fetched on the dialog's thread before it starts.
 struct DownloadTexts {
   std::string loginRefused;   // IDM_M89
@@ -39,7 +42,7 @@ struct DownloadTexts {
 
 // What one run downloads and where from.
 struct DownloadJob {
-  std::string host;       // the administrator session's recorder
+  std::string host;       // the administrator session's recorder, dotted
   int port = 0;
   std::string password;   // the administrator login's password
   std::string hostName;   // its host-book name, for the file header

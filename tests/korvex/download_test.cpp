@@ -19,6 +19,7 @@
 #include "driver/guidriver.h"
 #include "programfolder.h"
 #include "recorderprocess.h"
+#include "recordings.h"
 #include "records/streamfileheader.h"
 
 using namespace guidriver;
@@ -42,80 +43,6 @@ std::string HostBook(int port) {
          "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
          "  </Host>\r\n"
          "</HostBook>\r\n";
-}
-
-// One recorded file as the recorder lists it.
-struct Recording {
-  uint32_t tag = 0;
-  int channel = 0, type = 0, disk = 0;
-  uint32_t size = 0;
-  korvex::DVRTIME start, end;
-  std::string path;  // Windows path of the recorder's file
-};
-
-korvex::DVRTIME ParseTime(const std::string& s) {
-  korvex::DVRTIME t;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-  std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &se);
-  t.year = static_cast<uint16_t>(y);
-  t.month = static_cast<uint8_t>(mo);
-  t.day = static_cast<uint8_t>(d);
-  t.hour = static_cast<uint8_t>(h);
-  t.minute = static_cast<uint8_t>(mi);
-  t.second = static_cast<uint8_t>(se);
-  return t;
-}
-
-// The recorder's list of its recordings (control command `recordings`).
-std::vector<Recording> Recordings(int controlPort) {
-  std::vector<Recording> out;
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<u_short>(controlPort));
-  DWORD ms = 30000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-  std::vector<std::string> lines;
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    send(s, "recordings\n", 11, 0);
-    std::string line;
-    size_t want = 1;
-    char ch;
-    while (lines.size() < want && recv(s, &ch, 1, 0) == 1) {
-      if (ch != '\n') {
-        line += ch;
-        continue;
-      }
-      if (lines.empty()) want = 1 + static_cast<size_t>(std::atoi(line.c_str() + 3));
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  closesocket(s);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string l = " " + lines[i];
-    Recording r;
-    r.tag = static_cast<uint32_t>(std::strtoul(Field(l, "tag").c_str(), nullptr, 16));
-    r.channel = std::atoi(Field(l, "channel").c_str());
-    r.type = std::atoi(Field(l, "type").c_str());
-    r.disk = std::atoi(Field(l, "disk").c_str());
-    r.size = static_cast<uint32_t>(std::strtoul(Field(l, "size").c_str(), nullptr, 10));
-    r.start = ParseTime(Field(l, "start"));
-    r.end = ParseTime(Field(l, "end"));
-    r.path = Dos(l.substr(l.find(" path=") + 6));
-    out.push_back(r);
-  }
-  return out;
-}
-
-// The name a recording gets: the recorder runs with audio 1, quality 2, full
-// frame rate, PAL and D1.
-std::string ExpectedName(const Recording& r) {
-  char s[64];
-  std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d-%02d%02d%02d%02d.mp4", r.start.year, r.start.month,
-                r.start.day, r.start.hour, r.start.minute, r.start.second, r.channel, r.type, 2, 1);
-  return s;
 }
 
 class korvex_Download : public ::testing::Test {
@@ -264,7 +191,7 @@ class korvex_Download : public ::testing::Test {
   // recorder's bytes; `bytes` of them when the download broke off.
   void ExpectFile(const Recording& r, size_t bytes) {
     std::string got, want;
-    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + ExpectedName(r), got)) << ExpectedName(r);
+    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
     ASSERT_TRUE(korvextest::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(want.size(), r.size);
     ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
@@ -314,7 +241,6 @@ void korvex_Download::LoginAdmin() {
   // filled in with the administrator login
 }
 
-int ControlPort(Recorder& rec) { return std::atoi(Field(" " + rec.Control("port"), "control").c_str()); }
 
 TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
@@ -334,7 +260,7 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
-  EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), ExpectedName(recs.back()));
+  EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), DownloadName(recs.back()));
 }
 
 TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
@@ -353,12 +279,12 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   ASSERT_NO_FATAL_FAILURE(DownloadAll());
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M90")));
   ASSERT_NO_FATAL_FAILURE(
-      ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + ExpectedName(recs[1])));
+      ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + DownloadName(recs[1])));
   ExpectResting();
   // Not reported as done; what arrived stays, exactly, and nothing else.
   MessageBoxInfo box;
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
-  EXPECT_EQ(FolderFiles(), std::vector<std::string>{ExpectedName(recs[1])});
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{DownloadName(recs[1])});
   ExpectFile(recs[1], 5000);
   EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
 }
