@@ -69,8 +69,10 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     StartStatusReport();
     if (DisconnectTicks != 0) Tdisconnect->SetEnabled(true);
   } else {
-    // A failed or cancelled login leaves no connection behind (the worker
-    // keeps its socket until it has finished with it).
+    // A failed or cancelled login leaves no connection behind. A cancel also
+    // ends the worker's wait at once; the worker keeps the socket object
+    // until it has finished with it.
+    if (progress->Cancelled && socket->Valid()) shutdown(socket->Get(), SD_BOTH);
     RemoteHost.Close();
     if (!progress->Cancelled && !progress->Error)
       ui::ShowMessageBox(progress->ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);

@@ -216,7 +216,9 @@ class korvex_Admin : public ::testing::Test {
   void ExpectBox(const char* titleId, const char* textId, const char* button, int ms = kWaitMs) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, ms)) << "no box " << textId;
-    EXPECT_EQ(box.title, English(titleId));
+    // A box may be found while it is still being set up.
+    WaitUntil([&] { return GetText(box.hwnd) == English(titleId); }, 3000);
+    EXPECT_EQ(GetText(box.hwnd), English(titleId));
     EXPECT_EQ(box.text, English(textId));
     ASSERT_TRUE(PressMessageBoxButton(box, button));
     ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
@@ -312,6 +314,28 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
     EXPECT_TRUE(WaitUntil([&] { return WaitForForm("TConnectProgress", 0) == nullptr; }, kWaitMs));
     EXPECT_TRUE(LoggedOut());
   }
+  // A login the operator cancels ends at once, without a box.
+  ASSERT_EQ(rec_.Control("fault login.silent type=1"), "ok");
+  HWND dlg = OpenLoginDialog("333333");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+  HWND progress = WaitForForm("TConnectProgress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
+  ChildQuery cancel;
+  cancel.cls = "Button";
+  cancel.text = English("IDCANCEL");
+  HWND cancelBtn = FindChild(progress, cancel);
+  ASSERT_NE(cancelBtn, nullptr);
+  ASSERT_NE(rec_.Wait("fault login.silent"), "");
+  const DWORD start = GetTickCount();
+  ClickAsync(cancelBtn);
+  ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_TRUE(LoggedOut());
+
   // The window still answers, and a good login still works.
   ASSERT_TRUE(Sync(main_));
   ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
@@ -350,6 +374,14 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
   }
+  // A failed fetch after a good one in the same session: the image of the
+  // good one is still there and the dialog opens on it.
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1000"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
+  HWND dlg = WaitForForm("TSystemConfig");
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
