@@ -1,6 +1,7 @@
 #include "Down.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Downids.h"
 #include "F_admin_connect.h"
@@ -79,7 +80,10 @@ T* Place(TFormDown* form, TWinControl* parent, int id, int l, int t, int w, int 
 }
 
 // The password of the administrator login, which the download session uses too.
-std::string AdminPassword() { return std::string(); }
+std::string AdminPassword() {
+  const char* p = AdminConnect->HostPassword;
+  return std::string(p, strnlen(p, sizeof AdminConnect->HostPassword));
+}
 
 }  // namespace
 

@@ -100,7 +100,9 @@ class korvex_Download : public ::testing::Test {
     HWND btn = MainCtl(mainids::kNetBackupBtn);
     ASSERT_NE(btn, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
-    MouseClick(btn, 10, 10);
+    RECT r;
+    GetClientRect(btn, &r);
+    MouseClick(btn, r.right / 2, r.bottom / 2);
     WindowQuery q;
     q.cls = "TFormDown";
     q.pid = app_.Pid();
@@ -115,8 +117,20 @@ class korvex_Download : public ::testing::Test {
   void SearchAll(size_t want) {
     HWND date = Ctl(downids::kDateBegin);
     ASSERT_NE(date, nullptr);
-    MouseClick(date, 8, 10);
-    ASSERT_TRUE(Sync(dlg_));
+    // Real clicks: the first activates the dialog, the second gives the
+    // picker the focus, which it needs before it takes keys.
+    const RECT r = ScreenRect(date);
+    for (int i = 0; i < 2; ++i) {
+      SetCursorPos(r.left + 8, r.top + (r.bottom - r.top) / 2);
+      INPUT in[2] = {};
+      in[0].type = in[1].type = INPUT_MOUSE;
+      in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, in, sizeof(INPUT));
+      ASSERT_TRUE(Sync(dlg_));
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
+      Sleep(200);
+    }
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
@@ -237,8 +251,32 @@ class korvex_Download : public ::testing::Test {
 
 int korvex_Download::serial_ = 0;
 
+// The administrator login through the main window's connect button and the
+// login dialog; the download logs in with the same password.
 void korvex_Download::LoginAdmin() {
-  // filled in with the administrator login
+  HWND btn = MainCtl(mainids::kRemoteConnectBtn);
+  ASSERT_NE(btn, nullptr);
+  RECT r;
+  GetClientRect(btn, &r);
+  MouseClick(btn, r.right / 2, r.bottom / 2);
+  WindowQuery q;
+  q.cls = "TAdminConnect";
+  q.pid = app_.Pid();
+  HWND dlg = WaitForWindow(q, kWaitMs);
+  ASSERT_NE(dlg, nullptr) << "no login dialog";
+  ChildQuery ed;
+  ed.cls = "Edit";
+  HWND pwd = FindChild(dlg, ed);
+  ASSERT_NE(pwd, nullptr);
+  TypeText(pwd, "1234");
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK2");
+  HWND okBtn = FindChild(dlg, ok);
+  ASSERT_NE(okBtn, nullptr);
+  ClickAsync(okBtn);
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(MainCtl(mainids::kNetBackupBtn)); }, kWaitMs)) << "not logged in";
 }
 
 
@@ -250,6 +288,20 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(LoginAdmin());
   ASSERT_NO_FATAL_FAILURE(OpenDialog());
   ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  EXPECT_FALSE(rec_.Wait("search by=time found=2").empty());
+  // The rows as listed: number, channel, ..., audio, ..., file size, file tag.
+  const auto rows = ListViewRows(Ctl(downids::kListView));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 13u);
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "0x%08X", static_cast<unsigned>(recs[i].tag));
+    EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    EXPECT_EQ(rows[i][1], std::to_string(recs[i].channel));
+    EXPECT_EQ(rows[i][5], English("IDS_AUDIO_YES"));
+    EXPECT_EQ(rows[i][8], std::to_string(recs[i].size));
+    EXPECT_EQ(rows[i][9], tag);
+  }
+  EXPECT_EQ(GetText(Ctl(downids::kTotalRecorder)), English("IDS_DOWN_2") + " 2 " + English("IDS_DOWN_3"));
   ASSERT_NO_FATAL_FAILURE(ChooseFolder());
   ASSERT_NO_FATAL_FAILURE(DownloadAll());
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
@@ -258,6 +310,7 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   EXPECT_EQ(FolderFiles().size(), 2u);
   // Both requests went out on one session of type 2, each answered with the file.
   EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
+  EXPECT_EQ(Field(rec_.Wait("login type=2"), "password"), "1234");
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
   EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), DownloadName(recs.back()));
