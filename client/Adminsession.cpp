@@ -110,7 +110,7 @@ void SetConnectButtonLook(bool loggedIn) {
   if (!MainForm) return;
   MainForm->RemoteConnectBtn->SetHint(
       ui::LoadText(loggedIn ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"));
-  glyphs::SetButtonImages(MainForm->RemoteConnectBtn, 40, 36, loggedIn ? "Logout" : "Login", RGBColor(52, 84, 140));
+  glyphs::SetButtonImages(MainForm->RemoteConnectBtn, 40, 36, loggedIn ? "Out" : "Login", RGBColor(52, 84, 140));
 }
 
 void AdminLogout() {
