@@ -320,7 +320,11 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     EXPECT_EQ(IsShown(Ctl(mainids::kStatusPanel)), level > 2);
     EXPECT_EQ(HintOf(Ctl(mainids::kRemoteConnectBtn)), English("ID_MAIN_REMOTECONNECT_BH2"));
     EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
-    if (level == 3) SaveScreenshot(OwnFolder() + "korvex_admin.bmp");
+    if (level == 3) {
+      SaveScreenshot(OwnFolder() + "korvex_admin.bmp");
+      // Six characters reach the login request unchanged, zero-padded to eight.
+      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "333333333333" "0000");
+    }
 
     HWND menu = nullptr;
     std::vector<bool> rows = OpenAdminMenu(&menu);
