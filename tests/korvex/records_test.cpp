@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +50,9 @@ struct Recording {
 
 std::vector<Recording> Recordings(Recorder& rec) {
   std::vector<Recording> out;
-  std::istringstream in(rec.Control("recordings"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("tag=", 0) != 0) continue;
+  for (const std::string& listed : rec.ControlList("recordings")) {
+    const std::string line = " " + listed;
+    if (listed.rfind("tag=", 0) != 0) continue;
     Recording r{Field(line, "tag"), Field(line, "channel"), Field(line, "start"), Field(line, "end"),
                 Field(line, "type"), Field(line, "disk"), Field(line, "size")};
     for (std::string* t : {&r.start, &r.end}) std::replace(t->begin(), t->end(), 'T', ' ');
@@ -193,7 +191,7 @@ class korvex_Records : public ::testing::Test {
 };
 
 TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
-  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 12"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30"));
   if (IsSkipped()) return;
   ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
   ASSERT_NO_FATAL_FAILURE(AdminLogin());
@@ -306,10 +304,14 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_LT(GetTickCount() - moved, 7000u) << "the slider did not move the playback";
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
+  EXPECT_FALSE(PictureHolds()) << "the second recording does not run";
   SaveScreenshot(OwnFolder() + "korvex_records_playback.bmp");
 
-  // At the end of the last file the window stops and goes black.
-  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, 40000)) << "the playback did not end";
+  // Near the end of the last file: the window stops, goes black and the bar hides.
+  SetTrackBar(slider, 95);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, 10000)) << "the playback did not end";
+  EXPECT_TRUE(WaitUntil([&] { return !IsShown(float_); }, 5000));
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + secondTag, kWaitMs, mark).empty());
   EXPECT_EQ(rec_.Count("file-request mode=playback"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
