@@ -181,6 +181,65 @@ class korvex_Records : public ::testing::Test {
     return !a.Empty() && a.pixels == b.pixels;
   }
 
+  // Logged in, the condition dialog opened from window 1's menu, channels
+  // Door and Yard chosen and the search run: the result list is open.
+  void SearchDoorAndYard() {
+    ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
+    ASSERT_NO_FATAL_FAILURE(AdminLogin());
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(2));
+    cond_ = Top("TSearchCondition");
+    ASSERT_NE(cond_, nullptr) << "no search condition dialog";
+    EXPECT_EQ(GetText(cond_), English("ID_SEARCHCOND_C"));
+    HWND door = Child(cond_, "Button", "Door");
+    HWND yard = Child(cond_, "Button", "Yard");
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(yard, nullptr);
+    EXPECT_NE(Child(cond_, "Button", "Roof"), nullptr);
+    ASSERT_TRUE(Click(door));
+    ASSERT_TRUE(Click(yard));
+    mark_ = rec_.Mark();
+    ClickAsync(Child(cond_, "Button", English("IDOK")));
+    list_ = Top("TSearchResponse");
+    ASSERT_NE(list_, nullptr) << "no result list";
+    ChildQuery lq;
+    lq.cls = "SysListView32";
+    lv_ = FindChild(list_, lq);
+    ASSERT_NE(lv_, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return (rows_ = ListViewRows(lv_)).size() == 4; }, kWaitMs));
+    for (const Recording& r : Recordings(rec_)) {
+      if (r.channel == "1" || r.channel == "2") recorded_.push_back(r);
+    }
+    std::sort(recorded_.begin(), recorded_.end(), [](const Recording& a, const Recording& b) {
+      return a.start != b.start ? a.start < b.start : a.channel < b.channel;
+    });
+    ASSERT_EQ(recorded_.size(), 4u);
+  }
+
+  // Rows 1 and 2 chosen and played: both dialogs close.
+  void PlayFirstTwoRows() {
+    HWND play = Child(list_, "Button", English("ID_SEARCHRES_BC"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(IsEnabled(play));
+    ASSERT_TRUE(SelectListViewRow(lv_, 0));
+    ASSERT_TRUE(SelectListViewRow(lv_, 1));
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(play); }, 5000));
+    ClickAsync(play);
+  }
+
+  void ExpectDialogsClosed() {
+    ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
+    ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
+  }
+
+  void ExpectErrorBox(const std::string& text) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no error box";
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(box.text, text);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  }
+
   Recorder rec_;
   ProgramFolder folder_;
   Process app_;
@@ -188,49 +247,24 @@ class korvex_Records : public ::testing::Test {
   HWND panel_ = nullptr;
   HWND first_ = nullptr;
   HWND float_ = nullptr;
+  HWND cond_ = nullptr, list_ = nullptr, lv_ = nullptr;
+  int mark_ = 0;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<Recording> recorded_;
 };
 
 TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30"));
   if (IsSkipped()) return;
-  ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
-  ASSERT_NO_FATAL_FAILURE(AdminLogin());
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
 
-  // The condition dialog names the recorder's four channels; two are chosen.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(2));
-  HWND cond = Top("TSearchCondition");
-  ASSERT_NE(cond, nullptr) << "no search condition dialog";
-  EXPECT_EQ(GetText(cond), English("ID_SEARCHCOND_C"));
-  HWND door = Child(cond, "Button", "Door");
-  HWND yard = Child(cond, "Button", "Yard");
-  ASSERT_NE(door, nullptr);
-  ASSERT_NE(yard, nullptr);
-  EXPECT_NE(Child(cond, "Button", "Roof"), nullptr);
-  ASSERT_TRUE(Click(door));
-  ASSERT_TRUE(Click(yard));
-  const int mark = rec_.Mark();
-  ClickAsync(Child(cond, "Button", English("IDOK")));
-
-  // The result list: one row per recording of channels 1 and 2, as the recorder keeps them.
-  HWND list = Top("TSearchResponse");
-  ASSERT_NE(list, nullptr) << "no result list";
+  // One row per recording of channels 1 and 2, as the recorder keeps them.
+  const int mark = mark_;
   const std::string search = rec_.Wait("search by=time", kWaitMs, mark);
   EXPECT_EQ(Field(search, "mask"), "0x0003");
   EXPECT_EQ(Field(search, "found"), "4");
-  ChildQuery lq;
-  lq.cls = "SysListView32";
-  HWND lv = FindChild(list, lq);
-  ASSERT_NE(lv, nullptr);
-  std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(WaitUntil([&] { return (rows = ListViewRows(lv)).size() == 4; }, kWaitMs));
-  EXPECT_NE(Child(list, "Static", " 4"), nullptr);
-  std::vector<Recording> recorded;
-  for (const Recording& r : Recordings(rec_)) {
-    if (r.channel == "1" || r.channel == "2") recorded.push_back(r);
-  }
-  std::sort(recorded.begin(), recorded.end(),
-            [](const Recording& a, const Recording& b) { return a.start != b.start ? a.start < b.start : a.channel < b.channel; });
-  ASSERT_EQ(recorded.size(), 4u);
+  EXPECT_NE(Child(list_, "Static", " 4"), nullptr);
+  const std::vector<Recording>& recorded = recorded_;
   const char* typeIds[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
   for (size_t i = 0; i < 4; ++i) {
     const Recording& r = recorded[i];
@@ -238,19 +272,12 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
                                            r.end, English("IDS_AUDIO_YES"), English(typeIds[std::stoi(r.type)]),
                                            English("IDS_QUALITY_GOOD"), r.size, "0x" + Upper(r.tag.substr(2)), "FULL",
                                            "PAL", "D1"};
-    EXPECT_EQ(rows[i], want) << "row " << i + 1;
+    EXPECT_EQ(rows_[i], want) << "row " << i + 1;
   }
-  HWND play = Child(list, "Button", English("ID_SEARCHRES_BC"));
-  ASSERT_NE(play, nullptr);
-  EXPECT_FALSE(IsEnabled(play));
 
   // Play the first two rows: both dialogs close, window 1 plays the first file.
-  ASSERT_TRUE(SelectListViewRow(lv, 0));
-  ASSERT_TRUE(SelectListViewRow(lv, 1));
-  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(play); }, 5000));
-  ClickAsync(play);
-  ASSERT_TRUE(WaitForWindowGone(list, kWaitMs));
-  ASSERT_TRUE(WaitForWindowGone(cond, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
   const std::string firstTag = recorded[0].tag, secondTag = recorded[1].tag;
   ASSERT_FALSE(rec_.Wait("file-request mode=playback tag=" + firstTag + " result=accepted", kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the first recording";
@@ -314,6 +341,20 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_TRUE(WaitUntil([&] { return !IsShown(float_); }, 5000));
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + secondTag, kWaitMs, mark).empty());
   EXPECT_EQ(rec_.Count("file-request mode=playback"), 2);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
+  EXPECT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M73")));
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=refused", kWaitMs, mark_).empty());
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[1].tag + " result=accepted", kWaitMs, mark_).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
