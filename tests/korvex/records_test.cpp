@@ -313,6 +313,8 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   ASSERT_TRUE(Sync(float_));
   EXPECT_EQ(HintOf(pauseBtn), English("ID_FLOAT_PAUSE_BH"));
   EXPECT_FALSE(PictureHolds()) << "no resume";
+  // The slider follows the play time.
+  EXPECT_TRUE(WaitUntil([&] { return TrackBarPos(slider) > 0; }, 8000)) << "the slider stays at the start";
 
   // Five presses of the speed button go round its steps.
   for (const char* hint : {"X2", "X4", "X1/2", "X1/4", "X1"}) {
@@ -334,13 +336,25 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_FALSE(PictureHolds()) << "the second recording does not run";
   SaveScreenshot(OwnFolder() + "korvex_records_playback.bmp");
 
+  // Previous and next file of the list.
+  HWND previousBtn = FloatButton(floatids::kPreviewBtn), nextBtn = FloatButton(floatids::kNextBtn);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(previousBtn) && !IsEnabled(nextBtn); }, 5000));
+  int from = rec_.Mark();
+  MouseClick(previousBtn, 8, 8);
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + firstTag + " result=accepted", kWaitMs, from).empty());
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(nextBtn) && !IsEnabled(previousBtn); }, 5000));
+  from = rec_.Mark();
+  MouseClick(nextBtn, 8, 8);
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", kWaitMs, from).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000));
+
   // Near the end of the last file: the window stops, goes black and the bar hides.
   SetTrackBar(slider, 95);
   ASSERT_TRUE(Sync(float_));
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, 10000)) << "the playback did not end";
   EXPECT_TRUE(WaitUntil([&] { return !IsShown(float_); }, 5000));
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + secondTag, kWaitMs, mark).empty());
-  EXPECT_EQ(rec_.Count("file-request mode=playback"), 2);
+  EXPECT_EQ(rec_.Count("file-request mode=playback"), 4);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
