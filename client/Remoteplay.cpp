@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Channelinfo.h"
+#include "F_admin_connect.h"
 #include "F_search_condition.h"
 #include "Floatbar.h"
 #include "Lightbtn.h"
@@ -48,9 +49,11 @@ void SendFileRequest(const _CHANNEL_INFO& c, uint16_t command, uint32_t tag) {
 // The recorder and password of the administrator login: playback sessions
 // go to the same recorder.
 void PlaybackTarget(std::string* host, int* port, std::string* password) {
-  *host = MainForm->RemoteHost.Host;
-  *port = MainForm->RemoteHost.Port;
-  password->clear();
+  *host = AdminConnect->HostIP;
+  *port = AdminConnect->HostPort;
+  // Eight characters fill the field without a terminator.
+  const char* p = AdminConnect->HostPassword;
+  password->assign(p, strnlen(p, sizeof AdminConnect->HostPassword));
 }
 
 void ResetPositions(int w) {

@@ -122,29 +122,24 @@ class korvex_Records : public ::testing::Test {
     bq.id = mainids::kRemoteConnectBtn;
     HWND btn = FindChild(main_, bq);
     ASSERT_NE(btn, nullptr);
-    MouseClick(btn, 10, 10);
+    RECT r;
+    GetClientRect(btn, &r);
+    MouseClick(btn, r.right / 2, r.bottom / 2);
     HWND dlg = Top("TAdminConnect");
     ASSERT_NE(dlg, nullptr) << "no login dialog";
-    ChildQuery cb;
-    cb.cls = "ComboBox";
-    HWND hosts = FindChild(dlg, cb);
-    ASSERT_NE(hosts, nullptr);
-    ASSERT_TRUE(SelectComboText(hosts, "Gate"));
     ChildQuery ed;
     ed.cls = "Edit";
-    std::vector<HWND> edits = FindChildren(dlg, ed);
-    ASSERT_FALSE(edits.empty());
-    TypeText(edits.back(), "admin");
-    ChildQuery ok;
-    ok.cls = "Button";
-    ok.text = English("IDOK2");
-    HWND okBtn = FindChild(dlg, ok);
-    ASSERT_NE(okBtn, nullptr);
-    ClickAsync(okBtn);
+    HWND pwd = FindChild(dlg, ed);
+    ASSERT_NE(pwd, nullptr);
+    TypeText(pwd, "admin");
+    HWND ok = Child(dlg, "Button", English("IDOK2"));
+    ASSERT_NE(ok, nullptr);
+    ClickAsync(ok);
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    ChildQuery cq;
+    cq.id = mainids::kRemoteConfigBtn;
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(FindChild(main_, cq)); }, kWaitMs)) << "not logged in";
     ASSERT_FALSE(rec_.Wait("login type=1 result=accepted").empty());
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    ASSERT_TRUE(Sync(main_));
   }
 
   // Window menu of wall window 1, item `index` (2: playback).
@@ -254,7 +249,7 @@ class korvex_Records : public ::testing::Test {
 };
 
 TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
-  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
 
@@ -359,7 +354,7 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
 }
 
 TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
-  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
   EXPECT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
