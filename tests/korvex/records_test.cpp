@@ -178,7 +178,7 @@ class korvex_Records : public ::testing::Test {
 
   // Logged in, the condition dialog opened from window 1's menu, channels
   // Door and Yard chosen and the search run: the result list is open.
-  void SearchDoorAndYard() {
+  void SearchDoorAndYard(const std::string& fault = "") {
     ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
     ASSERT_NO_FATAL_FAILURE(AdminLogin());
     ASSERT_NO_FATAL_FAILURE(WindowMenu(2));
@@ -193,6 +193,9 @@ class korvex_Records : public ::testing::Test {
     ASSERT_TRUE(Click(door));
     ASSERT_TRUE(Click(yard));
     mark_ = rec_.Mark();
+    if (!fault.empty()) {
+      EXPECT_EQ(rec_.Control("fault " + fault).rfind("ok", 0), 0u);
+    }
     ClickAsync(Child(cond_, "Button", English("IDOK")));
     list_ = Top("TSearchResponse");
     ASSERT_NE(list_, nullptr) << "no result list";
@@ -200,6 +203,7 @@ class korvex_Records : public ::testing::Test {
     lq.cls = "SysListView32";
     lv_ = FindChild(list_, lq);
     ASSERT_NE(lv_, nullptr);
+    if (!fault.empty()) return;
     ASSERT_TRUE(WaitUntil([&] { return (rows_ = ListViewRows(lv_)).size() == 4; }, kWaitMs));
     for (const Recording& r : Recordings(rec_)) {
       if (r.channel == "1" || r.channel == "2") recorded_.push_back(r);
@@ -364,6 +368,28 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
   EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=refused", kWaitMs, mark_).empty());
   EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[1].tag + " result=accepted", kWaitMs, mark_).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.silent"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M48")));
+  // Logged out: the list stays empty and closing it sends nothing.
+  ChildQuery cq;
+  cq.id = mainids::kRemoteConfigBtn;
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(FindChild(main_, cq)); }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return Child(list_, "Static", " 0") != nullptr; }, kWaitMs));
+  EXPECT_TRUE(ListViewRows(lv_).empty());
+  EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark_).empty());
+  const int closing = rec_.Mark();
+  ASSERT_TRUE(Click(Child(list_, "Button", English("IDCANCEL2"))));
+  ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
+  EXPECT_TRUE(IsShown(cond_)) << "the condition dialog stays for another search";
+  ASSERT_TRUE(Click(Child(cond_, "Button", English("IDCANCEL"))));
+  ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
+  EXPECT_EQ(rec_.Count("cmd=0x1082 from=" + std::to_string(closing)), 0);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
