@@ -244,7 +244,8 @@ void TMainForm::CreateTimers() {
   LightTimer->OnTimer = [this](TObject* s) { LightTimerTimer(s); };
   TimeCount = NewTimer(this, 1000, true);
   TimeCount->OnTimer = [this](TObject* s) { TimeCountTimer(s); };
-  UpTrackTime = NewTimer(this, 1000, true);
+  // Runs while a window plays back (remote playback starts it).
+  UpTrackTime = NewTimer(this, 1000, false);
   UpTrackTime->OnTimer = [this](TObject* s) { UpTrackTimeTimer(s); };
   for (TTimer*& t : AlarmTime) t = NewTimer(this, 0, false);
   Tdisconnect = NewTimer(this, 30000, false);

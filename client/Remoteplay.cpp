@@ -148,6 +148,7 @@ int StartRemotePlay(int w, PLAYNODE* node) {
     Float->fcSnapBtn->SetEnabled(true);
   }
   SetSlider(0);
+  MainForm->UpTrackTime->SetEnabled(true);
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(kLightPlayback);
   if (SearchCondition->CbxCardno->Checked()) {
     const std::string card = SearchCondition->EdtCardno->Text();
@@ -320,9 +321,15 @@ void NextPlaySpeed(int w) {
 }
 
 void PlaybackTick() {
+  // A box opened below lets the timer tick again; one advance at a time.
+  static bool busy = false;
+  TReentryGuard guard(busy);
+  if (!guard) return;
+  bool playing = false;
   for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || c->state == kWindowIdle || c->mode != 2) continue;
+    playing = true;
     PLAYNODE* node = PlayListCurrent[w];
     if (!node) continue;
     if (!HasPlayer(c)) continue;
@@ -330,6 +337,7 @@ void PlaybackTick() {
     if (t < node->end_time) continue;
     AdvanceToNextFile(w);
   }
+  if (!playing) MainForm->UpTrackTime->SetEnabled(false);
 }
 
 bool PlaybackStreamEnded(int w, int reason) {
