@@ -143,7 +143,10 @@ HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs = 5000);
 // The open popup menu (class #32768) of the process.
 HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
 // Moves to the first item (Home), then down index items (separators are skipped) and presses Enter.
-bool ChoosePopupMenuItem(HWND menu, int index);
+// settleMs: time the menu gets first to take the mouse moves its opening queued
+// (a menu that a button click opened needs it; one opened on a right button
+// press closes on its own after a while, so it is chosen at once).
+bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
 void ClosePopupMenu(HWND menu);
 
 // ---- pixels

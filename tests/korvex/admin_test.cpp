@@ -222,7 +222,7 @@ class korvex_Admin : public ::testing::Test {
     HWND menu = nullptr;
     OpenAdminMenu(&menu, false);
     ASSERT_NE(menu, nullptr) << "no administration menu";
-    ASSERT_TRUE(ChoosePopupMenuItem(menu, row));
+    ASSERT_TRUE(ChoosePopupMenuItem(menu, row, 300));
   }
 
   // The wall windows of the top row, left to right.
