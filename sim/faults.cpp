@@ -27,6 +27,7 @@ const Known kKnown[] = {
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes
+    {"recconfig", "wrong-reply", false}, // value: reply code to 0x1018 (default 0x1018), no record
 };
 
 bool IsNumber(const std::string& s) {

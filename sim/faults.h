@@ -12,7 +12,7 @@
 namespace sim {
 
 struct Fault {
-    std::string stage;  // login, open, stream, search, file
+    std::string stage;  // login, open, stream, search, file, recconfig
     std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after
     std::string value;  // as written after '=' (may be empty)
     int remaining = 1;  // -1: always

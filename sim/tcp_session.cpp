@@ -383,6 +383,13 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         break;
     }
     case proto::kCmdGetRecConfig: {
+        bool wrong = false;
+        for (const Fault& f : faults_.Take("recconfig", s->type, -1)) {
+            log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
+            reply_code = uint16_t(ParseNumber(f.value, proto::kCmdGetRecConfig));
+            wrong = true;
+        }
+        if (wrong) break;
         std::lock_guard<std::mutex> lock(mutex_);
         reply.insert(reply.end(), recconfig_.begin(), recconfig_.end());
         break;

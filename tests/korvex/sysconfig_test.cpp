@@ -343,13 +343,25 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   HWND mask = WaitForWindow(mq, kWaitMs);
   ASSERT_NE(mask, nullptr) << "no privacy mask dialog";
   ChildQuery q;
+  auto maskBox = [&](int id) {
+    q.id = id;
+    return FindChild(mask, q);
+  };
+  EXPECT_EQ(GetText(maskBox(ids::kMaskStartX)), "0");
+  EXPECT_EQ(GetText(maskBox(ids::kMaskWidth)), "32");
+  EXPECT_EQ(GetText(maskBox(ids::kMaskHeight)), "16");
+  // Both values pass their own checks, but the rectangle would leave the picture.
+  ASSERT_TRUE(SetText(maskBox(ids::kMaskStartX), "336"));
+  ASSERT_TRUE(SetText(maskBox(ids::kMaskWidth), "32"));
+  ClickAsync(maskBox(ids::kMaskOK));
+  EXPECT_EQ(AnswerBox(), English("IDM_M47"));
+  ASSERT_TRUE(IsShown(mask));
   const std::pair<int, const char*> boxes[] = {
       {ids::kMaskStartX, "20"}, {ids::kMaskStartY, "30"}, {ids::kMaskWidth, "100"}, {ids::kMaskHeight, "50"}};
   for (const auto& b : boxes) {
     q.id = b.first;
     HWND box = FindChild(mask, q);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(GetText(box), b.first == ids::kMaskWidth ? "32" : b.first == ids::kMaskHeight ? "16" : "0");
     ASSERT_TRUE(SetText(box, b.second));
   }
   q.id = ids::kMaskOK;
@@ -452,6 +464,26 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
 
   Click(Child(ids::kReturn));
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+}
+
+// The record configuration is fetched when its pages are first shown; a fetch
+// the recorder answers wrongly ends the dialog and the session, and nothing
+// that was not read is ever written back.
+TEST_F(korvex_SysConfig, FailedRecordConfigurationFetchWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  Type(ids::kSystemId, "99");
+  ASSERT_EQ(rec_.Control("fault recconfig.wrong-reply"), "ok");
+  // Posted: the page switch shows a box before it returns.
+  PostMessageA(Child(ids::kPageControl), TCM_SETCURFOCUS, 8, 0);
+  EXPECT_EQ(AnswerBox(), English("IDM_M10"));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs)) << "the dialog stays open";
+  EXPECT_EQ(rec_.Count("fault recconfig.wrong-reply"), 1);
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+  EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 0);
+  HWND config = MainChild(mainids::kRemoteConfigBtn);
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
 }
 
 }  // namespace
