@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kPageWidth = 560;
+constexpr int kPageWidth = 700;
 constexpr int kPageHeight = 400;
 
 }  // namespace
@@ -78,7 +78,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
 TLabel* TSystemConfig::AddLabel(TControl* page, int x, int y, const std::string& design, const char* id) {
   TLabel* label = new TLabel(this);
   label->SetParent(page);
-  label->SetBounds(x, y + 3, 120, 16);
+  label->SetBounds(x, y + 3, 130, 16);
   label->SetCaption(design);
   if (id) captionTexts_.push_back({label, id});
   return label;

@@ -40,13 +40,13 @@ void TSystemConfig::BuildSystemPage() {
                           "Playback filter"};
   std::vector<TLabel*> labels;
   for (int i = 0; i < 21; ++i) {
-    const int x = i < 11 ? 8 : 280;
+    const int x = i < 11 ? 8 : 340;
     const int y = 10 + (i % 11) * 30;
     labels.push_back(AddLabel(p, x, y, design[i], rows[i].id));
   }
   Label14 = labels[13];
   auto at = [](int i, int& x, int& y) {
-    x = (i < 11 ? 8 : 280) + 120;
+    x = (i < 11 ? 8 : 340) + 140;
     y = 10 + (i % 11) * 30;
   };
   int x, y;
