@@ -8,10 +8,10 @@ TArea_mask* Area_mask = nullptr;
 
 namespace {
 
-TStaticText* AddText(TArea_mask* form, int x, int y, const char* text) {
+TStaticText* AddText(TArea_mask* form, int x, int y, const char* text, int width = 80) {
   TStaticText* t = new TStaticText(form);
   t->SetParent(form);
-  t->SetBounds(x, y + 3, 80, 16);
+  t->SetBounds(x, y + 3, width, 16);
   t->SetCaption(text);
   return t;
 }
@@ -38,8 +38,8 @@ TArea_mask::TArea_mask(TComponent* AOwner) : TForm(AOwner, "TArea_mask") {
   Title->SetVisible(false);
   StaticText5 = AddText(this, 8, 4, "");
   StaticText5->SetVisible(false);
-  StaticText4 = AddText(this, 100, 10, "X");
-  StaticText6 = AddText(this, 170, 10, "Y");
+  StaticText4 = AddText(this, 100, 10, "X", 40);
+  StaticText6 = AddText(this, 170, 10, "Y", 40);
   StaticText2 = AddText(this, 8, 34, "Start");
   StartX = AddBox(this, 100, 34, sysconfigids::kMaskStartX);
   StartY = AddBox(this, 170, 34, sysconfigids::kMaskStartY);
