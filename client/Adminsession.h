@@ -50,6 +50,8 @@ extern korvex::DVRRECCONFIG g_recconfig;
 // Ends the administrator session (reports off, playback windows stopped,
 // socket closed, level 0, administration controls off, marker cleared).
 void AdminLogout();
+// The connect button's hint and picture for a logged-in or logged-out session.
+void SetConnectButtonLook(bool loggedIn);
 // Reboot command; closes the connection. True when the recorder confirmed.
 bool RebootRecorder();
 // 0 when the recorder confirmed the factory defaults, else -1.

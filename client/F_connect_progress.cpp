@@ -23,6 +23,8 @@ namespace {
 
 // The channel-login worker: connect, log in, report.
 void ChannelThread(std::shared_ptr<TConnectProgress::Job> job);
+// The administrator-login worker: the same with login type 1 and its own message.
+void LoginThread(std::shared_ptr<TConnectProgress::Job> job);
 
 }  // namespace
 
@@ -47,8 +49,20 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   OnActivate = [this](TObject* s) { FormActivate(s); };
   SetMessageHandler(WM_CHANNEL_RESULT, [this](TMessage& m) {
     m.Result = 0;
-    return Result(static_cast<int>(m.WParam));
+    return Result(static_cast<int>(m.WParam), false);
   });
+  SetMessageHandler(WM_LOGIN_RESULT, [this](TMessage& m) {
+    m.Result = 0;
+    return Result(static_cast<int>(m.WParam), true);
+  });
+}
+
+TConnectProgress::TConnectProgress(TComponent* AOwner, const std::string& password,
+                                   std::shared_ptr<TSessionSocket> socket)
+    : TConnectProgress(AOwner) {
+  Password = password;
+  Socket = std::move(socket);
+  LoginType = 1;
 }
 
 void TConnectProgress::FormShow(TObject*) {
@@ -57,11 +71,11 @@ void TConnectProgress::FormShow(TObject*) {
   job_->socket = Socket;
   job_->address = Address;
   job_->port = Port;
-  job_->type = LoginType;
+  job_->type = AdminMode ? 1 : LoginType;
   job_->password = Password;
   job_->window = Window;
   job_->notify = Handle();
-  std::thread(ChannelThread, job_).detach();
+  std::thread(AdminMode ? LoginThread : ChannelThread, job_).detach();
 }
 
 void TConnectProgress::FormActivate(TObject*) {
@@ -75,7 +89,7 @@ void TConnectProgress::CancelConnectBtnClick(TObject*) {
   Close();
 }
 
-bool TConnectProgress::Result(int outcome) {
+bool TConnectProgress::Result(int outcome, bool admin) {
   if (Cancelled) {
     Close();
     return true;
@@ -85,6 +99,10 @@ bool TConnectProgress::Result(int outcome) {
   } else if (outcome == 1) {
     Succeeded = false;
     ErrorText = job_ ? job_->errorText : std::string();
+  } else if (admin) {
+    Error = true;
+    ErrorText = ui::LoadText("IDM_M93");
+    ui::ShowMessageBox(ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
   } else {
     Error = true;
     ui::ShowMessageBox(ui::LoadText("IDM_M66") + " " + HostName + " " + ui::LoadText("IDM_M67"),
@@ -96,13 +114,20 @@ bool TConnectProgress::Result(int outcome) {
 
 namespace {
 
+int ConnectAndLogIn(TConnectProgress::Job& job) {
+  if (!job.socket || !ConnectWithin(job.socket->Get(), job.address.c_str(), job.port)) return 2;
+  const int r = SessionLogin(job.socket->Get(), job.type, job.password, job.errorText, job.window);
+  return r == 1 ? 0 : r == 0 ? 1 : 2;
+}
+
 void ChannelThread(std::shared_ptr<TConnectProgress::Job> job) {
-  int outcome = 2;
-  if (job->socket && ConnectWithin(job->socket->Get(), job->address.c_str(), job->port)) {
-    const int r = SessionLogin(job->socket->Get(), job->type, job->password, job->errorText, job->window);
-    outcome = r == 1 ? 0 : r == 0 ? 1 : 2;
-  }
+  const int outcome = ConnectAndLogIn(*job);
   PostMessage(job->notify, WM_CHANNEL_RESULT, static_cast<WPARAM>(outcome), 0);
+}
+
+void LoginThread(std::shared_ptr<TConnectProgress::Job> job) {
+  const int outcome = ConnectAndLogIn(*job);
+  PostMessage(job->notify, WM_LOGIN_RESULT, static_cast<WPARAM>(outcome), 0);
 }
 
 }  // namespace

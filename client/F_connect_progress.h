@@ -1,6 +1,7 @@
 // The connection progress box: while it is shown a worker thread connects
 // the session socket and logs in, so the window stays responsive and the user
-// can cancel.
+// can cancel. It serves the live login of a video window and, in
+// administrator mode, the administrator login.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 class TConnectProgress : public TForm {
  public:
   explicit TConnectProgress(TComponent* AOwner);
+  // Administrator login over this socket with this password (the caller then
+  // sets AdminMode).
+  TConnectProgress(TComponent* AOwner, const std::string& password, std::shared_ptr<TSessionSocket> socket);
 
   TLabel* Label;
   TKpCoolProgressBar* KpCoolProgressBar;
@@ -25,6 +29,7 @@ class TConnectProgress : public TForm {
   std::string Password;
   std::string HostName;
   int Window = 0;
+  bool AdminMode = false;
 
   // Read by the caller.
   bool Cancelled = false;
@@ -40,5 +45,5 @@ class TConnectProgress : public TForm {
 
  private:
   std::shared_ptr<Job> job_;
-  bool Result(int outcome);
+  bool Result(int outcome, bool admin);
 };

@@ -69,6 +69,8 @@ bool SetUpUdp(int w, const char* dotted, int port) {
 }  // namespace
 
 int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window) {
+  // A new login of any kind makes the kept system record stale.
+  Application->Synchronize([] { g_sysconfig.marker = 0; });
   uint8_t request[proto::kLoginRequestSize];
   proto::EncodeLoginRequest(proto::MakeLoginRequest(static_cast<uint16_t>(type), password.c_str()), request);
   if (!SendAll(s, request, sizeof request)) return -1;
@@ -83,10 +85,17 @@ int SessionLogin(SOCKET s, int type, const std::string& password, std::string& e
         c->sessionByte = reply.session;
       }
     }
+    if (type == proto::kLoginAdmin) {
+      const int level = reply.status;
+      Application->Synchronize([level] {
+        if (MainForm) MainForm->UserLevel = level;
+      });
+    }
     return 1;
   }
   const char* id = proto::LoginRefusalText(static_cast<uint16_t>(type), reply.status);
   errorText = id ? ui::LoadText(id) : std::string();
+  if (proto::RefusalEndsAdminSession(static_cast<uint16_t>(type), reply.status)) Application->Synchronize(AdminLogout);
   return 0;
 }
 

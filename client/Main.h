@@ -60,6 +60,7 @@ class TMainForm : public TForm {
   TLabel* timeLabel;
   TLabel* dateLabel;
   TLabel* weekLabel;
+  TLabel* HostLable;  // name of the recorder of the administrator session
   TPanel* StatusPanel;
   TLabel* AlarmInfo;
   TLabel* ChannelInfo;
@@ -160,6 +161,7 @@ class TMainForm : public TForm {
   void RemoteSysConfigClick(TObject* Sender);
   void RemoteResetBtnClick(TObject* Sender);
   void MnuSetDefaultClick(TObject* Sender);
+  void BindAdminHandlers();
   // remote playback
   void RemotePlayClick(TObject* Sender);
   void StartPlayBackClick(TObject* Sender);

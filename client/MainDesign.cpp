@@ -79,6 +79,7 @@ void TMainForm::CreateControls() {
   timeLabel = NewLabel(this, this, mainids::kTimeLabel, col, 44, "00:00:00", -26);
   dateLabel = NewLabel(this, this, mainids::kDateLabel, col, 78, "2000-01-01");
   weekLabel = NewLabel(this, this, mainids::kWeekLabel, col + 92, 78, "Week");
+  HostLable = NewLabel(this, this, mainids::kHostLable, col, 100, "");
 
   SingleBtn = NewImageBtn(this, this, mainids::kSingleBtn, col, 104, 40, 32, "1", kLayoutFace, "1 window");
   Split4Btn = NewImageBtn(this, this, mainids::kSplit4Btn, col + 45, 104, 40, 32, "4", kLayoutFace, "4 windows");
@@ -231,6 +232,7 @@ void TMainForm::CreateMenus() {
   PlayMenu = new TPopupMenu(this);
   RemotePlay = NewItem(this, PlayMenu->Items, "Remote play");
   FramePlay = NewItem(this, PlayMenu->Items, "Frame play");
+  BindAdminHandlers();
 }
 
 void TMainForm::CreateTimers() {

@@ -28,6 +28,7 @@ enum : int {
   kTimeLabel = 1060,
   kDateLabel = 1061,
   kWeekLabel = 1062,
+  kHostLable = 1063,
   kStatusPanel = 1070,
   kAlarmInfo = 1071,
   kChannelInfo = 1072,

@@ -27,7 +27,10 @@ const Known kKnown[] = {
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes
-    {"recconfig", "wrong-reply", false}, // value: reply code to 0x1018 (default 0x1018), no record
+    {"admin", "wrong-reply", false},     // value: reply code (default: the request's own code)
+    {"admin", "silent", false},          // an administrator command is read and never answered
+    {"admin", "short-body", false},      // value: body bytes (0x1001: the length sent; others: then close)
+    {"admin", "long-body", true},        // 0x1001 only: the length sent, the record padded with zeros
 };
 
 bool IsNumber(const std::string& s) {
@@ -94,6 +97,8 @@ bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::
             r.type = int(std::strtol(val.c_str(), nullptr, 0));
         } else if (key == "channel" && IsNumber(val)) {
             r.channel = int(std::strtol(val.c_str(), nullptr, 0));
+        } else if (key == "cmd" && IsNumber(val)) {
+            r.command = int(std::strtol(val.c_str(), nullptr, 0));
         } else {
             *error = "bad fault option " + opt;
             return false;
@@ -113,12 +118,12 @@ void FaultSet::Clear() {
     faults_.clear();
 }
 
-std::vector<Fault> FaultSet::Take(const std::string& stage, int type, int channel) {
+std::vector<Fault> FaultSet::Take(const std::string& stage, int type, int channel, int command) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Fault> taken;
     for (auto it = faults_.begin(); it != faults_.end();) {
         bool match = it->stage == stage && (it->type < 0 || it->type == type) &&
-                     (it->channel < 0 || it->channel == channel);
+                     (it->channel < 0 || it->channel == channel) && (it->command < 0 || it->command == command);
         // One fault of each kind per event.
         for (const Fault& t : taken)
             if (t.kind == it->kind) match = false;

@@ -1,6 +1,7 @@
 // Faults the simulator plays on request. A fault reads
 //   STAGE.KIND[=VALUE] [times=N|always] [type=T] [channel=C]
-// e.g. "login.refuse=2 type=1", "open.transport=7", "stream.close-after=50".
+// e.g. "login.refuse=2 type=1", "open.transport=7", "stream.close-after=50",
+// "admin.wrong-reply cmd=0x100c".
 // Faults given on the command line hold for the whole run (unless times= is
 // given); faults armed through the control socket hold for the next matching
 // event (times=1) unless told otherwise.
@@ -12,12 +13,14 @@
 namespace sim {
 
 struct Fault {
-    std::string stage;  // login, open, stream, search, file, recconfig
-    std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after
+    std::string stage;  // login, open, stream, search, file, admin
+    std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after,
+                        // short-body, long-body
     std::string value;  // as written after '=' (may be empty)
     int remaining = 1;  // -1: always
     int type = -1;      // login type it applies to, -1 any
     int channel = -1;   // channel it applies to, -1 any
+    int command = -1;   // request command it applies to, -1 any
 
     std::string Text() const;  // "login.refuse=2"
 };
@@ -30,8 +33,8 @@ public:
     void Add(const Fault& f);
     void Clear();
     // Consumes and returns every armed fault of `stage` that matches the login
-    // type and channel (-1: the event has none).
-    std::vector<Fault> Take(const std::string& stage, int type, int channel);
+    // type, channel and request command (-1: the event has none).
+    std::vector<Fault> Take(const std::string& stage, int type, int channel, int command = -1);
     std::vector<Fault> List() const;
 
 private:

@@ -383,13 +383,6 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         break;
     }
     case proto::kCmdGetRecConfig: {
-        bool wrong = false;
-        for (const Fault& f : faults_.Take("recconfig", s->type, -1)) {
-            log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
-            reply_code = uint16_t(ParseNumber(f.value, proto::kCmdGetRecConfig));
-            wrong = true;
-        }
-        if (wrong) break;
         std::lock_guard<std::mutex> lock(mutex_);
         reply.insert(reply.end(), recconfig_.begin(), recconfig_.end());
         break;
@@ -399,8 +392,22 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         recconfig_.assign(request.begin() + 4, request.end());
         break;
     }
+    case proto::kCmdReadInfo: {
+        // DVRINFO: the version text, zero-padded to 64 bytes.
+        static const char kInfo[] = "recsim 1.0";
+        reply.resize(proto::kCmdHeaderSize + 64, 0);
+        std::copy(kInfo, kInfo + sizeof kInfo - 1, reply.begin() + proto::kCmdHeaderSize);
+        break;
+    }
+    case proto::kCmdReadRunLog:
+    case proto::kCmdReadAlarmLog:
+        reply.resize(proto::kCmdHeaderSize + 4, 0);  // a count block of no records
+        break;
     case proto::kCmdReboot:
     case proto::kCmdFactoryDefaults:
+        log_->Add(std::string(command == proto::kCmdReboot ? "reboot" : "factory-defaults") +
+                  " session=" + std::to_string(s->id));
+        break;
     case proto::kCmdSetSwitch:
     case proto::kCmdRecordStart:
     case proto::kCmdRecordStop:
@@ -414,9 +421,27 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         break;
     }
     if (reply_code == proto::kNoReply) return true;
+    bool close_after = false;
+    for (const Fault& f : faults_.Take("admin", s->type, -1, command)) {
+        log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id) + " cmd=" + Hex16(command));
+        if (f.kind == "silent") return true;
+        if (f.kind == "wrong-reply") reply_code = uint16_t(ParseNumber(f.value, command));
+        if (command == proto::kCmdGetSysConfig && (f.kind == "short-body" || f.kind == "long-body")) {
+            // The length field says what follows, and that much follows.
+            const size_t length = size_t(ParseNumber(f.value, 4000)) & 0xFFFF;
+            reply.resize(8 + length, 0);
+            media::PutU16BE(reply.data() + 6, uint16_t(length));
+        } else if (f.kind == "short-body") {
+            const size_t body = reply.size() - proto::kCmdHeaderSize;
+            const size_t keep = size_t(ParseNumber(f.value, long(body / 2)));
+            if (keep < body) reply.resize(proto::kCmdHeaderSize + keep);
+            close_after = true;
+        }
+    }
     proto::EncodeBareCommand(reply_code, reply.data());
     LogTx("tcp", s->peer, s->id, -1, reply.data(), reply.size());
-    return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    const bool sent = simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    return sent && !close_after;
 }
 
 }  // namespace sim

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "bytes.h"
-#include "commands.h"
 #include "frame.h"
 #include "simfixture.h"
 
@@ -174,27 +172,6 @@ TEST_F(SimTest, KickBreaksASessionOff) {
     size_t n = 0;
     EXPECT_EQ(simnet::RecvSome(tcp.get(), &b, 1, kWaitMs, &n), simnet::Io::kClosed);
     EXPECT_EQ(control().Command("kick session=250").rfind("err", 0), 0u);
-}
-
-TEST_F(SimTest, RecordConfigurationFetchAnsweredWrong) {
-    StartSim();
-    ASSERT_EQ(control().Command("fault recconfig.wrong-reply=0x1020"), "ok");
-    proto::LOGINREPLY reply;
-    simnet::Fd fd = LoginSession(port(), proto::kLoginAdmin, "x", &reply);
-    ASSERT_TRUE(fd.valid());
-    uint8_t req[4];
-    proto::EncodeBareCommand(proto::kCmdGetRecConfig, req);
-    size_t got = 0;
-    // The faulty answer is a bare header; the next fetch gets the record.
-    ASSERT_EQ(simnet::SendAll(fd.get(), req, sizeof req, kWaitMs), simnet::Io::kOk);
-    uint8_t head[4];
-    ASSERT_EQ(simnet::RecvExact(fd.get(), head, sizeof head, kWaitMs, &got), simnet::Io::kOk);
-    EXPECT_EQ(media::GetU16BE(head + 2), 0x1020);
-    ASSERT_EQ(simnet::SendAll(fd.get(), req, sizeof req, kWaitMs), simnet::Io::kOk);
-    uint8_t full[4 + 518];
-    ASSERT_EQ(simnet::RecvExact(fd.get(), full, sizeof full, kWaitMs, &got), simnet::Io::kOk);
-    EXPECT_EQ(media::GetU16BE(full + 2), 0x1019);
-    EXPECT_EQ(Count("fault recconfig.wrong-reply=0x1020"), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// The main window's side of the administrator session: login and logout
+// through the connect button, the administration menu and the commands that
+// act on the whole recorder (reboot, factory defaults).
+#include "F_admin_connect.h"
+#include "F_connect_progress.h"
+#include "F_system_config.h"
+#include "Main.h"
+#include "language.h"
+
+namespace {
+
+bool Confirmed(const char* textId, const char* titleId) {
+  return ui::ShowMessageBox(ui::LoadText(textId), ui::LoadText(titleId),
+                            MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
+}
+
+}  // namespace
+
+void TMainForm::BindAdminHandlers() {
+  RemoteConnectBtn->OnClick = [this](TObject* s) { RemoteConnectBtnClick(s); };
+  RemoteConfigBtn->OnClick = [this](TObject* s) { RemoteConfigBtnClick(s); };
+  RemoteResetBtn->OnClick = [this](TObject* s) { RemoteResetBtnClick(s); };
+  RemoteSysConfig->OnClick = [this](TObject* s) { RemoteSysConfigClick(s); };
+  MnuSetDefault->OnClick = [this](TObject* s) { MnuSetDefaultClick(s); };
+}
+
+void TMainForm::RemoteConnectBtnClick(TObject*) {
+  if (AdminConnected) {
+    AdminLogout();
+    HostLable->SetCaption("");
+    StartPlayBack->SetEnabled(false);
+    StopPlayBack->SetEnabled(false);
+    UserLevel = 0;
+    return;
+  }
+
+  AdminConnect->SetCaption(ui::LoadText("ID_ADMINCONNECT_C"));
+  AdminConnect->CB_server->SetEnabled(true);
+  if (AdminConnect->ShowModal() != mrOk) return;
+  RemoteHost.Host = AdminConnect->HostIP;
+  RemoteHost.Port = AdminConnect->HostPort;
+  AdminConnect->Password->Clear();
+
+  auto socket = std::make_shared<TSessionSocket>();
+  RemoteHost.Attach(socket);
+  auto* progress = new TConnectProgress(this, AdminConnect->HostPassword, socket);
+  progress->Address = RemoteHost.Host;
+  progress->Port = RemoteHost.Port;
+  progress->HostName = AdminConnect->HostName;
+  progress->AdminMode = true;
+  const int chosen = AdminConnect->CB_server->ItemIndex();
+  const std::string server = chosen >= 0 ? AdminConnect->CB_server->Items->Get(chosen) : std::string();
+  progress->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC1") + ":" + server + ui::LoadText("ID_PROGRESS_LC2"));
+  progress->ShowModal();
+
+  if (progress->Succeeded && !progress->Cancelled) {
+    RemoteConfigBtn->SetEnabled(true);
+    RemoteResetBtn->SetEnabled(UserLevel > 1);
+    RemotePlay->SetEnabled(UserLevel > 1);
+    NetBackupBtn->SetEnabled(UserLevel > 1);
+    RemoteTalkBtn->SetEnabled(UserLevel > 2);
+    RemoteUpdateBtn->SetEnabled(UserLevel > 2);
+    StatusPanel->SetVisible(UserLevel > 2);
+    AdminConnected = true;
+    SetConnectButtonLook(true);
+    AdminHostName = AdminConnect->HostName;
+    if (HostBook) HostBook->LoadAdminChannelCount(AdminHostName, &AdminChannelCount);
+    HostLable->SetCaption(AdminHostName);
+    StartStatusReport();
+    if (DisconnectTicks != 0) Tdisconnect->SetEnabled(true);
+  } else {
+    // A failed or cancelled login leaves no connection behind. A cancel also
+    // ends the worker's wait at once; the worker keeps the socket object
+    // until it has finished with it.
+    if (progress->Cancelled && socket->Valid()) shutdown(socket->Get(), SD_BOTH);
+    RemoteHost.Close();
+    if (!progress->Cancelled && !progress->Error)
+      ui::ShowMessageBox(progress->ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+  }
+  delete progress;
+  NoAutoReconnect = false;
+}
+
+void TMainForm::RemoteConfigBtnClick(TObject*) {
+  RemoteSysInfo->SetEnabled(UserLevel > 0);
+  RemoteLogMenu->SetEnabled(UserLevel > 0);
+  MnuExternSwitch->SetEnabled(UserLevel > 0);
+  MnuSplitMode->SetEnabled(UserLevel > 1);
+  MnuWEBUpgrade->SetEnabled(UserLevel > 1);
+  RemoteSysConfig->SetEnabled(UserLevel > 2);
+  RemoteRecordConfig->SetEnabled(UserLevel > 2);
+  MnuSetDefault->SetEnabled(UserLevel > 2);
+  MnuRemoteRecord->SetEnabled(UserLevel > 2);
+  const TPoint at = ClientToScreen(TPoint(RemoteConfigBtn->Left(), RemoteConfigBtn->Top()));
+  RemoteConfigMenu->Popup(at.X, at.Y);
+}
+
+void TMainForm::RemoteSysConfigClick(TObject*) {
+  GetSysConfig();
+  auto* dialog = new TSystemConfig(this);
+  if (korvex::HasConfigMarker(g_sysconfig)) {
+    dialog->ShowModal();
+  } else {
+    ui::ShowMessageBox(ui::LoadText("IDM_M10"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    AdminLogout();
+  }
+  delete dialog;
+}
+
+void TMainForm::RemoteResetBtnClick(TObject*) {
+  if (!Confirmed("IDM_M11", "IDM_TITLE_INFO")) return;
+  if (!Confirmed("IDM_M129", "IDM_TITLE_INFO")) return;
+  RebootRecorder();
+}
+
+void TMainForm::MnuSetDefaultClick(TObject*) {
+  if (!Confirmed("IDM_M360", "IDM_TITLE_QUESTION")) return;
+  if (RestoreFactoryDefaults() != 0) {
+    ui::ShowMessageBox(ui::LoadText("IDM_M361"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (ui::ShowMessageBox(ui::LoadText("IDM_M362"), ui::LoadText("IDM_TITLE_QUESTION"), MB_YESNO | MB_ICONQUESTION) ==
+      IDYES)
+    RebootRecorder();
+}

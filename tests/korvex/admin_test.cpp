@@ -1,0 +1,443 @@
+// The operator logs in to a recorder as administrator: the login dialog, the
+// level the recorder grants and what it unlocks, the logout, and every way a
+// recorder can answer wrongly or not at all. Korvex and the simulated
+// recorder run as processes of their own; this test drives Korvex as a user.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Mainids.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+
+using namespace guidriver;
+using namespace korvextest;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+const char* const kLevelPasswords = "--password 111111:1 --password 222222:2 --password 333333:3";
+
+std::string HostBook(int port, bool withHost) {
+  std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+      "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n";
+  if (withHost) {
+    book += "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) +
+            "\" Password=\"1234\" Admin=\"admin\" num=\"1\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+            "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
+            "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+            "  </Host>\r\n";
+  }
+  return book + "</HostBook>\r\n";
+}
+
+// The administration menu's rows, top down, and the level each needs (the
+// camera preset item is hidden).
+constexpr size_t kMenuRows = 9;
+constexpr int kRowSystem = 0, kRowDefaults = 2;
+const int kRowLevel[kMenuRows] = {
+    3,  // system configuration
+    3,  // recording configuration
+    3,  // factory defaults
+    3,  // remote recording
+    1,  // external switch
+    2,  // split mode
+    2,  // web upgrade
+    1,  // recorder log
+    1,  // recorder information
+};
+
+class korvex_Admin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_admin_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    WSACleanup();
+  }
+
+  void StartBoth(const std::string& recorderArgs, bool withHost = true) {
+    if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port, withHost)));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+  }
+
+  HWND Ctl(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(main_, q);
+  }
+
+  // A click in the button's middle, posted: the handler may open a modal window.
+  void ClickBtn(int id) {
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    HWND b = Ctl(id);
+    ASSERT_NE(b, nullptr) << "no control " << id;
+    RECT r;
+    GetClientRect(b, &r);
+    MouseClick(b, r.right / 2, r.bottom / 2);
+  }
+
+  HWND WaitForForm(const char* cls, int ms = kWaitMs) {
+    WindowQuery q;
+    q.cls = cls;
+    q.pid = app_.Pid();
+    return WaitForWindow(q, ms);
+  }
+
+  // Opens the login dialog and types the password; returns the dialog.
+  HWND OpenLoginDialog(const std::string& password) {
+    ClickBtn(mainids::kRemoteConnectBtn);
+    HWND dlg = WaitForForm("TAdminConnect");
+    if (!dlg) return nullptr;
+    EXPECT_EQ(GetText(dlg), English("ID_ADMINCONNECT_C1"));
+    ChildQuery ed;
+    ed.cls = "Edit";
+    HWND pwd = FindChild(dlg, ed);
+    EXPECT_NE(pwd, nullptr);
+    if (pwd) TypeText(pwd, password);
+    return dlg;
+  }
+
+  void PressOk(HWND dlg) {
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK2");
+    HWND b = FindChild(dlg, ok);
+    ASSERT_NE(b, nullptr);
+    ClickAsync(b);
+  }
+
+  // Logs in through the dialog; the recorder accepts.
+  void LogIn(const std::string& typed) {
+    const int mark = rec_.Mark();
+    HWND dlg = OpenLoginDialog(typed);
+    ASSERT_NE(dlg, nullptr) << "no login dialog";
+    ChildQuery cb;
+    cb.cls = "ComboBox";
+    EXPECT_EQ(ComboItems(FindChild(dlg, cb)), std::vector<std::string>{"Gate"});
+    ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
+    EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "") << "status reports not switched on";
+  }
+
+  bool LoggedOut() {
+    return !IsEnabled(Ctl(mainids::kRemoteConfigBtn)) && !IsEnabled(Ctl(mainids::kRemoteResetBtn)) &&
+           !IsEnabled(Ctl(mainids::kNetBackupBtn)) && !IsEnabled(Ctl(mainids::kRemoteTalkBtn)) &&
+           !IsEnabled(Ctl(mainids::kRemoteUpdateBtn)) && !IsShown(Ctl(mainids::kStatusPanel)) &&
+           HintOf(Ctl(mainids::kRemoteConnectBtn)) == English("ID_MAIN_REMOTECONNECT_BH1");
+  }
+
+  // Opens the administration menu and reads, from what it shows, which of its
+  // rows are drawn as enabled (dark text) and which greyed, top down.
+  std::vector<bool> OpenAdminMenu(HWND* menuOut, bool read = true) {
+    std::vector<bool> rows;
+    ClickBtn(mainids::kRemoteConfigBtn);
+    HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+    *menuOut = menu;
+    if (!menu || !read) return rows;
+    Image shot;
+    // The menu paints some time after it appears.
+    WaitUntil(
+        [&] {
+          shot = CaptureClient(menu);
+          rows = TextRows(shot);
+          return rows.size() == kMenuRows;
+        },
+        5000);
+    if (rows.size() != kMenuRows) shot.SaveBmp(OwnFolder() + "korvex_admin_menu.bmp");
+    return rows;
+  }
+
+  // Bands of pixel rows holding text (anything darker than the menu's light
+  // face): true when the band holds near-black pixels (enabled text), false
+  // when its text is grey only.
+  static std::vector<bool> TextRows(const Image& img) {
+    auto level = [](uint32_t p) {
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      return std::max(r, std::max(g, b));
+    };
+    std::vector<bool> bands;
+    bool inBand = false, bandEnabled = false;
+    // Skip the frame around the items.
+    for (int y = 3; y < img.height - 3; ++y) {
+      bool text = false, dark = false;
+      for (int x = 3; x < img.width - 3; ++x) {
+        const uint32_t l = level(img.At(x, y));
+        text = text || l < 200;
+        dark = dark || l < 60;
+      }
+      if (text) {
+        bandEnabled = (inBand && bandEnabled) || dark;
+        inBand = true;
+      } else if (inBand) {
+        bands.push_back(bandEnabled);
+        inBand = false;
+      }
+    }
+    if (inBand) bands.push_back(bandEnabled);
+    return bands;
+  }
+
+  // Chooses the administration menu's item by its row.
+  void ChooseAdminItem(int row) {
+    HWND menu = nullptr;
+    OpenAdminMenu(&menu, false);
+    ASSERT_NE(menu, nullptr) << "no administration menu";
+    ASSERT_TRUE(ChoosePopupMenuItem(menu, row));
+  }
+
+  // The next message box: its title and text; pressed with `button`.
+  void ExpectBox(const char* titleId, const char* textId, const char* button, int ms = kWaitMs) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, ms)) << "no box " << textId;
+    // A box may be found while it is still being set up.
+    WaitUntil([&] { return GetText(box.hwnd) == English(titleId); }, 3000);
+    EXPECT_EQ(GetText(box.hwnd), English(titleId));
+    EXPECT_EQ(box.text, English(textId));
+    ASSERT_TRUE(PressMessageBoxButton(box, button));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+};
+
+TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  ASSERT_TRUE(LoggedOut());
+  // Level 3 is typed with a seventh character, which the box does not take.
+  const char* typed[] = {"111111", "222222", "3333339"};
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(LogIn(typed[level - 1]));
+    const std::string password(6, static_cast<char>('0' + level));
+    EXPECT_NE(rec_.Wait("login type=1 password=" + password + " result=accepted level=" + std::to_string(level),
+                        kWaitMs, mark),
+              "");
+    EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+    EXPECT_EQ(IsEnabled(Ctl(mainids::kRemoteResetBtn)), level > 1);
+    EXPECT_EQ(IsEnabled(Ctl(mainids::kNetBackupBtn)), level > 1);
+    EXPECT_EQ(IsEnabled(Ctl(mainids::kRemoteTalkBtn)), level > 2);
+    EXPECT_EQ(IsEnabled(Ctl(mainids::kRemoteUpdateBtn)), level > 2);
+    EXPECT_EQ(IsShown(Ctl(mainids::kStatusPanel)), level > 2);
+    EXPECT_EQ(HintOf(Ctl(mainids::kRemoteConnectBtn)), English("ID_MAIN_REMOTECONNECT_BH2"));
+    EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
+
+    HWND menu = nullptr;
+    std::vector<bool> rows = OpenAdminMenu(&menu);
+    ASSERT_NE(menu, nullptr) << "no administration menu";
+    ASSERT_EQ(rows.size(), kMenuRows);
+    for (size_t i = 0; i < kMenuRows; ++i) EXPECT_EQ(rows[i], level >= kRowLevel[i]) << "row " << i;
+    ClosePopupMenu(menu);
+    ASSERT_TRUE(WaitForWindowGone(menu, kWaitMs));
+
+    const int out = rec_.Mark();
+    ClickBtn(mainids::kRemoteConnectBtn);
+    EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
+    EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "");
+    EXPECT_NE(rec_.Wait("reports off", kWaitMs, out), "") << "status reports left on";
+    EXPECT_NE(rec_.Wait("disconnect", kWaitMs, out), "") << "connection left open";
+  }
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("", false));
+  HWND dlg = OpenLoginDialog("123456");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+  ASSERT_TRUE(Sync(dlg));
+  EXPECT_TRUE(IsShown(dlg)) << "OK closed the dialog of an empty host book";
+  ChildQuery cancel;
+  cancel.cls = "Button";
+  cancel.text = English("IDCANCEL");
+  HWND b = FindChild(dlg, cancel);
+  ASSERT_NE(b, nullptr);
+  ClickAsync(b);
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  EXPECT_TRUE(LoggedOut());
+  EXPECT_EQ(rec_.Count("connect"), 0);
+}
+
+// A refusal shows its own text; a recorder that accepts the connection but
+// never answers the login ends as a failed connection, without a hang.
+TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  struct Case {
+    const char* fault;
+    const char* password;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "999999", "IDM_M4"},
+      {"login.refuse=4 type=1", "333333", "IDM_M2"},
+      {"login.silent type=1", "333333", "IDM_M93"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (*c.fault) {
+      ASSERT_EQ(rec_.Control(std::string("fault ") + c.fault), "ok");
+    }
+    HWND dlg = OpenLoginDialog(c.password);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+    ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", c.text, "OK", kWaitMs + 10000));
+    EXPECT_TRUE(WaitUntil([&] { return WaitForForm("TConnectProgress", 0) == nullptr; }, kWaitMs));
+    EXPECT_TRUE(LoggedOut());
+  }
+  // A login the operator cancels ends at once, without a box.
+  ASSERT_EQ(rec_.Control("fault login.silent type=1"), "ok");
+  HWND dlg = OpenLoginDialog("333333");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+  HWND progress = WaitForForm("TConnectProgress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
+  ChildQuery cancel;
+  cancel.cls = "Button";
+  cancel.text = English("IDCANCEL");
+  HWND cancelBtn = FindChild(progress, cancel);
+  ASSERT_NE(cancelBtn, nullptr);
+  ASSERT_NE(rec_.Wait("fault login.silent"), "");
+  const DWORD start = GetTickCount();
+  ClickAsync(cancelBtn);
+  ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_TRUE(LoggedOut());
+
+  // The window still answers, and a good login still works.
+  ASSERT_TRUE(Sync(main_));
+  ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
+}
+
+// The system configuration entry fetches the record first; every fault of
+// the fetch ends the session with its text, a longer record is cut to size
+// and the session stays in step.
+TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  const char* faults[] = {"admin.wrong-reply", "admin.short-body=4346", "admin.silent"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
+    ASSERT_EQ(rec_.Control(std::string("fault ") + fault + " cmd=0x1000"), "ok");
+    const int mark = rec_.Mark();
+    const DWORD start = GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
+    ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M10", "OK", kWaitMs + 10000));
+    EXPECT_LT(GetTickCount() - start, 15000u) << "the fetch waited too long";
+    EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
+    EXPECT_EQ(WaitForForm("TSystemConfig", 0), nullptr);
+    EXPECT_NE(rec_.Wait("disconnect", kWaitMs, mark), "");
+  }
+
+  ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
+  for (const char* fault : {"admin.long-body=65535", "admin.long-body=4348", ""}) {
+    SCOPED_TRACE(fault);
+    if (*fault) {
+      ASSERT_EQ(rec_.Control(std::string("fault ") + fault + " cmd=0x1000"), "ok");
+    }
+    ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
+    HWND dlg = WaitForForm("TSystemConfig");
+    ASSERT_NE(dlg, nullptr) << "a record with a longer body was not taken";
+    PostMessageA(dlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+  }
+  // A failed fetch after a good one in the same session: the image of the
+  // good one is still there and the dialog opens on it.
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1000"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
+  HWND dlg = WaitForForm("TSystemConfig");
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Admin, RebootAsksTwiceAndEndsTheSession) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  ASSERT_NO_FATAL_FAILURE(LogIn("222222"));
+  ClickBtn(mainids::kRemoteResetBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "Cancel"));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(rec_.Count("cmd=0x10d2"), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+
+  ClickBtn(mainids::kRemoteResetBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
+  EXPECT_EQ(rec_.Count("reboot"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
+
+  ASSERT_NO_FATAL_FAILURE(LogIn("222222"));
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x10d2"), "ok");
+  ClickBtn(mainids::kRemoteResetBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M70", "OK"));
+  EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
+}
+
+TEST_F(korvex_Admin, FactoryDefaultsOfferTheReboot) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
+  // Refused: its box, and the session goes on.
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x10dc"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowDefaults));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_QUESTION", "IDM_M360", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M361", "OK"));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+
+  // Confirmed: the reboot is offered; declined, the session goes on.
+  ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowDefaults));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_QUESTION", "IDM_M360", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_QUESTION", "IDM_M362", "No"));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(rec_.Count("factory-defaults"), 2);
+  EXPECT_EQ(rec_.Count("reboot"), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+
+  // Accepted: the recorder reboots and the session ends.
+  ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowDefaults));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_QUESTION", "IDM_M360", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_QUESTION", "IDM_M362", "Yes"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
+  EXPECT_EQ(rec_.Count("reboot"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The administrator session's exchanges of the client's portable code
+// against the simulator: the clock halves, the system record of any length
+// the recorder announces, and the faults the administrator commands play.
+#include <gtest/gtest.h>
+
+#include "clock_exchange.h"
+#include "config_exchange.h"
+#include "dvrtime.h"
+#include "simfixture.h"
+
+namespace simtest {
+namespace {
+
+class AdminExchange : public SimTest {
+protected:
+    void LogIn() {
+        StartSim();
+        proto::LOGINREPLY reply;
+        admin_ = LoginSession(port(), proto::kLoginAdmin, "x", &reply);
+        ASSERT_TRUE(admin_.valid());
+        ASSERT_TRUE(proto::LoginAccepted(reply));
+    }
+    bool Send(const uint8_t* p, size_t n) { return simnet::SendAll(admin_.get(), p, n, kWaitMs) == simnet::Io::kOk; }
+    bool SendCommand(uint16_t code) {
+        uint8_t h[korvex::kConfigHeaderSize];
+        korvex::EncodeConfigRequest(code, h);
+        return Send(h, sizeof h);
+    }
+    korvex::RecvExact Recv(int ms = kWaitMs) {
+        return [this, ms](uint8_t* buf, size_t n) {
+            size_t got = 0;
+            return simnet::RecvExact(admin_.get(), buf, n, ms, &got) == simnet::Io::kOk;
+        };
+    }
+    uint16_t ReplyCode() {
+        uint8_t h[korvex::kConfigHeaderSize];
+        return Recv()(h, sizeof h) ? korvex::ConfigReplyCode(h) : 0;
+    }
+    // The clock read still works: the stream of replies is in step.
+    void ExpectInStep() {
+        uint32_t date = 0, time = 0;
+        ASSERT_TRUE(SendCommand(korvex::kCmdGetTime));
+        EXPECT_TRUE(korvex::ReadTimeReply(Recv(), &date, &time)) << "session out of step";
+    }
+
+    simnet::Fd admin_;
+};
+
+TEST_F(AdminExchange, ClockSetCarriesTheHalvesAsTheyStand) {
+    LogIn();
+    proto::DVRTIME t;
+    t.year = 2031;
+    t.month = 7;
+    t.day = 9;
+    t.hour = 23;
+    t.minute = 58;
+    t.second = 30;
+    uint8_t bytes[proto::kDvrTimeSize];
+    proto::EncodeDvrTime(t, bytes);
+    uint32_t date = 0, time = 0;
+    korvex::SplitDvrTime(bytes, &date, &time);
+    uint8_t request[korvex::kSetTimeMessageSize];
+    korvex::BuildSetTimeRequest(date, time, request);
+    ASSERT_TRUE(Send(request, sizeof request));
+    EXPECT_EQ(ReplyCode(), korvex::kCmdSetTimeReply);
+    EXPECT_EQ(Count("rx cmd=0x100e hex=0000100e07ef0709173a1e00"), 1u);
+    EXPECT_EQ(Count("set-time value=2031-07-09T23:58:30"), 1u);
+    EXPECT_EQ(Count("violation"), 0u);
+
+    // The recorder's clock now reads that day; the halves come back in order.
+    uint32_t readDate = 0, readTime = 0;
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetTime));
+    ASSERT_TRUE(korvex::ReadTimeReply(Recv(), &readDate, &readTime));
+    uint8_t back[proto::kDvrTimeSize];
+    korvex::JoinDvrTime(readDate, readTime, back);
+    proto::DVRTIME r;
+    ASSERT_TRUE(proto::DecodeDvrTime(back, sizeof back, &r));
+    EXPECT_EQ(readDate, date);
+    EXPECT_EQ(r.hour, 23);
+    EXPECT_EQ(r.minute, 58);
+}
+
+TEST_F(AdminExchange, WrongClockReplyIsAFailure) {
+    LogIn();
+    ASSERT_EQ(control().Command("fault admin.wrong-reply cmd=0x100c"), "ok");
+    uint32_t date = 7, time = 8;
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetTime));
+    EXPECT_FALSE(korvex::ReadTimeReply(Recv(), &date, &time));
+    EXPECT_EQ(date, 7u);
+    EXPECT_EQ(time, 8u);
+    EXPECT_EQ(Count("fault admin.wrong-reply cmd=0x100c"), 1u);
+}
+
+// The length the recorder announces in front of its system record: the
+// client keeps at most the record and stays in step whatever follows.
+TEST_F(AdminExchange, SystemRecordOfEveryAnnouncedLength) {
+    LogIn();
+    struct Case {
+        const char* fault;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"admin.long-body=4348", true},
+        {"admin.long-body=65535", true},
+        {"admin.short-body=4346", false},
+        {"admin.short-body=0", false},
+    };
+    for (const Case& c : cases) {
+        if (*c.fault) {
+            ASSERT_EQ(control().Command(std::string("fault ") + c.fault + " cmd=0x1000"), "ok");
+        }
+        ASSERT_TRUE(SendCommand(korvex::kCmdGetSysConfig));
+        ASSERT_EQ(ReplyCode(), korvex::kCmdSysConfigReply) << c.fault;
+        int channels = 0;
+        korvex::DVRSYSCONFIG config;
+        EXPECT_EQ(korvex::ReadSysConfigReplyBody(Recv(), &channels, &config), c.fetched) << c.fault;
+        if (c.fetched) {
+            EXPECT_TRUE(korvex::HasConfigMarker(config)) << c.fault;
+            EXPECT_EQ(channels, 4) << c.fault;
+        } else {
+            EXPECT_EQ(channels, 0) << "a failed fetch stores nothing: " << c.fault;
+        }
+        ExpectInStep();
+    }
+}
+
+TEST_F(AdminExchange, SilentAndCutReplies) {
+    LogIn();
+    ASSERT_EQ(control().Command("fault admin.silent cmd=0x1018"), "ok");
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetRecConfig));
+    uint8_t h[korvex::kConfigHeaderSize];
+    EXPECT_FALSE(Recv(500)(h, sizeof h));
+    EXPECT_NE(control().Wait("fault admin.silent"), "");
+    // Status report switches have no reply and leave an armed fault alone.
+    ASSERT_EQ(control().Command("fault admin.short-body=10"), "ok");
+    ASSERT_TRUE(SendCommand(0x1082));
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetRecConfig));
+    // A delayed answer to the silent request never comes; this one is cut.
+    EXPECT_EQ(ReplyCode(), korvex::kCmdRecConfigReply);
+    uint8_t body[korvex::kRecConfigSize];
+    EXPECT_FALSE(Recv()(body, sizeof body));
+    EXPECT_EQ(Count("fault admin.short-body=10 cmd=0x1018"), 1u);
+}
+
+TEST_F(AdminExchange, RebootAndDefaultsAreAnsweredAndLogged) {
+    LogIn();
+    ASSERT_TRUE(SendCommand(0x10DC));
+    EXPECT_EQ(ReplyCode(), 0x10DD);
+    ASSERT_TRUE(SendCommand(0x10D2));
+    EXPECT_EQ(ReplyCode(), 0x10D3);
+    EXPECT_EQ(Count("factory-defaults"), 1u);
+    EXPECT_EQ(Count("reboot"), 1u);
+    ASSERT_EQ(control().Command("fault admin.wrong-reply=0x10d4 cmd=0x10d2"), "ok");
+    ASSERT_TRUE(SendCommand(0x10D2));
+    EXPECT_EQ(ReplyCode(), 0x10D4);
+}
+
+}  // namespace
+}  // namespace simtest
