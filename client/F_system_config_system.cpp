@@ -6,7 +6,7 @@
 #include "F_system_config_fields.h"
 #include "Main.h"
 #include "Sysconfigids.h"
-#include "bytes.h"
+#include "config/clock_exchange.h"
 #include "dvrtime.h"
 
 namespace {
@@ -185,8 +185,7 @@ void TSystemConfig::LoadClock() {
   uint8_t bytes[proto::kDvrTimeSize];
   bool read = MainForm && MainForm->GetRemoteTime(&halves[0], &halves[1]);
   if (read) {
-    media::PutU32BE(bytes, halves[0]);
-    media::PutU32BE(bytes + 4, halves[1]);
+    korvex::JoinDvrTime(halves[0], halves[1], bytes);
     read = proto::DecodeDvrTime(bytes, sizeof bytes, &t) && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
            t.day <= 31 && t.hour < 24 && t.minute < 60;
   }
@@ -218,8 +217,8 @@ bool TSystemConfig::SetClock() {
   t.reserved = 0;
   uint8_t bytes[proto::kDvrTimeSize];
   proto::EncodeDvrTime(t, bytes);
-  uint32_t dateHalf = proto::DvrTimeDateHalf(bytes);
-  uint32_t timeHalf = proto::DvrTimeTimeHalf(bytes);
+  uint32_t dateHalf = 0, timeHalf = 0;
+  korvex::SplitDvrTime(bytes, &dateHalf, &timeHalf);
   return MainForm && MainForm->SetRemoteTime(&dateHalf, &timeHalf);
 }
 

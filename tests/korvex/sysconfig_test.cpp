@@ -158,25 +158,26 @@ std::string RecHex(const korvex::DVRRECCONFIG& r) {
   return Hex(b, sizeof b);
 }
 
-// Sets a date and time picker of the other process and tells its parent, as a
-// change through the picker's own drop-down would.
-bool SetPicker(HWND picker, const SYSTEMTIME& st) {
+// A date and time picker of the other process: the value is set, then the
+// operator steps its first field up and back down, which the picker reports
+// as changes. Returns what the picker holds afterwards.
+bool SetPicker(HWND picker, const SYSTEMTIME& st, SYSTEMTIME* now) {
   DWORD pid = 0;
   GetWindowThreadProcessId(picker, &pid);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return false;
-  NMDATETIMECHANGE change{};
-  change.nmhdr.hwndFrom = picker;
-  change.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(picker));
-  change.nmhdr.code = DTN_DATETIMECHANGE;
-  change.dwFlags = GDT_VALID;
-  change.st = st;
-  void* remote = VirtualAllocEx(process, nullptr, sizeof change, MEM_COMMIT, PAGE_READWRITE);
-  bool ok = remote && WriteProcessMemory(process, remote, &change, sizeof change, nullptr);
+  void* remote = VirtualAllocEx(process, nullptr, sizeof st, MEM_COMMIT, PAGE_READWRITE);
+  bool ok = remote && WriteProcessMemory(process, remote, &st, sizeof st, nullptr) &&
+            SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(remote)) != 0;
   if (ok) {
-    char* remoteTime = static_cast<char*>(remote) + offsetof(NMDATETIMECHANGE, st);
-    ok = SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(remoteTime)) != 0;
-    SendMessageA(GetParent(picker), WM_NOTIFY, change.nmhdr.idFrom, reinterpret_cast<LPARAM>(remote));
+    RECT r;
+    GetClientRect(picker, &r);
+    MouseClick(picker, 6, r.bottom / 2);
+    ok = Sync(picker);
+    PressKey(picker, VK_UP);
+    PressKey(picker, VK_DOWN);
+    ok = ok && SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(remote)) == GDT_VALID &&
+         ReadProcessMemory(process, remote, now, sizeof *now, nullptr);
   }
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   CloseHandle(process);
@@ -238,12 +239,20 @@ class korvex_SysConfig : public ::testing::Test {
     return box.text;
   }
 
+  // A click in a main-window button's middle, posted: the handler may open a modal window.
+  void ClickMainButton(int id) {
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    HWND b = MainChild(id);
+    ASSERT_NE(b, nullptr) << "no control " << id;
+    RECT r;
+    GetClientRect(b, &r);
+    MouseClick(b, r.right / 2, r.bottom / 2);
+  }
+
   // The administrator login through the main window's connect button.
   void LoginAsAdministrator() {
-    HWND connect = MainChild(mainids::kRemoteConnectBtn);
-    ASSERT_NE(connect, nullptr);
-    RECT r = ScreenRect(connect);
-    MouseClick(connect, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConnectBtn));
     WindowQuery q;
     q.cls = "TAdminConnect";
     q.pid = app_.Pid();
@@ -253,24 +262,23 @@ class korvex_SysConfig : public ::testing::Test {
     eq.cls = "Edit";
     HWND password = FindChild(login, eq);
     ASSERT_NE(password, nullptr);
-    SetText(password, "1234");
+    TypeText(password, "1234");
     ChildQuery ok;
     ok.cls = "Button";
     ok.text = English("IDOK2");
     HWND okButton = FindChild(login, ok);
     ASSERT_NE(okButton, nullptr);
     ClickAsync(okButton);
+    ASSERT_TRUE(WaitForWindowGone(login, kWaitMs));
     HWND config = MainChild(mainids::kRemoteConfigBtn);
-    ASSERT_NE(config, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(config); }, kWaitMs)) << "no administrator session";
+    EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
   }
 
   void OpenSystemConfig() {
-    HWND config = MainChild(mainids::kRemoteConfigBtn);
-    RECT r = ScreenRect(config);
     HWND menu = nullptr;
     for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      MouseClick(config, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+      ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConfigBtn));
       menu = WaitForPopupMenu(app_.Pid(), 5000);
     }
     ASSERT_NE(menu, nullptr) << "no administration menu";
@@ -316,8 +324,14 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   SYSTEMTIME date{}, time{};
   date.wYear = 2031, date.wMonth = 5, date.wDay = 6;
   time.wYear = 2031, time.wMonth = 5, time.wDay = 6, time.wHour = 7, time.wMinute = 8;
-  ASSERT_TRUE(SetPicker(Child(ids::kDate), date));
-  ASSERT_TRUE(SetPicker(Child(ids::kTime), time));
+  SYSTEMTIME shownDate{}, shownTime{};
+  ASSERT_TRUE(SetPicker(Child(ids::kDate), date, &shownDate));
+  ASSERT_TRUE(SetPicker(Child(ids::kTime), time, &shownTime));
+  EXPECT_EQ(shownDate.wYear, 2031);
+  EXPECT_EQ(shownDate.wMonth, 5);
+  EXPECT_EQ(shownDate.wDay, 6);
+  EXPECT_EQ(shownTime.wHour, 7);
+  EXPECT_EQ(shownTime.wMinute, 8);
   EXPECT_TRUE(IsEnabled(Child(ids::kApply)));
 
   // Camera: mask active and noise reduction applied to all channels, then the
@@ -474,12 +488,12 @@ TEST_F(korvex_SysConfig, FailedRecordConfigurationFetchWritesNothing) {
   ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
   ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
   Type(ids::kSystemId, "99");
-  ASSERT_EQ(rec_.Control("fault recconfig.wrong-reply"), "ok");
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1018"), "ok");
   // Posted: the page switch shows a box before it returns.
   PostMessageA(Child(ids::kPageControl), TCM_SETCURFOCUS, 8, 0);
   EXPECT_EQ(AnswerBox(), English("IDM_M10"));
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs)) << "the dialog stays open";
-  EXPECT_EQ(rec_.Count("fault recconfig.wrong-reply"), 1);
+  EXPECT_EQ(rec_.Count("fault admin.wrong-reply"), 1);
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
   EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 0);
   HWND config = MainChild(mainids::kRemoteConfigBtn);
