@@ -372,6 +372,8 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
     ASSERT_NE(dlg, nullptr) << "a record with a longer body was not taken";
     PostMessageA(dlg, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    // The dialog is hidden before it is freed: the next click waits for that.
+    ASSERT_TRUE(Sync(main_));
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
   }
   // A failed fetch after a good one in the same session: the image of the
