@@ -110,7 +110,7 @@ void SetConnectButtonLook(bool loggedIn) {
   if (!MainForm) return;
   MainForm->RemoteConnectBtn->SetHint(
       ui::LoadText(loggedIn ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"));
-  glyphs::SetButtonImages(MainForm->RemoteConnectBtn, 40, 36, loggedIn ? "Logout" : "Login", RGBColor(52, 84, 140));
+  glyphs::SetButtonImages(MainForm->RemoteConnectBtn, 40, 36, loggedIn ? "Out" : "Login", RGBColor(52, 84, 140));
 }
 
 void AdminLogout() {
@@ -176,11 +176,10 @@ bool TMainForm::GetRecordConfig() {
 }
 
 bool TMainForm::SetRecordConfig() {
-  uint8_t message[korvex::kRecConfigMessageSize];
-  korvex::EncodeRecConfigMessage(korvex::kCmdSetRecConfig, g_recconfig, message);
-  if (RemoteHost.Send(message, korvex::kConfigHeaderSize) != static_cast<int>(korvex::kConfigHeaderSize)) return false;
-  if (!RemoteHost.SendAll(message + korvex::kConfigHeaderSize, korvex::kRecConfigSize)) return false;
-  return ReplyCode(RemoteHost) == korvex::kCmdSetRecConfigReply;
+  return korvex::WriteRecConfig(
+      [this](const uint8_t* p, size_t n) { return RemoteHost.Send(p, static_cast<int>(n)) == static_cast<int>(n); },
+      [this](const uint8_t* p, size_t n) { return RemoteHost.SendAll(p, static_cast<int>(n)); },
+      [this](uint8_t* p, size_t n) { return Receive(RemoteHost, p, n); }, g_recconfig);
 }
 
 bool TMainForm::GetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf) {

@@ -59,6 +59,12 @@ struct _CHANNEL_INFO {
   int transport = -1;            // -1 none, 0 TCP, 1 UDP, 2 multicast
   uint8_t transportByte = 0xFF;  // as the stream-open reply gave it
   uint8_t sessionByte = 0;
+  // Remote playback: the file being played and the length of the window's list.
+  std::string playType, playQuality, playStart, playEnd;
+  uint32_t playDisk = 0;
+  uint32_t playFileSize = 0;
+  uint32_t playStartTime = 0;
+  int playNodeCount = 0;
 };
 
 extern int FocusWindow;

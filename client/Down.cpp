@@ -1,14 +1,442 @@
 #include "Down.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Downids.h"
+#include "F_admin_connect.h"
+#include "Filedown.h"
+#include "Main.h"
+#include "Recordsearch.h"
+#include "records/record_texts.h"
+#include "yarrow.h"
+
+using namespace korvex;
+
+TFileDown* DownloadThread = nullptr;
+
+namespace {
+
+// Posted by the download thread whenever it queued control changes.
+constexpr UINT WM_DOWNLOAD_UPDATE = 0x9030;
+
+constexpr int kColumnCount = 13;
+const struct {
+  const char* id;
+  const char* design;
+  int width;
+} kColumns[kColumnCount] = {
+    {"ID_DOWN_LV1", "No.", 40},          {"ID_DOWN_LV2", "Channel", 55},     {"ID_DOWN_LV3", "Disk", 38},
+    {"ID_DOWN_LV4", "Start", 120},       {"ID_DOWN_LV5", "End", 120},        {"ID_DOWN_LV6", "Audio", 70},
+    {"ID_DOWN_LV7", "Type", 70},         {"ID_DOWN_LV8", "Quality", 60},     {"ID_DOWN_LV9", "File size", 95},
+    {"ID_DOWN_LV10", "File tag", 95},    {"ID_DOWN_LV11", "Frame rate", 0},  {"ID_DOWN_LV12", "Standard", 0},
+    {"ID_DOWN_LV13", "Resolution", 0},
+};
+
+// Decimal text of a signed 32-bit number: sizes of 2^31 and above show negative.
+std::string AnsiStringOfInt(int n) { return std::to_string(n); }
+
+std::string TimeText(const DVRTIME& t) {
+  char s[48];
+  std::snprintf(s, sizeof s, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return s;
+}
+
+std::string TextOf(const TextTable& table, unsigned value) {
+  const char* id = table.At(value);
+  return id ? ui::LoadTextOr(id, id) : std::string();
+}
+
+std::string FixedTextOf(const TextTable& table, unsigned value) {
+  const char* text = table.At(value);
+  return text ? text : "";
+}
+
+DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
+  const SYSTEMTIME d = date->DateTime(), t = time->DateTime();
+  DVRTIME r;
+  r.year = d.wYear;
+  r.month = static_cast<uint8_t>(d.wMonth);
+  r.day = static_cast<uint8_t>(d.wDay);
+  r.hour = static_cast<uint8_t>(t.wHour);
+  r.minute = static_cast<uint8_t>(t.wMinute);
+  r.second = 0;
+  return r;
+}
+
+uint32_t LongTime(const DVRTIME& t) {
+  media::LOCAL_DATE d{t.year, t.month, t.day};
+  media::LOCAL_TIME c{t.hour, t.minute, t.second};
+  return NetTimeToLong(&d, &c);
+}
+
+template <class T>
+T* Place(TFormDown* form, TWinControl* parent, int id, int l, int t, int w, int h) {
+  T* c = new T(form);
+  c->SetParent(parent);
+  c->SetCtlId(id);
+  c->SetBounds(l, t, w, h);
+  return c;
+}
+
+// The password of the administrator login, which the download session uses too.
+std::string AdminPassword() {
+  const char* p = AdminConnect->HostPassword;
+  return std::string(p, strnlen(p, sizeof AdminConnect->HostPassword));
+}
+
+}  // namespace
+
 TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetCaption("Search and download recordings");
-  SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
-  BtnClose->ModalResult = mrCancel;
-  CancelButton = BtnClose;
+  DownloadThread = nullptr;
+  SetBorderStyle(bsSingle);
+  SetPosition(poMainFormCenter);
+  SetCaption("Network backup");
+  SetClientSize(640, 500);
+  CreateControls();
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  dBegin->SetDateTime(now);
+  dEnd->SetDateTime(now);
+  tBegin->SetDateTime(now);
+  tEnd->SetDateTime(now);
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+  SetMessageHandler(WM_DOWNLOAD_UPDATE, [this](TMessage&) {
+    ApplyDownloadUpdates();
+    return true;
+  });
+  Show();
+}
+
+TFormDown::~TFormDown() { StopDownload(); }
+
+void TFormDown::CreateControls() {
+  condition = Place<TGroupBox>(this, this, downids::kCondition, 8, 4, 624, 104);
+  condition->SetCaption("Search conditions");
+  Label4 = Place<TLabel>(this, condition, -1, 12, 24, 80, 17);
+  Label4->SetCaption("Channel");
+  ChannelSelect = new TComboBox(this);
+  ChannelSelect->SetStyle(csDropDownList);
+  ChannelSelect->SetParent(condition);
+  ChannelSelect->SetCtlId(downids::kChannelSelect);
+  ChannelSelect->SetBounds(96, 20, 120, 200);
+  ChannelSelect->Items->Add("All channels");
+  for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add("Channel" + std::to_string(k));
+  ChannelSelect->SetItemIndex(0);
+  Label5 = Place<TLabel>(this, condition, -1, 232, 24, 70, 17);
+  Label5->SetCaption("Start");
+  dBegin = new TDateTimePicker(this);
+  dBegin->Kind = dtkDate;
+  dBegin->SetParent(condition);
+  dBegin->SetCtlId(downids::kDateBegin);
+  dBegin->SetBounds(304, 20, 110, 22);
+  tBegin = new TDateTimePicker(this);
+  tBegin->Kind = dtkTime;
+  tBegin->SetParent(condition);
+  tBegin->SetCtlId(downids::kTimeBegin);
+  tBegin->SetBounds(420, 20, 90, 22);
+  Label6 = Place<TLabel>(this, condition, -1, 232, 52, 70, 17);
+  Label6->SetCaption("End");
+  dEnd = new TDateTimePicker(this);
+  dEnd->Kind = dtkDate;
+  dEnd->SetParent(condition);
+  dEnd->SetCtlId(downids::kDateEnd);
+  dEnd->SetBounds(304, 48, 110, 22);
+  tEnd = new TDateTimePicker(this);
+  tEnd->Kind = dtkTime;
+  tEnd->SetParent(condition);
+  tEnd->SetCtlId(downids::kTimeEnd);
+  tEnd->SetBounds(420, 48, 90, 22);
+  CbxCardno = Place<TCheckBox>(this, condition, downids::kCbxCardno, 12, 76, 100, 20);
+  CbxCardno->SetCaption("Card number:");
+  CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
+  EdtCardno = Place<TEdit>(this, condition, downids::kEdtCardno, 116, 76, 180, 21);
+  EdtCardno->SetMaxLength(static_cast<int>(kCardNumberMaxChars));
+  EdtCardno->SetEnabled(false);
+  search = Place<TButton>(this, condition, downids::kSearch, 528, 20, 80, 25);
+  search->SetCaption("Search");
+  search->OnClick = [this](TObject* s) { searchClick(s); };
+
+  ListView = new TListView(this);
+  ListView->MultiSelect = true;
+  ListView->RowSelect = true;
+  ListView->ReadOnly = true;
+  ListView->HideSelection = false;
+  ListView->SetParent(this);
+  ListView->SetCtlId(downids::kListView);
+  ListView->SetBounds(8, 114, 624, 196);
+  for (const auto& c : kColumns) {
+    TListColumn* col = ListView->Columns->Add();
+    col->SetCaption(c.design);
+    col->SetWidth(c.width);
+  }
+  ListView->SetEnabled(false);
+  ListView->OnClick = [this](TObject* s) { ListViewClick(s); };
+  ListView->OnSelectItem = [this](TObject* s, TListItem* i, bool sel) { ListViewSelectItem(s, i, sel); };
+  TotalRecorder = Place<TLabel>(this, this, downids::kTotalRecorder, 8, 316, 300, 17);
+
+  GroupBox3 = Place<TGroupBox>(this, this, downids::kProgressGroup, 8, 336, 624, 116);
+  GroupBox3->SetCaption("Download progress");
+  Label7 = Place<TLabel>(this, GroupBox3, -1, 12, 22, 150, 17);
+  Label7->SetCaption("Overall progress");
+  TotalFile = Place<TProgressBar>(this, GroupBox3, downids::kTotalFile, 170, 20, 440, 18);
+  Label8 = Place<TLabel>(this, GroupBox3, -1, 12, 46, 150, 17);
+  Label8->SetCaption("Current file");
+  CurrentFile = Place<TProgressBar>(this, GroupBox3, downids::kCurrentFile, 170, 44, 440, 18);
+  Label11 = Place<TLabel>(this, GroupBox3, -1, 12, 70, 150, 17);
+  Label11->SetCaption("Current file name:");
+  Label10 = Place<TLabel>(this, GroupBox3, downids::kFileNameLabel, 170, 70, 440, 17);
+  Label12 = Place<TLabel>(this, GroupBox3, -1, 12, 92, 150, 17);
+  Label12->SetCaption("Download folder:");
+  Label9 = Place<TLabel>(this, GroupBox3, downids::kFolderLabel, 170, 92, 440, 17);
+  GroupBox3->SetEnabled(false);
+
+  selectdir = Place<TButton>(this, this, downids::kSelectDir, 8, 464, 110, 25);
+  selectdir->SetCaption("Choose folder");
+  selectdir->OnClick = [this](TObject* s) { selectdirClick(s); };
+  allselect = Place<TButton>(this, this, downids::kAllSelect, 128, 464, 110, 25);
+  allselect->SetCaption("Select all");
+  allselect->SetEnabled(false);
+  allselect->OnClick = [this](TObject* s) { allselectClick(s); };
+  download = Place<TButton>(this, this, downids::kDownload, 248, 464, 110, 25);
+  download->SetCaption("Download");
+  download->SetEnabled(false);
+  download->OnClick = [this](TObject* s) { downloadClick(s); };
+  breakdown = Place<TButton>(this, this, downids::kBreakdown, 368, 464, 110, 25);
+  breakdown->SetCaption("Stop");
+  breakdown->SetEnabled(false);
+  breakdown->OnClick = [this](TObject* s) { breakdownClick(s); };
+  exit = Place<TButton>(this, this, downids::kExit, 522, 464, 110, 25);
+  exit->SetCaption("Back");
+  exit->OnClick = [this](TObject* s) { exitClick(s); };
+  DefaultButton = exit;
+  CancelButton = exit;
+}
+
+void TFormDown::ApplyTexts() {
+  if (ui::LoadText("ID_DOWN_C").empty()) return;  // the string section did not open
+  SetCaption(ui::LoadText("ID_DOWN_C"));
+  const struct {
+    TControl* control;
+    const char* id;
+  } texts[] = {
+      {exit, "IDCANCEL2"},
+      {selectdir, "ID_DOWN_BC1"},
+      {allselect, "ID_DOWN_BC2"},
+      {breakdown, "ID_DOWN_BC3"},
+      {download, "ID_DOWN_BC4"},
+      {condition, "ID_DOWN_CONDITION_C"},
+      {Label4, "ID_DOWN_CONDITION_LC1"},
+      {Label5, "ID_DOWN_CONDITION_LC2"},
+      {Label6, "ID_DOWN_CONDITION_LC3"},
+      {search, "ID_DOWN_CONDITION_BC"},
+      {GroupBox3, "ID_DOWN_PROGRESS_C"},
+      {Label7, "ID_DOWN_PROGRESS_LC1"},
+      {Label12, "ID_DOWN_PROGRESS_LC2"},
+      {Label8, "ID_DOWN_PROGRESS_LC3"},
+      {Label11, "ID_DOWN_PROGRESS_LC4"},
+      {CbxCardno, "ID_SEARCHCOND_CARDNO"},
+  };
+  for (const auto& t : texts) t.control->SetCaption(ui::LoadTextOr(t.id, t.control->Caption()));
+  for (int i = 0; i < kColumnCount && i < ListView->Columns->Count(); ++i)
+    ListView->Columns->Items(i)->SetCaption(ui::LoadTextOr(kColumns[i].id, kColumns[i].design));
+  ChannelSelect->Items->Clear();
+  ChannelSelect->Items->Add(ui::LoadTextOr("ID_DOWN_LV0", "All channels"));
+  const std::string channel = ui::LoadTextOr("ID_DOWN_LV2", "Channel");
+  for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add(channel + std::to_string(k));
+  ChannelSelect->SetItemIndex(0);
+}
+
+void TFormDown::FormActivate(TObject*) {
+  ApplyTexts();
+  MainForm->StopStatusReport();
+}
+
+void TFormDown::AddRow(const RECORDINFO& record) {
+  const RECORDINFO r = ListedRecord(record);
+  rows_.push_back(r);
+  TListItem* item = ListView->Items->Add();
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "0x%08X", static_cast<unsigned>(r.file_tag));
+  item->SetCaption(std::to_string(rows_.size()));
+  TStrings* s = item->SubItems;
+  s->Add(std::to_string(r.channel));
+  s->Add(AnsiStringOfInt(static_cast<int>(r.hard_disk)));
+  s->Add(TimeText(r.start));
+  s->Add(TimeText(r.end));
+  s->Add(TextOf(kAudioTextIds, r.audio));
+  s->Add(TextOf(kRecordTypeTextIds, r.record_type));
+  s->Add(TextOf(kQualityTextIds, r.quality));
+  s->Add(AnsiStringOfInt(static_cast<int>(r.file_size)));
+  s->Add(tag);
+  s->Add(FixedTextOf(kFrameRateTexts, r.frame_rate));
+  s->Add(FixedTextOf(kVideoStandardTexts, r.video_standard));
+  s->Add(FixedTextOf(kResolutionTexts, r.resolution));
+}
+
+void TFormDown::searchClick(TObject*) {
+  SearchQuery q;
+  q.start = PickedTime(dBegin, tBegin);
+  q.end = PickedTime(dEnd, tEnd);
+  if (LongTime(q.end) <= LongTime(q.start)) {
+    ui::MessageBoxById("IDM_M94", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (CbxCardno->Checked() && EdtCardno->Caption().empty()) {
+    CbxCardno->SetChecked(false);
+    EdtCardno->SetEnabled(false);
+  }
+  const int channel = ChannelSelect->ItemIndex();
+  q.channel_mask = channel >= 1 && channel <= kSearchMaxChannels ? static_cast<uint16_t>(1u << (channel - 1)) : 0;
+  q.by_card = CbxCardno->Checked();
+  if (q.by_card) q.card_number = EdtCardno->Caption();
+  std::vector<RECORDINFO> records;
+  RunRecordSearch(q, &records);
+
+  ListView->SetEnabled(true);
+  ListView->Items->Clear();
+  rows_.clear();
+  ListView->Items->BeginUpdate();
+  for (const RECORDINFO& r : records) AddRow(r);
+  ListView->Items->EndUpdate();
+  char count[32];
+  std::snprintf(count, sizeof count, " %d ", static_cast<int>(records.size()));
+  TotalRecorder->SetCaption(ui::LoadText("IDS_DOWN_2") + count + ui::LoadText("IDS_DOWN_3"));
+  download->SetEnabled(false);
+  if (!records.empty()) allselect->SetEnabled(true);
+}
+
+bool TFormDown::ChooseFolder() {
+  std::string folder = Label9->Caption();
+  if (!ui::SelectDirectory(ui::LoadTextOr("IDS_DOWN_1", "Choose the download folder"), folder)) return false;
+  Label9->SetCaption(folder);
+  if (DownloadThread) DownloadThread->SetFolder(folder);
+  return true;
+}
+
+void TFormDown::selectdirClick(TObject*) { ChooseFolder(); }
+
+void TFormDown::downloadClick(TObject*) {
+  if (Label9->Caption().empty() && !ChooseFolder()) return;
+  if (DownloadThread) StopDownload();
+  DownloadJob job;
+  for (int i = 0; i < ListView->Items->Count() && i < static_cast<int>(rows_.size()); ++i) {
+    if (ListView->Items->Item(i)->Selected()) job.files.push_back(rows_[static_cast<size_t>(i)]);
+  }
+  TotalFile->SetMax(static_cast<int>(job.files.size()));
+  job.host = MainForm->RemoteHost.Host;
+  job.port = MainForm->RemoteHost.Port;
+  job.password = AdminPassword();
+  job.hostName = MainForm->AdminHostName;
+  job.cardChecked = CbxCardno->Checked();
+  job.cardNumber = EdtCardno->Caption();
+  job.folder = Label9->Caption();
+  DownloadTexts& t = job.texts;
+  t.loginRefused = ui::LoadTextOr("IDM_M89", "IDM_M89");
+  t.fileRefused = ui::LoadTextOr("IDM_M90", "IDM_M90");
+  t.fileBroken = ui::LoadTextOr("IDM_M91", "IDM_M91");
+  t.allDone = ui::LoadTextOr("IDM_M92", "IDM_M92");
+  t.noSpace = ui::LoadTextOr("IDM_M119", "IDM_M119");
+  t.createFailed1 = ui::LoadTextOr("IDM_M75", "IDM_M75");
+  t.createFailed2 = ui::LoadTextOr("IDM_M76", "IDM_M76");
+  t.connectFailed1 = ui::LoadTextOr("IDM_M66", "IDM_M66");
+  t.connectFailed2 = ui::LoadTextOr("IDM_M67", "IDM_M67");
+  t.titleError = ui::LoadTextOr("IDM_TITLE_ERROR", "Error");
+  t.titleInfo = ui::LoadTextOr("IDM_TITLE_INFO", "Information");
+  t.selectAll = ui::LoadTextOr("IDS_DOWN_4", "Select all");
+  DownloadThread = new TFileDown(std::move(job), Handle(), WM_DOWNLOAD_UPDATE);
+  DownloadThread->Start();
+  condition->SetEnabled(false);
+  download->SetEnabled(false);
+  allselect->SetEnabled(false);
+}
+
+void TFormDown::ApplyDownloadUpdates() {
+  if (!DownloadThread) return;
+  for (const DownloadUpdate& u : DownloadThread->TakeUpdates()) {
+    switch (u.kind) {
+      case DownloadUpdate::TotalFile: TotalFile->SetPosition(u.value); break;
+      case DownloadUpdate::CurrentFile: CurrentFile->SetPosition(u.value); break;
+      case DownloadUpdate::FileName: Label10->SetCaption(u.text); break;
+      case DownloadUpdate::AllSelectCaption: allselect->SetCaption(u.text); break;
+      case DownloadUpdate::Enable: {
+        TControl* c = u.control == DownControl::Condition   ? static_cast<TControl*>(condition)
+                      : u.control == DownControl::ListView  ? static_cast<TControl*>(ListView)
+                      : u.control == DownControl::Exit      ? static_cast<TControl*>(exit)
+                      : u.control == DownControl::Breakdown ? static_cast<TControl*>(breakdown)
+                                                            : static_cast<TControl*>(allselect);
+        c->SetEnabled(u.value != 0);
+        break;
+      }
+      case DownloadUpdate::Ended: {
+        // Nothing follows this one: the thread is at its end.
+        TFileDown* t = DownloadThread;
+        DownloadThread = nullptr;
+        delete t;
+        return;
+      }
+    }
+  }
+}
+
+void TFormDown::StopDownload() {
+  if (!DownloadThread) return;
+  DownloadThread->Terminate();
+  while (DownloadThread) {
+    HANDLE wake = DownloadThread->WakeEvent();
+    // Takes no input meanwhile, but lets calls sent from other threads through.
+    if (MsgWaitForMultipleObjects(1, &wake, FALSE, 100, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    ApplyDownloadUpdates();
+  }
+}
+
+void TFormDown::breakdownClick(TObject*) {
+  TotalFile->SetPosition(0);
+  StopDownload();
+  condition->SetEnabled(true);
+  download->SetEnabled(true);
+  allselect->SetEnabled(true);
+}
+
+void TFormDown::exitClick(TObject*) {
+  StopDownload();
+  Close();
+}
+
+void TFormDown::FormClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+  if (MainForm->NetBackupForm == this) MainForm->NetBackupForm = nullptr;
+  // Status reports on again; nothing is awaited.
+  const uint8_t header[4] = {0x00, 0x00, 0x10, 0x82};
+  MainForm->RemoteHost.Send(header, sizeof header);
+}
+
+void TFormDown::FormDestroy(TObject*) { StopDownload(); }
+
+void TFormDown::ListViewClick(TObject*) { download->SetEnabled(ListView->Selected() != nullptr); }
+
+void TFormDown::ListViewSelectItem(TObject*, TListItem*, bool) { download->SetEnabled(ListView->SelCount() > 0); }
+
+void TFormDown::allselectClick(TObject*) {
+  const bool any = ListView->SelCount() > 0;
+  ListView->SetFocus();
+  if (any) {
+    ListView->ClearSelection();
+    allselect->SetCaption(ui::LoadTextOr("IDS_DOWN_4", "Select all"));
+    download->SetEnabled(false);
+  } else {
+    for (int i = 0; i < ListView->Items->Count(); ++i) ListView->Items->Item(i)->SetSelected(true);
+    allselect->SetCaption(ui::LoadTextOr("IDS_DOWN_5", "Select none"));
+    download->SetEnabled(true);
+  }
+}
+
+void TFormDown::CbxCardnoClick(TObject*) {
+  EdtCardno->SetEnabled(CbxCardno->Checked());
+  if (CbxCardno->Checked()) EdtCardno->SetFocus();
 }

@@ -1,29 +1,191 @@
 #include "F_search_condition.h"
 
+#include "Adminsession.h"
+#include "Main.h"
+#include "Videosearch.h"
+#include "language.h"
+
 TSearchCondition* SearchCondition = nullptr;
+
+namespace {
+
+SYSTEMTIME Today(int daysBack) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  if (daysBack == 0) return now;
+  FILETIME ft;
+  SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER v;
+  v.LowPart = ft.dwLowDateTime;
+  v.HighPart = ft.dwHighDateTime;
+  v.QuadPart -= static_cast<ULONGLONG>(daysBack) * 24ULL * 3600ULL * 10000000ULL;
+  ft.dwLowDateTime = v.LowPart;
+  ft.dwHighDateTime = v.HighPart;
+  SYSTEMTIME out;
+  FileTimeToSystemTime(&ft, &out);
+  return out;
+}
+
+bool IsRecorderChannelCount(int n) { return n == 2 || n == 4 || n == 8 || n == 13 || n == 16; }
+
+}  // namespace
 
 TSearchCondition::TSearchCondition(TComponent* AOwner) : TForm(AOwner, "TSearchCondition") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetCaption("Search recordings");
-  SetClientSize(320, 120);
-  for (int i = 0; i < 16; ++i) ChannelName[i] = "Channel " + std::to_string(i + 1);
-  CbxCardno = new TCheckBox(this);
-  CbxCardno->SetParent(this);
-  CbxCardno->SetBounds(16, 20, 100, 21);
-  CbxCardno->SetCaption("Card number");
-  EdtCardno = new TEdit(this);
-  EdtCardno->SetParent(this);
-  EdtCardno->SetBounds(124, 20, 180, 21);
-  OK = new TButton(this);
-  OK->SetParent(this);
-  OK->SetBounds(80, 80, 75, 25);
-  OK->SetCaption("OK");
-  OK->ModalResult = mrOk;
+  SetCaption("Remote file playback search");
+  SetClientSize(420, 300);
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+
+  GroupBox1 = new TGroupBox(this);
+  GroupBox1->SetParent(this);
+  GroupBox1->SetBounds(8, 8, 196, 244);
+  GroupBox1->SetCaption("Channels");
+  StaticText2 = new TStaticText(this);
+  StaticText2->SetParent(this);
+  StaticText2->SetBounds(216, 16, 190, 17);
+  StaticText2->SetCaption("File start time:");
+  StaticText1 = new TStaticText(this);
+  StaticText1->SetParent(this);
+  StaticText1->SetBounds(216, 94, 190, 17);
+  StaticText1->SetCaption("File end time:");
   Cancel = new TButton(this);
   Cancel->SetParent(this);
-  Cancel->SetBounds(165, 80, 75, 25);
+  Cancel->SetBounds(330, 264, 80, 26);
   Cancel->SetCaption("Cancel");
   Cancel->ModalResult = mrCancel;
   CancelButton = Cancel;
+  OK = new TButton(this);
+  OK->SetParent(this);
+  OK->SetBounds(240, 264, 80, 26);
+  OK->SetCaption("OK");
+  OK->SetDefault(true);
+  OK->OnClick = [this](TObject* s) { OKClick(s); };
+  for (int k = 0; k < 16; ++k) {
+    CB[k] = new TCheckBox(this);
+    CB[k]->SetParent(this);
+    CB[k]->SetBounds(18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21);
+    CB[k]->SetCaption("Channel " + std::to_string(k + 1));
+  }
+  dBegin = new TDateTimePicker(this);
+  dBegin->Kind = dtkDate;
+  dBegin->SetParent(this);
+  dBegin->SetBounds(216, 38, 110, 23);
+  tBegin = new TDateTimePicker(this);
+  tBegin->Kind = dtkTime;
+  tBegin->SetParent(this);
+  tBegin->SetBounds(216, 64, 110, 23);
+  dEnd = new TDateTimePicker(this);
+  dEnd->Kind = dtkDate;
+  dEnd->SetParent(this);
+  dEnd->SetBounds(216, 116, 110, 23);
+  tEnd = new TDateTimePicker(this);
+  tEnd->Kind = dtkTime;
+  tEnd->SetParent(this);
+  tEnd->SetBounds(216, 142, 110, 23);
+  EdtCardno = new TEdit(this);
+  EdtCardno->SetParent(this);
+  EdtCardno->SetBounds(216, 204, 190, 23);
+  EdtCardno->SetMaxLength(20);
+  EdtCardno->SetEnabled(false);
+  CbxCardno = new TCheckBox(this);
+  CbxCardno->SetParent(this);
+  CbxCardno->SetBounds(216, 178, 190, 21);
+  CbxCardno->SetCaption("Card number:");
+  CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
+
+  const SYSTEMTIME yesterday = Today(1), now = Today(0);
+  dBegin->SetDateTime(yesterday);
+  tBegin->SetDateTime(now);
+  dEnd->SetDateTime(now);
+  tEnd->SetDateTime(now);
+}
+
+uint16_t TSearchCondition::GetChannelMask() const {
+  uint16_t mask = 0;
+  // A box counts when checked, enabled or not.
+  for (int k = 0; k < 16; ++k) {
+    if (CB[k]->Checked()) mask = static_cast<uint16_t>(mask | (1u << k));
+  }
+  return mask;
+}
+
+void TSearchCondition::FormActivate(TObject*) {
+  int count = 0;
+  TXMLNode recorder;
+  TXMLNode root = MainForm->HostBook->Root();
+  for (int i = 0; root && i < root.ChildCount(); ++i) {
+    TXMLNode host = root.Child(i);
+    if (host.Attribute("Name") == MainForm->AdminHostName) {
+      recorder = host;
+      count = host.AttributeIntDef("num", 0);
+      break;
+    }
+  }
+  for (TCheckBox* box : CB) {
+    box->SetEnabled(false);
+    box->SetCaption("");
+  }
+  CbxCardno->SetEnabled(false);
+  CbxCardno->SetCaption("");
+  CbxCardno->SetEnabled(true);
+  // A recorder missing from the host book, or with fewer channel entries
+  // than its count, leaves its channels unnamed instead of failing.
+  if (recorder && IsRecorderChannelCount(count)) {
+    for (int k = 0; k < 16; ++k) {
+      if (k >= count) {
+        ChannelNames[k].clear();
+        continue;
+      }
+      TXMLNode channel = k < recorder.ChildCount() ? recorder.Child(k) : TXMLNode();
+      const std::string name = channel ? channel.Attribute("Name") : std::string();
+      CB[k]->SetEnabled(true);
+      CB[k]->SetCaption(name);
+      ChannelNames[k] = name;
+    }
+  }
+  if (OpenStrings("Korvex") & 0xFF) {
+    SetCaption(ui::LoadText("ID_SEARCHCOND_C"));
+    GroupBox1->SetCaption(ui::LoadText("ID_SEARCHCOND_GC"));
+    StaticText2->SetCaption(ui::LoadText("ID_SEARCHCOND_LC1"));
+    StaticText1->SetCaption(ui::LoadText("ID_SEARCHCOND_LC2"));
+    OK->SetCaption(ui::LoadText("IDOK"));
+    Cancel->SetCaption(ui::LoadText("IDCANCEL"));
+    CbxCardno->SetCaption(ui::LoadText("ID_SEARCHCOND_CARDNO"));
+  }
+}
+
+void TSearchCondition::CbxCardnoClick(TObject*) {
+  EdtCardno->SetEnabled(CbxCardno->Checked());
+  if (CbxCardno->Checked()) EdtCardno->SetFocus();
+}
+
+void TSearchCondition::OKClick(TObject*) {
+  struct Side {
+    TDateTimePicker* date;
+    TDateTimePicker* time;
+    korvex::DVRTIME* into;
+  } sides[] = {{dBegin, tBegin, &Request.start}, {dEnd, tEnd, &Request.end}};
+  Request.constant = 1;
+  for (const Side& s : sides) {
+    const SYSTEMTIME d = s.date->DateTime(), t = s.time->DateTime();
+    *s.into = korvex::DVRTIME{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay),
+                              static_cast<uint8_t>(t.wHour), static_cast<uint8_t>(t.wMinute),
+                              static_cast<uint8_t>(t.wSecond)};
+    const TDvrDate date{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay)};
+    const TDvrClock clock{static_cast<uint8_t>(t.wHour), static_cast<uint8_t>(t.wMinute)};
+    if (!IsValidDateTime(&date, &clock)) {
+      ui::MessageBoxById("IDM_M32", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+      s.date->SetFocus();
+      return;
+    }
+  }
+  if (EdtCardno->Text().empty()) {
+    CbxCardno->SetChecked(false);
+    EdtCardno->SetEnabled(false);
+  }
+  auto* list = new TSearchResponse(this);
+  const TModalResult r = list->ShowModal();
+  Free(list);
+  if (r == mrOk) SetModalResult(mrOk);
 }

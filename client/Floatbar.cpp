@@ -1,16 +1,186 @@
 #include "Floatbar.h"
 
+#include "Channelinfo.h"
+#include "Glyphs.h"
+#include "Main.h"
+#include "Ptzpresetbar.h"
+#include "Remoteplay.h"
+#include "language.h"
+#include "yarrow.h"
+
 TFloat* Float = nullptr;
 
+namespace {
+
+const TColor kBarFace = RGBColor(40, 44, 56);
+const TColor kButtonFace = RGBColor(70, 90, 130);
+
+TfcImageBtn* NewButton(TFloat* bar, int id, int x, int y, int w, int h, const char* label, const char* hint) {
+  auto* b = new TfcImageBtn(bar);
+  b->SetCtlId(id);
+  b->SetParent(bar);
+  b->SetLeft(x);
+  b->SetTop(y);
+  glyphs::SetButtonImages(b, w, h, label, kButtonFace);
+  b->SetHint(hint);
+  b->SetShowHint(true);
+  return b;
+}
+
+}  // namespace
+
 TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  SetCaption("Control bar");
-  SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
-  BtnClose->ModalResult = mrCancel;
-  CancelButton = BtnClose;
+  SetBorderStyle(bsNone);
+  SetPosition(poDesigned);
+  SetClientSize(315, 93);
+  SetColor(kBarFace);
+  fcPlayBtn = NewButton(this, floatids::kPlayBtn, 46, 48, 24, 24, ">", "Play");
+  fcPauseBtn = NewButton(this, floatids::kPauseBtn, 70, 48, 24, 24, "||", "Pause");
+  fcStopBtn = NewButton(this, floatids::kStopBtn, 95, 48, 24, 24, "[]", "Stop");
+  fcPreviewBtn = NewButton(this, floatids::kPreviewBtn, 122, 48, 24, 24, "|<", "Previous file");
+  fcSpeedBtn = NewButton(this, floatids::kSpeedBtn, 146, 48, 24, 24, "S", "X1");
+  fcNextBtn = NewButton(this, floatids::kNextBtn, 170, 48, 24, 24, ">|", "Next file");
+  fcCloseBtn = NewButton(this, floatids::kCloseBtn, 56, 81, 20, 11, "", "Close");
+  fcSnapBtn = NewButton(this, floatids::kSnapBtn, 79, 81, 20, 11, "", "Snapshot");
+  for (TfcImageBtn* b : {fcPlayBtn, fcPauseBtn, fcStopBtn, fcPreviewBtn, fcSpeedBtn, fcNextBtn}) b->SetEnabled(false);
+  TrackBar = new TTrackBar(this);
+  TrackBar->SetCtlId(floatids::kTrackBar);
+  TrackBar->ShowTicks = false;
+  TrackBar->SetParent(this);
+  TrackBar->SetBounds(21, 22, 200, 22);
+  TrackBar->SetRange(0, 100);
+  TrackBar->Tag = 1;
+  TmUpdateTrackbar = new TTimer(this);
+  TmUpdateTrackbar->SetEnabled(false);
+  TmUpdateTrackbar->SetInterval(1000);
+
+  fcPlayBtn->OnClick = [this](TObject* s) { fcPlayBtnClick(s); };
+  fcPauseBtn->OnClick = [this](TObject* s) { fcPauseBtnClick(s); };
+  fcStopBtn->OnClick = [this](TObject* s) { fcStopBtnClick(s); };
+  fcPreviewBtn->OnClick = [this](TObject* s) { fcPreviewBtnClick(s); };
+  fcNextBtn->OnClick = [this](TObject* s) { fcNextBtnClick(s); };
+  fcSpeedBtn->OnClick = [this](TObject* s) { fcSpeedBtnClick(s); };
+  fcCloseBtn->OnClick = [this](TObject* s) { fcCloseBtnClick(s); };
+  TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
+  TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
+  OnActivate = [this](TObject* s) {
+    if (OpenStrings("Korvex") & 0xFF) ApplyLanguage();
+    TmUpdateTrackbarTimer(s);
+    TmUpdateTrackbar->SetEnabled(true);
+  };
+  OnDeactivate = [this](TObject*) {
+    SetTrackPosition(0);
+    TmUpdateTrackbar->SetEnabled(false);
+  };
+}
+
+void TFloat::SetTrackPosition(int position) {
+  settingPosition_ = true;
+  TrackBar->SetPosition(position);
+  settingPosition_ = false;
+}
+
+void TFloat::ApplyLanguage() {
+  const struct {
+    TfcImageBtn* button;
+    const char* id;
+  } hints[] = {{fcCloseBtn, "ID_FLOAT_CLOSE_BH"}, {fcNextBtn, "ID_FLOAT_NEXT_BH"},
+               {fcPauseBtn, "ID_FLOAT_PAUSE_BH"}, {fcPlayBtn, "ID_FLOAT_PLAY_BH"},
+               {fcPreviewBtn, "ID_FLOAT_PREVIEW_BH"}, {fcSnapBtn, "ID_FLOAT_SNAP_BH"},
+               {fcStopBtn, "ID_FLOAT_STOP_BH"}};
+  for (const auto& h : hints) h.button->SetHint(ui::LoadText(h.id));
+  if (HintsPlaying) fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
+  if (HintsPaused) {
+    fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
+    fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+  }
+  if (HintsEnded) fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+}
+
+void TFloat::fcPlayBtnClick(TObject*) { PlayOrStep(FocusWindow); }
+void TFloat::fcPauseBtnClick(TObject*) { PauseOrResume(FocusWindow); }
+void TFloat::fcStopBtnClick(TObject*) { EndCurrentFile(FocusWindow); }
+void TFloat::fcPreviewBtnClick(TObject*) { PlayPreviousFile(FocusWindow); }
+void TFloat::fcNextBtnClick(TObject*) { PlayNextFile(FocusWindow); }
+void TFloat::fcSpeedBtnClick(TObject*) { NextPlaySpeed(FocusWindow); }
+
+void TFloat::fcCloseBtnClick(TObject*) {
+  Hide();
+  if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+}
+
+void TFloat::TrackBarChange(TObject*) {
+  if (settingPosition_) return;
+  // The operator moved the slider: the next update leaves it alone once.
+  TmUpdateTrackbar->SetEnabled(false);
+  TrackBar->Tag = 0;
+  SeekFromTrackBar(TrackBar, FocusWindow);
+  TmUpdateTrackbar->SetEnabled(true);
+}
+
+void TFloat::TmUpdateTrackbarTimer(TObject*) {
+  const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
+  if (c && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded || c->state == kWindowPaused))
+    UpdatePlayPosition(FocusWindow, TrackBar);
+}
+
+void SeekFromTrackBar(TTrackBar* slider, int w) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || !slider || c->playerHandle < 0 || c->playerHandle > 9 || slider->Max() <= 0) return;
+  // The size is the recorder's 32-bit count: files of 2 GiB and more seek
+  // within their true size instead of a negative one.
+  const uint64_t offset = static_cast<uint64_t>(slider->Position()) * c->playFileSize / static_cast<uint64_t>(slider->Max());
+  YarrowerSendCommand(c->playerHandle, kCmdJump, static_cast<INT_PTR>(offset));
+}
+
+void ShowFloatBar(int w) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || !Float) return;
+  if (c->state == kWindowIdle) {
+    Float->Hide();
+    if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+    return;
+  }
+  Float->fcCloseBtn->SetEnabled(true);
+  Float->fcSnapBtn->SetEnabled(true);
+  struct Look {
+    bool play, pause, stop, preview, speed, next, track;
+  };
+  Look look{};
+  bool known = true;
+  if (c->mode == 1 || c->mode == 3 || c->mode == 4) {
+    look = Look{false, false, false, false, false, false, false};
+  } else if (c->mode == 2 && c->state == kWindowPlayback) {
+    look = Look{false, true, true, true, true, true, true};
+    Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
+    Float->HintsPlaying = true;
+    Float->HintsPaused = Float->HintsEnded = false;
+  } else if (c->mode == 2 && c->state == kWindowPlaybackEnded) {
+    look = Look{true, false, false, true, false, true, true};
+    Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+    Float->HintsEnded = true;
+    Float->HintsPlaying = Float->HintsPaused = false;
+  } else if (c->mode == 2 && c->state == kWindowPaused) {
+    look = Look{true, true, true, true, false, true, true};
+    Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
+    Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+    Float->HintsPaused = true;
+    Float->HintsPlaying = Float->HintsEnded = false;
+  } else {
+    known = false;
+  }
+  if (known) {
+    Float->fcPlayBtn->SetEnabled(look.play);
+    Float->fcPauseBtn->SetEnabled(look.pause);
+    Float->fcStopBtn->SetEnabled(look.stop);
+    Float->fcPreviewBtn->SetEnabled(look.preview);
+    Float->fcSpeedBtn->SetEnabled(look.speed);
+    Float->fcNextBtn->SetEnabled(look.next);
+    Float->TrackBar->SetEnabled(look.track);
+  }
+  Float->SetBounds(710, 620, Float->Width(), Float->Height());
+  if (!MainForm->Touring) {
+    if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+    Float->Show();
+  }
 }

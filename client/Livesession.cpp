@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "Netwait.h"
 #include "Ptzpresetbar.h"
+#include "Remoteplay.h"
 #include "login.h"
 #include "stream.h"
 #include "yarrow.h"
@@ -287,8 +288,10 @@ bool StartPlayer(int w, bool live) {
   c->state = mode == 2 ? kWindowPlayback : kWindowLive;
   c->speed = 0;
   c->mode = mode;
+  if (Float) Float->fcSpeedBtn->SetHint("X1");
   ApplyOsd(w);
-  YarrowerSendCommand(handle, kCmdRun, 0);
+  // A playback's player learns the file's length, so that it knows its end.
+  YarrowerSendCommand(handle, kCmdRun, mode == 2 ? static_cast<INT_PTR>(c->playFileSize) : 0);
   if (MainForm->Talking) {
     const _CHANNEL_INFO* f = GetChannelInfo(FocusWindow);
     if (f && f->playerHandle >= 0) YarrowerSendCommand(f->playerHandle, kCmdVolume, -10000);
@@ -420,6 +423,7 @@ int FindWindowByPlayer(int handle) {
 void PlayEnded(int reason, int handle) {
   const int w = FindWindowByPlayer(handle);
   if (w < 0 || Touring() || reason < 1 || reason > 3) return;
+  if (PlaybackStreamEnded(w, reason)) return;
   _CHANNEL_INFO& c = *GetChannelInfo(w);
   if (MainForm->FullScreenOn) {
     YarrowerFullScreen(FocusWindow, 0);

@@ -166,6 +166,8 @@ class TMainForm : public TForm {
   void RemotePlayClick(TObject* Sender);
   void StartPlayBackClick(TObject* Sender);
   void StopPlayBackClick(TObject* Sender);
+  void UpTrackTimeTimer(TObject* Sender);
+  void PnlVideoParentDblClick(TObject* Sender);
 
   // Administrator session exchanges; each blocks until the recorder answers
   // (bounded wait) and runs on the GUI thread.

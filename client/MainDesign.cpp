@@ -74,12 +74,13 @@ void TMainForm::CreateControls() {
   PnlVideoParent->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     PanelMouseDown(s, b, sh, x, y);
   };
+  PnlVideoParent->OnDblClick = [this](TObject* s) { PnlVideoParentDblClick(s); };
 
   const int col = 842;
   timeLabel = NewLabel(this, this, mainids::kTimeLabel, col, 44, "00:00:00", -26);
   dateLabel = NewLabel(this, this, mainids::kDateLabel, col, 78, "2000-01-01");
   weekLabel = NewLabel(this, this, mainids::kWeekLabel, col + 92, 78, "Week");
-  HostLable = NewLabel(this, this, mainids::kHostLable, col, 100, "");
+  HostLable = NewLabel(this, this, mainids::kHostLable, col + 50, 408, "");  // beside the power button
 
   SingleBtn = NewImageBtn(this, this, mainids::kSingleBtn, col, 104, 40, 32, "1", kLayoutFace, "1 window");
   Split4Btn = NewImageBtn(this, this, mainids::kSplit4Btn, col + 45, 104, 40, 32, "4", kLayoutFace, "4 windows");
@@ -198,6 +199,8 @@ void TMainForm::CreateMenus() {
   StopPlayBack = NewItem(this, MonitorPopMenu->Items, "Stop playback");
   Connect->OnClick = [this](TObject* s) { ConnectClick(s); };
   Disconnect->OnClick = [this](TObject* s) { DisconnectClick(s); };
+  StartPlayBack->OnClick = [this](TObject* s) { StartPlayBackClick(s); };
+  StopPlayBack->OnClick = [this](TObject* s) { StopPlayBackClick(s); };
 
   RemoteConfigMenu = new TPopupMenu(this);
   RemoteSysConfig = NewItem(this, RemoteConfigMenu->Items, "System");
@@ -232,6 +235,7 @@ void TMainForm::CreateMenus() {
   PlayMenu = new TPopupMenu(this);
   RemotePlay = NewItem(this, PlayMenu->Items, "Remote play");
   FramePlay = NewItem(this, PlayMenu->Items, "Frame play");
+  RemotePlay->OnClick = [this](TObject* s) { RemotePlayClick(s); };
   BindAdminHandlers();
 }
 
@@ -240,7 +244,9 @@ void TMainForm::CreateTimers() {
   LightTimer->OnTimer = [this](TObject* s) { LightTimerTimer(s); };
   TimeCount = NewTimer(this, 1000, true);
   TimeCount->OnTimer = [this](TObject* s) { TimeCountTimer(s); };
-  UpTrackTime = NewTimer(this, 1000, true);
+  // Runs while a window plays back (remote playback starts it).
+  UpTrackTime = NewTimer(this, 1000, false);
+  UpTrackTime->OnTimer = [this](TObject* s) { UpTrackTimeTimer(s); };
   for (TTimer*& t : AlarmTime) t = NewTimer(this, 0, false);
   Tdisconnect = NewTimer(this, 30000, false);
   CircleTotalTime = NewTimer(this, 0, false);

@@ -204,7 +204,7 @@ void TMainForm::ApplyTexts() {
       {CircleMonitorBtn, "ID_MAIN_CIRCLEMONITOR_BH"}, {LocalConfigBtn, "ID_MAIN_LOCALCONFIG_BH"},
       {BrenvikBtn, "ID_MAIN_BRENVIK_BH"},             {MapConnectBtn, "ID_MAIN_MAPCONNECT_BH"},
       {NetBackupBtn, "ID_MAIN_NETBACKUP_BH"},         {PowerBtn, "ID_MAIN_POWER_BH"},
-      {RemoteConfigBtn, "ID_MAIN_REMOTECONFIG_BH"},   {RemoteConnectBtn, "ID_MAIN_REMOTECONNECT_BH1"},
+      {RemoteConfigBtn, "ID_MAIN_REMOTECONFIG_BH"},   {RemoteConnectBtn, AdminConnected ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"},
       {RemoteTalkBtn, "ID_MAIN_REMOTETALK_BH"},       {RemotePlayBtn, "ID_MAIN_REMOTEPLAY_BH"},
       {RemoteResetBtn, "ID_MAIN_REMOTERESET_BH"},     {RemoteUpdateBtn, "ID_MAIN_REMOTEUPDATE_BH"},
       {SingleBtn, "ID_MAIN_SINGLE_BH"},               {Split4Btn, "ID_MAIN_SPLIT4_BH"},

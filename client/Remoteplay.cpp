@@ -1,3 +1,396 @@
 #include "Remoteplay.h"
 
-void StopPlayback(int) {}
+#include <cstring>
+
+#include "Channelinfo.h"
+#include "F_admin_connect.h"
+#include "F_search_condition.h"
+#include "Floatbar.h"
+#include "Lightbtn.h"
+#include "Livesession.h"
+#include "Main.h"
+#include "Netwait.h"
+#include "Ptzpresetbar.h"
+#include "records/filerequest.h"
+#include "yarrow.h"
+
+using korvex::PLAYNODE;
+
+PLAYNODE* PlayListHead[9] = {};
+PLAYNODE* PlayListCurrent[9] = {};
+
+namespace {
+
+const TColor kLightPlayback = 0x800080;
+
+// Per window: the slider position last set and the one computed from the play time.
+int LastSetPosition[kWindowSlots] = {};
+int ComputedPosition[kWindowSlots] = {};
+
+struct SpeedStep {
+  int argument;
+  const char* hint;
+};
+const SpeedStep kSpeeds[] = {{1, "X1"}, {2, "X2"}, {4, "X4"}, {-2, "X1/2"}, {-4, "X1/4"}};
+
+bool Valid(int w) { return w >= 0 && w < kWindowSlots; }
+
+bool HasPlayer(const _CHANNEL_INFO* c) { return c && c->playerHandle >= 0; }
+
+void ErrorBox(const char* id) { ui::MessageBoxById(id, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR); }
+
+void SendFileRequest(const _CHANNEL_INFO& c, uint16_t command, uint32_t tag) {
+  if (!c.session) return;
+  uint8_t bytes[korvex::kFileRequestSize];
+  korvex::EncodeFileRequest(korvex::FILEREQUEST{command, tag}, bytes);
+  SendAll(c.session->Get(), bytes, sizeof bytes);
+}
+
+// The recorder and password of the administrator login: playback sessions
+// go to the same recorder.
+void PlaybackTarget(std::string* host, int* port, std::string* password) {
+  *host = AdminConnect->HostIP;
+  *port = AdminConnect->HostPort;
+  // Eight characters fill the field without a terminator.
+  const char* p = AdminConnect->HostPassword;
+  password->assign(p, strnlen(p, sizeof AdminConnect->HostPassword));
+}
+
+void ResetPositions(int w) {
+  LastSetPosition[w] = 0;
+  ComputedPosition[w] = 0;
+}
+
+void SetSlider(int position) {
+  if (Float) Float->SetTrackPosition(position);
+}
+
+PLAYNODE* MarkedNode(int w) {
+  for (PLAYNODE* n = PlayListHead[w]; n; n = n->next) {
+    if (n->played) return n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PLAYNODE** GetPlayListHead(int w) { return Valid(w) ? &PlayListHead[w] : nullptr; }
+
+void ClearPlayingMarks(int w) {
+  if (!Valid(w)) return;
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  PLAYNODE* n = PlayListHead[w];
+  for (int i = 0; n && i < c->playNodeCount; ++i, n = n->next) n->played = 0;
+}
+
+void FreePlayList(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
+  PlayListHead[w] = nullptr;
+  PlayListCurrent[w] = nullptr;
+  c->playNodeCount = 0;
+}
+
+int StartRemotePlay(int w, PLAYNODE* node) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!node || !c) return 3;
+  if (node->video_standard != MainForm->VideoFormatValue) {
+    if (!MainForm->Touring) ErrorBox("IDM_M122");
+    return 3;
+  }
+  std::string host, password;
+  int port = 0;
+  PlaybackTarget(&host, &port, &password);
+  for (;;) {
+    if (OpenWindowSession(w, node->channel, host, port, password, false, false) != 0) {
+      FreePlayList(w);
+      return 1;
+    }
+    SendFileRequest(*c, korvex::kCmdPlaybackFile, node->file_tag);
+    uint8_t reply[korvex::kFileReplySize] = {};
+    const bool answered = c->session && RecvAllWithin(c->session->Get(), reply, sizeof reply);
+    if (answered && korvex::IsPlaybackFileAccepted(reply)) break;
+    ErrorBox("IDM_M73");
+    CloseWindowSession(w);
+    node = node->next;
+    if (!node) return 3;
+  }
+
+  c->playType = node->type_text;
+  c->playQuality = node->quality_text;
+  c->playStart = node->start_text;
+  c->playEnd = node->end_text;
+  c->playDisk = node->hard_disk;
+  c->channelAsked = node->channel;
+  c->playFileSize = node->file_size;
+  c->playStartTime = node->start_time;
+  c->audio = node->audio;
+  c->quality = node->quality;
+  c->frameRate = node->frame_rate;
+  c->channelName = node->channel >= 0 && node->channel < 16 ? SearchCondition->ChannelNames[node->channel]
+                                                            : std::string();
+  if (!StartPlayer(w, false)) {
+    ErrorBox("IDM_M74");
+    SendFileRequest(*c, korvex::kCmdPlaybackFileClose, node->file_tag);
+    StopPlayback(w);
+    return 2;
+  }
+  ClearPlayingMarks(w);
+  node->played = 1;
+  PlayListCurrent[w] = node;
+  ResetPositions(w);
+  c->state = kWindowPlayback;
+  if (Float) {
+    Float->fcPlayBtn->SetEnabled(false);
+    Float->fcPauseBtn->SetEnabled(true);
+    Float->fcStopBtn->SetEnabled(true);
+    Float->fcSnapBtn->SetEnabled(true);
+  }
+  SetSlider(0);
+  MainForm->UpTrackTime->SetEnabled(true);
+  if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(kLightPlayback);
+  if (SearchCondition->CbxCardno->Checked()) {
+    const std::string card = SearchCondition->EdtCardno->Text();
+    YarrowerSendCommand(c->playerHandle, kCmdChannelText, reinterpret_cast<INT_PTR>(card.c_str()));
+  }
+  return 0;
+}
+
+void EndRemoteSession(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->state == kWindowIdle) return;
+  if (c->session) {
+    const uint8_t end[korvex::kFileRequestSize] = {0x00, 0x00, 0x10, 0x6F};
+    send(c->session->Get(), reinterpret_cast<const char*>(end), sizeof end, 0);
+  }
+  c->state = kWindowPlaybackEnded;
+  CloseWindowSession(w);
+}
+
+void StopPlayback(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  // A live window is not a playback to stop.
+  if (!c || c->state == kWindowLive) return;
+  if (c->state != kWindowPlaybackEnded) {
+    if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
+    EndRemoteSession(w);
+    ClosePlayer(w);
+  }
+  if (c->state == kWindowPlaybackEnded) {
+    c->mute = 0;
+    c->state = kWindowIdle;
+    c->mode = -1;
+  }
+  FreePlayList(w);
+  if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(clNone);
+  if (Float) Float->Hide();
+  if (FmPTZPresetBar) FmPTZPresetBar->Hide();
+}
+
+void ResetPlayback(int w) {
+  if (!Valid(w)) return;
+  StopPlayback(w);
+  ResetPositions(w);
+  MainForm->PlayPending[w] = true;
+  if (Float) {
+    Float->fcPlayBtn->SetEnabled(true);
+    Float->fcPauseBtn->SetEnabled(false);
+    Float->fcStopBtn->SetEnabled(false);
+  }
+  SetSlider(0);
+}
+
+void EndCurrentFile(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!HasPlayer(c)) return;
+  YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
+  EndRemoteSession(w);
+  ClosePlayer(w);
+  c->state = kWindowIdle;
+  ResetPositions(w);
+  MainForm->PlayPending[w] = false;
+  if (Float) {
+    Float->fcPlayBtn->SetEnabled(true);
+    Float->fcPauseBtn->SetEnabled(false);
+    Float->fcStopBtn->SetEnabled(false);
+    Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
+    Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+  }
+  SetSlider(0);
+}
+
+void PlayOrStep(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  if (c->state == kWindowPaused) {
+    if (HasPlayer(c)) YarrowerSendCommand(c->playerHandle, kCmdStep, 0);
+    if (Float) {
+      Float->fcPlayBtn->SetEnabled(true);
+      Float->fcPauseBtn->SetEnabled(true);
+      Float->fcStopBtn->SetEnabled(true);
+      Float->fcSnapBtn->SetEnabled(false);
+    }
+    return;
+  }
+  if (c->state == kWindowPlaybackEnded) {
+    PLAYNODE* from = nullptr;
+    if (MainForm->PlayPending[w]) {
+      MainForm->PlayPending[w] = false;
+      from = PlayListHead[w];
+    } else {
+      from = MarkedNode(w);
+    }
+    if (StartRemotePlay(w, from) == 3) ResetPlayback(w);
+  } else if (HasPlayer(c)) {
+    YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
+    c->state = kWindowPlayback;
+  } else {
+    return;
+  }
+  if (Float) {
+    Float->fcPlayBtn->SetEnabled(false);
+    Float->fcPauseBtn->SetEnabled(true);
+    Float->fcStopBtn->SetEnabled(true);
+    Float->fcSnapBtn->SetEnabled(true);
+  }
+}
+
+void PauseOrResume(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!HasPlayer(c)) return;
+  if (c->state == kWindowPaused) {
+    YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
+    c->state = kWindowPlayback;
+    if (Float) {
+      Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
+      Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+      Float->fcPlayBtn->SetEnabled(false);
+      Float->fcPauseBtn->SetEnabled(true);
+      Float->fcSnapBtn->SetEnabled(true);
+    }
+  } else if (c->state == kWindowPlayback) {
+    YarrowerSendCommand(c->playerHandle, kCmdPause, 0);
+    c->state = kWindowPaused;
+    if (Float) {
+      Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
+      Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
+      Float->fcPlayBtn->SetEnabled(true);
+      Float->fcPauseBtn->SetEnabled(true);
+      Float->fcSnapBtn->SetEnabled(false);
+    }
+  }
+}
+
+namespace {
+
+void PlayNeighbour(int w, bool next) {
+  if (!Valid(w)) return;
+  EndCurrentFile(w);
+  PLAYNODE* marked = MarkedNode(w);
+  PLAYNODE* target = marked ? (next ? marked->next : marked->previous) : nullptr;
+  if (StartRemotePlay(w, target) == 3) ResetPlayback(w);
+}
+
+// The next file of the list after the current one ended; the end of the list
+// ends the playback.
+void AdvanceToNextFile(int w) {
+  PLAYNODE* node = PlayListCurrent[w];
+  if (!node || !node->next) {
+    StopPlayback(w);
+    return;
+  }
+  EndCurrentFile(w);
+  PlayListCurrent[w] = node->next;
+  Sleep(100);
+  if (StartRemotePlay(w, node->next) == 3) StopPlayback(w);
+}
+
+}  // namespace
+
+void PlayPreviousFile(int w) { PlayNeighbour(w, false); }
+
+void PlayNextFile(int w) { PlayNeighbour(w, true); }
+
+void NextPlaySpeed(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  c->speed = c->speed >= 4 || c->speed < 0 ? 0 : c->speed + 1;
+  if (Float) Float->fcSpeedBtn->SetHint(kSpeeds[c->speed].hint);
+  if (HasPlayer(c)) YarrowerSendCommand(c->playerHandle, kCmdSpeed, kSpeeds[c->speed].argument);
+}
+
+void PlaybackTick() {
+  // A box opened below lets the timer tick again; one advance at a time.
+  static bool busy = false;
+  TReentryGuard guard(busy);
+  if (!guard) return;
+  bool playing = false;
+  for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
+    _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (!c || c->state == kWindowIdle || c->mode != 2) continue;
+    playing = true;
+    PLAYNODE* node = PlayListCurrent[w];
+    if (!node) continue;
+    if (!HasPlayer(c)) continue;
+    const uint32_t t = static_cast<uint32_t>(YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0)) + 1;
+    if (t < node->end_time) continue;
+    AdvanceToNextFile(w);
+  }
+  if (!playing) MainForm->UpTrackTime->SetEnabled(false);
+}
+
+bool PlaybackStreamEnded(int w, int reason) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->mode != 2) return false;
+  if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
+  // The whole file was played: the same as reaching its end time.
+  if (reason == 1 && PlayListCurrent[w]) {
+    AdvanceToNextFile(w);
+    return true;
+  }
+  FreePlayList(w);
+  return false;
+}
+
+void UpdatePlayPosition(int w, TTrackBar* slider) {
+  if (!Valid(w) || !slider) return;
+  PLAYNODE* node = PlayListCurrent[w];
+  while (node && !node->played) node = node->next;
+  if (!node) return;
+  if (Float) {
+    Float->fcPreviewBtn->SetEnabled(node->previous != nullptr);
+    Float->fcNextBtn->SetEnabled(node->next != nullptr);
+  }
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!HasPlayer(c)) return;
+  const uint32_t t = static_cast<uint32_t>(YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0));
+  if (t < node->start_time || t > node->end_time) return;
+  const int max = slider->Max();
+  int computed = 0;
+  if (node->end_time > node->start_time) {
+    computed = static_cast<int>(static_cast<uint64_t>(t - node->start_time) * static_cast<uint64_t>(max) /
+                                (node->end_time - node->start_time));
+  }
+  if (computed < 0 || computed > max) computed = 0;
+  ComputedPosition[w] = computed;
+  const int p = slider->Position();
+  const int lo = LastSetPosition[w] < computed ? LastSetPosition[w] : computed;
+  const int hi = LastSetPosition[w] < computed ? computed : LastSetPosition[w];
+  if (p >= lo && p <= hi) {
+    if (slider->Tag != 0) SetSlider(computed);
+    slider->Tag = 1;
+    LastSetPosition[w] = computed;
+  } else {
+    CheckPlaybackPosition(w, p, slider);
+  }
+}
+
+void CheckPlaybackPosition(int w, int position, TTrackBar* slider) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!HasPlayer(c) || !slider) return;
+  if (position == slider->Max())
+    EndCurrentFile(w);
+  else
+    LastSetPosition[w] = position;
+}

@@ -1,5 +1,43 @@
-// Remote playback of recorded files in the video windows.
+// Remote playback of recorded files in the video windows: each window plays
+// a list of PLAYNODEs, one file after the other, over a playback session of
+// its own, driven from the floating bar and the main window's timer.
 #pragma once
+#include "records/playnode.h"
 
-// Stops window w's remote playback: player, playback session and list.
+class TTrackBar;
+
+// Per window: the first node of its list and the node being played.
+extern korvex::PLAYNODE* PlayListHead[9];
+extern korvex::PLAYNODE* PlayListCurrent[9];
+
+// The list head entry of window w (0..8); null outside.
+korvex::PLAYNODE** GetPlayListHead(int w);
+
+// Plays node, or the first later node the recorder accepts, in window w.
+// 0 playing; 1 the session could not be opened (the list is released);
+// 2 the player did not start; 3 nothing was played.
+int StartRemotePlay(int w, korvex::PLAYNODE* node);
+// Stops the playback and keeps the window ready to play its list from the start.
+void ResetPlayback(int w);
+// Ends window w's playback and releases its list.
 void StopPlayback(int w);
+// Ends the file being played; the list stays.
+void EndCurrentFile(int w);
+// Ends the playback session: 0x106F, state "ended", sockets closed.
+void EndRemoteSession(int w);
+void PlayOrStep(int w);
+void PauseOrResume(int w);
+void PlayPreviousFile(int w);
+void PlayNextFile(int w);
+void NextPlaySpeed(int w);
+// The automatic advance to the next file at the end of each file.
+void PlaybackTick();
+void UpdatePlayPosition(int w, TTrackBar* slider);
+void CheckPlaybackPosition(int w, int position, TTrackBar* slider);
+void ClearPlayingMarks(int w);
+// Releases window w's list (as many nodes as its record counts).
+void FreePlayList(int w);
+// The player of a playback window reported the end of its stream. True when
+// the playback went on with the next file or ended quietly at the end of the
+// list; false when the caller's end-of-stream handling is to follow.
+bool PlaybackStreamEnded(int w, int reason);

@@ -73,4 +73,14 @@ void EncodeRecConfigMessage(uint16_t code, const DVRRECCONFIG& config, uint8_t o
     EncodeRecConfig(config, out + kConfigHeaderSize);
 }
 
+bool WriteRecConfig(const SendBytes& sendHeader, const SendBytes& sendBody, const RecvExact& recv,
+                    const DVRRECCONFIG& config) {
+    uint8_t message[kRecConfigMessageSize];
+    EncodeRecConfigMessage(kCmdSetRecConfig, config, message);
+    if (!sendHeader(message, kConfigHeaderSize)) return false;
+    if (!sendBody(message + kConfigHeaderSize, kRecConfigSize)) return false;
+    uint8_t reply[kConfigHeaderSize];
+    return recv(reply, sizeof reply) && ConfigReplyCode(reply) == kCmdSetRecConfigReply;
+}
+
 }  // namespace korvex

@@ -76,4 +76,14 @@ void BuildSetSysConfigRequest(DVRSYSCONFIG* config, int channels, uint8_t out[kS
 // record the client sends with two sends).
 void EncodeRecConfigMessage(uint16_t code, const DVRRECCONFIG& config, uint8_t out[kRecConfigMessageSize]);
 
+// Sends n bytes; false when they did not all go out.
+using SendBytes = std::function<bool(const uint8_t* buf, size_t n)>;
+
+// The record configuration write: the 0x101A header through sendHeader, the
+// record (fields in network order; *config itself is left as it is) through
+// sendBody, then the reply header. True only when every byte went out and the
+// recorder answered 0x101B.
+bool WriteRecConfig(const SendBytes& sendHeader, const SendBytes& sendBody, const RecvExact& recv,
+                    const DVRRECCONFIG& config);
+
 }  // namespace korvex

@@ -391,6 +391,11 @@ HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs) {
 
 bool ChoosePopupMenuItem(HWND menu, int index) {
   if (!IsWindow(menu)) return false;
+  // A mouse move that reaches the menu after the keys clears their selection
+  // (the pointer is not over the menu), and Return then closes it without a
+  // choice. Opening a menu queues such moves (a button's release of the
+  // capture, the menu taking it): let the menu's loop take them first.
+  Sleep(300);
   // Home selects the first item whether or not one was selected on opening.
   PostMessageA(menu, WM_KEYDOWN, VK_HOME, 0);
   PostMessageA(menu, WM_KEYUP, VK_HOME, 0xC0000001);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mainids.h"
@@ -25,18 +26,24 @@ constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 const char* const kLevelPasswords = "--password 111111:1 --password 222222:2 --password 333333:3";
 
-std::string HostBook(int port, bool withHost) {
+std::string HostEntry(const std::string& name, const std::string& ip, int port, const std::string& channel) {
+  return "  <Host Name=\"" + name + "\" IP=\"" + ip + "\" Port=\"" + std::to_string(port) +
+         "\" Password=\"1234\" Admin=\"admin\" num=\"1\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+         "    <channel Name=\"" + channel + "\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" "
+         "AlarmRecord=\"0\" AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+         "  </Host>\r\n";
+}
+
+// The recorder "Gate" at `port` (none for 0) and a second one, "Yard", at
+// `port2` (none for 0) on an address of its own: the program tells recorders
+// apart by their addresses.
+std::string HostBook(int port, int port2 = 0) {
   std::string book =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
       "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
       "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n";
-  if (withHost) {
-    book += "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) +
-            "\" Password=\"1234\" Admin=\"admin\" num=\"1\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
-            "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
-            "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
-            "  </Host>\r\n";
-  }
+  if (port) book += HostEntry("Gate", "127.0.0.1", port, "Door");
+  if (port2) book += HostEntry("Yard", "127.0.0.2", port2, "Pond");
   return book + "</HostBook>\r\n";
 }
 
@@ -69,13 +76,18 @@ class korvex_Admin : public ::testing::Test {
     }
     if (app_.Running()) app_.Kill();
     rec_.Quit();
+    rec2_.Quit();
     WSACleanup();
   }
 
-  void StartBoth(const std::string& recorderArgs, bool withHost = true) {
+  // Starts the recorder "Gate" (and "Yard" when secondArgs is given) and
+  // Korvex with a host book naming them; an empty host book without withHost.
+  void StartBoth(const std::string& recorderArgs, bool withHost = true, const char* secondArgs = nullptr) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
+    if (secondArgs && !rec2_.Start(secondArgs)) GTEST_SKIP() << "no second simulated recorder";
     ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port, withHost)));
+    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml",
+                                      HostBook(withHost ? rec_.port : 0, secondArgs ? rec2_.port : 0)));
     app_ = Process::Start(folder_.Exe(), "", folder_.Path());
     ASSERT_TRUE(app_.Valid());
     WindowQuery q;
@@ -139,7 +151,8 @@ class korvex_Admin : public ::testing::Test {
     ASSERT_NE(dlg, nullptr) << "no login dialog";
     ChildQuery cb;
     cb.cls = "ComboBox";
-    EXPECT_EQ(ComboItems(FindChild(dlg, cb)), std::vector<std::string>{"Gate"});
+    const std::vector<std::string> servers = ComboItems(FindChild(dlg, cb));
+    EXPECT_EQ(servers.empty() ? "" : servers[0], "Gate");
     ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
@@ -212,8 +225,62 @@ class korvex_Admin : public ::testing::Test {
     ASSERT_TRUE(ChoosePopupMenuItem(menu, row));
   }
 
+  // The wall windows of the top row, left to right.
+  std::vector<HWND> TopRowWindows() {
+    ChildQuery pq;
+    pq.id = mainids::kVideoPanel;
+    HWND panel = FindChild(main_, pq);
+    std::vector<std::pair<int, HWND>> found;
+    ChildQuery wq;
+    wq.cls = "YarrowVideoWindow";
+    for (HWND h : FindChildren(panel, wq)) {
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(h) && r.top == 0) found.push_back({r.left, h});
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<HWND> row;
+    for (const auto& f : found) row.push_back(f.second);
+    return row;
+  }
+
+  // Connects a wall window live through its window menu and the connect dialog.
+  void ConnectLive(HWND window, const std::string& host, const std::string& channel) {
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    HWND menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      MouseClick(window, 30, 30, true);
+      menu = WaitForPopupMenu(app_.Pid(), 5000);
+    }
+    ASSERT_NE(menu, nullptr) << "no window menu";
+    ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));
+    HWND dlg = WaitForForm("TMonitorConnect");
+    ASSERT_NE(dlg, nullptr) << "no connect dialog";
+    ChildQuery cb;
+    cb.cls = "ComboBox";
+    std::vector<HWND> lists = FindChildren(dlg, cb);
+    ASSERT_EQ(lists.size(), 2u);
+    // The host list is the one that names both recorders.
+    if (ComboItems(lists[0]).size() != 2) std::swap(lists[0], lists[1]);
+    ASSERT_TRUE(SelectComboText(lists[0], host));
+    ASSERT_TRUE(WaitUntil([&] { return ComboItems(lists[1]) == std::vector<std::string>{channel}; }, kWaitMs));
+    ChildQuery ed;
+    ed.cls = "Edit";
+    TypeText(FindChild(dlg, ed), "1234");
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK1");
+    HWND okBtn = FindChild(dlg, ok);
+    ASSERT_NE(okBtn, nullptr);
+    ClickAsync(okBtn);
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(window); }, 30000)) << "no live picture";
+  }
+
   // The next message box: its title and text; pressed with `button`.
   void ExpectBox(const char* titleId, const char* textId, const char* button, int ms = kWaitMs) {
+    ASSERT_NE(English(textId), "") << textId;
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, ms)) << "no box " << textId;
     // A box may be found while it is still being set up.
@@ -225,6 +292,7 @@ class korvex_Admin : public ::testing::Test {
   }
 
   Recorder rec_;
+  Recorder rec2_;
   ProgramFolder folder_;
   Process app_;
   HWND main_ = nullptr;
@@ -232,6 +300,7 @@ class korvex_Admin : public ::testing::Test {
 
 TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  if (IsSkipped()) return;
   ASSERT_TRUE(LoggedOut());
   // Level 3 is typed with a seventh character, which the box does not take.
   const char* typed[] = {"111111", "222222", "3333339"};
@@ -251,6 +320,11 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     EXPECT_EQ(IsShown(Ctl(mainids::kStatusPanel)), level > 2);
     EXPECT_EQ(HintOf(Ctl(mainids::kRemoteConnectBtn)), English("ID_MAIN_REMOTECONNECT_BH2"));
     EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
+    if (level == 3) {
+      SaveScreenshot(OwnFolder() + "korvex_admin.bmp");
+      // Six characters reach the login request unchanged, zero-padded to eight.
+      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "333333333333" "0000");
+    }
 
     HWND menu = nullptr;
     std::vector<bool> rows = OpenAdminMenu(&menu);
@@ -272,6 +346,7 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
 
 TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("", false));
+  if (IsSkipped()) return;
   HWND dlg = OpenLoginDialog("123456");
   ASSERT_NE(dlg, nullptr);
   ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
@@ -292,6 +367,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
 // never answers the login ends as a failed connection, without a hang.
 TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  if (IsSkipped()) return;
   struct Case {
     const char* fault;
     const char* password;
@@ -346,6 +422,7 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
 // and the session stays in step.
 TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  if (IsSkipped()) return;
   const char* faults[] = {"admin.wrong-reply", "admin.short-body=4346", "admin.silent"};
   for (const char* fault : faults) {
     SCOPED_TRACE(fault);
@@ -393,6 +470,7 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
 
 TEST_F(korvex_Admin, RebootAsksTwiceAndEndsTheSession) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(LogIn("222222"));
   ClickBtn(mainids::kRemoteResetBtn);
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
@@ -417,8 +495,32 @@ TEST_F(korvex_Admin, RebootAsksTwiceAndEndsTheSession) {
   EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
 }
 
+// The reboot closes the live windows of the administered recorder and leaves
+// those of another recorder alone.
+TEST_F(korvex_Admin, RebootClosesTheLiveWindowsOfThatRecorderOnly) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1", true, "--channels 1 --bind 127.0.0.2"));
+  if (IsSkipped()) return;
+  std::vector<HWND> row = TopRowWindows();
+  ASSERT_GE(row.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(row[0], "Gate", "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(row[1], "Yard", "Pond"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("123456"));
+  ClickBtn(mainids::kRemoteResetBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
+  EXPECT_NE(rec_.Wait("stream-stop"), "") << "the administered recorder's window stayed live";
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(row[0]); }, kWaitMs));
+  Sleep(1000);
+  EXPECT_TRUE(ShowsColourBars(row[1])) << "the other recorder's window was closed";
+  EXPECT_EQ(rec2_.Count("stream-stop"), 0);
+  EXPECT_EQ(rec_.Count("reboot"), 1);
+  EXPECT_EQ(rec2_.Count("reboot"), 0);
+}
+
 TEST_F(korvex_Admin, FactoryDefaultsOfferTheReboot) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
+  if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
   // Refused: its box, and the session goes on.
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x10dc"), "ok");

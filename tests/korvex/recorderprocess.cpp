@@ -72,6 +72,38 @@ std::string Recorder::Control(const std::string& line, int waitMs) {
   return answer;
 }
 
+std::vector<std::string> Recorder::ControlList(const std::string& line, int waitMs) {
+  std::vector<std::string> lines;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<u_short>(control_));
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string out = line + "\n";
+    send(s, out.data(), static_cast<int>(out.size()), 0);
+    DWORD ms = static_cast<DWORD>(waitMs + 5000);
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    auto readLine = [&](std::string& text) {
+      text.clear();
+      char ch;
+      while (recv(s, &ch, 1, 0) == 1) {
+        if (ch == '\n') return true;
+        text += ch;
+      }
+      return false;
+    };
+    std::string head;
+    if (readLine(head) && head.rfind("ok ", 0) == 0) {
+      const int n = std::atoi(head.c_str() + 3);
+      std::string text;
+      for (int i = 0; i < n && readLine(text); ++i) lines.push_back(text);
+    }
+  }
+  closesocket(s);
+  return lines;
+}
+
 std::string Recorder::Wait(const std::string& tokens, int ms, int from) {
   std::string a = Control("wait " + tokens + " from=" + std::to_string(from) + " timeout=" + std::to_string(ms), ms);
   return a.rfind("ok ", 0) == 0 ? a.substr(3) : std::string();

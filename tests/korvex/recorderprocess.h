@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvextest {
 
@@ -24,6 +25,8 @@ class Recorder {
   void Quit();
   // One command; its answer line.
   std::string Control(const std::string& line, int waitMs = 5000);
+  // A command answered by a list ("ok N", then N lines): the N lines.
+  std::vector<std::string> ControlList(const std::string& line, int waitMs = 5000);
   // The first log line holding every token, waiting for it; empty when none came.
   std::string Wait(const std::string& tokens, int ms = kRecorderWaitMs, int from = 0);
   int Count(const std::string& tokens);

@@ -3,6 +3,9 @@
 // the recorder announces, and the faults the administrator commands play.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "clock_exchange.h"
 #include "config_exchange.h"
 #include "dvrtime.h"
@@ -41,6 +44,16 @@ protected:
         uint32_t date = 0, time = 0;
         ASSERT_TRUE(SendCommand(korvex::kCmdGetTime));
         EXPECT_TRUE(korvex::ReadTimeReply(Recv(), &date, &time)) << "session out of step";
+    }
+
+    static std::string Hex(const uint8_t* p, size_t n) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (size_t i = 0; i < n; ++i) {
+            out += digits[p[i] >> 4];
+            out += digits[p[i] & 15];
+        }
+        return out;
     }
 
     simnet::Fd admin_;
@@ -141,6 +154,46 @@ TEST_F(AdminExchange, SilentAndCutReplies) {
     uint8_t body[korvex::kRecConfigSize];
     EXPECT_FALSE(Recv()(body, sizeof body));
     EXPECT_EQ(Count("fault admin.short-body=10 cmd=0x1018"), 1u);
+}
+
+TEST_F(AdminExchange, RecordConfigurationWriteReportsTheRecordersAnswer) {
+    LogIn();
+    korvex::DVRRECCONFIG config;
+    config.video_users = 5;
+    config.record_masks[0] = 0x0102;
+    config.record_masks[15] = 0x8001;
+    config.alarm_input_types = 0x00F0;
+    const korvex::DVRRECCONFIG before = config;
+    const korvex::SendBytes send = [this](const uint8_t* p, size_t n) { return Send(p, n); };
+
+    // Written twice: the same bytes both times, and the record as it was.
+    EXPECT_TRUE(korvex::WriteRecConfig(send, send, Recv(), config));
+    EXPECT_TRUE(korvex::WriteRecConfig(send, send, Recv(), config));
+    EXPECT_EQ(std::memcmp(&before, &config, sizeof config), 0);
+    uint8_t wire[korvex::kRecConfigMessageSize];
+    korvex::EncodeRecConfigMessage(korvex::kCmdSetRecConfig, config, wire);
+    EXPECT_EQ(wire[4 + korvex::kRecRecordMasks], 0x01);  // network order on the wire
+    EXPECT_EQ(wire[4 + korvex::kRecRecordMasks + 1], 0x02);
+    EXPECT_EQ(Count("rx cmd=0x101a hex=" + Hex(wire, sizeof wire)), 2u);
+
+    // The recorder keeps what was written.
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetRecConfig));
+    ASSERT_EQ(ReplyCode(), korvex::kCmdRecConfigReply);
+    uint8_t body[korvex::kRecConfigSize];
+    ASSERT_TRUE(Recv()(body, sizeof body));
+    korvex::DVRRECCONFIG back;
+    ASSERT_TRUE(korvex::DecodeRecConfig(body, sizeof body, &back));
+    EXPECT_EQ(back.record_masks[15], 0x8001);
+    EXPECT_EQ(back.alarm_input_types, 0x00F0);
+
+    // Another answer, or none, is a failed write.
+    ASSERT_EQ(control().Command("fault admin.wrong-reply=0x101c cmd=0x101a"), "ok");
+    EXPECT_FALSE(korvex::WriteRecConfig(send, send, Recv(), config));
+    ASSERT_EQ(control().Command("fault admin.silent cmd=0x101a"), "ok");
+    EXPECT_FALSE(korvex::WriteRecConfig(send, send, Recv(500), config));
+    // A connection that broke before the write.
+    const korvex::SendBytes broken = [](const uint8_t*, size_t) { return false; };
+    EXPECT_FALSE(korvex::WriteRecConfig(send, broken, Recv(), config));
 }
 
 TEST_F(AdminExchange, RebootAndDefaultsAreAnsweredAndLogged) {

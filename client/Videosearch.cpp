@@ -1,0 +1,178 @@
+#include "Videosearch.h"
+
+#include <cstdio>
+
+#include "Channelinfo.h"
+#include "F_search_condition.h"
+#include "Main.h"
+#include "Recordsearch.h"
+#include "Remoteplay.h"
+#include "language.h"
+#include "records/playnode.h"
+
+using korvex::RECORDINFO;
+
+namespace {
+
+struct Column {
+  const char* caption;
+  int width;
+};
+const Column kColumns[korvex::kRecordColumns] = {
+    {"No.", 45},         {"Channel", 75},   {"Disk", 38},       {"Start time", 127}, {"End time", 127},
+    {"Audio", 70},       {"Type", 62},      {"Quality", 50},    {"File size", 75},   {"File tag", 80},
+    {"Frame rate", 0},   {"Format", 0},     {"Resolution", 0},
+};
+
+}  // namespace
+
+TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchResponse") {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetCaption("Remote recording search");
+  SetClientSize(700, 400);
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+
+  Return = new TButton(this);
+  Return->SetParent(this);
+  Return->SetBounds(610, 366, 80, 26);
+  Return->SetCaption("Return");
+  Return->SetDefault(true);
+  Return->OnClick = [this](TObject* s) { ReturnClick(s); };
+  CancelButton = Return;
+  Play = new TButton(this);
+  Play->SetParent(this);
+  Play->SetBounds(520, 366, 80, 26);
+  Play->SetCaption("Play");
+  Play->SetEnabled(false);
+  Play->OnClick = [this](TObject* s) { PlayClick(s); };
+  Label1 = new TLabel(this);
+  Label1->SetParent(this);
+  Label1->AutoSize = false;
+  Label1->SetBounds(10, 10, 680, 20);
+  Label1->SetAlignment(taRightJustify);
+  Label1->Font()->SetStyle(fsBold);
+  Label1->SetCaption("Recordings found on the recorder");
+  StaticText1 = new TStaticText(this);
+  StaticText1->SetParent(this);
+  StaticText1->SetBounds(10, 372, 60, 17);
+  StaticText1->SetCaption("Total ");
+  TotalRecorder = new TStaticText(this);
+  TotalRecorder->SetParent(this);
+  TotalRecorder->AutoSize = false;
+  TotalRecorder->SetBounds(70, 372, 50, 17);
+  TotalRecorder->SetAlignment(taCenter);
+  TotalRecorder->SetCaption(" 100 ");
+  StaticText2 = new TStaticText(this);
+  StaticText2->SetParent(this);
+  StaticText2->SetBounds(122, 372, 80, 17);
+  StaticText2->SetCaption(" records");
+  VideoResult = new TListView(this);
+  VideoResult->ViewStyle = vsReport;
+  VideoResult->GridLines = true;
+  VideoResult->MultiSelect = true;
+  VideoResult->RowSelect = true;
+  VideoResult->ReadOnly = true;
+  VideoResult->SetParent(this);
+  VideoResult->SetBounds(10, 36, 680, 320);
+  for (const Column& c : kColumns) {
+    TListColumn* col = VideoResult->Columns->Add();
+    col->SetCaption(c.caption);
+    col->SetWidth(c.width);
+  }
+  VideoResult->OnClick = [this](TObject* s) { VideoResultClick(s); };
+  // A selection made with the keyboard counts as much as a click.
+  VideoResult->OnSelectItem = [this](TObject* s, TListItem*, bool) { VideoResultClick(s); };
+}
+
+void TSearchResponse::FormActivate(TObject*) {
+  // Message boxes of the search activate the list again; it searches once.
+  if (searched_) return;
+  searched_ = true;
+  if (OpenStrings("Korvex") & 0xFF) {
+    SetCaption(ui::LoadText("ID_SEARCHRES_C"));
+    Label1->SetCaption(ui::LoadText("ID_SEARCHRES_LC"));
+    StaticText1->SetCaption(ui::LoadText("ID_LOCALLOG_LC1"));
+    StaticText2->SetCaption(ui::LoadText("ID_LOCALLOG_LC2"));
+    for (int i = 0; i < VideoResult->Columns->Count(); ++i)
+      VideoResult->Columns->Items(i)->SetCaption(ui::LoadText("ID_SEARCHRES_LV" + std::to_string(i + 1)));
+    Play->SetCaption(ui::LoadText("ID_SEARCHRES_BC"));
+    Return->SetCaption(ui::LoadText("IDCANCEL2"));
+  }
+  const korvex::RecordTexts texts = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
+
+  korvex::SearchQuery query;
+  query.start = SearchCondition->Request.start;
+  query.end = SearchCondition->Request.end;
+  query.channel_mask = SearchCondition->GetChannelMask();
+  query.by_card = SearchCondition->CbxCardno->Checked();
+  query.card_number = SearchCondition->EdtCardno->Text();
+  if (!RunRecordSearch(query, &records_)) records_.clear();
+  RecordCount = static_cast<int>(records_.size());
+
+  VideoResult->Items->BeginUpdate();
+  VideoResult->Items->Clear();
+  for (size_t i = 0; i < records_.size(); ++i) {
+    const std::vector<std::string> cells =
+        korvex::RecordRowTexts(records_[i], static_cast<int>(i), SearchCondition->ChannelNames, texts);
+    TListItem* item = VideoResult->Items->Add();
+    item->SetCaption(cells[0]);
+    for (size_t c = 1; c < cells.size(); ++c) item->SubItems->Add(cells[c]);
+  }
+  VideoResult->Items->EndUpdate();
+  char total[16];
+  std::snprintf(total, sizeof total, " %d", RecordCount);
+  TotalRecorder->SetCaption(total);
+  Play->SetEnabled(false);
+}
+
+void TSearchResponse::FormClose(TObject*, TCloseAction&) {
+  // Status reports back on; nothing goes out on a closed session.
+  const uint8_t on[4] = {0x00, 0x00, 0x10, 0x82};
+  MainForm->RemoteHost.Send(on, sizeof on);
+}
+
+void TSearchResponse::VideoResultClick(TObject*) { Play->SetEnabled(VideoResult->SelCount() > 0); }
+
+void TSearchResponse::ReturnClick(TObject*) { SetModalResult(mrCancel); }
+
+void TSearchResponse::PlayClick(TObject*) {
+  std::vector<int> chosen;
+  for (int i = 0; i < VideoResult->Items->Count(); ++i) {
+    if (VideoResult->Items->Item(i)->Selected()) chosen.push_back(i);
+  }
+  if (chosen.empty()) return;
+
+  int w = -1;
+  const _CHANNEL_INFO* focused = GetChannelInfo(FocusWindow);
+  if (focused && focused->state == kWindowIdle) {
+    w = FocusWindow;
+  } else {
+    for (int i = 0; i < MainForm->WindowCount && i < kWindowSlots; ++i) {
+      const _CHANNEL_INFO* c = GetChannelInfo(i);
+      if (c && c->state == kWindowIdle) {
+        w = i;
+        break;
+      }
+    }
+  }
+  if (w < 0) {
+    ui::MessageBoxById("IDM_M65", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return;
+  }
+
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  // A list the window still holds is released before the new one replaces it.
+  FreePlayList(w);
+  const korvex::RecordTexts texts = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
+  int count = 0;
+  korvex::PLAYNODE* head = korvex::BuildPlayList(records_, chosen, texts, &count);
+  *GetPlayListHead(w) = head;
+  c->playNodeCount = count;
+  SetFocusWindow(w);
+  SetModalResult(mrOk);
+  MainForm->PlayPending[w] = false;
+  PlayListCurrent[w] = head;
+  if (StartRemotePlay(w, head) == 3) ResetPlayback(w);
+}

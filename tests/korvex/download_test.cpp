@@ -1,0 +1,375 @@
+// An operator downloads recordings of the simulated recorder through the
+// network-backup dialog: Korvex is driven from here, the recorder runs as a
+// process of its own and the files it recorded are compared with what landed
+// in the download folder.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Downids.h"
+#include "Mainids.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+#include "recordings.h"
+#include "records/streamfileheader.h"
+
+using namespace guidriver;
+using namespace korvextest;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+
+std::string HostBook(int port) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
+         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
+         std::to_string(port) +
+         "\" Password=\"1234\" Admin=\"admin\" num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+         "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+         "    <channel Name=\"Yard\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+         "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
+         "  </Host>\r\n"
+         "</HostBook>\r\n";
+}
+
+class korvex_Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_download_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    if (!downFolder_.empty()) {
+      for (const std::string& name : FolderFiles()) DeleteFileA((downFolder_ + "\\" + name).c_str());
+      RemoveDirectoryA(downFolder_.c_str());
+    }
+    WSACleanup();
+  }
+
+  void StartBoth(const std::string& recorderArgs) {
+    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + recorderArgs))
+      GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
+    // A folder at the top of the drive: the folder chooser reaches it from its tree.
+    downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
+    ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+  }
+
+  HWND MainCtl(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(main_, q);
+  }
+  HWND Ctl(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(dlg_, q);
+  }
+
+  void LoginAdmin();
+
+  void OpenDialog() {
+    HWND btn = MainCtl(mainids::kNetBackupBtn);
+    ASSERT_NE(btn, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
+    RECT r;
+    GetClientRect(btn, &r);
+    MouseClick(btn, r.right / 2, r.bottom / 2);
+    WindowQuery q;
+    q.cls = "TFormDown";
+    q.pid = app_.Pid();
+    dlg_ = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(dlg_, nullptr) << "no network backup dialog";
+    ASSERT_TRUE(Sync(dlg_));
+    EXPECT_EQ(GetText(dlg_), English("ID_DOWN_C"));
+  }
+
+  // The start goes back by a year (as a user steps the picker's year down), so
+  // the search from then to now finds every recording.
+  void SearchAll(size_t want) {
+    HWND date = Ctl(downids::kDateBegin);
+    ASSERT_NE(date, nullptr);
+    // Real clicks: the first activates the dialog, the second gives the
+    // picker the focus, which it needs before it takes keys.
+    const RECT r = ScreenRect(date);
+    for (int i = 0; i < 2; ++i) {
+      SetCursorPos(r.left + 8, r.top + (r.bottom - r.top) / 2);
+      INPUT in[2] = {};
+      in[0].type = in[1].type = INPUT_MOUSE;
+      in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, in, sizeof(INPUT));
+      ASSERT_TRUE(Sync(dlg_));
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
+      Sleep(200);
+    }
+    PressKey(date, VK_RIGHT);
+    PressKey(date, VK_RIGHT);
+    PressKey(date, VK_DOWN);
+    ASSERT_TRUE(Sync(dlg_));
+    ASSERT_TRUE(Click(Ctl(downids::kSearch)));
+    HWND lv = Ctl(downids::kListView);
+    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == want; }, kWaitMs))
+        << ListViewRows(lv).size() << " rows";
+  }
+
+  // The folder chooser, driven as the operator would: the folder is selected
+  // in it and OK pressed.
+  void ChooseFolder() {
+    ClickAsync(Ctl(downids::kSelectDir));
+    WindowQuery q;
+    q.cls = "#32770";
+    q.pid = app_.Pid();
+    HWND browse = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(browse, nullptr) << "no folder chooser";
+    HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE, app_.Pid());
+    ASSERT_NE(proc, nullptr);
+    void* mem = VirtualAllocEx(proc, nullptr, MAX_PATH, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(mem, nullptr);
+    SIZE_T done = 0;
+    WriteProcessMemory(proc, mem, downFolder_.c_str(), downFolder_.size() + 1, &done);
+    // The chooser fills its tree after it shows; the selection waits for that.
+    ChildQuery tq;
+    tq.cls = "SysTreeView32";
+    HWND tree = WaitForChild(browse, tq, kWaitMs);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0; }, kWaitMs));
+    ASSERT_TRUE(Sync(browse));
+    SendMessageA(browse, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem));
+    PostMessageA(browse, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitForWindowGone(browse, kWaitMs));
+    VirtualFreeEx(proc, mem, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    ASSERT_TRUE(WaitUntil([&] { return GetText(Ctl(downids::kFolderLabel)) == downFolder_; }, kWaitMs))
+        << GetText(Ctl(downids::kFolderLabel));
+  }
+
+  void DownloadAll() {
+    ASSERT_TRUE(Click(Ctl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_5"));
+    ASSERT_TRUE(IsEnabled(Ctl(downids::kDownload)));
+    ASSERT_TRUE(Click(Ctl(downids::kDownload)));
+  }
+
+  // A box of the program with that title and text, confirmed.
+  void ExpectBox(const std::string& title, const std::string& text) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box: " << text;
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.title, title);
+    EXPECT_EQ(box.text, text);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  }
+
+  // The dialog is back in its resting state: stop off, the rest usable.
+  void ExpectResting() {
+    EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(Ctl(downids::kBreakdown)); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(downids::kExit)); }, kWaitMs));
+    EXPECT_TRUE(IsEnabled(Ctl(downids::kListView)));
+    EXPECT_TRUE(IsEnabled(Ctl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_4"));
+    EXPECT_EQ(SendMessageA(Ctl(downids::kTotalFile), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(Ctl(downids::kCurrentFile), PBM_GETPOS, 0, 0), 0);
+  }
+
+  // The downloaded file: a header that describes the recording, then the
+  // recorder's bytes; `bytes` of them when the download broke off.
+  void ExpectFile(const Recording& r, size_t bytes) {
+    std::string got, want;
+    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(korvextest::ReadFile(r.path, want)) << r.path;
+    ASSERT_EQ(want.size(), r.size);
+    ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
+    korvex::STREAMFILEHEADER h;
+    ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &h));
+    EXPECT_EQ(h.header_length, 256u);
+    EXPECT_EQ(h.record.file_tag, r.tag);
+    EXPECT_EQ(h.record.channel, r.channel);
+    EXPECT_EQ(h.record.hard_disk, static_cast<uint32_t>(r.disk));
+    EXPECT_EQ(h.record.record_type, r.type);
+    EXPECT_EQ(h.record.file_size, r.size);
+    EXPECT_TRUE(h.record.start == r.start);
+    EXPECT_TRUE(h.record.end == r.end);
+    EXPECT_EQ(h.record.audio, 1);
+    EXPECT_EQ(h.record.quality, 2);
+    EXPECT_EQ(h.host_name, "Gate");
+    EXPECT_EQ(h.channel_name, " Channel" + std::to_string(r.channel));
+    EXPECT_EQ(h.card_number, "");
+    for (size_t i = 201; i < 256; ++i) ASSERT_EQ(got[i], 0) << "reserved byte " << i;
+    EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
+  }
+
+  std::vector<std::string> FolderFiles() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((downFolder_ + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+  HWND dlg_ = nullptr;
+  std::string downFolder_;
+  static int serial_;
+};
+
+int korvex_Download::serial_ = 0;
+
+// The administrator login through the main window's connect button and the
+// login dialog; the download logs in with the same password.
+void korvex_Download::LoginAdmin() {
+  HWND btn = MainCtl(mainids::kRemoteConnectBtn);
+  ASSERT_NE(btn, nullptr);
+  RECT r;
+  GetClientRect(btn, &r);
+  MouseClick(btn, r.right / 2, r.bottom / 2);
+  WindowQuery q;
+  q.cls = "TAdminConnect";
+  q.pid = app_.Pid();
+  HWND dlg = WaitForWindow(q, kWaitMs);
+  ASSERT_NE(dlg, nullptr) << "no login dialog";
+  ChildQuery ed;
+  ed.cls = "Edit";
+  HWND pwd = FindChild(dlg, ed);
+  ASSERT_NE(pwd, nullptr);
+  TypeText(pwd, "1234");
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK2");
+  HWND okBtn = FindChild(dlg, ok);
+  ASSERT_NE(okBtn, nullptr);
+  ClickAsync(okBtn);
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(MainCtl(mainids::kNetBackupBtn)); }, kWaitMs)) << "not logged in";
+}
+
+
+TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  ASSERT_EQ(recs.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  EXPECT_FALSE(rec_.Wait("search by=time found=2").empty());
+  // The rows as listed: number, channel, ..., audio, ..., file size, file tag.
+  const auto rows = ListViewRows(Ctl(downids::kListView));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 13u);
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "0x%08X", static_cast<unsigned>(recs[i].tag));
+    EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    EXPECT_EQ(rows[i][1], std::to_string(recs[i].channel));
+    EXPECT_EQ(rows[i][5], English("IDS_AUDIO_YES"));
+    EXPECT_EQ(rows[i][8], std::to_string(recs[i].size));
+    EXPECT_EQ(rows[i][9], tag);
+  }
+  EXPECT_EQ(GetText(Ctl(downids::kTotalRecorder)), English("IDS_DOWN_2") + " 2 " + English("IDS_DOWN_3"));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
+  ExpectResting();
+  for (const Recording& r : recs) ExpectFile(r, r.size);
+  EXPECT_EQ(FolderFiles().size(), 2u);
+  // Both requests went out on one session of type 2, each answered with the file.
+  EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
+  EXPECT_EQ(Field(rec_.Wait("login type=2"), "password"), "1234");
+  EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), DownloadName(recs.back()));
+}
+
+TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
+  // One recording on each channel: the first is refused, the second breaks off.
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 2 --recordings 1"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  ASSERT_EQ(recs.size(), 2u);
+  ASSERT_GT(recs[1].size, 5000u);
+  ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
+  ASSERT_EQ(rec_.Control("fault file.close-after=5000 channel=1").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M90")));
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + DownloadName(recs[1])));
+  ExpectResting();
+  // Not reported as done; what arrived stays, exactly, and nothing else.
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{DownloadName(recs[1])});
+  ExpectFile(recs[1], 5000);
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+}
+
+TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
+  const int mark = rec_.Mark();
+  HWND stop = Ctl(downids::kBreakdown);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(stop); }, kWaitMs));
+  EXPECT_FALSE(IsEnabled(Ctl(downids::kExit)));
+  const DWORD t0 = GetTickCount();
+  ASSERT_TRUE(Click(stop, 3000)) << "the window hangs on Stop";
+  EXPECT_LT(GetTickCount() - t0, 2000u);
+  ExpectResting();
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kDownload)));
+  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+  // The session is ended, no box, and no file came of the unanswered request.
+  EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark).empty());
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+  EXPECT_TRUE(FolderFiles().empty());
+  // The dialog closes normally afterwards.
+  ASSERT_TRUE(Click(Ctl(downids::kExit)));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+}
+
+}  // namespace

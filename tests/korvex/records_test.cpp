@@ -1,0 +1,396 @@
+// An operator searches the simulated recorder's recordings from Korvex's
+// window menu, reads the result list and plays two recordings one after the
+// other in an idle video window, driving the playback from the floating bar.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Floatids.h"
+#include "Mainids.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+
+using namespace guidriver;
+using namespace korvextest;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+
+std::string HostBook(int port) {
+  const std::string p = std::to_string(port);
+  std::string channels;
+  const char* names[] = {"Door", "Yard", "Hall", "Roof"};
+  for (const char* n : names) {
+    channels += std::string("    <channel Name=\"") + n +
+                "\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+                "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
+         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
+         p + "\" Password=\"1234\" Admin=\"admin\" num=\"4\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n" +
+         channels + "  </Host>\r\n</HostBook>\r\n";
+}
+
+// One recorded file as the recorder lists it.
+struct Recording {
+  std::string tag, channel, start, end, type, disk, size;
+};
+
+std::vector<Recording> Recordings(Recorder& rec) {
+  std::vector<Recording> out;
+  for (const std::string& listed : rec.ControlList("recordings")) {
+    const std::string line = " " + listed;
+    if (listed.rfind("tag=", 0) != 0) continue;
+    Recording r{Field(line, "tag"), Field(line, "channel"), Field(line, "start"), Field(line, "end"),
+                Field(line, "type"), Field(line, "disk"), Field(line, "size")};
+    for (std::string* t : {&r.start, &r.end}) std::replace(t->begin(), t->end(), 'T', ' ');
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class korvex_Records : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_records_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    WSACleanup();
+  }
+
+  void StartBoth(const std::string& recorderArgs) {
+    if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+    ChildQuery pq;
+    pq.id = mainids::kVideoPanel;
+    panel_ = FindChild(main_, pq);
+    ASSERT_NE(panel_, nullptr);
+    ChildQuery wq;
+    wq.cls = "YarrowVideoWindow";
+    for (HWND h : FindChildren(panel_, wq)) {
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
+    }
+    ASSERT_NE(first_, nullptr);
+  }
+
+  HWND Top(const char* cls) {
+    WindowQuery q;
+    q.cls = cls;
+    q.pid = app_.Pid();
+    return WaitForWindow(q, kWaitMs);
+  }
+
+  // The administrator login through the main window's login button.
+  void AdminLogin() {
+    ChildQuery bq;
+    bq.id = mainids::kRemoteConnectBtn;
+    HWND btn = FindChild(main_, bq);
+    ASSERT_NE(btn, nullptr);
+    RECT r;
+    GetClientRect(btn, &r);
+    MouseClick(btn, r.right / 2, r.bottom / 2);
+    HWND dlg = Top("TAdminConnect");
+    ASSERT_NE(dlg, nullptr) << "no login dialog";
+    ChildQuery ed;
+    ed.cls = "Edit";
+    HWND pwd = FindChild(dlg, ed);
+    ASSERT_NE(pwd, nullptr);
+    TypeText(pwd, "admin");
+    HWND ok = Child(dlg, "Button", English("IDOK2"));
+    ASSERT_NE(ok, nullptr);
+    ClickAsync(ok);
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    ChildQuery cq;
+    cq.id = mainids::kRemoteConfigBtn;
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(FindChild(main_, cq)); }, kWaitMs)) << "not logged in";
+    ASSERT_FALSE(rec_.Wait("login type=1 result=accepted").empty());
+  }
+
+  // Window menu of wall window 1, item `index` (2: playback).
+  void WindowMenu(int index) {
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+    HWND menu = nullptr;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+      MouseClick(first_, 30, 30, true);
+      menu = WaitForPopupMenu(app_.Pid(), 5000);
+    }
+    ASSERT_NE(menu, nullptr) << "no window menu";
+    ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
+  }
+
+  HWND Child(HWND parent, const char* cls, const std::string& text) {
+    ChildQuery q;
+    q.cls = cls;
+    q.text = text;
+    return FindChild(parent, q);
+  }
+
+  HWND FloatButton(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(float_, q);
+  }
+
+  // Two pictures of window 1 some time apart are the same.
+  bool PictureHolds() {
+    const Image a = CaptureClient(first_);
+    Sleep(1200);
+    const Image b = CaptureClient(first_);
+    return !a.Empty() && a.pixels == b.pixels;
+  }
+
+  // Logged in, the condition dialog opened from window 1's menu, channels
+  // Door and Yard chosen and the search run: the result list is open.
+  void SearchDoorAndYard(const std::string& fault = "") {
+    ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
+    ASSERT_NO_FATAL_FAILURE(AdminLogin());
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(2));
+    cond_ = Top("TSearchCondition");
+    ASSERT_NE(cond_, nullptr) << "no search condition dialog";
+    EXPECT_EQ(GetText(cond_), English("ID_SEARCHCOND_C"));
+    HWND door = Child(cond_, "Button", "Door");
+    HWND yard = Child(cond_, "Button", "Yard");
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(yard, nullptr);
+    EXPECT_NE(Child(cond_, "Button", "Roof"), nullptr);
+    ASSERT_TRUE(Click(door));
+    ASSERT_TRUE(Click(yard));
+    mark_ = rec_.Mark();
+    if (!fault.empty()) {
+      EXPECT_EQ(rec_.Control("fault " + fault).rfind("ok", 0), 0u);
+    }
+    ClickAsync(Child(cond_, "Button", English("IDOK")));
+    list_ = Top("TSearchResponse");
+    ASSERT_NE(list_, nullptr) << "no result list";
+    ChildQuery lq;
+    lq.cls = "SysListView32";
+    lv_ = FindChild(list_, lq);
+    ASSERT_NE(lv_, nullptr);
+    if (!fault.empty()) return;
+    ASSERT_TRUE(WaitUntil([&] { return (rows_ = ListViewRows(lv_)).size() == 4; }, kWaitMs));
+    for (const Recording& r : Recordings(rec_)) {
+      if (r.channel == "1" || r.channel == "2") recorded_.push_back(r);
+    }
+    std::sort(recorded_.begin(), recorded_.end(), [](const Recording& a, const Recording& b) {
+      return a.start != b.start ? a.start < b.start : a.channel < b.channel;
+    });
+    ASSERT_EQ(recorded_.size(), 4u);
+  }
+
+  // Rows 1 and 2 chosen and played: both dialogs close.
+  void PlayFirstTwoRows() {
+    HWND play = Child(list_, "Button", English("ID_SEARCHRES_BC"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(IsEnabled(play));
+    ASSERT_TRUE(SelectListViewRow(lv_, 0));
+    ASSERT_TRUE(SelectListViewRow(lv_, 1));
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(play); }, 5000));
+    ClickAsync(play);
+  }
+
+  void ExpectDialogsClosed() {
+    ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
+    ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
+  }
+
+  void ExpectErrorBox(const std::string& text) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no error box";
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(box.text, text);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+  HWND panel_ = nullptr;
+  HWND first_ = nullptr;
+  HWND float_ = nullptr;
+  HWND cond_ = nullptr, list_ = nullptr, lv_ = nullptr;
+  int mark_ = 0;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<Recording> recorded_;
+};
+
+TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
+
+  // One row per recording of channels 1 and 2, as the recorder keeps them.
+  const int mark = mark_;
+  const std::string search = rec_.Wait("search by=time", kWaitMs, mark);
+  EXPECT_EQ(Field(search, "mask"), "0x0003");
+  EXPECT_EQ(Field(search, "found"), "4");
+  EXPECT_NE(Child(list_, "Static", " 4"), nullptr);
+  const std::vector<Recording>& recorded = recorded_;
+  const char* typeIds[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
+  for (size_t i = 0; i < 4; ++i) {
+    const Recording& r = recorded[i];
+    const std::vector<std::string> want = {std::to_string(i + 1), r.channel == "1" ? "Door" : "Yard", r.disk, r.start,
+                                           r.end, English("IDS_AUDIO_YES"), English(typeIds[std::stoi(r.type)]),
+                                           English("IDS_QUALITY_GOOD"), r.size, "0x" + Upper(r.tag.substr(2)), "FULL",
+                                           "PAL", "D1"};
+    EXPECT_EQ(rows_[i], want) << "row " << i + 1;
+  }
+
+  // Play the first two rows: both dialogs close, window 1 plays the first file.
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
+  const std::string firstTag = recorded[0].tag, secondTag = recorded[1].tag;
+  ASSERT_FALSE(rec_.Wait("file-request mode=playback tag=" + firstTag + " result=accepted", kWaitMs, mark).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the first recording";
+
+  // The floating bar of the playback window.
+  DoubleClick(first_, 40, 40);
+  float_ = Top("TFloat");
+  ASSERT_NE(float_, nullptr) << "no floating bar";
+  HWND playBtn = FloatButton(floatids::kPlayBtn), pauseBtn = FloatButton(floatids::kPauseBtn),
+       speedBtn = FloatButton(floatids::kSpeedBtn);
+  ChildQuery tq;
+  tq.id = floatids::kTrackBar;
+  HWND slider = FindChild(float_, tq);
+  ASSERT_TRUE(playBtn && pauseBtn && speedBtn && slider);
+  EXPECT_FALSE(IsEnabled(playBtn));
+  EXPECT_TRUE(IsEnabled(pauseBtn));
+  EXPECT_FALSE(PictureHolds()) << "the clock of the recording does not run";
+
+  // Pause: the picture holds; play now steps one picture; pause again resumes.
+  MouseClick(pauseBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_EQ(HintOf(playBtn), English("ID_FLOAT_STEP_BH"));
+  EXPECT_EQ(HintOf(pauseBtn), English("ID_FLOAT_PLAY_BH"));
+  EXPECT_TRUE(IsEnabled(playBtn));
+  Sleep(300);
+  EXPECT_TRUE(PictureHolds()) << "the picture moves while paused";
+  const Image before = CaptureClient(first_);
+  MouseClick(playBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] { return CaptureClient(first_).pixels != before.pixels; }, 5000)) << "no step";
+  EXPECT_TRUE(PictureHolds()) << "a step went on playing";
+  MouseClick(pauseBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_EQ(HintOf(pauseBtn), English("ID_FLOAT_PAUSE_BH"));
+  EXPECT_FALSE(PictureHolds()) << "no resume";
+  // The slider follows the play time.
+  EXPECT_TRUE(WaitUntil([&] { return TrackBarPos(slider) > 0; }, 8000)) << "the slider stays at the start";
+
+  // Five presses of the speed button go round its steps.
+  for (const char* hint : {"X2", "X4", "X1/2", "X1/4", "X1"}) {
+    MouseClick(speedBtn, 8, 8);
+    ASSERT_TRUE(Sync(float_));
+    EXPECT_EQ(HintOf(speedBtn), hint);
+  }
+
+  // The slider near its end: the first file ends early and the second one follows.
+  const DWORD moved = GetTickCount();
+  SetTrackBar(slider, 95);
+  ASSERT_TRUE(Sync(float_));
+  const std::string second =
+      rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", kWaitMs, mark);
+  ASSERT_FALSE(second.empty()) << "the second recording was not opened";
+  EXPECT_LT(GetTickCount() - moved, 7000u) << "the slider did not move the playback";
+  EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
+  EXPECT_FALSE(PictureHolds()) << "the second recording does not run";
+  SaveScreenshot(OwnFolder() + "korvex_records_playback.bmp");
+
+  // Previous and next file of the list.
+  HWND previousBtn = FloatButton(floatids::kPreviewBtn), nextBtn = FloatButton(floatids::kNextBtn);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(previousBtn) && !IsEnabled(nextBtn); }, 5000));
+  int from = rec_.Mark();
+  MouseClick(previousBtn, 8, 8);
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + firstTag + " result=accepted", kWaitMs, from).empty());
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(nextBtn) && !IsEnabled(previousBtn); }, 5000));
+  from = rec_.Mark();
+  MouseClick(nextBtn, 8, 8);
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", kWaitMs, from).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000));
+
+  // Near the end of the last file: the window stops, goes black and the bar hides.
+  SetTrackBar(slider, 95);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, 10000)) << "the playback did not end";
+  EXPECT_TRUE(WaitUntil([&] { return !IsShown(float_); }, 5000));
+  EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + secondTag, kWaitMs, mark).empty());
+  EXPECT_EQ(rec_.Count("file-request mode=playback"), 4);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
+  EXPECT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M73")));
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=refused", kWaitMs, mark_).empty());
+  EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[1].tag + " result=accepted", kWaitMs, mark_).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.silent"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M48")));
+  // Logged out: the list stays empty and closing it sends nothing.
+  ChildQuery cq;
+  cq.id = mainids::kRemoteConfigBtn;
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(FindChild(main_, cq)); }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return Child(list_, "Static", " 0") != nullptr; }, kWaitMs));
+  EXPECT_TRUE(ListViewRows(lv_).empty());
+  EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark_).empty());
+  const int closing = rec_.Mark();
+  ASSERT_TRUE(Click(Child(list_, "Button", English("IDCANCEL2"))));
+  ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
+  EXPECT_TRUE(IsShown(cond_)) << "the condition dialog stays for another search";
+  ASSERT_TRUE(Click(Child(cond_, "Button", English("IDCANCEL"))));
+  ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
+  EXPECT_EQ(rec_.Count("cmd=0x1082 from=" + std::to_string(closing)), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+}  // namespace
