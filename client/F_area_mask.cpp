@@ -1,16 +1,157 @@
 #include "F_area_mask.h"
 
+#include "Sysconfigids.h"
+#include "config/config_text.h"
+#include "language.h"
+
 TArea_mask* Area_mask = nullptr;
+
+namespace {
+
+TStaticText* AddText(TArea_mask* form, int x, int y, const char* text, int width = 80) {
+  TStaticText* t = new TStaticText(form);
+  t->SetParent(form);
+  t->SetBounds(x, y + 3, width, 16);
+  t->SetCaption(text);
+  return t;
+}
+
+TEdit* AddBox(TArea_mask* form, int x, int y, int id) {
+  TEdit* e = new TEdit(form);
+  e->SetParent(form);
+  e->SetBounds(x, y, 50, 21);
+  e->SetMaxLength(3);
+  e->SetText("0");
+  e->SetCtlId(id);
+  e->OnChange = [form](TObject* s) { form->OnEditChange(s); };
+  return e;
+}
+
+}  // namespace
 
 TArea_mask::TArea_mask(TComponent* AOwner) : TForm(AOwner, "TArea_mask") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Privacy mask");
-  SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
-  BtnClose->ModalResult = mrCancel;
-  CancelButton = BtnClose;
+  SetClientSize(280, 150);
+  Title = AddText(this, 8, 4, "");
+  Title->SetVisible(false);
+  StaticText5 = AddText(this, 8, 4, "");
+  StaticText5->SetVisible(false);
+  StaticText4 = AddText(this, 100, 10, "X", 40);
+  StaticText6 = AddText(this, 170, 10, "Y", 40);
+  StaticText2 = AddText(this, 8, 34, "Start");
+  StartX = AddBox(this, 100, 34, sysconfigids::kMaskStartX);
+  StartY = AddBox(this, 170, 34, sysconfigids::kMaskStartY);
+  StaticText3 = AddText(this, 8, 64, "Width");
+  EdtWidth = AddBox(this, 100, 64, sysconfigids::kMaskWidth);
+  StaticText1 = AddText(this, 8, 94, "Height");
+  EdtHeight = AddBox(this, 100, 94, sysconfigids::kMaskHeight);
+  MaskActive = new TComboBox(this);
+  MaskActive->SetStyle(csDropDownList);
+  MaskActive->SetParent(this);
+  MaskActive->SetVisible(false);
+  MaskActive->OnChange = [this](TObject* s) { OnEditChange(s); };
+
+  OK = new TButton(this);
+  OK->SetParent(this);
+  OK->SetBounds(100, 120, 75, 25);
+  OK->SetCaption("OK");
+  OK->SetDefault(true);
+  OK->SetCtlId(sysconfigids::kMaskOK);
+  OK->OnClick = [this](TObject* s) { OKClick(s); };
+  DefaultButton = OK;
+  Cancel = new TButton(this);
+  Cancel->SetParent(this);
+  Cancel->SetBounds(190, 120, 75, 25);
+  Cancel->SetCaption("Cancel");
+  Cancel->ModalResult = mrCancel;
+  Cancel->SetCtlId(sysconfigids::kMaskCancel);
+  Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
+  CancelButton = Cancel;
+}
+
+void TArea_mask::OnEditChange(TObject*) {
+  if (!Filling) Changed = true;
+}
+
+void TArea_mask::SetTexts(int channel) {
+  SetCaption(ui::LoadText("ID_AREAMASK_C"));
+  StaticText2->SetCaption(ui::LoadText("ID_AREAMASK_LC1"));
+  StaticText1->SetCaption(ui::LoadText("ID_AREAMASK_LC2"));
+  StaticText3->SetCaption(ui::LoadText("ID_AREAMASK_LC3"));
+  Cancel->SetCaption(ui::LoadText("IDCANCEL"));
+  OK->SetCaption(ui::LoadText("IDOK"));
+  Title->SetCaption(ui::LoadText("ID_AREAMASK_TITLE_LC") + std::to_string(channel + 1));
+  StaticText5->SetCaption(ui::LoadText("ID_AREAMASK_LC4"));
+  const int selected = MaskActive->ItemIndex();
+  MaskActive->Items->Clear();
+  MaskActive->Items->Add(ui::LoadText("ID_AREAMASK_LC5"));
+  MaskActive->Items->Add(ui::LoadText("ID_AREAMASK_LC6"));
+  MaskActive->SetItemIndex(selected);
+}
+
+namespace {
+
+// A box holding anything but digits (or nothing) cannot become a number: the
+// dialog stays open on it.
+bool CheckBox(TEdit* box, int limit, const char* tooLarge) {
+  const std::string text = box->Text();
+  const char* message = nullptr;
+  if (!korvex::AllDigits(text))
+    message = "IDM_M45";
+  else if (korvex::TextToIntDef(text, 0) > limit)
+    message = tooLarge;
+  if (!message) return true;
+  ui::MessageBoxById(message, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  box->SetFocus();
+  return false;
+}
+
+int BoxValue(TEdit* box) { return korvex::TextToIntDef(box->Text(), 0); }
+
+}  // namespace
+
+bool TArea_mask::HeightExit() { return CheckBox(EdtHeight, korvex::kCoverPictureHeight, "IDM_M46"); }
+bool TArea_mask::WidthExit() { return CheckBox(EdtWidth, korvex::kCoverPictureWidth, "IDM_M47"); }
+bool TArea_mask::StartXExit() { return CheckBox(StartX, korvex::kCoverPictureWidth, "IDM_M47"); }
+bool TArea_mask::StartYExit() { return CheckBox(StartY, korvex::kCoverPictureHeight, "IDM_M46"); }
+
+void TArea_mask::OKClick(TObject*) {
+  if (!HeightExit() || !WidthExit() || !StartXExit() || !StartYExit()) return;
+  const int x = korvex::Snap16(BoxValue(StartX));
+  const int y = korvex::Snap4(BoxValue(StartY));
+  const int w = korvex::Snap16(BoxValue(EdtWidth));
+  const int h = korvex::Snap4(BoxValue(EdtHeight));
+  if (x + w > korvex::kCoverPictureWidth) {
+    ui::MessageBoxById("IDM_M47", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    EdtWidth->SetFocus();
+    return;
+  }
+  if (y + h > korvex::kCoverPictureHeight) {
+    ui::MessageBoxById("IDM_M46", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    EdtHeight->SetFocus();
+    return;
+  }
+  SetModalResult(mrOk);
+}
+
+void TArea_mask::CancelClick(TObject*) { SetModalResult(mrCancel); }
+
+bool EditAreaMask(int channel, korvex::COVERAREA* area) {
+  TArea_mask* form = Area_mask;
+  if (!form || !area) return false;
+  if (OpenStrings("Korvex") & 0xFF) form->SetTexts(channel);
+  form->Filling = true;
+  form->StartX->SetText(std::to_string(area->x));
+  form->StartY->SetText(std::to_string(area->y));
+  form->EdtHeight->SetText(std::to_string(area->height));
+  form->EdtWidth->SetText(std::to_string(area->width));
+  form->Filling = false;
+  if (form->ShowModal() != mrOk) return false;
+  area->x = static_cast<uint16_t>(korvex::Snap16(BoxValue(form->StartX)));
+  area->y = static_cast<uint16_t>(korvex::Snap4(BoxValue(form->StartY)));
+  area->height = static_cast<uint16_t>(korvex::Snap4(BoxValue(form->EdtHeight)));
+  area->width = static_cast<uint16_t>(korvex::Snap16(BoxValue(form->EdtWidth)));
+  return form->Changed;
 }

@@ -1,14 +1,276 @@
+// The frame of the system configuration dialog: pages, change tracking, the
+// page switch that fetches the record configuration, and Apply.
 #include "F_system_config.h"
+
+#include "Locallog.h"
+#include "Main.h"
+#include "Sysconfigids.h"
+#include "language.h"
+
+namespace {
+
+constexpr int kPageWidth = 700;
+constexpr int kPageHeight = 400;
+
+}  // namespace
 
 TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("System configuration");
-  SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
-  BtnClose->ModalResult = mrCancel;
-  CancelButton = BtnClose;
+  SetClientSize(kPageWidth + 16, kPageHeight + 56);
+
+  PageControl1 = new TPageControl(this);
+  PageControl1->SetParent(this);
+  PageControl1->SetBounds(8, 8, kPageWidth, kPageHeight);
+  PageControl1->SetCtlId(sysconfigids::kPageControl);
+  auto page = [this](const char* design, const char* id) {
+    TTabSheet* sheet = new TTabSheet(this);
+    sheet->SetPageControl(PageControl1);
+    sheet->SetCaption(design);
+    captionTexts_.push_back({sheet, id});
+    return sheet;
+  };
+  TabSheet1 = page("System", "ID_SYSCONFIG_TC1");
+  TabSheet2 = page("Camera", "ID_SYSCONFIG_TC2");
+  TabSheet3 = page("Audio", "ID_SYSCONFIG_TC3");
+  TabSheet4 = page("Net", "ID_SYSCONFIG_TC4");
+  TabSheet6 = page("Password", "ID_SYSCONFIG_TC6");
+  TabSheet7 = page("Adjust", "ID_SYSCONFIG_TC7");
+  TabSheet8 = page("User Right", "ID_SYSCONFIG_TC8");
+  TabSheet9 = page("Serial port", "ID_SYSCONFIG_TC9");
+  TSExtend = page("Extend", "ID_TSEXTENDSETTINGS_CAPTION");
+  TSPTZSettings = page("PTZ settings", "ID_PTZSETTINGS");
+  TabSheet5 = new TPanel(this);
+  TabSheet5->SetParent(this);
+  TabSheet5->SetVisible(false);
+  TabSheet5->SetBounds(8, 8, kPageWidth, kPageHeight);
+  captionTexts_.push_back({TabSheet5, "ID_SYSCONFIG_TC5"});
+  PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
+
+  Apply = AddButton(this, kPageWidth - 160, kPageHeight + 20, 80, "Apply", "IDOK3", sysconfigids::kApply);
+  Apply->SetEnabled(false);
+  Apply->OnClick = [this](TObject* s) { ApplyClick(s); };
+  Return = AddButton(this, kPageWidth - 72, kPageHeight + 20, 80, "Return", "IDCANCEL2", sysconfigids::kReturn);
+  Return->ModalResult = mrCancel;
+  CancelButton = Return;
+  captionTexts_.push_back({this, "ID_SYSCONFIG_C"});
+
+  BuildSystemPage();
+  BuildCameraPage();
+  BuildAudioPages();
+  BuildNetPage();
+  BuildPasswordPage();
+  BuildAdjustPage();
+  BuildRightsPage();
+  BuildSerialPage();
+  BuildExtendPage();
+  BuildPtzSettingsPage();
+  ApplyChannelCount();
+
+  OnShow = [this](TObject* s) { FormActivate(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  FormCreate();
+}
+
+// ---- building
+
+TLabel* TSystemConfig::AddLabel(TControl* page, int x, int y, const std::string& design, const char* id) {
+  TLabel* label = new TLabel(this);
+  label->SetParent(page);
+  label->SetBounds(x, y + 3, 130, 16);
+  label->SetCaption(design);
+  if (id) captionTexts_.push_back({label, id});
+  return label;
+}
+
+TEdit* TSystemConfig::AddEdit(TControl* page, int x, int y, int w, int maxLength, int ctlId) {
+  TEdit* edit = new TEdit(this);
+  edit->SetParent(page);
+  edit->SetBounds(x, y, w, 21);
+  edit->SetMaxLength(maxLength);
+  if (ctlId) edit->SetCtlId(ctlId);
+  return edit;
+}
+
+TComboBox* TSystemConfig::AddChoice(TControl* page, int x, int y, int w, const std::vector<std::string>& items,
+                                    int ctlId) {
+  TComboBox* choice = new TComboBox(this);
+  choice->SetStyle(csDropDownList);
+  choice->SetParent(page);
+  choice->SetBounds(x, y, w, 21);
+  for (const std::string& item : items) choice->Items->Add(item);
+  if (ctlId) choice->SetCtlId(ctlId);
+  return choice;
+}
+
+TButton* TSystemConfig::AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id,
+                                  int ctlId) {
+  TButton* button = new TButton(this);
+  button->SetParent(page);
+  button->SetBounds(x, y, w, 25);
+  button->SetCaption(design);
+  if (id) captionTexts_.push_back({button, id});
+  if (ctlId) button->SetCtlId(ctlId);
+  return button;
+}
+
+void TSystemConfig::ItemIds(TComboBox* choice, std::vector<std::string> ids) {
+  itemTexts_.push_back({choice, std::move(ids)});
+}
+
+void TSystemConfig::Bind(TEdit* edit) {
+  edit->OnChange = [this](TObject* s) { OnEditChange(s); };
+}
+void TSystemConfig::Bind(TComboBox* choice) {
+  choice->OnChange = [this](TObject* s) { OnEditChange(s); };
+}
+void TSystemConfig::Bind(TCheckBox* box) {
+  box->OnClick = [this](TObject* s) { OnEditChange(s); };
+}
+
+int TSystemConfig::Channels() const {
+  int n = MainForm ? MainForm->RecorderChannels : 1;
+  if (n < 1) n = 1;
+  if (n > static_cast<int>(korvex::kConfigChannels)) n = static_cast<int>(korvex::kConfigChannels);
+  return n;
+}
+
+void TSystemConfig::ApplyChannelCount() {
+  const int n = Channels();
+  for (TComboBox* choice : {CbxVideoChannel, CbxRightChannel}) {
+    choice->Items->Clear();
+    for (int c = 1; c <= n; ++c) choice->Items->Add(std::to_string(c));
+    choice->SetItemIndex(0);
+  }
+  for (int c = n; c < static_cast<int>(korvex::kConfigChannels); ++c) PtzBoxes[c]->SetEnabled(false);
+  CbxVideoConnectOrnot->SetItemIndex(0);
+  CbxVideoConnectOrnot->SetEnabled(false);
+  cameraChannel_ = 0;
+  rightsChannel_ = 0;
+}
+
+void TSystemConfig::FormCreate() {
+  if (!(OpenStrings("Korvex") & 0xFF)) return;
+  for (const CaptionText& t : captionTexts_) t.control->SetCaption(ui::LoadText(t.id));
+  for (const ItemTexts& t : itemTexts_) {
+    const int selected = t.choice->ItemIndex();
+    t.choice->Items->Clear();
+    for (const std::string& id : t.ids) t.choice->Items->Add(ui::LoadText(id));
+    t.choice->SetItemIndex(selected);
+  }
+  const std::string channel = ui::LoadText("ID_SCT3_LC1");
+  for (size_t c = 0; c < korvex::kConfigChannels; ++c) {
+    AudioTable[c].label->SetCaption(channel + std::to_string(c + 1));
+    PtzBoxes[c]->SetCaption(channel + std::to_string(c + 1));
+  }
+  Edit3->SetText(ui::LoadText("IDS_UDP_S17"));
+  LoadPtzProtocols();
+}
+
+// ---- life cycle
+
+void TSystemConfig::FormActivate(TObject*) {
+  // Activation comes again after every message box and the mask dialog; the
+  // pages are filled from the records only the first time.
+  if (loaded_) return;
+  configChanged_ = true;
+  timeChanged_ = true;
+  LoadAll();
+  configChanged_ = false;
+  timeChanged_ = false;
+  PageControl1->SetActivePage(TabSheet1);
+  loaded_ = true;
+}
+
+void TSystemConfig::LoadAll() {
+  LoadSystem();
+  LoadClock();
+  ApplyVideoSwitchRule();
+  LoadCamera();
+  LoadAudio();
+  LoadNet();
+  LoadPtzBoxes();
+  LoadPasswords();
+  LoadAdjust();
+  LoadRights();
+  LoadSerial();
+}
+
+bool TSystemConfig::StoreAll() {
+  if (!StoreSystem() || !StoreCamera(false) || !StoreAudio() || !StoreNet() || !StorePtzBoxes() ||
+      !StorePasswords() || !StoreAdjust() || !StoreRights() || !StoreSerial())
+    return false;
+  if (recConfigLoaded_ && (!StoreExtend() || !StorePtzEntry(ptzChannel_))) return false;
+  return true;
+}
+
+void TSystemConfig::MarkChanged() {
+  if (configChanged_) return;
+  configChanged_ = true;
+  Apply->SetEnabled(true);
+}
+
+void TSystemConfig::OnEditChange(TObject* Sender) {
+  MarkChanged();
+  auto* component = dynamic_cast<TComponent*>(Sender);
+  if (component && component->Tag == kRestartNoticeTag && loaded_) notice_ = true;
+}
+
+void TSystemConfig::SystemDateChange(TObject*) {
+  if (timeChanged_) return;
+  timeChanged_ = true;
+  Apply->SetEnabled(true);
+}
+
+void TSystemConfig::PageControl1Change(TObject*) {
+  TTabSheet* page = PageControl1->ActivePage();
+  if ((page != TSExtend && page != TSPTZSettings) || recConfigLoaded_) return;
+  if (!FetchRecordConfig()) return;
+  const int n = Channels();
+  CbxPTZChannel->Items->Clear();
+  for (int c = 1; c <= n; ++c) CbxPTZChannel->Items->Add(std::to_string(c));
+  CbxPTZChannel->SetItemIndex(0);
+  ptzChannel_ = 0;
+  LoadExtend();
+  LoadPtzEntry(0);
+  recConfigLoaded_ = true;
+}
+
+// The record configuration is written back on every later Apply, so it must
+// have been read whole first. A failed fetch leaves the session out of step:
+// it ends the session and the dialog, as a failed fetch before opening would.
+bool TSystemConfig::FetchRecordConfig() {
+  if (MainForm && MainForm->GetRecordConfig()) return true;
+  ui::MessageBoxById("IDM_M10", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  if (MainForm && MainForm->AdminConnected) AdminLogout();
+  SetModalResult(mrCancel);
+  return false;
+}
+
+// ---- Apply
+
+void TSystemConfig::ApplyClick(TObject*) {
+  bool ok = true;
+  if (configChanged_) {
+    if (!StoreAll()) return;
+    ok = MainForm && MainForm->SetSysConfig();
+    // A failed write of the second record is a failed Apply too: the
+    // operator must not be told that it was written.
+    if (ok && recConfigLoaded_) ok = MainForm->SetRecordConfig();
+    if (ok) configChanged_ = false;
+  }
+  if (ok && timeChanged_) {
+    ok = SetClock();
+    if (ok) timeChanged_ = false;
+  }
+  if (!ok) {
+    ui::MessageBoxById("IDM_M36", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return;
+  }
+  ui::MessageBoxById(notice_ ? "IDM_M380" : "IDM_M37", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  notice_ = false;
+  AppendLocalLog((MainForm ? MainForm->AdminHostName : std::string()) + "  " + ui::LoadText("IDS_WRITELOG"),
+                 llRuntime);
+  Apply->SetEnabled(false);
 }

@@ -100,6 +100,17 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         std::string error;
         return server.SendReport(rest, &error) ? "ok\n" : "err " + error + "\n";
     }
+    if (cmd == "config") {
+        std::string which, hex, error;
+        in >> which >> hex;
+        if (hex.empty()) {
+            if (!server.ConfigHex(which, &hex)) return "err config sys|rec [HEX]\n";
+            return "ok " + hex + "\n";
+        }
+        if (!server.SetConfigHex(which, hex, &error)) return "err " + error + "\n";
+        log.Add("config-set which=" + which);
+        return "ok\n";
+    }
     if (cmd == "quit") {
         *quit = true;
         return "ok\n";

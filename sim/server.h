@@ -56,6 +56,10 @@ public:
     // "log text...", "channels state=1 event=2 signal=1", "users") to the
     // administrator sessions that switched reports on, or to `to` when given.
     bool SendReport(const std::string& args, std::string* error);
+    // The configuration record a test reads or seeds: which is "sys" (the
+    // 0x1000 record) or "rec" (the 0x1018 record); bytes as hex without spaces.
+    bool ConfigHex(const std::string& which, std::string* hex);
+    bool SetConfigHex(const std::string& which, const std::string& hex, std::string* error);
 
 private:
     struct Session;

@@ -449,14 +449,20 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
     ASSERT_NE(dlg, nullptr) << "a record with a longer body was not taken";
     PostMessageA(dlg, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    // The dialog is hidden before it is freed: the next click waits for that.
+    ASSERT_TRUE(Sync(main_));
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
   }
   // A failed fetch after a good one in the same session: the image of the
-  // good one is still there and the dialog opens on it.
+  // good one is still there and the dialog opens on it. The wrong reply's
+  // body is still on its way, so the dialog's clock read that follows fails:
+  // its text, the end of the session, the dialog on the computer's clock.
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1000"), "ok");
   ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M9", "OK"));
   HWND dlg = WaitForForm("TSystemConfig");
   ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
   PostMessageA(dlg, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
   EXPECT_EQ(rec_.Count("violation"), 0);

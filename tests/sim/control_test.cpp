@@ -36,6 +36,21 @@ TEST_F(SimTest, ControlCommands) {
     EXPECT_GE(log.size(), 3u);
 }
 
+TEST_F(SimTest, ConfigRecordsReadAndSeeded) {
+    StartSim();
+    std::string sys = control().Command("config sys");
+    ASSERT_EQ(sys.rfind("ok 55aaaa55", 0), 0u) << sys.substr(0, 40);
+    EXPECT_EQ(sys.size(), 3 + 2 * 4347u);
+    std::string seeded;
+    for (int i = 0; i < 518; ++i) seeded += "0123456789abcdef"[i % 16], seeded += "f0e1d2c3b4a59687"[i % 16];
+    EXPECT_EQ(control().Command("config rec " + seeded), "ok");
+    EXPECT_EQ(control().Command("config rec"), "ok " + seeded);
+    EXPECT_EQ(control().Command("config rec " + seeded.substr(2)).rfind("err size", 0), 0u);
+    EXPECT_EQ(control().Command("config rec " + std::string(2 * 518, 'g')), "err not hex");
+    EXPECT_EQ(control().Command("config other").rfind("err", 0), 0u);
+    EXPECT_EQ(control().Command("config rec"), "ok " + seeded);
+}
+
 TEST_F(SimTest, QuitEndsTheRun) {
     StartSim();
     std::thread waiter([this] { server_->WaitForQuit(); });

@@ -1,0 +1,508 @@
+// The administrator edits a recorder's system configuration in Korvex: one
+// field on every page, the privacy mask, the camera page applied to all
+// channels, the recorder's clock; the simulated recorder must receive exactly
+// those changes and nothing else.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Mainids.h"
+#include "Sysconfigids.h"
+#include "config/config_exchange.h"
+#include "config/recconfig.h"
+#include "config/sysconfig.h"
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+
+using namespace guidriver;
+using namespace korvextest;
+namespace ids = sysconfigids;
+
+namespace {
+
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kChannels = 4;
+
+std::string HostBook(int port) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
+         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
+         std::to_string(port) +
+         "\" Password=\"1234\" Admin=\"admin\" num=\"4\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+         "  </Host>\r\n"
+         "</HostBook>\r\n";
+}
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
+template <size_t N>
+void Name(char (&field)[N], const std::string& text) {
+  korvex::SetFieldText(field, text);
+}
+
+// A record as a recorder might hold it: every field the dialog shows holds a
+// value its box can show, every other byte (reserved ones, schedules, motion
+// areas) a pattern that must come back untouched.
+korvex::DVRSYSCONFIG SeedSysConfig() {
+  uint8_t bytes[korvex::kSysConfigSize];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  korvex::DVRSYSCONFIG r;
+  korvex::DecodeSysConfig(bytes, sizeof bytes, &r);
+  r.marker = korvex::kSysConfigMarker;
+  r.system_id = 17;
+  r.sequence_dwell = 5;
+  r.cover_type = 1;
+  r.auto_record = 0;
+  r.video_standard = 0;
+  r.key_lock_time = 30;
+  r.alarm_beep = 1;
+  r.record_ahead = 0;
+  r.manual_quality = 2;
+  r.screen_display = 3;
+  r.key_frame_interval = 25;
+  r.vga_resolution = 1;
+  r.video_switch_output = 2;
+  r.language = 0;
+  r.rate_changeable = 1;
+  r.frame_rate = 2;
+  r.explicit_alarm = 0;
+  r.alarm_contact_type = 1;
+  r.playback_filter = 3;
+  const uint8_t ip[4] = {192, 168, 1, 20}, mask[4] = {255, 255, 255, 0}, gw[4] = {192, 168, 1, 1},
+                centre[4] = {192, 168, 1, 9};
+  for (int i = 0; i < 4; ++i) {
+    r.ip[i] = ip[i];
+    r.netmask[i] = mask[i];
+    r.gateway[i] = gw[i];
+    r.alarm_centre_ip[i] = centre[i];
+  }
+  r.server_port = 5000;
+  r.transport = 1;
+  r.alarm_centre_reporting = 1;
+  r.alarm_centre_port = 4000;
+  r.link_speed = 0;
+  r.baud_rate = 3;
+  for (int c = 0; c < 16; ++c) {
+    korvex::CHANNELCONFIG& ch = r.channels[c];
+    ch.audio = static_cast<uint8_t>(c % 2);
+    ch.ptz_connected = static_cast<uint8_t>(c % 2);
+    ch.ptz_protocol = static_cast<uint8_t>(c % 15);
+    ch.brightness = static_cast<uint8_t>(10 + c);
+    ch.contrast = static_cast<uint8_t>(20 + c);
+    ch.colour = static_cast<uint8_t>(30 + c);
+    ch.saturation = static_cast<uint8_t>(40 + c);
+    ch.enabled = static_cast<uint8_t>(c == 0 ? 0 : c % 2);
+    ch.noise_reduction = static_cast<uint8_t>(c % 3);
+    ch.days_kept = static_cast<uint8_t>(10 * c);
+    Name(ch.name, "Cam" + std::to_string(c + 1));
+    r.operator_rights[c] = {static_cast<uint8_t>(c % 2), 0};
+    r.viewer_rights[c] = {0, static_cast<uint8_t>(c % 2)};
+    r.cover[c] = {static_cast<uint8_t>(c % 2), static_cast<uint16_t>(16 * c), static_cast<uint16_t>(4 * c), 32, 16};
+  }
+  Name(r.viewer_password, "111111");
+  Name(r.operator_password, "2222");
+  Name(r.admin_password, "333");
+  return r;
+}
+
+korvex::DVRRECCONFIG SeedRecConfig() {
+  uint8_t bytes[korvex::kRecConfigSize];
+  for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(i * 5 + 1);
+  korvex::DVRRECCONFIG r;
+  korvex::DecodeRecConfig(bytes, sizeof bytes, &r);
+  r.video_users = 5;
+  r.alarm_output = 2;
+  r.occlusion_detection = 1;
+  r.occlusion_sensitivity = 33;
+  r.disk_error_report = 0;
+  for (int c = 0; c < 16; ++c) {
+    korvex::PTZENTRY& e = r.ptz[c];
+    e.connected = static_cast<uint8_t>(c % 2);
+    e.baud_rate = 3;
+    e.parity = 1;
+    e.protocol = 2;
+    e.address = static_cast<uint8_t>(c + 1);
+    e.speed = 0;
+    e.v_reverse = e.h_reverse = e.continuous = static_cast<uint8_t>(c % 2);
+  }
+  return r;
+}
+
+std::string SysHex(const korvex::DVRSYSCONFIG& r) {
+  uint8_t b[korvex::kSysConfigSize];
+  korvex::EncodeSysConfig(r, b);
+  return Hex(b, sizeof b);
+}
+std::string RecHex(const korvex::DVRRECCONFIG& r) {
+  uint8_t b[korvex::kRecConfigSize];
+  korvex::EncodeRecConfig(r, b);
+  return Hex(b, sizeof b);
+}
+
+// A date and time picker of the other process: the value is set, then the
+// operator steps its first field up and back down, which the picker reports
+// as changes. Returns what the picker holds afterwards.
+bool SetPicker(HWND picker, const SYSTEMTIME& st, SYSTEMTIME* now) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(picker, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof st, MEM_COMMIT, PAGE_READWRITE);
+  bool ok = remote && WriteProcessMemory(process, remote, &st, sizeof st, nullptr) &&
+            SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(remote)) != 0;
+  if (ok) {
+    RECT r;
+    GetClientRect(picker, &r);
+    MouseClick(picker, 6, r.bottom / 2);
+    ok = Sync(picker);
+    PressKey(picker, VK_UP);
+    PressKey(picker, VK_DOWN);
+    ok = ok && SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(remote)) == GDT_VALID &&
+         ReadProcessMemory(process, remote, now, sizeof *now, nullptr);
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return ok;
+}
+
+class korvex_SysConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+  }
+  void TearDown() override {
+    if (HasFailure()) SaveScreenshot(OwnFolder() + "korvex_sysconfig_failed.bmp");
+    if (app_.Running()) app_.Kill();
+    rec_.Quit();
+    WSACleanup();
+  }
+
+  void Start() {
+    if (!rec_.Start("--channels " + std::to_string(kChannels))) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
+    ASSERT_TRUE(WriteFile(folder_.Path() + "PTZProtocol.lst", "Pelco-D\r\nPelco-P\r\nSamsung\r\nPanasonic\r\nLilin\r\n"));
+    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+    ASSERT_TRUE(app_.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = app_.Pid();
+    main_ = WaitForWindow(q, kStartMs);
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(Sync(main_));
+  }
+
+  HWND MainChild(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(main_, q);
+  }
+  HWND Child(int id) {
+    ChildQuery q;
+    q.id = id;
+    HWND h = FindChild(dlg_, q);
+    EXPECT_NE(h, nullptr) << "no control " << id;
+    return h;
+  }
+  void Type(int id, const std::string& text) { ASSERT_TRUE(SetText(Child(id), text)); }
+  void Choose(int id, int index) { ASSERT_TRUE(SelectCombo(Child(id), index)); }
+  void Page(int index) {
+    ASSERT_TRUE(SelectTab(Child(ids::kPageControl), index));
+    ASSERT_TRUE(Sync(dlg_));
+  }
+  // A box the program shows now: its text, then OK.
+  std::string AnswerBox() {
+    MessageBoxInfo box;
+    if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
+    PressMessageBoxButton(box, "OK");
+    WaitForWindowGone(box.hwnd, kWaitMs);
+    return box.text;
+  }
+
+  // A click in a main-window button's middle, posted: the handler may open a modal window.
+  void ClickMainButton(int id) {
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    HWND b = MainChild(id);
+    ASSERT_NE(b, nullptr) << "no control " << id;
+    RECT r;
+    GetClientRect(b, &r);
+    MouseClick(b, r.right / 2, r.bottom / 2);
+  }
+
+  // The administrator login through the main window's connect button.
+  void LoginAsAdministrator() {
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConnectBtn));
+    WindowQuery q;
+    q.cls = "TAdminConnect";
+    q.pid = app_.Pid();
+    HWND login = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(login, nullptr) << "no login dialog";
+    ChildQuery eq;
+    eq.cls = "Edit";
+    HWND password = FindChild(login, eq);
+    ASSERT_NE(password, nullptr);
+    TypeText(password, "1234");
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK2");
+    HWND okButton = FindChild(login, ok);
+    ASSERT_NE(okButton, nullptr);
+    ClickAsync(okButton);
+    ASSERT_TRUE(WaitForWindowGone(login, kWaitMs));
+    HWND config = MainChild(mainids::kRemoteConfigBtn);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(config); }, kWaitMs)) << "no administrator session";
+    EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
+  }
+
+  void OpenSystemConfig() {
+    // The login dialog is hidden before it is freed: the click waits for that.
+    ASSERT_TRUE(Sync(main_));
+    WindowQuery q;
+    q.cls = "TSystemConfig";
+    q.pid = app_.Pid();
+    // A menu that closes without its choice (a late pointer move clears the
+    // selection) is opened again.
+    for (int attempt = 0; attempt < 3 && !dlg_; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConfigBtn));
+      HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+      ASSERT_NE(menu, nullptr) << "no administration menu";
+      ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));
+      dlg_ = WaitForWindow(q, 5000);
+      // A dialog on its way keeps the main window disabled.
+      if (!dlg_ && !IsWindowEnabled(main_)) dlg_ = WaitForWindow(q, kWaitMs);
+    }
+    ASSERT_NE(dlg_, nullptr) << "no system configuration dialog";
+    ASSERT_TRUE(Sync(dlg_));
+  }
+
+  Recorder rec_;
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr;
+  HWND dlg_ = nullptr;
+};
+
+TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const korvex::DVRSYSCONFIG seeded = SeedSysConfig();
+  const korvex::DVRRECCONFIG seededRec = SeedRecConfig();
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(seeded)), "ok");
+  ASSERT_EQ(rec_.Control("config rec " + RecHex(seededRec)), "ok");
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  korvex::DVRSYSCONFIG want = seeded;
+  korvex::DVRRECCONFIG wantRec = seededRec;
+
+  // The pages show the records.
+  EXPECT_EQ(GetText(Child(ids::kSystemId)), "17");
+  EXPECT_EQ(GetText(Child(ids::kHostIP)), "192.168.001.020");
+  EXPECT_EQ(ComboItems(Child(ids::kVideoChannel)), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(GetText(Child(ids::kChannelName)), "Cam1");
+  EXPECT_FALSE(IsEnabled(Child(ids::kAudio1 + kChannels)));
+  EXPECT_FALSE(IsEnabled(Child(ids::kApply)));
+
+  // System: a field and the recorder's clock.
+  Type(ids::kSystemId, "123");
+  want.system_id = 123;
+  SYSTEMTIME date{}, time{};
+  date.wYear = 2031, date.wMonth = 5, date.wDay = 6;
+  time.wYear = 2031, time.wMonth = 5, time.wDay = 6, time.wHour = 7, time.wMinute = 8;
+  SYSTEMTIME shownDate{}, shownTime{};
+  ASSERT_TRUE(SetPicker(Child(ids::kDate), date, &shownDate));
+  ASSERT_TRUE(SetPicker(Child(ids::kTime), time, &shownTime));
+  EXPECT_EQ(shownDate.wYear, 2031);
+  EXPECT_EQ(shownDate.wMonth, 5);
+  EXPECT_EQ(shownDate.wDay, 6);
+  EXPECT_EQ(shownTime.wHour, 7);
+  EXPECT_EQ(shownTime.wMinute, 8);
+  EXPECT_TRUE(IsEnabled(Child(ids::kApply)));
+
+  // Camera: mask active and noise reduction applied to all channels, then the
+  // first channel's name and privacy mask rectangle.
+  ASSERT_NO_FATAL_FAILURE(Page(1));
+  Choose(ids::kMaskActive, 1);
+  Choose(ids::kNoise, 2);
+  ASSERT_TRUE(Click(Child(ids::kCameraApplyAll)));
+  for (int c = 0; c < kChannels; ++c) {
+    want.channels[c].enabled = seeded.channels[0].enabled;
+    want.channels[c].ptz_protocol = seeded.channels[0].ptz_protocol;
+    want.channels[c].days_kept = seeded.channels[0].days_kept;
+    want.channels[c].noise_reduction = 2;
+    want.cover[c].active = 1;
+  }
+  want.channels[0].enabled = korvex::kYes;
+  Type(ids::kChannelName, "Porch");
+  Name(want.channels[0].name, "Porch");
+  ClickAsync(Child(ids::kMaskButton));
+  WindowQuery mq;
+  mq.cls = "TArea_mask";
+  mq.pid = app_.Pid();
+  HWND mask = WaitForWindow(mq, kWaitMs);
+  ASSERT_NE(mask, nullptr) << "no privacy mask dialog";
+  ChildQuery q;
+  auto maskBox = [&](int id) {
+    q.id = id;
+    return FindChild(mask, q);
+  };
+  EXPECT_EQ(GetText(maskBox(ids::kMaskStartX)), "0");
+  EXPECT_EQ(GetText(maskBox(ids::kMaskWidth)), "32");
+  EXPECT_EQ(GetText(maskBox(ids::kMaskHeight)), "16");
+  // Both values pass their own checks, but the rectangle would leave the picture.
+  ASSERT_TRUE(SetText(maskBox(ids::kMaskStartX), "336"));
+  ASSERT_TRUE(SetText(maskBox(ids::kMaskWidth), "32"));
+  ClickAsync(maskBox(ids::kMaskOK));
+  EXPECT_EQ(AnswerBox(), English("IDM_M47"));
+  ASSERT_TRUE(IsShown(mask));
+  const std::pair<int, const char*> boxes[] = {
+      {ids::kMaskStartX, "20"}, {ids::kMaskStartY, "30"}, {ids::kMaskWidth, "100"}, {ids::kMaskHeight, "50"}};
+  for (const auto& b : boxes) {
+    q.id = b.first;
+    HWND box = FindChild(mask, q);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(SetText(box, b.second));
+  }
+  q.id = ids::kMaskOK;
+  ASSERT_TRUE(Click(FindChild(mask, q)));
+  ASSERT_TRUE(WaitForWindowGone(mask, kWaitMs));
+  want.cover[0].x = 16;  // the recorder's grid: 16 across, 4 down
+  want.cover[0].y = 32;
+  want.cover[0].width = 96;
+  want.cover[0].height = 52;
+
+  // Audio of channel 2.
+  ASSERT_NO_FATAL_FAILURE(Page(2));
+  Choose(ids::kAudio1 + 1, 0);
+  want.channels[1].audio = 0;
+
+  // Net: an address part above 255 is refused and nothing is sent.
+  ASSERT_NO_FATAL_FAILURE(Page(3));
+  Type(ids::kHostIP, "300.1.2.3");
+  ClickAsync(Child(ids::kApply));
+  EXPECT_EQ(AnswerBox(), English("IDM_M39"));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+  EXPECT_EQ(rec_.Count("rx cmd=0x100e"), 0);
+  Type(ids::kHostIP, "10.1.2.3");
+  want.ip[0] = 10, want.ip[1] = 1, want.ip[2] = 2, want.ip[3] = 3;
+
+  // Password of the operator.
+  ASSERT_NO_FATAL_FAILURE(Page(4));
+  Type(ids::kOperator, "4321");
+  Type(ids::kOperatorConfirm, "4321");
+  Name(want.operator_password, "4321");
+
+  // Adjust: brightness of channel 2.
+  ASSERT_NO_FATAL_FAILURE(Page(5));
+  Choose(ids::kAdjustChannel, 1);
+  EXPECT_EQ(GetText(Child(ids::kBrightness)), "11");
+  Type(ids::kBrightness, "42");
+  want.channels[1].brightness = 42;
+
+  // User right: the viewer's playback of channel 1.
+  ASSERT_NO_FATAL_FAILURE(Page(6));
+  Choose(ids::kRightPlaybackViewer, 1);
+  want.viewer_rights[0].playback = 1;
+
+  // Serial port.
+  ASSERT_NO_FATAL_FAILURE(Page(7));
+  Choose(ids::kBaudRate, 4);
+  want.baud_rate = 4;
+
+  // Extend: the record configuration is fetched when its page is first shown.
+  ASSERT_NO_FATAL_FAILURE(Page(8));
+  EXPECT_FALSE(rec_.Wait("rx cmd=0x1018", kWaitMs, mark).empty());
+  EXPECT_EQ(GetText(Child(ids::kUserCount)), "5");
+  Type(ids::kUserCount, "12");
+  wantRec.video_users = 12;
+
+  // PTZ settings of channel 1.
+  ASSERT_NO_FATAL_FAILURE(Page(9));
+  EXPECT_EQ(ComboItems(Child(ids::kPtzProtocol)).size(), 5u);
+  Type(ids::kPtzAddress, "77");
+  Choose(ids::kPtzSpeed, 2);
+  Choose(ids::kPtzProtocol, 4);
+  wantRec.ptz[0].address = 77;
+  wantRec.ptz[0].speed = 2;
+  wantRec.ptz[0].protocol = 4;
+
+  // Apply: the address change asks for the notice.
+  ClickAsync(Child(ids::kApply));
+  EXPECT_EQ(AnswerBox(), English("IDM_M380"));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_FALSE(IsEnabled(Child(ids::kApply)));
+
+  // Exactly one write of each record and one clock command, with the bytes
+  // the edits make of the records as fetched.
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 1);
+  EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 1);
+  EXPECT_EQ(rec_.Count("rx cmd=0x100e"), 1);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  const std::string write = rec_.Wait("rx cmd=0x1002", kWaitMs, mark);
+  EXPECT_EQ(Field(write, "len"), "4355");
+  const std::string sysHex = SysHex(want);
+  const std::string wantMessage = "00001002" "0004" "10fb" + sysHex;
+  const std::string gotMessage = Field(write, "hex");
+  EXPECT_EQ(gotMessage.size(), wantMessage.size());
+  for (size_t i = 0; i < wantMessage.size() && i < gotMessage.size(); i += 2) {
+    if (gotMessage.compare(i, 2, wantMessage, i, 2) != 0) {
+      ADD_FAILURE() << "byte " << (i / 2) << " got " << gotMessage.substr(i, 2) << " want "
+                    << wantMessage.substr(i, 2);
+      break;
+    }
+  }
+  EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(wantRec));
+  const std::string clock = rec_.Wait("rx cmd=0x100e", kWaitMs, mark);
+  EXPECT_EQ(Field(clock, "hex"), "0000100e" "07ef0506" "07080000");
+
+  // The run-time entry of the local log.
+  std::string log;
+  ASSERT_TRUE(ReadFile(folder_.Path() + "LocalLog.ini", log));
+  EXPECT_NE(log.find("/Gate  " + English("IDS_WRITELOG")), std::string::npos) << log;
+
+  Click(Child(ids::kReturn));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+}
+
+// The record configuration is fetched when its pages are first shown; a fetch
+// the recorder answers wrongly ends the dialog and the session, and nothing
+// that was not read is ever written back.
+TEST_F(korvex_SysConfig, FailedRecordConfigurationFetchWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  Type(ids::kSystemId, "99");
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1018"), "ok");
+  // Posted: the page switch shows a box before it returns.
+  PostMessageA(Child(ids::kPageControl), TCM_SETCURFOCUS, 8, 0);
+  EXPECT_EQ(AnswerBox(), English("IDM_M10"));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs)) << "the dialog stays open";
+  EXPECT_EQ(rec_.Count("fault admin.wrong-reply"), 1);
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+  EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 0);
+  HWND config = MainChild(mainids::kRemoteConfigBtn);
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
+}
+
+}  // namespace
