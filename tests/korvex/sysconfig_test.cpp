@@ -287,7 +287,7 @@ class korvex_SysConfig : public ::testing::Test {
       ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConfigBtn));
       HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
       ASSERT_NE(menu, nullptr) << "no administration menu";
-      ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));
+      ASSERT_TRUE(ChoosePopupMenuItem(menu, 0, 300));
       dlg_ = WaitForWindow(q, 5000);
       // A dialog on its way keeps the main window disabled.
       if (!dlg_ && !IsWindowEnabled(main_)) dlg_ = WaitForWindow(q, kWaitMs);
