@@ -4,9 +4,6 @@
 // recorder run as processes of their own; this test drives Korvex as a user.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -14,37 +11,24 @@
 
 #include "Mainids.h"
 #include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 const char* const kLevelPasswords = "--password 111111:1 --password 222222:2 --password 333333:3";
-
-std::string HostEntry(const std::string& name, const std::string& ip, int port, const std::string& channel) {
-  return "  <Host Name=\"" + name + "\" IP=\"" + ip + "\" Port=\"" + std::to_string(port) +
-         "\" Password=\"1234\" Admin=\"admin\" num=\"1\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
-         "    <channel Name=\"" + channel + "\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" "
-         "AlarmRecord=\"0\" AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
-         "  </Host>\r\n";
-}
 
 // The recorder "Gate" at `port` (none for 0) and a second one, "Yard", at
 // `port2` (none for 0) on an address of its own: the program tells recorders
 // apart by their addresses.
 std::string HostBook(int port, int port2 = 0) {
-  std::string book =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-      "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
-      "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n";
-  if (port) book += HostEntry("Gate", "127.0.0.1", port, "Door");
-  if (port2) book += HostEntry("Yard", "127.0.0.2", port2, "Pond");
-  return book + "</HostBook>\r\n";
+  std::vector<HostSpec> hosts;
+  if (port) hosts.push_back({"Gate", "127.0.0.1", port, 1, {{"Door", 1, 30, 20}}});
+  if (port2) hosts.push_back({"Yard", "127.0.0.2", port2, 1, {{"Pond", 1, 30, 20}}});
+  return HostBookXml(hosts);
 }
 
 // The administration menu's rows, top down, and the level each needs (the
@@ -63,85 +47,25 @@ const int kRowLevel[kMenuRows] = {
     1,  // recorder information
 };
 
-class korvex_Admin : public ::testing::Test {
+class korvex_Admin : public KorvexSession {
  protected:
-  void SetUp() override {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-  }
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_admin_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-    rec_.Quit();
-    rec2_.Quit();
-    WSACleanup();
-  }
+  korvex_Admin() : KorvexSession("admin") {}
 
   // Starts the recorder "Gate" (and "Yard" when secondArgs is given) and
   // Korvex with a host book naming them; an empty host book without withHost.
   void StartBoth(const std::string& recorderArgs, bool withHost = true, const char* secondArgs = nullptr) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
     if (secondArgs && !rec2_.Start(secondArgs)) GTEST_SKIP() << "no second simulated recorder";
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml",
-                                      HostBook(withHost ? rec_.port : 0, secondArgs ? rec2_.port : 0)));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(Sync(main_));
-  }
-
-  HWND Ctl(int id) {
-    ChildQuery q;
-    q.id = id;
-    return FindChild(main_, q);
-  }
-
-  // A click in the button's middle, posted: the handler may open a modal window.
-  void ClickBtn(int id) {
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    HWND b = Ctl(id);
-    ASSERT_NE(b, nullptr) << "no control " << id;
-    RECT r;
-    GetClientRect(b, &r);
-    MouseClick(b, r.right / 2, r.bottom / 2);
-  }
-
-  HWND WaitForForm(const char* cls, int ms = kWaitMs) {
-    WindowQuery q;
-    q.cls = cls;
-    q.pid = app_.Pid();
-    return WaitForWindow(q, ms);
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(withHost ? rec_.port : 0, secondArgs ? rec2_.port : 0)));
   }
 
   // Opens the login dialog and types the password; returns the dialog.
   HWND OpenLoginDialog(const std::string& password) {
-    ClickBtn(mainids::kRemoteConnectBtn);
-    HWND dlg = WaitForForm("TAdminConnect");
-    if (!dlg) return nullptr;
-    EXPECT_EQ(GetText(dlg), English("ID_ADMINCONNECT_C1"));
-    ChildQuery ed;
-    ed.cls = "Edit";
-    HWND pwd = FindChild(dlg, ed);
-    EXPECT_NE(pwd, nullptr);
-    if (pwd) TypeText(pwd, password);
+    HWND dlg = KorvexSession::OpenLoginDialog(password);
+    if (dlg) {
+      EXPECT_EQ(GetText(dlg), English("ID_ADMINCONNECT_C1"));
+    }
     return dlg;
-  }
-
-  void PressOk(HWND dlg) {
-    ChildQuery ok;
-    ok.cls = "Button";
-    ok.text = English("IDOK2");
-    HWND b = FindChild(dlg, ok);
-    ASSERT_NE(b, nullptr);
-    ClickAsync(b);
   }
 
   // Logs in through the dialog; the recorder accepts.
@@ -153,7 +77,7 @@ class korvex_Admin : public ::testing::Test {
     cb.cls = "ComboBox";
     const std::vector<std::string> servers = ComboItems(FindChild(dlg, cb));
     EXPECT_EQ(servers.empty() ? "" : servers[0], "Gate");
-    ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+    ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
     EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "") << "status reports not switched on";
@@ -170,7 +94,7 @@ class korvex_Admin : public ::testing::Test {
   // rows are drawn as enabled (dark text) and which greyed, top down.
   std::vector<bool> OpenAdminMenu(HWND* menuOut, bool read = true) {
     std::vector<bool> rows;
-    ClickBtn(mainids::kRemoteConfigBtn);
+    ClickButton(mainids::kRemoteConfigBtn);
     HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
     *menuOut = menu;
     if (!menu || !read) return rows;
@@ -290,12 +214,6 @@ class korvex_Admin : public ::testing::Test {
     ASSERT_TRUE(PressMessageBoxButton(box, button));
     ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   }
-
-  Recorder rec_;
-  Recorder rec2_;
-  ProgramFolder folder_;
-  Process app_;
-  HWND main_ = nullptr;
 };
 
 TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
@@ -335,7 +253,7 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     ASSERT_TRUE(WaitForWindowGone(menu, kWaitMs));
 
     const int out = rec_.Mark();
-    ClickBtn(mainids::kRemoteConnectBtn);
+    ClickButton(mainids::kRemoteConnectBtn);
     EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
     EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "");
     EXPECT_NE(rec_.Wait("reports off", kWaitMs, out), "") << "status reports left on";
@@ -349,7 +267,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
   if (IsSkipped()) return;
   HWND dlg = OpenLoginDialog("123456");
   ASSERT_NE(dlg, nullptr);
-  ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
   ASSERT_TRUE(Sync(dlg));
   EXPECT_TRUE(IsShown(dlg)) << "OK closed the dialog of an empty host book";
   ChildQuery cancel;
@@ -385,7 +303,7 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
     }
     HWND dlg = OpenLoginDialog(c.password);
     ASSERT_NE(dlg, nullptr);
-    ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+    ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
     ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", c.text, "OK", kWaitMs + 10000));
     EXPECT_TRUE(WaitUntil([&] { return WaitForForm("TConnectProgress", 0) == nullptr; }, kWaitMs));
     EXPECT_TRUE(LoggedOut());
@@ -394,7 +312,7 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
   ASSERT_EQ(rec_.Control("fault login.silent type=1"), "ok");
   HWND dlg = OpenLoginDialog("333333");
   ASSERT_NE(dlg, nullptr);
-  ASSERT_NO_FATAL_FAILURE(PressOk(dlg));
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
   HWND progress = WaitForForm("TConnectProgress");
   ASSERT_NE(progress, nullptr);
   EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
@@ -472,14 +390,14 @@ TEST_F(korvex_Admin, RebootAsksTwiceAndEndsTheSession) {
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(LogIn("222222"));
-  ClickBtn(mainids::kRemoteResetBtn);
+  ClickButton(mainids::kRemoteResetBtn);
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "Cancel"));
   ASSERT_TRUE(Sync(main_));
   EXPECT_EQ(rec_.Count("cmd=0x10d2"), 0);
   EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
 
-  ClickBtn(mainids::kRemoteResetBtn);
+  ClickButton(mainids::kRemoteResetBtn);
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
@@ -488,7 +406,7 @@ TEST_F(korvex_Admin, RebootAsksTwiceAndEndsTheSession) {
 
   ASSERT_NO_FATAL_FAILURE(LogIn("222222"));
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x10d2"), "ok");
-  ClickBtn(mainids::kRemoteResetBtn);
+  ClickButton(mainids::kRemoteResetBtn);
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M70", "OK"));
@@ -505,7 +423,7 @@ TEST_F(korvex_Admin, RebootClosesTheLiveWindowsOfThatRecorderOnly) {
   ASSERT_NO_FATAL_FAILURE(ConnectLive(row[0], "Gate", "Door"));
   ASSERT_NO_FATAL_FAILURE(ConnectLive(row[1], "Yard", "Pond"));
   ASSERT_NO_FATAL_FAILURE(LogIn("123456"));
-  ClickBtn(mainids::kRemoteResetBtn);
+  ClickButton(mainids::kRemoteResetBtn);
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M11", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M129", "OK"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));

@@ -17,8 +17,7 @@
 #include "Downids.h"
 #include "Mainids.h"
 #include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "korvexsession.h"
 #include "recordings.h"
 #include "records/streamfileheader.h"
 
@@ -27,77 +26,43 @@ using namespace korvextest;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 
 std::string HostBook(int port) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
-         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
-         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
-         std::to_string(port) +
-         "\" Password=\"1234\" Admin=\"admin\" num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
-         "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
-         "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
-         "    <channel Name=\"Yard\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
-         "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
-         "  </Host>\r\n"
-         "</HostBook>\r\n";
+  return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
 }
 
-class korvex_Download : public ::testing::Test {
+class korvex_Download : public KorvexSession {
  protected:
-  void SetUp() override {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-  }
+  korvex_Download() : KorvexSession("download") {}
+
   void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_download_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-    rec_.Quit();
+    KorvexSession::TearDown();
     if (!downFolder_.empty()) {
       for (const std::string& name : FolderFiles()) DeleteFileA((downFolder_ + "\\" + name).c_str());
       RemoveDirectoryA(downFolder_.c_str());
     }
-    WSACleanup();
   }
 
   void StartBoth(const std::string& recorderArgs) {
     if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + recorderArgs))
       GTEST_SKIP() << "no simulated recorder";
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
     // A folder at the top of the drive: the folder chooser reaches it from its tree.
     downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
     ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(Sync(main_));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
   }
 
-  HWND MainCtl(int id) {
-    ChildQuery q;
-    q.id = id;
-    return FindChild(main_, q);
-  }
-  HWND Ctl(int id) {
+  HWND DlgCtl(int id) {
     ChildQuery q;
     q.id = id;
     return FindChild(dlg_, q);
   }
 
-  void LoginAdmin();
+  void LoginAdmin() { ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kNetBackupBtn)); }
 
   void OpenDialog() {
-    HWND btn = MainCtl(mainids::kNetBackupBtn);
+    HWND btn = Ctl(mainids::kNetBackupBtn);
     ASSERT_NE(btn, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
     RECT r;
@@ -115,7 +80,7 @@ class korvex_Download : public ::testing::Test {
   // The start goes back by a year (as a user steps the picker's year down), so
   // the search from then to now finds every recording.
   void SearchAll(size_t want) {
-    HWND date = Ctl(downids::kDateBegin);
+    HWND date = DlgCtl(downids::kDateBegin);
     ASSERT_NE(date, nullptr);
     // Real clicks: the first activates the dialog, the second gives the
     // picker the focus, which it needs before it takes keys.
@@ -135,8 +100,8 @@ class korvex_Download : public ::testing::Test {
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
     ASSERT_TRUE(Sync(dlg_));
-    ASSERT_TRUE(Click(Ctl(downids::kSearch)));
-    HWND lv = Ctl(downids::kListView);
+    ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
+    HWND lv = DlgCtl(downids::kListView);
     ASSERT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == want; }, kWaitMs))
         << ListViewRows(lv).size() << " rows";
   }
@@ -144,7 +109,7 @@ class korvex_Download : public ::testing::Test {
   // The folder chooser, driven as the operator would: the folder is selected
   // in it and OK pressed.
   void ChooseFolder() {
-    ClickAsync(Ctl(downids::kSelectDir));
+    ClickAsync(DlgCtl(downids::kSelectDir));
     WindowQuery q;
     q.cls = "#32770";
     q.pid = app_.Pid();
@@ -168,15 +133,15 @@ class korvex_Download : public ::testing::Test {
     EXPECT_TRUE(WaitForWindowGone(browse, kWaitMs));
     VirtualFreeEx(proc, mem, 0, MEM_RELEASE);
     CloseHandle(proc);
-    ASSERT_TRUE(WaitUntil([&] { return GetText(Ctl(downids::kFolderLabel)) == downFolder_; }, kWaitMs))
-        << GetText(Ctl(downids::kFolderLabel));
+    ASSERT_TRUE(WaitUntil([&] { return GetText(DlgCtl(downids::kFolderLabel)) == downFolder_; }, kWaitMs))
+        << GetText(DlgCtl(downids::kFolderLabel));
   }
 
   void DownloadAll() {
-    ASSERT_TRUE(Click(Ctl(downids::kAllSelect)));
-    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_5"));
-    ASSERT_TRUE(IsEnabled(Ctl(downids::kDownload)));
-    ASSERT_TRUE(Click(Ctl(downids::kDownload)));
+    ASSERT_TRUE(Click(DlgCtl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(DlgCtl(downids::kAllSelect)), English("IDS_DOWN_5"));
+    ASSERT_TRUE(IsEnabled(DlgCtl(downids::kDownload)));
+    ASSERT_TRUE(Click(DlgCtl(downids::kDownload)));
   }
 
   // A box of the program with that title and text, confirmed.
@@ -192,13 +157,13 @@ class korvex_Download : public ::testing::Test {
 
   // The dialog is back in its resting state: stop off, the rest usable.
   void ExpectResting() {
-    EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(Ctl(downids::kBreakdown)); }, kWaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(downids::kExit)); }, kWaitMs));
-    EXPECT_TRUE(IsEnabled(Ctl(downids::kListView)));
-    EXPECT_TRUE(IsEnabled(Ctl(downids::kAllSelect)));
-    EXPECT_EQ(GetText(Ctl(downids::kAllSelect)), English("IDS_DOWN_4"));
-    EXPECT_EQ(SendMessageA(Ctl(downids::kTotalFile), PBM_GETPOS, 0, 0), 0);
-    EXPECT_EQ(SendMessageA(Ctl(downids::kCurrentFile), PBM_GETPOS, 0, 0), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(DlgCtl(downids::kBreakdown)); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kExit)); }, kWaitMs));
+    EXPECT_TRUE(IsEnabled(DlgCtl(downids::kListView)));
+    EXPECT_TRUE(IsEnabled(DlgCtl(downids::kAllSelect)));
+    EXPECT_EQ(GetText(DlgCtl(downids::kAllSelect)), English("IDS_DOWN_4"));
+    EXPECT_EQ(SendMessageA(DlgCtl(downids::kTotalFile), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(DlgCtl(downids::kCurrentFile), PBM_GETPOS, 0, 0), 0);
   }
 
   // The downloaded file: a header that describes the recording, then the
@@ -240,10 +205,6 @@ class korvex_Download : public ::testing::Test {
     return names;
   }
 
-  Recorder rec_;
-  ProgramFolder folder_;
-  Process app_;
-  HWND main_ = nullptr;
   HWND dlg_ = nullptr;
   std::string downFolder_;
   static int serial_;
@@ -253,33 +214,6 @@ int korvex_Download::serial_ = 0;
 
 // The administrator login through the main window's connect button and the
 // login dialog; the download logs in with the same password.
-void korvex_Download::LoginAdmin() {
-  HWND btn = MainCtl(mainids::kRemoteConnectBtn);
-  ASSERT_NE(btn, nullptr);
-  RECT r;
-  GetClientRect(btn, &r);
-  MouseClick(btn, r.right / 2, r.bottom / 2);
-  WindowQuery q;
-  q.cls = "TAdminConnect";
-  q.pid = app_.Pid();
-  HWND dlg = WaitForWindow(q, kWaitMs);
-  ASSERT_NE(dlg, nullptr) << "no login dialog";
-  ChildQuery ed;
-  ed.cls = "Edit";
-  HWND pwd = FindChild(dlg, ed);
-  ASSERT_NE(pwd, nullptr);
-  TypeText(pwd, "1234");
-  ChildQuery ok;
-  ok.cls = "Button";
-  ok.text = English("IDOK2");
-  HWND okBtn = FindChild(dlg, ok);
-  ASSERT_NE(okBtn, nullptr);
-  ClickAsync(okBtn);
-  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
-  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(MainCtl(mainids::kNetBackupBtn)); }, kWaitMs)) << "not logged in";
-}
-
-
 TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
@@ -290,7 +224,7 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(SearchAll(2));
   EXPECT_FALSE(rec_.Wait("search by=time found=2").empty());
   // The rows as listed: number, channel, ..., audio, ..., file size, file tag.
-  const auto rows = ListViewRows(Ctl(downids::kListView));
+  const auto rows = ListViewRows(DlgCtl(downids::kListView));
   for (size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 13u);
     char tag[16];
@@ -301,7 +235,7 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
     EXPECT_EQ(rows[i][8], std::to_string(recs[i].size));
     EXPECT_EQ(rows[i][9], tag);
   }
-  EXPECT_EQ(GetText(Ctl(downids::kTotalRecorder)), English("IDS_DOWN_2") + " 2 " + English("IDS_DOWN_3"));
+  EXPECT_EQ(GetText(DlgCtl(downids::kTotalRecorder)), English("IDS_DOWN_2") + " 2 " + English("IDS_DOWN_3"));
   ASSERT_NO_FATAL_FAILURE(ChooseFolder());
   ASSERT_NO_FATAL_FAILURE(DownloadAll());
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
@@ -313,7 +247,7 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   EXPECT_EQ(Field(rec_.Wait("login type=2"), "password"), "1234");
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
-  EXPECT_EQ(GetText(Ctl(downids::kFileNameLabel)), DownloadName(recs.back()));
+  EXPECT_EQ(GetText(DlgCtl(downids::kFileNameLabel)), DownloadName(recs.back()));
 }
 
 TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
@@ -339,7 +273,7 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
   EXPECT_EQ(FolderFiles(), std::vector<std::string>{DownloadName(recs[1])});
   ExpectFile(recs[1], 5000);
-  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+  EXPECT_TRUE(IsEnabled(DlgCtl(downids::kCondition)));
 }
 
 TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
@@ -353,22 +287,22 @@ TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
   ASSERT_NO_FATAL_FAILURE(DownloadAll());
   ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
   const int mark = rec_.Mark();
-  HWND stop = Ctl(downids::kBreakdown);
+  HWND stop = DlgCtl(downids::kBreakdown);
   ASSERT_TRUE(WaitUntil([&] { return IsEnabled(stop); }, kWaitMs));
-  EXPECT_FALSE(IsEnabled(Ctl(downids::kExit)));
+  EXPECT_FALSE(IsEnabled(DlgCtl(downids::kExit)));
   const DWORD t0 = GetTickCount();
   ASSERT_TRUE(Click(stop, 3000)) << "the window hangs on Stop";
   EXPECT_LT(GetTickCount() - t0, 2000u);
   ExpectResting();
-  EXPECT_TRUE(IsEnabled(Ctl(downids::kDownload)));
-  EXPECT_TRUE(IsEnabled(Ctl(downids::kCondition)));
+  EXPECT_TRUE(IsEnabled(DlgCtl(downids::kDownload)));
+  EXPECT_TRUE(IsEnabled(DlgCtl(downids::kCondition)));
   // The session is ended, no box, and no file came of the unanswered request.
   EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark).empty());
   MessageBoxInfo box;
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
   EXPECT_TRUE(FolderFiles().empty());
   // The dialog closes normally afterwards.
-  ASSERT_TRUE(Click(Ctl(downids::kExit)));
+  ASSERT_TRUE(Click(DlgCtl(downids::kExit)));
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
 }
 

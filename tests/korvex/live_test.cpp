@@ -3,9 +3,6 @@
 // through its window menu and connect dialog.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,91 +11,27 @@
 
 #include "Mainids.h"
 #include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "korvexsession.h"
 
 using namespace guidriver;
-using korvextest::ProgramFolder;
 using namespace korvextest;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 
 std::string HostBook(int port, int autoReconnect) {
-  const std::string p = std::to_string(port);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"" +
-         std::to_string(autoReconnect) +
-         "\" VideoFormat=\"0\" OSD=\"0\" ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
-         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
-         p +
-         "\" Password=\"1234\" Admin=\"admin\" num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
-         "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
-         "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
-         "    <channel Name=\"Yard\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
-         "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
-         "  </Host>\r\n"
-         "</HostBook>\r\n";
+  return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
 }
 
-class korvex_Live : public ::testing::Test {
+class korvex_Live : public KorvexSession {
  protected:
-  void SetUp() override {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-  }
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_live_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-    rec_.Quit();
-    WSACleanup();
-  }
+  korvex_Live() : KorvexSession("live") {}
 
   void StartBoth(const std::string& recorderArgs, int autoReconnect = 0) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port, autoReconnect)));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(Sync(main_));
-    ChildQuery pq;
-    pq.id = mainids::kVideoPanel;
-    panel_ = FindChild(main_, pq);
-    ASSERT_NE(panel_, nullptr);
-    // Window 1 of the wall: the one in the top left corner.
-    ChildQuery wq;
-    wq.cls = "YarrowVideoWindow";
-    for (HWND h : FindChildren(panel_, wq)) {
-      RECT r;
-      GetWindowRect(h, &r);
-      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
-      if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
-    }
-    ASSERT_NE(first_, nullptr);
-  }
-
-  // Window menu of the first wall window, item `index` (0 connect, 1 disconnect).
-  void WindowMenu(int index) {
-    // After a box the main window takes a moment to be usable again.
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    ASSERT_TRUE(Sync(main_));
-    HWND menu = nullptr;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      MouseClick(first_, 30, 30, true);
-      menu = WaitForPopupMenu(app_.Pid(), 5000);
-    }
-    ASSERT_NE(menu, nullptr) << "no window menu";
-    ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port, autoReconnect)));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
   // Connect through the dialog: the host book's recorder, its channel and a password.
@@ -148,13 +81,6 @@ class korvex_Live : public ::testing::Test {
     EXPECT_EQ(box.text, text);
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   }
-
-  Recorder rec_;
-  ProgramFolder folder_;
-  Process app_;
-  HWND main_ = nullptr;
-  HWND panel_ = nullptr;
-  HWND first_ = nullptr;
 };
 
 TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {

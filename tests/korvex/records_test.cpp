@@ -3,9 +3,6 @@
 // other in an idle video window, driving the playback from the floating bar.
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,32 +12,19 @@
 #include "Floatids.h"
 #include "Mainids.h"
 #include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 
 std::string HostBook(int port) {
-  const std::string p = std::to_string(port);
-  std::string channels;
-  const char* names[] = {"Door", "Yard", "Hall", "Roof"};
-  for (const char* n : names) {
-    channels += std::string("    <channel Name=\"") + n +
-                "\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
-                "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n";
-  }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
-         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
-         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
-         p + "\" Password=\"1234\" Admin=\"admin\" num=\"4\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n" +
-         channels + "  </Host>\r\n</HostBook>\r\n";
+  std::vector<HostChannel> channels;
+  for (const char* n : {"Door", "Yard", "Hall", "Roof"}) channels.push_back({n, 0, 30, 20});
+  return HostBookXml({{"Gate", "127.0.0.1", port, 4, channels}});
 }
 
 // One recorded file as the recorder lists it.
@@ -66,93 +50,22 @@ std::string Upper(std::string s) {
   return s;
 }
 
-class korvex_Records : public ::testing::Test {
+class korvex_Records : public KorvexSession {
  protected:
-  void SetUp() override {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-  }
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_records_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-    rec_.Quit();
-    WSACleanup();
-  }
+  korvex_Records() : KorvexSession("records") {}
 
   void StartBoth(const std::string& recorderArgs) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(Sync(main_));
-    ChildQuery pq;
-    pq.id = mainids::kVideoPanel;
-    panel_ = FindChild(main_, pq);
-    ASSERT_NE(panel_, nullptr);
-    ChildQuery wq;
-    wq.cls = "YarrowVideoWindow";
-    for (HWND h : FindChildren(panel_, wq)) {
-      RECT r;
-      GetWindowRect(h, &r);
-      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
-      if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
-    }
-    ASSERT_NE(first_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
-  HWND Top(const char* cls) {
-    WindowQuery q;
-    q.cls = cls;
-    q.pid = app_.Pid();
-    return WaitForWindow(q, kWaitMs);
-  }
+  HWND Top(const char* cls) { return WaitForForm(cls); }
 
   // The administrator login through the main window's login button.
   void AdminLogin() {
-    ChildQuery bq;
-    bq.id = mainids::kRemoteConnectBtn;
-    HWND btn = FindChild(main_, bq);
-    ASSERT_NE(btn, nullptr);
-    RECT r;
-    GetClientRect(btn, &r);
-    MouseClick(btn, r.right / 2, r.bottom / 2);
-    HWND dlg = Top("TAdminConnect");
-    ASSERT_NE(dlg, nullptr) << "no login dialog";
-    ChildQuery ed;
-    ed.cls = "Edit";
-    HWND pwd = FindChild(dlg, ed);
-    ASSERT_NE(pwd, nullptr);
-    TypeText(pwd, "admin");
-    HWND ok = Child(dlg, "Button", English("IDOK2"));
-    ASSERT_NE(ok, nullptr);
-    ClickAsync(ok);
-    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
-    ChildQuery cq;
-    cq.id = mainids::kRemoteConfigBtn;
-    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(FindChild(main_, cq)); }, kWaitMs)) << "not logged in";
+    ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("admin", mainids::kRemoteConfigBtn));
     ASSERT_FALSE(rec_.Wait("login type=1 result=accepted").empty());
-  }
-
-  // Window menu of wall window 1, item `index` (2: playback).
-  void WindowMenu(int index) {
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    ASSERT_TRUE(Sync(main_));
-    HWND menu = nullptr;
-    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-      MouseClick(first_, 30, 30, true);
-      menu = WaitForPopupMenu(app_.Pid(), 5000);
-    }
-    ASSERT_NE(menu, nullptr) << "no window menu";
-    ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
   }
 
   HWND Child(HWND parent, const char* cls, const std::string& text) {
@@ -239,12 +152,6 @@ class korvex_Records : public ::testing::Test {
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   }
 
-  Recorder rec_;
-  ProgramFolder folder_;
-  Process app_;
-  HWND main_ = nullptr;
-  HWND panel_ = nullptr;
-  HWND first_ = nullptr;
   HWND float_ = nullptr;
   HWND cond_ = nullptr, list_ = nullptr, lv_ = nullptr;
   int mark_ = 0;

@@ -20,8 +20,7 @@
 #include "config/recconfig.h"
 #include "config/sysconfig.h"
 #include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -29,20 +28,10 @@ namespace ids = sysconfigids;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = kRecorderWaitMs;
 constexpr int kChannels = 4;
 
-std::string HostBook(int port) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
-         "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n"
-         "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"" +
-         std::to_string(port) +
-         "\" Password=\"1234\" Admin=\"admin\" num=\"4\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
-         "  </Host>\r\n"
-         "</HostBook>\r\n";
-}
+std::string HostBook(int port) { return HostBookXml({{"Gate", "127.0.0.1", port, 4, {}}}); }
 
 std::string Hex(const uint8_t* p, size_t n) {
   static const char digits[] = "0123456789abcdef";
@@ -184,39 +173,17 @@ bool SetPicker(HWND picker, const SYSTEMTIME& st, SYSTEMTIME* now) {
   return ok;
 }
 
-class korvex_SysConfig : public ::testing::Test {
+class korvex_SysConfig : public KorvexSession {
  protected:
-  void SetUp() override {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-  }
-  void TearDown() override {
-    if (HasFailure()) SaveScreenshot(OwnFolder() + "korvex_sysconfig_failed.bmp");
-    if (app_.Running()) app_.Kill();
-    rec_.Quit();
-    WSACleanup();
-  }
+  korvex_SysConfig() : KorvexSession("sysconfig") {}
 
   void Start() {
     if (!rec_.Start("--channels " + std::to_string(kChannels))) GTEST_SKIP() << "no simulated recorder";
     ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", HostBook(rec_.port)));
     ASSERT_TRUE(WriteFile(folder_.Path() + "PTZProtocol.lst", "Pelco-D\r\nPelco-P\r\nSamsung\r\nPanasonic\r\nLilin\r\n"));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(Sync(main_));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
   }
 
-  HWND MainChild(int id) {
-    ChildQuery q;
-    q.id = id;
-    return FindChild(main_, q);
-  }
   HWND Child(int id) {
     ChildQuery q;
     q.id = id;
@@ -239,39 +206,10 @@ class korvex_SysConfig : public ::testing::Test {
     return box.text;
   }
 
-  // A click in a main-window button's middle, posted: the handler may open a modal window.
-  void ClickMainButton(int id) {
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    HWND b = MainChild(id);
-    ASSERT_NE(b, nullptr) << "no control " << id;
-    RECT r;
-    GetClientRect(b, &r);
-    MouseClick(b, r.right / 2, r.bottom / 2);
-  }
-
   // The administrator login through the main window's connect button.
   void LoginAsAdministrator() {
     const int mark = rec_.Mark();
-    ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConnectBtn));
-    WindowQuery q;
-    q.cls = "TAdminConnect";
-    q.pid = app_.Pid();
-    HWND login = WaitForWindow(q, kWaitMs);
-    ASSERT_NE(login, nullptr) << "no login dialog";
-    ChildQuery eq;
-    eq.cls = "Edit";
-    HWND password = FindChild(login, eq);
-    ASSERT_NE(password, nullptr);
-    TypeText(password, "1234");
-    ChildQuery ok;
-    ok.cls = "Button";
-    ok.text = English("IDOK2");
-    HWND okButton = FindChild(login, ok);
-    ASSERT_NE(okButton, nullptr);
-    ClickAsync(okButton);
-    ASSERT_TRUE(WaitForWindowGone(login, kWaitMs));
-    HWND config = MainChild(mainids::kRemoteConfigBtn);
-    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(config); }, kWaitMs)) << "no administrator session";
+    ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
     EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
   }
 
@@ -284,7 +222,7 @@ class korvex_SysConfig : public ::testing::Test {
     // A menu that closes without its choice (a late pointer move clears the
     // selection) is opened again.
     for (int attempt = 0; attempt < 3 && !dlg_; ++attempt) {
-      ASSERT_NO_FATAL_FAILURE(ClickMainButton(mainids::kRemoteConfigBtn));
+      ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteConfigBtn));
       HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
       ASSERT_NE(menu, nullptr) << "no administration menu";
       ASSERT_TRUE(ChoosePopupMenuItem(menu, 0, 300));
@@ -296,10 +234,6 @@ class korvex_SysConfig : public ::testing::Test {
     ASSERT_TRUE(Sync(dlg_));
   }
 
-  Recorder rec_;
-  ProgramFolder folder_;
-  Process app_;
-  HWND main_ = nullptr;
   HWND dlg_ = nullptr;
 };
 
@@ -501,7 +435,7 @@ TEST_F(korvex_SysConfig, FailedRecordConfigurationFetchWritesNothing) {
   EXPECT_EQ(rec_.Count("fault admin.wrong-reply"), 1);
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
   EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 0);
-  HWND config = MainChild(mainids::kRemoteConfigBtn);
+  HWND config = Ctl(mainids::kRemoteConfigBtn);
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
 }
 

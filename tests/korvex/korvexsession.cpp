@@ -1,0 +1,141 @@
+#include "korvexsession.h"
+
+#include "Mainids.h"
+
+using namespace guidriver;
+
+namespace korvextest {
+
+namespace {
+constexpr int kStartMs = 30000;
+constexpr int kWaitMs = kRecorderWaitMs;
+}  // namespace
+
+std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
+  std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"" +
+      std::to_string(autoReconnect) +
+      "\" VideoFormat=\"0\" OSD=\"0\" ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n";
+  for (const HostSpec& h : hosts) {
+    book += "  <Host Name=\"" + h.name + "\" IP=\"" + h.ip + "\" Port=\"" + std::to_string(h.port) +
+            "\" Password=\"1234\" Admin=\"admin\" num=\"" + std::to_string(h.num) +
+            "\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n";
+    for (const HostChannel& c : h.channels) {
+      book += "    <channel Name=\"" + c.name + "\" ChannelState=\"1\" CirclePlay=\"" + std::to_string(c.circlePlay) +
+              "\" MonitorState=\"0\" AlarmRecord=\"0\" AlarmRecordTime=\"" + std::to_string(c.alarmRecordTime) +
+              "\" CoordinateX=\"" + std::to_string(c.x) + "\" CoordinateY=\"20\"/>\r\n";
+    }
+    book += "  </Host>\r\n";
+  }
+  return book + "</HostBook>\r\n";
+}
+
+void KorvexSession::SetUp() {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+}
+
+void KorvexSession::TearDown() {
+  if (HasFailure() && main_) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    SaveScreenshot(OwnFolder() + "korvex_" + suite_ + "_failed_" + info->name() + ".bmp");
+  }
+  if (app_.Running()) app_.Kill();
+  rec_.Quit();
+  rec2_.Quit();
+  WSACleanup();
+}
+
+void KorvexSession::StartKorvex(const std::string& hostBookXml) {
+  ASSERT_TRUE(folder_.Ok());
+  ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", hostBookXml));
+  app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+  ASSERT_TRUE(app_.Valid());
+  WindowQuery q;
+  q.cls = "TMainForm";
+  q.pid = app_.Pid();
+  main_ = WaitForWindow(q, kStartMs);
+  ASSERT_NE(main_, nullptr);
+  ASSERT_TRUE(Sync(main_));
+}
+
+HWND KorvexSession::Ctl(int id) {
+  ChildQuery q;
+  q.id = id;
+  return FindChild(main_, q);
+}
+
+HWND KorvexSession::WaitForForm(const char* cls, int ms) {
+  WindowQuery q;
+  q.cls = cls;
+  q.pid = app_.Pid();
+  return WaitForWindow(q, ms);
+}
+
+void KorvexSession::ClickButton(int id) {
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+  HWND b = Ctl(id);
+  ASSERT_NE(b, nullptr) << "no control " << id;
+  RECT r;
+  GetClientRect(b, &r);
+  MouseClick(b, r.right / 2, r.bottom / 2);
+}
+
+HWND KorvexSession::OpenLoginDialog(const std::string& password) {
+  ClickButton(mainids::kRemoteConnectBtn);
+  HWND dlg = WaitForForm("TAdminConnect");
+  if (!dlg) return nullptr;
+  ChildQuery ed;
+  ed.cls = "Edit";
+  HWND pwd = FindChild(dlg, ed);
+  EXPECT_NE(pwd, nullptr);
+  if (pwd) TypeText(pwd, password);
+  return dlg;
+}
+
+void KorvexSession::PressLoginOk(HWND dlg) {
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK2");
+  HWND b = FindChild(dlg, ok);
+  ASSERT_NE(b, nullptr);
+  ClickAsync(b);
+}
+
+void KorvexSession::LogInAsAdministrator(const std::string& password, int unlockedId) {
+  HWND dlg = OpenLoginDialog(password);
+  ASSERT_NE(dlg, nullptr) << "no login dialog";
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(unlockedId)); }, kWaitMs)) << "not logged in";
+}
+
+void KorvexSession::FindFirstWallWindow() {
+  panel_ = Ctl(mainids::kVideoPanel);
+  ASSERT_NE(panel_, nullptr);
+  ChildQuery wq;
+  wq.cls = "YarrowVideoWindow";
+  for (HWND h : FindChildren(panel_, wq)) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+    if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
+  }
+  ASSERT_NE(first_, nullptr);
+}
+
+void KorvexSession::WindowMenu(int index) {
+  // After a box the main window takes a moment to be usable again.
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+  ASSERT_TRUE(Sync(main_));
+  HWND menu = nullptr;
+  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+    MouseClick(first_, 30, 30, true);
+    menu = WaitForPopupMenu(app_.Pid(), 5000);
+  }
+  ASSERT_NE(menu, nullptr) << "no window menu";
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
+}
+
+}  // namespace korvextest

@@ -1,0 +1,78 @@
+// What every test that drives Korvex against the simulated recorder shares:
+// the recorders, Korvex started from a program folder of its own with a host
+// book, the main window's controls and the administrator login.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/guidriver.h"
+#include "programfolder.h"
+#include "recorderprocess.h"
+
+namespace korvextest {
+
+struct HostChannel {
+  std::string name;
+  int circlePlay = 0;
+  int alarmRecordTime = 30;
+  int x = 20;
+};
+
+struct HostSpec {
+  std::string name;
+  std::string ip;
+  int port = 0;
+  int num = 1;
+  std::vector<HostChannel> channels;
+};
+
+// Korvex.xml naming `hosts` in that order.
+std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect = 0);
+
+class KorvexSession : public ::testing::Test {
+ protected:
+  // `suite` names the picture kept of a failed test: korvex_<suite>_failed_<test>.bmp.
+  explicit KorvexSession(const char* suite) : suite_(suite) {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the host book and starts Korvex, up to its synchronised main window.
+  void StartKorvex(const std::string& hostBookXml);
+
+  HWND Ctl(int id);
+  HWND WaitForForm(const char* cls, int ms = kRecorderWaitMs);
+  // A click in a main-window button's middle, posted: the handler may open a modal window.
+  void ClickButton(int id);
+
+  // Opens the login dialog through the main window's connect button and types
+  // the password; returns the dialog.
+  HWND OpenLoginDialog(const std::string& password);
+  void PressLoginOk(HWND dlg);
+  // The whole administrator login; done when the main-window control
+  // `unlockedId` becomes enabled.
+  void LogInAsAdministrator(const std::string& password, int unlockedId);
+
+  // Window 1 of the wall (the top left one) and its video panel.
+  void FindFirstWallWindow();
+  // Item `index` of the right-click menu of wall window 1.
+  void WindowMenu(int index);
+
+  Recorder rec_;
+  Recorder rec2_;
+  ProgramFolder folder_;
+  guidriver::Process app_;
+  HWND main_ = nullptr;
+  HWND panel_ = nullptr;
+  HWND first_ = nullptr;
+
+ private:
+  std::string suite_;
+};
+
+}  // namespace korvextest
