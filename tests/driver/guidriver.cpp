@@ -407,6 +407,22 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs) {
   return true;
 }
 
+bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
+                         int settleMs, int attempts, int doneMs) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    open();
+    HWND menu = WaitForPopupMenu(pid);
+    if (!menu) continue;
+    ChoosePopupMenuItem(menu, index, settleMs);
+    if (WaitUntil(done, doneMs)) return true;
+    if (IsWindow(menu) && IsWindowVisible(menu)) {
+      ClosePopupMenu(menu);
+      WaitForWindowGone(menu);
+    }
+  }
+  return false;
+}
+
 void ClosePopupMenu(HWND menu) {
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);

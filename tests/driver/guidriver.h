@@ -147,6 +147,12 @@ HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
 // (a menu that a button click opened needs it; one opened on a right button
 // press closes on its own after a while, so it is chosen at once).
 bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
+// Opens a popup menu of process pid with `open`, chooses item `index` and
+// waits up to doneMs for `done`. A menu that closed without its choice is
+// opened again, up to `attempts` times: under wine a menu opened from posted
+// input can close on its own before the keys reach it.
+bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
+                         int settleMs = 0, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);
 
 // ---- pixels

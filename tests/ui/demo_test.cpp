@@ -268,19 +268,15 @@ TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
   Image before = CaptureClient(panel);
   ASSERT_FALSE(before.Empty());
 
-  MouseClick(panel, 20, 20, true);
-  HWND menu = WaitForPopupMenu(app_.Pid());
-  ASSERT_NE(menu, nullptr);
-  ASSERT_TRUE(ChoosePopupMenuItem(menu, 1));   // "Green"
-  EXPECT_EQ(WaitText(demo::kMenuLabel, "menu: Green"), "menu: Green");
+  auto open = [&] { MouseClick(panel, 20, 20, true); };
+  auto labelIs = [&](const char* text) { return [this, text] { return Text(demo::kMenuLabel) == text; }; };
+  EXPECT_TRUE(ChooseFromPopupMenu(app_.Pid(), open, 1, labelIs("menu: Green")));   // "Green"
+  EXPECT_EQ(Text(demo::kMenuLabel), "menu: Green");
   EXPECT_TRUE(WaitForClientPixel(panel, before.width / 2, before.height / 2, Rgb(0, 255, 0)));
 
   // Past the separator.
-  MouseClick(panel, 20, 20, true);
-  menu = WaitForPopupMenu(app_.Pid());
-  ASSERT_NE(menu, nullptr);
-  ASSERT_TRUE(ChoosePopupMenuItem(menu, 2));   // "Blue"
-  EXPECT_EQ(WaitText(demo::kMenuLabel, "menu: Blue"), "menu: Blue");
+  EXPECT_TRUE(ChooseFromPopupMenu(app_.Pid(), open, 2, labelIs("menu: Blue")));   // "Blue"
+  EXPECT_EQ(Text(demo::kMenuLabel), "menu: Blue");
 
   // The whole screen, with the demo in it; saved for the record.
   RECT r = ScreenRect(panel);
