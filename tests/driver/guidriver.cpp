@@ -410,6 +410,7 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs) {
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          int settleMs, int attempts, int doneMs) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0 && done()) return true;  // it came late
     open();
     HWND menu = WaitForPopupMenu(pid);
     if (!menu) continue;

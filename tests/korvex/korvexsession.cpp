@@ -125,10 +125,20 @@ void KorvexSession::FindFirstWallWindow() {
   ASSERT_NE(first_, nullptr);
 }
 
-void KorvexSession::WindowMenu(int index) {
+void KorvexSession::WindowMenu(int index, const std::string& opensForm) {
   // After a box the main window takes a moment to be usable again.
   ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
   ASSERT_TRUE(Sync(main_));
+  if (!opensForm.empty()) {
+    WindowQuery q;
+    q.cls = opensForm;
+    q.pid = app_.Pid();
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { MouseClick(first_, 30, 30, true); }, index,
+        [&] { return !FindTopWindows(q).empty(); }, 0, 3, 8000))
+        << "no " << opensForm << " from the window menu";
+    return;
+  }
   HWND menu = nullptr;
   for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
     MouseClick(first_, 30, 30, true);

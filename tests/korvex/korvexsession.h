@@ -60,8 +60,10 @@ class KorvexSession : public ::testing::Test {
 
   // Window 1 of the wall (the top left one) and its video panel.
   void FindFirstWallWindow();
-  // Item `index` of the right-click menu of wall window 1.
-  void WindowMenu(int index);
+  // Item `index` of the right-click menu of wall window 1. With opensForm, the
+  // item opens a form of that class: the menu is opened again when it closed
+  // without its choice.
+  void WindowMenu(int index, const std::string& opensForm = "");
 
   Recorder rec_;
   Recorder rec2_;

@@ -36,7 +36,7 @@ class korvex_Live : public KorvexSession {
 
   // Connect through the dialog: the host book's recorder, its channel and a password.
   void ConnectThroughDialog(const std::string& channel, const std::string& password) {
-    ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
     WindowQuery q;
     q.cls = "TMonitorConnect";
     q.pid = app_.Pid();
@@ -129,7 +129,7 @@ TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
       ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
   EXPECT_LT(GetTickCount() - t0, 20000u);
   // The program is responsive again: the window menu offers a connect.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
   WindowQuery q;
   q.cls = "TMonitorConnect";
   q.pid = app_.Pid();
@@ -182,7 +182,7 @@ TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M122"), kWaitMs));
   // The window stays idle: its menu offers a connect again.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0));
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
   WindowQuery q;
   q.cls = "TMonitorConnect";
   q.pid = app_.Pid();

@@ -94,7 +94,7 @@ class korvex_Records : public KorvexSession {
   void SearchDoorAndYard(const std::string& fault = "") {
     ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
     ASSERT_NO_FATAL_FAILURE(AdminLogin());
-    ASSERT_NO_FATAL_FAILURE(WindowMenu(2));
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(2, "TSearchCondition"));
     cond_ = Top("TSearchCondition");
     ASSERT_NE(cond_, nullptr) << "no search condition dialog";
     EXPECT_EQ(GetText(cond_), English("ID_SEARCHCOND_C"));
