@@ -1,28 +1,10 @@
 #include "F_admin_connect.h"
 
-#include <cstring>
-
+#include "Dialogparts.h"
 #include "Main.h"
 #include "language.h"
 
 TAdminConnect* AdminConnect = nullptr;
-
-namespace {
-
-TLabel* NewLabel(TForm* f, int x, int y, const char* text) {
-  auto* l = new TLabel(f);
-  l->SetParent(f);
-  l->SetBounds(x, y, 80, 16);
-  l->SetCaption(text);
-  return l;
-}
-
-void CopyField(char* dst, size_t size, const std::string& src) {
-  std::memset(dst, 0, size);
-  std::strncpy(dst, src.c_str(), size - 1);
-}
-
-}  // namespace
 
 TAdminConnect::TAdminConnect(TComponent* AOwner) : TForm(AOwner, "TAdminConnect") {
   SetBorderStyle(bsDialog);

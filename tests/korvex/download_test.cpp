@@ -193,17 +193,7 @@ class korvex_Download : public KorvexSession {
     EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
   }
 
-  std::vector<std::string> FolderFiles() {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((downFolder_ + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return names;
-  }
+  std::vector<std::string> FolderFiles() { return korvextest::FilesIn(downFolder_); }
 
   HWND dlg_ = nullptr;
   std::string downFolder_;

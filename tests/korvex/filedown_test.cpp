@@ -108,17 +108,7 @@ class korvex_FileDown : public ::testing::Test {
     ASSERT_TRUE(ended) << "the thread did not end";
   }
 
-  std::vector<std::string> Files() {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder_ + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return names;
-  }
+  std::vector<std::string> Files() { return korvextest::FilesIn(folder_); }
 
   void ExpectFile(const Recording& r, size_t bytes) {
     std::string got, want;

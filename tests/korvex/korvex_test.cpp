@@ -15,6 +15,7 @@
 #include "programfolder.h"
 
 using namespace guidriver;
+using korvextest::English;
 using korvextest::ProgramFolder;
 
 namespace {
@@ -47,18 +48,6 @@ const char kHostBookGb2312[] =
     "  </Host>\r\n"
     "</HostBook>\r\n";
 
-// Texts of the English string file, read through the string library beside the tests.
-std::string English(const char* id) {
-  using OpenFn = BOOL(__cdecl*)(const char*);
-  using GetFn = const char*(__cdecl*)(const char*);
-  static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-  if (!lib) return "(no language.dll)";
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-  open("Korvex");
-  const char* t = get(id);
-  return t ? t : "";
-}
 
 struct WallWindow {
   HWND hwnd;

@@ -80,4 +80,28 @@ bool IsFolder(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+std::string English(const char* id) {
+  using OpenFn = BOOL(__cdecl*)(const char*);
+  using GetFn = const char*(__cdecl*)(const char*);
+  static HMODULE lib = LoadLibraryA((guidriver::OwnFolder() + "language.dll").c_str());
+  if (!lib) return "(no language.dll)";
+  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
+  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
+  open("Korvex");
+  const char* t = get(id);
+  return t ? t : "";
+}
+
 }  // namespace korvextest

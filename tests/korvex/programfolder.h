@@ -2,6 +2,7 @@
 // string files and a host book, under the temporary folder.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace korvextest {
 
@@ -25,5 +26,10 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 bool ReadFile(const std::string& path, std::string& bytes);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
+// Names of the files (not folders) in a folder.
+std::vector<std::string> FilesIn(const std::string& folder);
+// A text of the English string file, section "Korvex", read through the
+// string library beside the tests.
+std::string English(const char* id);
 
 }  // namespace korvextest

@@ -128,18 +128,6 @@ std::string Field(const std::string& line, const std::string& key) {
   return line.substr(p, line.find(' ', p) - p);
 }
 
-std::string English(const char* id) {
-  using OpenFn = BOOL(__cdecl*)(const char*);
-  using GetFn = const char*(__cdecl*)(const char*);
-  static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-  if (!lib) return "(no language.dll)";
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-  open("Korvex");
-  const char* t = get(id);
-  return t ? t : "";
-}
-
 bool Near(uint32_t got, uint32_t want) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "programfolder.h"
+
 namespace korvextest {
 
 constexpr int kRecorderWaitMs = 20000;
@@ -42,8 +44,6 @@ class Recorder {
 
 // The value of one key=value field of a log line.
 std::string Field(const std::string& line, const std::string& key);
-// A text of the English string file, section "Korvex".
-std::string English(const char* id);
 // Each colour channel within 48 of the wanted one.
 bool Near(uint32_t got, uint32_t want);
 // The test picture's colour bars across the upper part of a window.
