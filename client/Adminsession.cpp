@@ -1,17 +1,17 @@
-#include "Adminsession.h"
+#include "client/Adminsession.h"
 
 #include <cstring>
 
-#include "Glyphs.h"
-#include "Livesession.h"
-#include "Main.h"
-#include "Netwait.h"
-#include "Remoteplay.h"
-#include "cmdheader.h"
-#include "commands.h"
-#include "config/clock_exchange.h"
-#include "config/config_exchange.h"
-#include "config/datecheck.h"
+#include "client/Glyphs.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "client/Netwait.h"
+#include "client/Remoteplay.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "recorder/config/clock_exchange.h"
+#include "recorder/config/config_exchange.h"
+#include "recorder/config/datecheck.h"
 
 korvex::DVRSYSCONFIG g_sysconfig;
 korvex::DVRRECCONFIG g_recconfig;

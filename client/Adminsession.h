@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Channelinfo.h"
-#include "config/recconfig.h"
-#include "config/sysconfig.h"
+#include "client/Channelinfo.h"
+#include "recorder/config/recconfig.h"
+#include "recorder/config/sysconfig.h"
 
 // The administrator connection. Every wait is bounded by the recorder wait
 // of Netwait.h, so a silent recorder ends the exchange as a failed one

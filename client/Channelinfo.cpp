@@ -1,9 +1,9 @@
-#include "Channelinfo.h"
+#include "client/Channelinfo.h"
 
-#include "Lightbtn.h"
-#include "Livesession.h"
-#include "Main.h"
-#include "yarrow.h"
+#include "client/Lightbtn.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "outside/yarrow/yarrow.h"
 
 int FocusWindow = 0;
 int SplitMode = 0;

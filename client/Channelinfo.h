@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Udpsock.h"
+#include "client/Udpsock.h"
 
 class TfcImageBtn;
 class TLightBtn;

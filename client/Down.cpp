@@ -1,15 +1,15 @@
-#include "Down.h"
+#include "client/Down.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "Downids.h"
-#include "F_admin_connect.h"
-#include "Filedown.h"
-#include "Main.h"
-#include "Recordsearch.h"
-#include "records/record_texts.h"
-#include "yarrow.h"
+#include "client/Downids.h"
+#include "client/F_admin_connect.h"
+#include "client/Filedown.h"
+#include "client/Main.h"
+#include "client/Recordsearch.h"
+#include "recorder/records/record_texts.h"
+#include "outside/yarrow/yarrow.h"
 
 using namespace korvex;
 

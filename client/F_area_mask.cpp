@@ -1,8 +1,8 @@
-#include "F_area_mask.h"
+#include "client/F_area_mask.h"
 
-#include "Sysconfigids.h"
-#include "config/config_text.h"
-#include "language.h"
+#include "client/Sysconfigids.h"
+#include "recorder/config/config_text.h"
+#include "outside/language/language.h"
 
 TArea_mask* Area_mask = nullptr;
 

@@ -1,7 +1,7 @@
 // Privacy mask: the rectangle of one channel's picture that the recorder
 // covers, edited in a small dialog that snaps it to the recorder's grid.
 #pragma once
-#include "config/sysconfig.h"
+#include "recorder/config/sysconfig.h"
 #include "ui/ui.h"
 
 class TArea_mask : public TForm {

@@ -1,10 +1,10 @@
-#include "F_connect_progress.h"
+#include "client/F_connect_progress.h"
 
 #include <thread>
 
-#include "Livesession.h"
-#include "Netwait.h"
-#include "language.h"
+#include "client/Livesession.h"
+#include "client/Netwait.h"
+#include "outside/language/language.h"
 
 // What the worker needs; shared so that a worker still running after a
 // cancel keeps its socket and texts alive.

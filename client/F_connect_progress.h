@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Channelinfo.h"
-#include "controls/Kpcoolprogressbar.h"
+#include "client/Channelinfo.h"
+#include "client/controls/Kpcoolprogressbar.h"
 #include "ui/ui.h"
 
 class TConnectProgress : public TForm {

@@ -1,4 +1,4 @@
-#include "F_host_set.h"
+#include "client/F_host_set.h"
 
 THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   SetBorderStyle(bsDialog);

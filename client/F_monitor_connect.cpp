@@ -1,8 +1,8 @@
-#include "F_monitor_connect.h"
+#include "client/F_monitor_connect.h"
 
-#include "Dialogparts.h"
-#include "Main.h"
-#include "language.h"
+#include "client/Dialogparts.h"
+#include "client/Main.h"
+#include "outside/language/language.h"
 
 TMonitorConnect* MonitorConnect = nullptr;
 

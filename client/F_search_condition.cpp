@@ -1,9 +1,9 @@
-#include "F_search_condition.h"
+#include "client/F_search_condition.h"
 
-#include "Adminsession.h"
-#include "Main.h"
-#include "Videosearch.h"
-#include "language.h"
+#include "client/Adminsession.h"
+#include "client/Main.h"
+#include "client/Videosearch.h"
+#include "outside/language/language.h"
 
 TSearchCondition* SearchCondition = nullptr;
 

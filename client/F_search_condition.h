@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "records/search.h"
+#include "recorder/records/search.h"
 #include "ui/ui.h"
 
 class TSearchCondition : public TForm {

@@ -1,11 +1,11 @@
 // The frame of the system configuration dialog: pages, change tracking, the
 // page switch that fetches the record configuration, and Apply.
-#include "F_system_config.h"
+#include "client/F_system_config.h"
 
-#include "Locallog.h"
-#include "Main.h"
-#include "Sysconfigids.h"
-#include "language.h"
+#include "client/hostbook/Locallog.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
+#include "outside/language/language.h"
 
 namespace {
 

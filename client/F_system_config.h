@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/sysconfig.h"
+#include "recorder/config/sysconfig.h"
 #include "ui/ui.h"
 
 // Controls whose change the operator is told about after Apply: the recorder

@@ -2,10 +2,10 @@
 // colour and saturation of every channel, edited one channel at a time.
 #include <algorithm>
 
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // the per-channel blocks of the system record and the privacy mask entry.
 #include <algorithm>
 
-#include "F_area_mask.h"
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
+#include "client/F_area_mask.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
 
 namespace {
 

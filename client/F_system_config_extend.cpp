@@ -3,10 +3,10 @@
 // and the PTZ protocol list the protocol choice offers.
 #include <cstdio>
 
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
 
 namespace {
 

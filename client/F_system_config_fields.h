@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "config/config_choices.h"
-#include "config/config_text.h"
+#include "recorder/config/config_choices.h"
+#include "recorder/config/config_text.h"
 #include "ui/ui.h"
 
 // A value outside the choice's items selects nothing.

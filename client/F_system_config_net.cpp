@@ -1,10 +1,10 @@
 // Net page of the system configuration dialog: the recorder's addresses, its
 // server port and transport, and the alarm centre it reports to.
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
-#include "config/address_text.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
+#include "recorder/config/address_text.h"
 
 namespace {
 

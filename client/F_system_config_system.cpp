@@ -2,12 +2,12 @@
 // serial port page of the system configuration dialog.
 #include <cstring>
 
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
-#include "config/clock_exchange.h"
-#include "dvrtime.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
+#include "recorder/config/clock_exchange.h"
+#include "recorder/proto/dvrtime.h"
 
 namespace {
 

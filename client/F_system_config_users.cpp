@@ -1,9 +1,9 @@
 // Password and User Right pages of the system configuration dialog: the three
 // passwords and what operators and viewers may do with each channel.
-#include "F_system_config.h"
-#include "F_system_config_fields.h"
-#include "Main.h"
-#include "Sysconfigids.h"
+#include "client/F_system_config.h"
+#include "client/F_system_config_fields.h"
+#include "client/Main.h"
+#include "client/Sysconfigids.h"
 
 void TSystemConfig::BuildPasswordPage() {
   TTabSheet* p = TabSheet6;

@@ -1,13 +1,13 @@
-#include "Filedown.h"
+#include "client/Filedown.h"
 
 #include <ws2tcpip.h>
 
-#include "Netwait.h"
-#include "login.h"
-#include "records/download.h"
-#include "records/filerequest.h"
-#include "records/streamfileheader.h"
-#include "records/streamfilename.h"
+#include "client/Netwait.h"
+#include "recorder/proto/login.h"
+#include "recorder/records/download.h"
+#include "recorder/records/filerequest.h"
+#include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
 
 using namespace korvex;
 

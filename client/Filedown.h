@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "records/search.h"
+#include "recorder/records/search.h"
 
 // Free bytes that the current user may still write on the drive of the path;
 // -1 when the drive cannot be queried (a share, no such drive).

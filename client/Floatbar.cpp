@@ -1,12 +1,12 @@
-#include "Floatbar.h"
+#include "client/Floatbar.h"
 
-#include "Channelinfo.h"
-#include "Glyphs.h"
-#include "Main.h"
-#include "Ptzpresetbar.h"
-#include "Remoteplay.h"
-#include "language.h"
-#include "yarrow.h"
+#include "client/Channelinfo.h"
+#include "client/Glyphs.h"
+#include "client/Main.h"
+#include "client/Ptzpresetbar.h"
+#include "client/Remoteplay.h"
+#include "outside/language/language.h"
+#include "outside/yarrow/yarrow.h"
 
 TFloat* Float = nullptr;
 

@@ -1,7 +1,7 @@
 // The floating control bar over the video wall. It acts on the focused video
 // window; here it carries the remote playback controls and its close button.
 #pragma once
-#include "Floatids.h"
+#include "client/Floatids.h"
 #include "ui/ui.h"
 
 class TFloat : public TForm {

@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "client/Glyphs.h"
 
 #include <algorithm>
 

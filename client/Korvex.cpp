@@ -5,17 +5,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "F_admin_connect.h"
-#include "F_area_mask.h"
-#include "F_monitor_connect.h"
-#include "F_search_condition.h"
-#include "Floatbar.h"
-#include "Main.h"
-#include "Mapmonitorpassword.h"
-#include "Motionarea.h"
-#include "Ptzpresetbar.h"
-#include "Videoformat.h"
-#include "language.h"
+#include "client/F_admin_connect.h"
+#include "client/F_area_mask.h"
+#include "client/F_monitor_connect.h"
+#include "client/F_search_condition.h"
+#include "client/Floatbar.h"
+#include "client/Main.h"
+#include "client/Mapmonitorpassword.h"
+#include "client/Motionarea.h"
+#include "client/Ptzpresetbar.h"
+#include "client/Videoformat.h"
+#include "outside/language/language.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Lightbtn.h"
+#include "client/Lightbtn.h"
 
 TLightBtn::TLightBtn(TComponent* AOwner) : TCustomControl(AOwner, "TLightBtn") {
   width_ = 14;

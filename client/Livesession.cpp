@@ -1,21 +1,21 @@
-#include "Livesession.h"
+#include "client/Livesession.h"
 
 #include <ws2tcpip.h>
 
 #include <cstring>
 #include <thread>
 
-#include "Channelinfo.h"
-#include "F_connect_progress.h"
-#include "Floatbar.h"
-#include "Lightbtn.h"
-#include "Main.h"
-#include "Netwait.h"
-#include "Ptzpresetbar.h"
-#include "Remoteplay.h"
-#include "login.h"
-#include "stream.h"
-#include "yarrow.h"
+#include "client/Channelinfo.h"
+#include "client/F_connect_progress.h"
+#include "client/Floatbar.h"
+#include "client/Lightbtn.h"
+#include "client/Main.h"
+#include "client/Netwait.h"
+#include "client/Ptzpresetbar.h"
+#include "client/Remoteplay.h"
+#include "recorder/proto/login.h"
+#include "recorder/proto/stream.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace {
 

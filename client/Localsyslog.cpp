@@ -1,4 +1,4 @@
-#include "Localsyslog.h"
+#include "client/Localsyslog.h"
 
 TLocalLogForm::TLocalLogForm(TComponent* AOwner) : TForm(AOwner, "TLocalLogForm") {
   SetBorderStyle(bsDialog);

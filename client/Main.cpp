@@ -1,21 +1,21 @@
-#include "Main.h"
+#include "client/Main.h"
 
-#include "Locallog.h"
+#include "client/hostbook/Locallog.h"
 
 #include <cstdio>
 
-#include "F_admin_connect.h"
-#include "F_monitor_connect.h"
-#include "F_search_condition.h"
-#include "Floatbar.h"
-#include "Lightbtn.h"
-#include "Mapview.h"
-#include "Motionarea.h"
-#include "Down.h"
-#include "Livesession.h"
-#include "language.h"
-#include "mouse.h"
-#include "yarrow.h"
+#include "client/F_admin_connect.h"
+#include "client/F_monitor_connect.h"
+#include "client/F_search_condition.h"
+#include "client/Floatbar.h"
+#include "client/Lightbtn.h"
+#include "client/Mapview.h"
+#include "client/Motionarea.h"
+#include "client/Down.h"
+#include "client/Livesession.h"
+#include "outside/language/language.h"
+#include "outside/mouse/mouse.h"
+#include "outside/yarrow/yarrow.h"
 
 volatile bool ProgramExiting = false;
 TMainForm* MainForm = nullptr;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "Adminsession.h"
-#include "Channelinfo.h"
-#include "Hostbook.h"
-#include "Udp.h"
-#include "controls/Kpcoolprogressbar.h"
+#include "client/Adminsession.h"
+#include "client/Channelinfo.h"
+#include "client/hostbook/Hostbook.h"
+#include "client/Udp.h"
+#include "client/controls/Kpcoolprogressbar.h"
 #include "ui/ui.h"
 
 class TLightBtn;

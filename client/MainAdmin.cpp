@@ -1,11 +1,11 @@
 // The main window's side of the administrator session: login and logout
 // through the connect button, the administration menu and the commands that
 // act on the whole recorder (reboot, factory defaults).
-#include "F_admin_connect.h"
-#include "F_connect_progress.h"
-#include "F_system_config.h"
-#include "Main.h"
-#include "language.h"
+#include "client/F_admin_connect.h"
+#include "client/F_connect_progress.h"
+#include "client/F_system_config.h"
+#include "client/Main.h"
+#include "outside/language/language.h"
 
 namespace {
 

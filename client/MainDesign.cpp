@@ -1,8 +1,8 @@
 // The main window's controls, menus and timers as designed.
-#include "Glyphs.h"
-#include "Lightbtn.h"
-#include "Main.h"
-#include "Mainids.h"
+#include "client/Glyphs.h"
+#include "client/Lightbtn.h"
+#include "client/Main.h"
+#include "client/Mainids.h"
 
 namespace {
 

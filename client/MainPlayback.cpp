@@ -1,9 +1,9 @@
 // The main window's commands of remote playback.
-#include "Channelinfo.h"
-#include "F_search_condition.h"
-#include "Floatbar.h"
-#include "Main.h"
-#include "Remoteplay.h"
+#include "client/Channelinfo.h"
+#include "client/F_search_condition.h"
+#include "client/Floatbar.h"
+#include "client/Main.h"
+#include "client/Remoteplay.h"
 
 void TMainForm::RemotePlayClick(TObject*) {
   if (Touring || TourSuspended) {

@@ -5,16 +5,16 @@
 
 #include <cstdio>
 
-#include "Down.h"
-#include "F_host_set.h"
-#include "F_monitor_connect.h"
-#include "Livesession.h"
-#include "Lightbtn.h"
-#include "Localsyslog.h"
-#include "Main.h"
-#include "Mapsetting.h"
-#include "Mapview.h"
-#include "yarrow.h"
+#include "client/Down.h"
+#include "client/F_host_set.h"
+#include "client/F_monitor_connect.h"
+#include "client/Livesession.h"
+#include "client/Lightbtn.h"
+#include "client/Localsyslog.h"
+#include "client/Main.h"
+#include "client/Mapsetting.h"
+#include "client/Mapview.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Mapmonitorpassword.h"
+#include "client/Mapmonitorpassword.h"
 
 TMapMonitorForm* MapMonitorForm = nullptr;
 

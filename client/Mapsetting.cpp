@@ -1,4 +1,4 @@
-#include "Mapsetting.h"
+#include "client/Mapsetting.h"
 
 TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSetting") {
   SetBorderStyle(bsDialog);

@@ -1,6 +1,6 @@
-#include "Mapview.h"
+#include "client/Mapview.h"
 
-#include "Main.h"
+#include "client/Main.h"
 
 TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
   SetBorderStyle(bsSingle);

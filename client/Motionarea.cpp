@@ -1,4 +1,4 @@
-#include "Motionarea.h"
+#include "client/Motionarea.h"
 
 TMotionAreaSet* MotionAreaSet = nullptr;
 

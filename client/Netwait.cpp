@@ -1,4 +1,4 @@
-#include "Netwait.h"
+#include "client/Netwait.h"
 
 #include <ws2tcpip.h>
 

@@ -1,4 +1,4 @@
-#include "Ptzpresetbar.h"
+#include "client/Ptzpresetbar.h"
 
 TFmPTZPresetBar* FmPTZPresetBar = nullptr;
 

@@ -1,7 +1,7 @@
-#include "Recordsearch.h"
+#include "client/Recordsearch.h"
 
-#include "Adminsession.h"
-#include "Main.h"
+#include "client/Adminsession.h"
+#include "client/Main.h"
 
 using namespace korvex;
 

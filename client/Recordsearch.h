@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "records/search.h"
+#include "recorder/records/search.h"
 
 // True with the records in reply order. On a wrong reply the message box is
 // shown and the administrator session is ended; a reply cut short is a

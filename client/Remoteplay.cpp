@@ -1,18 +1,18 @@
-#include "Remoteplay.h"
+#include "client/Remoteplay.h"
 
 #include <cstring>
 
-#include "Channelinfo.h"
-#include "F_admin_connect.h"
-#include "F_search_condition.h"
-#include "Floatbar.h"
-#include "Lightbtn.h"
-#include "Livesession.h"
-#include "Main.h"
-#include "Netwait.h"
-#include "Ptzpresetbar.h"
-#include "records/filerequest.h"
-#include "yarrow.h"
+#include "client/Channelinfo.h"
+#include "client/F_admin_connect.h"
+#include "client/F_search_condition.h"
+#include "client/Floatbar.h"
+#include "client/Lightbtn.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "client/Netwait.h"
+#include "client/Ptzpresetbar.h"
+#include "recorder/records/filerequest.h"
+#include "outside/yarrow/yarrow.h"
 
 using korvex::PLAYNODE;
 

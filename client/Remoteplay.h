@@ -2,7 +2,7 @@
 // a list of PLAYNODEs, one file after the other, over a playback session of
 // its own, driven from the floating bar and the main window's timer.
 #pragma once
-#include "records/playnode.h"
+#include "recorder/records/playnode.h"
 
 class TTrackBar;
 

@@ -1,10 +1,10 @@
-#include "Udpsock.h"
+#include "client/Udpsock.h"
 
 #include <ws2tcpip.h>
 
 #include <cstring>
 
-#include "Netwait.h"
+#include "client/Netwait.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Videoformat.h"
+#include "client/Videoformat.h"
 
 TVideoFormatForm* VideoFormatForm = nullptr;
 

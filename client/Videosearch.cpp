@@ -1,14 +1,14 @@
-#include "Videosearch.h"
+#include "client/Videosearch.h"
 
 #include <cstdio>
 
-#include "Channelinfo.h"
-#include "F_search_condition.h"
-#include "Main.h"
-#include "Recordsearch.h"
-#include "Remoteplay.h"
-#include "language.h"
-#include "records/playnode.h"
+#include "client/Channelinfo.h"
+#include "client/F_search_condition.h"
+#include "client/Main.h"
+#include "client/Recordsearch.h"
+#include "client/Remoteplay.h"
+#include "outside/language/language.h"
+#include "recorder/records/playnode.h"
 
 using korvex::RECORDINFO;
 

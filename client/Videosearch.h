@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "records/search.h"
+#include "recorder/records/search.h"
 #include "ui/ui.h"
 
 class TSearchResponse : public TForm {

@@ -1,6 +1,6 @@
 // The configuration records as the control interface reads and seeds them.
-#include "eventlog.h"
-#include "server.h"
+#include "sim/eventlog.h"
+#include "sim/server.h"
 
 namespace sim {
 

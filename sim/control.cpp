@@ -1,10 +1,10 @@
-#include "control.h"
+#include "sim/control.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-#include "server.h"
+#include "sim/server.h"
 
 namespace sim {
 namespace {

@@ -1,12 +1,12 @@
-#include "server.h"
+#include "sim/server.h"
 
-#include "bytes.h"
-#include "cmdheader.h"
-#include "commands.h"
-#include "login.h"
-#include "ptz.h"
+#include "media/common/bytes.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/login.h"
+#include "recorder/proto/ptz.h"
 
-#include "server_internal.h"
+#include "sim/server_internal.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "eventlog.h"
+#include "sim/eventlog.h"
 
 #include <cinttypes>
 

@@ -1,11 +1,11 @@
-#include "filesender.h"
+#include "sim/filesender.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "net/socket.h"
+#include "sim/net/socket.h"
 
 namespace sim {
 namespace {

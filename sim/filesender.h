@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "eventlog.h"
+#include "sim/eventlog.h"
 
 namespace sim {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "eventlog.h"
-#include "options.h"
-#include "server.h"
-#include "streamgen_source.h"
+#include "sim/eventlog.h"
+#include "sim/options.h"
+#include "sim/server.h"
+#include "sim/streamgen_source.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "sim/options.h"
 
 #include <cstdlib>
 
-#include "stream.h"
+#include "recorder/proto/stream.h"
 
 namespace sim {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net/socket.h"
+#include "sim/net/socket.h"
 
 namespace sim {
 

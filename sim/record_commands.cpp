@@ -1,13 +1,13 @@
 // Record searches, downloads and remote playback of recorded files.
 #include <cstdio>
 
-#include "bytes.h"
-#include "commands.h"
-#include "filerequest.h"
-#include "login.h"
-#include "search.h"
+#include "media/common/bytes.h"
+#include "recorder/proto/commands.h"
+#include "recorder/records/filerequest.h"
+#include "recorder/proto/login.h"
+#include "recorder/records/search.h"
 
-#include "server_internal.h"
+#include "sim/server_internal.h"
 
 namespace sim {
 

@@ -1,11 +1,11 @@
-#include "recordings.h"
+#include "sim/recordings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
-#include "longtime.h"
+#include "media/common/longtime.h"
 
 namespace sim {
 namespace {

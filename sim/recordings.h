@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "framesource.h"
-#include "options.h"
-#include "search.h"
+#include "sim/framesource.h"
+#include "sim/options.h"
+#include "recorder/records/search.h"
 
 namespace sim {
 

@@ -1,14 +1,14 @@
-#include "server.h"
+#include "sim/server.h"
 
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <sstream>
 
-#include "commands.h"
-#include "notify.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/notify.h"
 
-#include "server_internal.h"
+#include "sim/server_internal.h"
 
 namespace sim {
 

@@ -1,13 +1,13 @@
-#include "server.h"
+#include "sim/server.h"
 
 #include <ctime>
 
-#include "cmdheader.h"
-#include "commands.h"
-#include "control.h"
-#include "longtime.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "sim/control.h"
+#include "media/common/longtime.h"
 
-#include "server_internal.h"
+#include "sim/server_internal.h"
 
 namespace sim {
 

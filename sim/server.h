@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "eventlog.h"
-#include "faults.h"
-#include "framesource.h"
-#include "net/socket.h"
-#include "options.h"
-#include "recordings.h"
-#include "streamer.h"
+#include "sim/eventlog.h"
+#include "sim/faults.h"
+#include "sim/framesource.h"
+#include "sim/net/socket.h"
+#include "sim/options.h"
+#include "sim/recordings.h"
+#include "sim/streamer.h"
 
 namespace sim {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "filesender.h"
-#include "server.h"
-#include "stream.h"
+#include "sim/filesender.h"
+#include "sim/server.h"
+#include "recorder/proto/stream.h"
 
 namespace sim {
 namespace detail {

@@ -1,9 +1,9 @@
-#include "streamer.h"
+#include "sim/streamer.h"
 
 #include <chrono>
 
-#include "bytes.h"
-#include "frame.h"
+#include "media/common/bytes.h"
+#include "media/common/frame.h"
 
 namespace sim {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "eventlog.h"
-#include "framesource.h"
-#include "net/socket.h"
+#include "sim/eventlog.h"
+#include "sim/framesource.h"
+#include "sim/net/socket.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
-#include "streamgen_source.h"
+#include "sim/streamgen_source.h"
 
 #include <cstdio>
 
-#include "channelstream.h"
+#include "tools/streamgen/channelstream.h"
 
 namespace sim {
 namespace {

@@ -1,7 +1,7 @@
 // The simulator's channel streams: the stream generator's test picture with
 // its running clock and tone audio.
 #pragma once
-#include "framesource.h"
+#include "sim/framesource.h"
 
 namespace sim {
 

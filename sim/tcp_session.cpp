@@ -1,16 +1,16 @@
-#include "server.h"
+#include "sim/server.h"
 
 #include <ctime>
 
-#include "bytes.h"
-#include "cmdheader.h"
-#include "commands.h"
-#include "dvrtime.h"
-#include "frame.h"
-#include "login.h"
-#include "tonesource.h"
+#include "media/common/bytes.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/dvrtime.h"
+#include "media/common/frame.h"
+#include "recorder/proto/login.h"
+#include "sim/tonesource.h"
 
-#include "server_internal.h"
+#include "sim/server_internal.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
-#include "tonesource.h"
+#include "sim/tonesource.h"
 
 #include <cmath>
 
-#include "frame.h"
+#include "media/common/frame.h"
 
 namespace sim {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "adpcm.h"
-#include "framesource.h"
+#include "media/common/adpcm.h"
+#include "sim/framesource.h"
 
 namespace sim {
 

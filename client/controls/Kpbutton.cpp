@@ -1,4 +1,4 @@
-#include "controls/Kpbutton.h"
+#include "client/controls/Kpbutton.h"
 
 #include <windowsx.h>
 

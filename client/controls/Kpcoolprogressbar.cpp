@@ -1,4 +1,4 @@
-#include "controls/Kpcoolprogressbar.h"
+#include "client/controls/Kpcoolprogressbar.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "controls/Kpedit.h"
+#include "client/controls/Kpedit.h"
 
 TKpEdit::TKpEdit(TComponent* AOwner)
     : TEdit(AOwner), enterColor_(RGBColor(123, 158, 189)), leaveColor_(RGBColor(123, 158, 189)) {

@@ -1,4 +1,4 @@
-#include "Hostbook.h"
+#include "client/hostbook/Hostbook.h"
 
 #include <algorithm>
 

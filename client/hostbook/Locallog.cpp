@@ -1,4 +1,4 @@
-#include "Locallog.h"
+#include "client/hostbook/Locallog.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "audiopin.h"
+#include "media/brenvik/audiopin.h"
 
-#include "sourcepusher.h"
+#include "media/brenvik/sourcepusher.h"
 
 namespace brenvik {
 

@@ -1,8 +1,8 @@
 // "Mpeg Audio Push": 40 ms of 8 kHz 16-bit mono PCM per sample from the
 // source's PCM ring; silence when the ring is empty.
 #pragma once
-#include "lock.h"
-#include "sourcepin.h"
+#include "media/dshow/lock.h"
+#include "media/dshow/sourcepin.h"
 
 namespace brenvik {
 

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "brenvik.h"
-#include "longtime.h"
-#include "player.h"
-#include "slots.h"
+#include "media/brenvik/brenvik.h"
+#include "media/common/longtime.h"
+#include "media/brenvik/player.h"
+#include "media/brenvik/slots.h"
 
 // The decoder library, bound by ordinal.
 extern "C" __declspec(dllimport) int DECODER_CALL DecoderEntry(void* handle, int op, void* record1, void* record2);

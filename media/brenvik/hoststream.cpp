@@ -1,4 +1,4 @@
-#include "hoststream.h"
+#include "media/brenvik/hoststream.h"
 
 #include <climits>
 #include <cstdint>

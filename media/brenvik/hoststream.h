@@ -3,8 +3,8 @@
 #pragma once
 #include <atomic>
 
-#include "brenvik.h"
-#include "streamaccess.h"
+#include "media/brenvik/brenvik.h"
+#include "media/brenvik/streamaccess.h"
 
 namespace brenvik {
 

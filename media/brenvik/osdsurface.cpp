@@ -1,4 +1,4 @@
-#include "osdsurface.h"
+#include "media/brenvik/osdsurface.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "picturebits.h"
-#include "textlayout.h"
+#include "media/brenvik/picturebits.h"
+#include "media/brenvik/textlayout.h"
 
 namespace brenvik {
 

@@ -1,9 +1,9 @@
-#include "picturebits.h"
+#include "media/brenvik/picturebits.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "bytes.h"
+#include "media/common/bytes.h"
 
 namespace brenvik {
 

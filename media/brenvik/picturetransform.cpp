@@ -1,11 +1,11 @@
-#include "picturetransform.h"
+#include "media/brenvik/picturetransform.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "speed.h"
-#include "videopin.h"
+#include "media/brenvik/speed.h"
+#include "media/brenvik/videopin.h"
 
 namespace brenvik {
 

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <memory>
 
-#include "comptr.h"
-#include "lock.h"
-#include "osdsurface.h"
-#include "picturebits.h"
-#include "transformfilter.h"
+#include "media/dshow/comptr.h"
+#include "media/dshow/lock.h"
+#include "media/brenvik/osdsurface.h"
+#include "media/brenvik/picturebits.h"
+#include "media/dshow/transformfilter.h"
 
 namespace brenvik {
 

@@ -1,9 +1,9 @@
-#include "player.h"
+#include "media/brenvik/player.h"
 
-#include "audiopin.h"
-#include "picturetransform.h"
-#include "sourcepusher.h"
-#include "videopin.h"
+#include "media/brenvik/audiopin.h"
+#include "media/brenvik/picturetransform.h"
+#include "media/brenvik/sourcepusher.h"
+#include "media/brenvik/videopin.h"
 
 namespace brenvik {
 

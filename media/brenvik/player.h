@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "brenvik.h"
-#include "comptr.h"
-#include "decoder_api.h"
+#include "media/brenvik/brenvik.h"
+#include "media/dshow/comptr.h"
+#include "media/common/decoder_api.h"
 
 namespace brenvik {
 

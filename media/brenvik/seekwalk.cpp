@@ -1,4 +1,4 @@
-#include "seekwalk.h"
+#include "media/brenvik/seekwalk.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
-#include "framereader.h"
-#include "streamaccess.h"
+#include "media/common/frame.h"
+#include "media/common/framereader.h"
+#include "media/brenvik/streamaccess.h"
 
 namespace brenvik {
 

@@ -1,12 +1,12 @@
-#include "sourcepusher.h"
+#include "media/brenvik/sourcepusher.h"
 
 #include <memory>
 #include <new>
 
-#include "audiopin.h"
-#include "picturetransform.h"
-#include "speed.h"
-#include "videopin.h"
+#include "media/brenvik/audiopin.h"
+#include "media/brenvik/picturetransform.h"
+#include "media/brenvik/speed.h"
+#include "media/brenvik/videopin.h"
 
 namespace brenvik {
 

@@ -6,12 +6,12 @@
 
 #include <atomic>
 
-#include "brenvik.h"
-#include "comptr.h"
-#include "decoder_api.h"
-#include "hoststream.h"
-#include "sourcefilter.h"
-#include "streamcore.h"
+#include "media/brenvik/brenvik.h"
+#include "media/dshow/comptr.h"
+#include "media/common/decoder_api.h"
+#include "media/brenvik/hoststream.h"
+#include "media/dshow/sourcefilter.h"
+#include "media/brenvik/streamcore.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "speed.h"
+#include "media/brenvik/speed.h"
 
 #include <climits>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 namespace brenvik {
 

@@ -1,12 +1,12 @@
-#include "streamcore.h"
+#include "media/brenvik/streamcore.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "adpcm.h"
-#include "frame.h"
-#include "longtime.h"
-#include "seekwalk.h"
+#include "media/common/adpcm.h"
+#include "media/common/frame.h"
+#include "media/common/longtime.h"
+#include "media/brenvik/seekwalk.h"
 
 namespace brenvik {
 

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "framereader.h"
-#include "pcmring.h"
-#include "streamaccess.h"
+#include "media/common/framereader.h"
+#include "media/common/pcmring.h"
+#include "media/brenvik/streamaccess.h"
 
 namespace brenvik {
 

@@ -1,4 +1,4 @@
-#include "textlayout.h"
+#include "media/brenvik/textlayout.h"
 
 namespace brenvik {
 

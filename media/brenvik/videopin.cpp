@@ -1,8 +1,8 @@
-#include "videopin.h"
+#include "media/brenvik/videopin.h"
 
-#include "frame.h"
-#include "sourcepusher.h"
-#include "speed.h"
+#include "media/common/frame.h"
+#include "media/brenvik/sourcepusher.h"
+#include "media/brenvik/speed.h"
 
 namespace brenvik {
 

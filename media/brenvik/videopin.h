@@ -3,10 +3,10 @@
 #pragma once
 #include <memory>
 
-#include "decoder_api.h"
-#include "lock.h"
-#include "picturedecoder.h"
-#include "sourcepin.h"
+#include "media/common/decoder_api.h"
+#include "media/dshow/lock.h"
+#include "media/common/picturedecoder.h"
+#include "media/dshow/sourcepin.h"
 
 namespace brenvik {
 

@@ -1,6 +1,6 @@
-#include "adpcm.h"
+#include "media/common/adpcm.h"
 
-#include "bytes.h"
+#include "media/common/bytes.h"
 
 namespace media {
 namespace {

@@ -1,4 +1,4 @@
-#include "colour.h"
+#include "media/common/colour.h"
 
 namespace media {
 namespace {

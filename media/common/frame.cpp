@@ -1,8 +1,8 @@
-#include "frame.h"
+#include "media/common/frame.h"
 
 #include <cstring>
 
-#include "bytes.h"
+#include "media/common/bytes.h"
 
 namespace media {
 

@@ -1,4 +1,4 @@
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 #include <algorithm>
 #include <cstring>

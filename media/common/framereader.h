@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
+#include "media/common/frame.h"
 
 namespace media {
 

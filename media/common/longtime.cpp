@@ -1,4 +1,4 @@
-#include "longtime.h"
+#include "media/common/longtime.h"
 
 namespace media {
 namespace {

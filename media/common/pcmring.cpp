@@ -1,4 +1,4 @@
-#include "pcmring.h"
+#include "media/common/pcmring.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "picturedecoder.h"
+#include "media/common/picturedecoder.h"
 
 #include <cstring>
 #include <limits>
 
-#include "colour.h"
+#include "media/common/colour.h"
 
 namespace media {
 namespace {

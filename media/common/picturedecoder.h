@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoder_api.h"
+#include "media/common/decoder_api.h"
 
 namespace media {
 

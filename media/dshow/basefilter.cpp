@@ -1,9 +1,9 @@
-#include "basefilter.h"
+#include "media/dshow/basefilter.h"
 
 #include <cwchar>
 
-#include "enums.h"
-#include "pin.h"
+#include "media/dshow/enums.h"
+#include "media/dshow/pin.h"
 
 namespace dshow {
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "comptr.h"
-#include "lock.h"
+#include "media/dshow/comptr.h"
+#include "media/dshow/lock.h"
 
 namespace dshow {
 

@@ -1,9 +1,9 @@
-#include "enums.h"
+#include "media/dshow/enums.h"
 
 #include <new>
 
-#include "basefilter.h"
-#include "pin.h"
+#include "media/dshow/basefilter.h"
+#include "media/dshow/pin.h"
 
 namespace dshow {
 

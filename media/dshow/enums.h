@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "comptr.h"
+#include "media/dshow/comptr.h"
 
 namespace dshow {
 

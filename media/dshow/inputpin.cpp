@@ -1,6 +1,6 @@
-#include "inputpin.h"
+#include "media/dshow/inputpin.h"
 
-#include "basefilter.h"
+#include "media/dshow/basefilter.h"
 
 namespace dshow {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <atomic>
 
-#include "pin.h"
+#include "media/dshow/pin.h"
 
 namespace dshow {
 

@@ -1,4 +1,4 @@
-#include "mediatype.h"
+#include "media/dshow/mediatype.h"
 
 #include <cstring>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "outputpin.h"
+#include "media/dshow/outputpin.h"
 
-#include "basefilter.h"
+#include "media/dshow/basefilter.h"
 
 namespace dshow {
 

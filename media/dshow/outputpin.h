@@ -1,7 +1,7 @@
 // Output pin: connection by media type, allocator negotiation with the
 // downstream IMemInputPin, and delivery.
 #pragma once
-#include "pin.h"
+#include "media/dshow/pin.h"
 
 namespace dshow {
 

@@ -1,10 +1,10 @@
-#include "pin.h"
+#include "media/dshow/pin.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "basefilter.h"
-#include "enums.h"
+#include "media/dshow/basefilter.h"
+#include "media/dshow/enums.h"
 
 namespace dshow {
 

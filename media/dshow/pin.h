@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "comptr.h"
-#include "lock.h"
-#include "mediatype.h"
+#include "media/dshow/comptr.h"
+#include "media/dshow/lock.h"
+#include "media/dshow/mediatype.h"
 
 namespace dshow {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "basefilter.h"
-#include "sourcepin.h"
+#include "media/dshow/basefilter.h"
+#include "media/dshow/sourcepin.h"
 
 namespace dshow {
 

@@ -1,6 +1,6 @@
-#include "sourcepin.h"
+#include "media/dshow/sourcepin.h"
 
-#include "basefilter.h"
+#include "media/dshow/basefilter.h"
 
 namespace dshow {
 

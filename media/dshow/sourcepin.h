@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "outputpin.h"
+#include "media/dshow/outputpin.h"
 
 namespace dshow {
 

@@ -1,4 +1,4 @@
-#include "transformfilter.h"
+#include "media/dshow/transformfilter.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // A filter with one input and one output pin that copies or changes each
 // sample into a buffer of the output's allocator.
 #pragma once
-#include "basefilter.h"
-#include "inputpin.h"
-#include "outputpin.h"
+#include "media/dshow/basefilter.h"
+#include "media/dshow/inputpin.h"
+#include "media/dshow/outputpin.h"
 
 namespace dshow {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <new>
 
-#include "decoder_api.h"
-#include "session.h"
-#include "xvidlib.h"
+#include "media/common/decoder_api.h"
+#include "outside/decoder/session.h"
+#include "outside/decoder/xvidlib.h"
 
 namespace decoder {
 namespace {

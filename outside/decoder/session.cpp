@@ -1,12 +1,12 @@
-#include "session.h"
+#include "outside/decoder/session.h"
 
 #include <xvid.h>
 
 #include <cstring>
 #include <new>
 
-#include "streamheader.h"
-#include "xvid_layout.h"
+#include "outside/decoder/streamheader.h"
+#include "outside/xvidcore/xvid_layout.h"
 
 namespace decoder {
 namespace {

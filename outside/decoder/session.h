@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "decoder_api.h"
-#include "xvidlib.h"
+#include "media/common/decoder_api.h"
+#include "outside/decoder/xvidlib.h"
 
 namespace decoder {
 

@@ -1,4 +1,4 @@
-#include "streamheader.h"
+#include "outside/decoder/streamheader.h"
 
 namespace decoder {
 namespace {

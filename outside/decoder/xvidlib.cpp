@@ -1,4 +1,4 @@
-#include "xvidlib.h"
+#include "outside/decoder/xvidlib.h"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
-#include "clients.h"
+#include "outside/language/clients.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
 
-#include "langfiles.h"
-#include "language.h"
+#include "outside/language/langfiles.h"
+#include "outside/language/language.h"
 
 namespace language {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "library.h"
+#include "outside/language/library.h"
 
 namespace language {
 namespace {

@@ -1,4 +1,4 @@
-#include "langfiles.h"
+#include "outside/language/langfiles.h"
 
 #include <algorithm>
 

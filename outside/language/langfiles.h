@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "strtable.h"
+#include "outside/portable/strtable.h"
 
 namespace language {
 

@@ -1,4 +1,4 @@
-#include "language.h"
+#include "outside/language/language.h"
 
 #include <memory>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "clients.h"
-#include "library.h"
+#include "outside/language/clients.h"
+#include "outside/language/library.h"
 
 namespace language {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "langfiles.h"
+#include "outside/language/langfiles.h"
 
 namespace language {
 

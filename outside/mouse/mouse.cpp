@@ -1,4 +1,4 @@
-#include "mouse.h"
+#include "outside/mouse/mouse.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "strtable.h"
+#include "outside/portable/strtable.h"
 
 namespace strtable {
 namespace {

@@ -1,4 +1,4 @@
-#include "walllayout.h"
+#include "outside/portable/walllayout.h"
 
 namespace wall {
 namespace {

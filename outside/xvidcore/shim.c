@@ -5,7 +5,7 @@
 #include <windef.h>
 #include <xvid.h>
 
-#include "xvid_layout.h"
+#include "outside/xvidcore/xvid_layout.h"
 
 XVID_LAYOUT_CHECK_64();
 

@@ -1,4 +1,4 @@
-#include "audioout.h"
+#include "outside/yarrow/audioout.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "bmpfile.h"
+#include "outside/yarrow/bmpfile.h"
 
 namespace yarrow {
 namespace {

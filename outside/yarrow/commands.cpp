@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "player.h"
-#include "spool.h"
-#include "yarrow.h"
+#include "outside/yarrow/player.h"
+#include "outside/yarrow/spool.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace yarrow {
 namespace {

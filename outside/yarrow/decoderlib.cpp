@@ -1,4 +1,4 @@
-#include "decoderlib.h"
+#include "outside/yarrow/decoderlib.h"
 
 #include <windows.h>
 

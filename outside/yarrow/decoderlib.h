@@ -2,7 +2,7 @@
 // and kept for the life of the process.
 #pragma once
 
-#include "decoder_api.h"
+#include "media/common/decoder_api.h"
 
 namespace yarrow {
 

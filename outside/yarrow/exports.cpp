@@ -1,11 +1,11 @@
 // The exports of Yarrow.dll.
 #include <winsock2.h>
 
-#include "yarrow.h"
+#include "outside/yarrow/yarrow.h"
 
-#include "players.h"
-#include "wall.h"
-#include "walllayout.h"
+#include "outside/yarrow/players.h"
+#include "outside/yarrow/wall.h"
+#include "outside/portable/walllayout.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "picture.h"
+#include "outside/yarrow/picture.h"
 
 #include <cstring>
 
-#include "bmpfile.h"
-#include "decoderlib.h"
-#include "streamheader.h"
+#include "outside/yarrow/bmpfile.h"
+#include "outside/yarrow/decoderlib.h"
+#include "outside/decoder/streamheader.h"
 
 namespace yarrow {
 namespace {

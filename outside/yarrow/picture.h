@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "picturedecoder.h"
+#include "media/common/picturedecoder.h"
 
 namespace yarrow {
 

@@ -3,9 +3,9 @@
 // pausing, stepping, jumping and changing speed on command.
 #include <vector>
 
-#include "player.h"
-#include "socketsource.h"
-#include "spool.h"
+#include "outside/yarrow/player.h"
+#include "outside/yarrow/socketsource.h"
+#include "outside/yarrow/spool.h"
 
 namespace yarrow {
 namespace {

@@ -1,16 +1,16 @@
-#include "player.h"
+#include "outside/yarrow/player.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "adpcm.h"
-#include "longtime.h"
-#include "socketsource.h"
-#include "spool.h"
-#include "wall.h"
-#include "yarrow.h"
+#include "media/common/adpcm.h"
+#include "media/common/longtime.h"
+#include "outside/yarrow/socketsource.h"
+#include "outside/yarrow/spool.h"
+#include "outside/yarrow/wall.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace yarrow {
 namespace {

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <thread>
 
-#include "audioout.h"
-#include "frame.h"
-#include "picture.h"
-#include "recording.h"
+#include "outside/yarrow/audioout.h"
+#include "media/common/frame.h"
+#include "outside/yarrow/picture.h"
+#include "outside/yarrow/recording.h"
 
 namespace yarrow {
 

@@ -1,12 +1,12 @@
-#include "players.h"
+#include "outside/yarrow/players.h"
 
 #include <memory>
 #include <mutex>
 
-#include "player.h"
-#include "wall.h"
-#include "walllayout.h"
-#include "yarrow.h"
+#include "outside/yarrow/player.h"
+#include "outside/yarrow/wall.h"
+#include "outside/portable/walllayout.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace yarrow {
 namespace {

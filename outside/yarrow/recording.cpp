@@ -1,4 +1,4 @@
-#include "recording.h"
+#include "outside/yarrow/recording.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "socketsource.h"
+#include "outside/yarrow/socketsource.h"
 
 #include <windows.h>
 

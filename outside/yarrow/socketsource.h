@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 namespace yarrow {
 

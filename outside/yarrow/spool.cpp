@@ -1,4 +1,4 @@
-#include "spool.h"
+#include "outside/yarrow/spool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 namespace yarrow {
 

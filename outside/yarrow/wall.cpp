@@ -1,4 +1,4 @@
-#include "wall.h"
+#include "outside/yarrow/wall.h"
 
 #include <windowsx.h>
 

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "walllayout.h"
+#include "outside/portable/walllayout.h"
 
 namespace yarrow {
 

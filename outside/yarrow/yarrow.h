@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "longtime.h"
+#include "media/common/longtime.h"
 
 #ifdef YARROW_BUILDING
 #define YARROW_API extern "C" __declspec(dllexport)

@@ -1,4 +1,4 @@
-#include "socket.h"
+#include "sim/net/socket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "picturebits.h"
-#include "seekwalk.h"
-#include "slots.h"
-#include "speed.h"
-#include "stream_fixture.h"
-#include "streamcore.h"
-#include "textlayout.h"
+#include "media/common/bytes.h"
+#include "media/brenvik/picturebits.h"
+#include "media/brenvik/seekwalk.h"
+#include "media/brenvik/slots.h"
+#include "media/brenvik/speed.h"
+#include "tests/brenvik/stream_fixture.h"
+#include "media/brenvik/streamcore.h"
+#include "media/brenvik/textlayout.h"
 
 using namespace brenvik;
 using brenviktest::MemoryAccess;

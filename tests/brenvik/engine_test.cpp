@@ -13,17 +13,17 @@
 #include <thread>
 #include <vector>
 
-#include "adpcm.h"
-#include "audiopin.h"
-#include "bytes.h"
-#include "decoder_api.h"
-#include "inputpin.h"
-#include "picturetransform.h"
-#include "player.h"
-#include "sourcepusher.h"
-#include "stream_fixture.h"
-#include "testhost.h"
-#include "videopin.h"
+#include "media/common/adpcm.h"
+#include "media/brenvik/audiopin.h"
+#include "media/common/bytes.h"
+#include "media/common/decoder_api.h"
+#include "media/dshow/inputpin.h"
+#include "media/brenvik/picturetransform.h"
+#include "media/brenvik/player.h"
+#include "media/brenvik/sourcepusher.h"
+#include "tests/brenvik/stream_fixture.h"
+#include "tests/brenvik/testhost.h"
+#include "media/brenvik/videopin.h"
 
 using namespace brenviktest;
 using brenvik::Player;

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "brenvik.h"
-#include "bytes.h"
-#include "frame.h"
-#include "testhost.h"
+#include "media/brenvik/brenvik.h"
+#include "media/common/bytes.h"
+#include "media/common/frame.h"
+#include "tests/brenvik/testhost.h"
 
 using namespace brenviktest;
 

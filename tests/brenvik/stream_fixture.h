@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frame.h"
-#include "streamaccess.h"
+#include "media/common/frame.h"
+#include "media/brenvik/streamaccess.h"
 
 namespace brenviktest {
 

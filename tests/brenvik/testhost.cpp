@@ -1,4 +1,4 @@
-#include "testhost.h"
+#include "tests/brenvik/testhost.h"
 
 #include <cstdlib>
 #include <cstring>

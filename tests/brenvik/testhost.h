@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "brenvik.h"
+#include "media/brenvik/brenvik.h"
 
 namespace brenviktest {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "adpcm.h"
-#include "bytes.h"
+#include "media/common/adpcm.h"
+#include "media/common/bytes.h"
 
 namespace {
 

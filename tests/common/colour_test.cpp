@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "colour.h"
+#include "media/common/colour.h"
 
 namespace {
 

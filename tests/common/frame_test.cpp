@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame.h"
+#include "media/common/frame.h"
 
 namespace {
 

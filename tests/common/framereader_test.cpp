@@ -4,8 +4,8 @@
 #include <deque>
 #include <vector>
 
-#include "framereader.h"
-#include "stream_builder.h"
+#include "media/common/framereader.h"
+#include "tests/common/stream_builder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "longtime.h"
+#include "media/common/longtime.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "pcmring.h"
+#include "media/common/pcmring.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "colour.h"
-#include "picturedecoder.h"
+#include "media/common/colour.h"
+#include "media/common/picturedecoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
+#include "media/common/frame.h"
 
 namespace testing_stream {
 

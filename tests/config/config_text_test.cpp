@@ -1,4 +1,4 @@
-#include "config_text.h"
+#include "recorder/config/config_text.h"
 
 #include <gtest/gtest.h>
 

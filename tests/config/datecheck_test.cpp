@@ -2,7 +2,7 @@
 // date or time to the recorder.
 #include <gtest/gtest.h>
 
-#include "datecheck.h"
+#include "recorder/config/datecheck.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "config_choices.h"
-#include "config_exchange.h"
+#include "recorder/config/config_choices.h"
+#include "recorder/config/config_exchange.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "recconfig.h"
+#include "recorder/config/recconfig.h"
 
 namespace {
 

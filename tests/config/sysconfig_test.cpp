@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "address_text.h"
-#include "sysconfig.h"
+#include "recorder/config/address_text.h"
+#include "recorder/config/sysconfig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pixels as the screen shows them, read from the desktop's device context.
 #include <cstdio>
 
-#include "driver/guidriver.h"
+#include "tests/driver/guidriver.h"
 
 namespace guidriver {
 

@@ -1,4 +1,4 @@
-#include "driver/guidriver.h"
+#include "tests/driver/guidriver.h"
 
 #include <commctrl.h>
 

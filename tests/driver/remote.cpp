@@ -1,7 +1,7 @@
 // Reading list views, tree views and tooltips of another process: their
 // messages carry structure pointers, so the structures and text buffers are
 // placed in that process's memory.
-#include "driver/guidriver.h"
+#include "tests/driver/guidriver.h"
 
 #include <commctrl.h>
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "comptr.h"
-#include "enums.h"
-#include "mediatype.h"
-#include "testfilters.h"
+#include "media/dshow/comptr.h"
+#include "media/dshow/enums.h"
+#include "media/dshow/mediatype.h"
+#include "tests/dshow/testfilters.h"
 
 using dshow::ComPtr;
 using dshow::MediaType;

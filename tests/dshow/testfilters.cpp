@@ -1,4 +1,4 @@
-#include "testfilters.h"
+#include "tests/dshow/testfilters.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "inputpin.h"
-#include "sourcefilter.h"
-#include "transformfilter.h"
+#include "media/dshow/inputpin.h"
+#include "media/dshow/sourcefilter.h"
+#include "media/dshow/transformfilter.h"
 
 namespace dshowtest {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "adpcm.h"
+#include "media/common/adpcm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

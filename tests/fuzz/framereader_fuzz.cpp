@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 namespace {
 

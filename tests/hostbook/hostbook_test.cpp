@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Hostbook.h"
+#include "client/hostbook/Hostbook.h"
 #include "ui/strconv.h"
 #include "ui/textsource.h"
 

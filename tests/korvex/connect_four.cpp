@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Mainids.h"
-#include "driver/guidriver.h"
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
 
 using namespace guidriver;
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "controls/Kpbutton.h"
-#include "controls/Kpcoolprogressbar.h"
-#include "controls/Kpedit.h"
+#include "client/controls/Kpbutton.h"
+#include "client/controls/Kpcoolprogressbar.h"
+#include "client/controls/Kpedit.h"
 
 namespace {
 

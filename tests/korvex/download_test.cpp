@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "Downids.h"
-#include "Mainids.h"
-#include "driver/guidriver.h"
-#include "korvexsession.h"
-#include "recordings.h"
-#include "records/streamfileheader.h"
+#include "client/Downids.h"
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+#include "tests/korvex/recordings.h"
+#include "recorder/records/streamfileheader.h"
 
 using namespace guidriver;
 using namespace korvextest;

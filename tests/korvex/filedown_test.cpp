@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "Filedown.h"
-#include "driver/guidriver.h"
-#include "recorderprocess.h"
-#include "recordings.h"
-#include "records/streamfileheader.h"
+#include "client/Filedown.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/recorderprocess.h"
+#include "tests/korvex/recordings.h"
+#include "recorder/records/streamfileheader.h"
 
 using namespace guidriver;
 using namespace korvextest;

@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "Mainids.h"
-#include "driver/guidriver.h"
-#include "programfolder.h"
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/programfolder.h"
 
 using namespace guidriver;
 using korvextest::English;

@@ -1,6 +1,6 @@
-#include "korvexsession.h"
+#include "tests/korvex/korvexsession.h"
 
-#include "Mainids.h"
+#include "client/Mainids.h"
 
 using namespace guidriver;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/guidriver.h"
-#include "programfolder.h"
-#include "recorderprocess.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/programfolder.h"
+#include "tests/korvex/recorderprocess.h"
 
 namespace korvextest {
 

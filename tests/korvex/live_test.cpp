@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "Mainids.h"
-#include "driver/guidriver.h"
-#include "korvexsession.h"
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;

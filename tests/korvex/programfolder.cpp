@@ -1,11 +1,11 @@
-#include "programfolder.h"
+#include "tests/korvex/programfolder.h"
 
 #include <windows.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "driver/guidriver.h"
+#include "tests/driver/guidriver.h"
 
 namespace korvextest {
 namespace {

@@ -1,9 +1,9 @@
-#include "recorderprocess.h"
+#include "tests/korvex/recorderprocess.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/guidriver.h"
+#include "tests/driver/guidriver.h"
 
 using namespace guidriver;
 

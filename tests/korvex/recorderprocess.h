@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "programfolder.h"
+#include "tests/korvex/programfolder.h"
 
 namespace korvextest {
 

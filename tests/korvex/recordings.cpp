@@ -1,4 +1,4 @@
-#include "recordings.h"
+#include "tests/korvex/recordings.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "recorderprocess.h"
+#include "tests/korvex/recorderprocess.h"
 
 namespace korvextest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "records/search.h"
+#include "recorder/records/search.h"
 
 namespace korvextest {
 

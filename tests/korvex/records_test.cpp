@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Floatids.h"
-#include "Mainids.h"
-#include "driver/guidriver.h"
-#include "korvexsession.h"
+#include "client/Floatids.h"
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;

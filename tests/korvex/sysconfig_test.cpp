@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "Mainids.h"
-#include "Sysconfigids.h"
-#include "config/config_exchange.h"
-#include "config/recconfig.h"
-#include "config/sysconfig.h"
-#include "driver/guidriver.h"
-#include "korvexsession.h"
+#include "client/Mainids.h"
+#include "client/Sysconfigids.h"
+#include "recorder/config/config_exchange.h"
+#include "recorder/config/recconfig.h"
+#include "recorder/config/sysconfig.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
 
 using namespace guidriver;
 using namespace korvextest;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder_library.h"
+#include "tests/pe/decoder_library.h"
 
 namespace {
 

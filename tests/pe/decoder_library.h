@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "decoder_api.h"
+#include "media/common/decoder_api.h"
 
 namespace testing_pe {
 

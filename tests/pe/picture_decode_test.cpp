@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder_library.h"
-#include "framereader.h"
-#include "picturedecoder.h"
-#include "testpattern.h"
+#include "tests/pe/decoder_library.h"
+#include "media/common/framereader.h"
+#include "media/common/picturedecoder.h"
+#include "tools/streamgen/testpattern.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "bytes_util.h"
-#include "commands.h"
-#include "notify.h"
+#include "tests/proto/bytes_util.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/notify.h"
 
 using namespace proto;
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "bytes_util.h"
-#include "cmdheader.h"
-#include "dvrtime.h"
-#include "login.h"
-#include "ptz.h"
-#include "stream.h"
+#include "tests/proto/bytes_util.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/dvrtime.h"
+#include "recorder/proto/login.h"
+#include "recorder/proto/ptz.h"
+#include "recorder/proto/stream.h"
 
 using namespace proto;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../support/pesocket.h"
-#include "framereader.h"
-#include "login.h"
-#include "stream.h"
+#include "tests/support/pesocket.h"
+#include "media/common/framereader.h"
+#include "recorder/proto/login.h"
+#include "recorder/proto/stream.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "commands.h"
-#include "login.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/login.h"
 
 using namespace proto;
 

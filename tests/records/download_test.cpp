@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "download.h"
+#include "recorder/records/download.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "filerequest.h"
+#include "recorder/records/filerequest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "playnode.h"
+#include "recorder/records/playnode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "record_texts.h"
-#include "search.h"
+#include "recorder/records/record_texts.h"
+#include "recorder/records/search.h"
 
 namespace {
 

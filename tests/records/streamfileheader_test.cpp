@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "streamfileheader.h"
+#include "recorder/records/streamfileheader.h"
 
 namespace {
 

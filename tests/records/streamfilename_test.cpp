@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "streamfilename.h"
+#include "recorder/records/streamfilename.h"
 
 namespace {
 

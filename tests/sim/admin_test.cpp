@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "clock_exchange.h"
-#include "config_exchange.h"
-#include "dvrtime.h"
-#include "simfixture.h"
+#include "recorder/config/clock_exchange.h"
+#include "recorder/config/config_exchange.h"
+#include "recorder/proto/dvrtime.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "simfixture.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frame.h"
-#include "simfixture.h"
+#include "media/common/frame.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

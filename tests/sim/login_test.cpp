@@ -5,11 +5,11 @@
 #include <sys/socket.h>
 #include <thread>
 
-#include "cmdheader.h"
-#include "commands.h"
-#include "dvrtime.h"
-#include "notify.h"
-#include "simfixture.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/dvrtime.h"
+#include "recorder/proto/notify.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "eventlog.h"
-#include "faults.h"
-#include "options.h"
+#include "sim/eventlog.h"
+#include "sim/faults.h"
+#include "sim/options.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "adpcm.h"
-#include "frame.h"
-#include "longtime.h"
-#include "simclient.h"
-#include "simprocess.h"
-#include "xvidprobe.h"
+#include "media/common/adpcm.h"
+#include "media/common/frame.h"
+#include "media/common/longtime.h"
+#include "tests/sim/simclient.h"
+#include "tests/sim/simprocess.h"
+#include "tests/sim/xvidprobe.h"
 
 namespace simtest {
 namespace {

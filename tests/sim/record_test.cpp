@@ -7,14 +7,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "bytes.h"
-#include "filerequest.h"
-#include "search.h"
-#include "frame.h"
-#include "longtime.h"
-#include "simfixture.h"
-#include "simprocess.h"
-#include "xvidprobe.h"
+#include "media/common/bytes.h"
+#include "recorder/records/filerequest.h"
+#include "recorder/records/search.h"
+#include "media/common/frame.h"
+#include "media/common/longtime.h"
+#include "tests/sim/simfixture.h"
+#include "tests/sim/simprocess.h"
+#include "tests/sim/xvidprobe.h"
 
 namespace simtest {
 namespace {

@@ -1,9 +1,9 @@
-#include "simclient.h"
+#include "tests/sim/simclient.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "cmdheader.h"
+#include "recorder/proto/cmdheader.h"
 
 namespace simtest {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framereader.h"
-#include "login.h"
-#include "net/socket.h"
-#include "stream.h"
+#include "media/common/framereader.h"
+#include "recorder/proto/login.h"
+#include "sim/net/socket.h"
+#include "recorder/proto/stream.h"
 
 namespace simtest {
 

@@ -1,10 +1,10 @@
-#include "simfixture.h"
+#include "tests/sim/simfixture.h"
 
 #include <sstream>
 
-#include "bytes.h"
-#include "frame.h"
-#include "options.h"
+#include "media/common/bytes.h"
+#include "media/common/frame.h"
+#include "sim/options.h"
 
 namespace simtest {
 

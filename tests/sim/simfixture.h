@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "eventlog.h"
-#include "framesource.h"
-#include "server.h"
-#include "simclient.h"
+#include "sim/eventlog.h"
+#include "sim/framesource.h"
+#include "sim/server.h"
+#include "tests/sim/simclient.h"
 
 namespace simtest {
 

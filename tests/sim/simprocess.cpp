@@ -1,4 +1,4 @@
-#include "simprocess.h"
+#include "tests/sim/simprocess.h"
 
 #include <cerrno>
 #include <chrono>

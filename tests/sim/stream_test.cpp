@@ -4,9 +4,9 @@
 #include <set>
 #include <unistd.h>
 
-#include "frame.h"
-#include "ptz.h"
-#include "simfixture.h"
+#include "media/common/frame.h"
+#include "recorder/proto/ptz.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

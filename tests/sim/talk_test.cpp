@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "adpcm.h"
-#include "frame.h"
-#include "simfixture.h"
+#include "media/common/adpcm.h"
+#include "media/common/frame.h"
+#include "tests/sim/simfixture.h"
 
 namespace simtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "xvidprobe.h"
+#include "tests/sim/xvidprobe.h"
 
 #include <xvid.h>
 

@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "language.h"
-#include "testutil.h"
+#include "outside/language/language.h"
+#include "tests/standins/testutil.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "language.h"
-#include "testutil.h"
+#include "outside/language/language.h"
+#include "tests/standins/testutil.h"
 
 namespace {
 

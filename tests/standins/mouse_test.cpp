@@ -1,8 +1,8 @@
 // mouse.dll, linked as the client links it, against real input from SendInput.
 #include <gtest/gtest.h>
 
-#include "mouse.h"
-#include "testutil.h"
+#include "outside/mouse/mouse.h"
+#include "tests/standins/testutil.h"
 
 namespace {
 

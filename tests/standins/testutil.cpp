@@ -1,4 +1,4 @@
-#include "testutil.h"
+#include "tests/standins/testutil.h"
 
 namespace testutil {
 

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "../support/pesocket.h"
-#include "frame.h"
-#include "login.h"
-#include "longtime.h"
-#include "stream.h"
-#include "yarrow.h"
+#include "tests/support/pesocket.h"
+#include "media/common/frame.h"
+#include "recorder/proto/login.h"
+#include "media/common/longtime.h"
+#include "recorder/proto/stream.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace {
 

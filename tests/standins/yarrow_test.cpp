@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "yarrow.h"
+#include "outside/yarrow/yarrow.h"
 
 namespace {
 

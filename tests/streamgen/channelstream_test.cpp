@@ -4,10 +4,10 @@
 #include <cmath>
 #include <map>
 
-#include "adpcm.h"
-#include "channelstream.h"
-#include "longtime.h"
-#include "streamhelpers.h"
+#include "media/common/adpcm.h"
+#include "tools/streamgen/channelstream.h"
+#include "media/common/longtime.h"
+#include "tests/streamgen/streamhelpers.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "longtime.h"
-#include "streamhelpers.h"
-#include "testpattern.h"
-#include "xvidencoder.h"
+#include "media/common/longtime.h"
+#include "tests/streamgen/streamhelpers.h"
+#include "tools/streamgen/testpattern.h"
+#include "tools/streamgen/xvidencoder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "longtime.h"
-#include "options.h"
+#include "media/common/longtime.h"
+#include "tools/streamtool/options.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "streamhelpers.h"
+#include "tests/streamgen/streamhelpers.h"
 
 #include <xvid.h>
 
 #include <cstring>
 
-#include "framereader.h"
+#include "media/common/framereader.h"
 
 namespace streamtest {
 

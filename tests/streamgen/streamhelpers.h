@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "channelstream.h"
-#include "frame.h"
+#include "tools/streamgen/channelstream.h"
+#include "media/common/frame.h"
 
 namespace streamtest {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "longtime.h"
-#include "streamhelpers.h"
+#include "media/common/longtime.h"
+#include "tests/streamgen/streamhelpers.h"
 
 namespace {
 

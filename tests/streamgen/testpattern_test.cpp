@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "font.h"
-#include "longtime.h"
-#include "testpattern.h"
+#include "tools/streamgen/font.h"
+#include "media/common/longtime.h"
+#include "tools/streamgen/testpattern.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // what its event handlers made of it.
 #include <gtest/gtest.h>
 
-#include "driver/guidriver.h"
-#include "ui/demo_ids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/ui/demo_ids.h"
 
 #include <commctrl.h>
 

@@ -1,11 +1,11 @@
-#include "channelstream.h"
+#include "tools/streamgen/channelstream.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "adpcm.h"
-#include "frame.h"
-#include "testpattern.h"
+#include "media/common/adpcm.h"
+#include "media/common/frame.h"
+#include "tools/streamgen/testpattern.h"
 
 namespace streamgen {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "xvidencoder.h"
+#include "tools/streamgen/xvidencoder.h"
 
 namespace streamgen {
 

@@ -1,4 +1,4 @@
-#include "font.h"
+#include "tools/streamgen/font.h"
 
 namespace streamgen {
 namespace {

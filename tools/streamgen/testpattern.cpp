@@ -1,11 +1,11 @@
-#include "testpattern.h"
+#include "tools/streamgen/testpattern.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "font.h"
-#include "longtime.h"
+#include "tools/streamgen/font.h"
+#include "media/common/longtime.h"
 
 namespace streamgen {
 

@@ -1,4 +1,4 @@
-#include "xvidencoder.h"
+#include "tools/streamgen/xvidencoder.h"
 
 #include <xvid.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "channelstream.h"
-#include "options.h"
+#include "tools/streamgen/channelstream.h"
+#include "tools/streamtool/options.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,9 +1,9 @@
-#include "options.h"
+#include "tools/streamtool/options.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "longtime.h"
+#include "media/common/longtime.h"
 
 namespace streamtool {
 

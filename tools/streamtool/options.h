@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "channelstream.h"
+#include "tools/streamgen/channelstream.h"
 
 namespace streamtool {
 

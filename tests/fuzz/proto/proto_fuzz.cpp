@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cmdheader.h"
-#include "commands.h"
-#include "dvrtime.h"
-#include "login.h"
-#include "notify.h"
-#include "ptz.h"
-#include "stream.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+#include "recorder/proto/dvrtime.h"
+#include "recorder/proto/login.h"
+#include "recorder/proto/notify.h"
+#include "recorder/proto/ptz.h"
+#include "recorder/proto/stream.h"
 
 namespace {
 

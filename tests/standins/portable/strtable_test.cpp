@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "strtable.h"
+#include "outside/portable/strtable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "walllayout.h"
+#include "outside/portable/walllayout.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "recorder/proto/dvrtime.h"
+
+#include "media/common/bytes.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
+
+namespace proto {
+
+void EncodeDvrTime(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
+    media::PutU16BE(out, t.year);
+    out[2] = t.month;
+    out[3] = t.day;
+    out[4] = t.hour;
+    out[5] = t.minute;
+    out[6] = t.second;
+    out[7] = t.reserved;
+}
+
+bool DecodeDvrTime(const uint8_t* in, size_t n, DVRTIME* t) {
+    if (in == nullptr || n < kDvrTimeSize) return false;
+    t->year = media::GetU16BE(in);
+    t->month = in[2];
+    t->day = in[3];
+    t->hour = in[4];
+    t->minute = in[5];
+    t->second = in[6];
+    t->reserved = in[7];
+    return true;
+}
+
+uint32_t DvrTimeDateHalf(const uint8_t in[kDvrTimeSize]) { return media::GetU32BE(in); }
+uint32_t DvrTimeTimeHalf(const uint8_t in[kDvrTimeSize]) { return media::GetU32BE(in + 4); }
+
+void EncodeSetTimeRequest(const DVRTIME& t, uint8_t out[kSetTimeRequestSize]) {
+    EncodeBareCommand(kCmdSetTime, out);
+    EncodeDvrTime(t, out + kCmdHeaderSize);
+}
+
+}  // namespace proto
