@@ -10,6 +10,8 @@
 #include "client/Recordsearch.h"
 #include "recorder/records/record_texts.h"
 #include "outside/yarrow/yarrow.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
 
 using namespace korvex;
 
@@ -18,7 +20,7 @@ TFileDown* DownloadThread = nullptr;
 namespace {
 
 // Posted by the download thread whenever it queued control changes.
-constexpr UINT WM_DOWNLOAD_UPDATE = 0x9030;
+constexpr UINT WM_DOWNLOAD_UPDATE = WM_PRIVATE(0);
 
 constexpr int kColumnCount = 13;
 const struct {
@@ -36,7 +38,7 @@ const struct {
 // Decimal text of a signed 32-bit number: sizes of 2^31 and above show negative.
 std::string AnsiStringOfInt(int n) { return std::to_string(n); }
 
-std::string TimeText(const DVRTIME& t) {
+std::string TimeText(const proto::DVRTIME& t) {
   char s[48];
   std::snprintf(s, sizeof s, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return s;
@@ -52,9 +54,9 @@ std::string FixedTextOf(const TextTable& table, unsigned value) {
   return text ? text : "";
 }
 
-DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
+proto::DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
   const SYSTEMTIME d = date->DateTime(), t = time->DateTime();
-  DVRTIME r;
+  proto::DVRTIME r;
   r.year = d.wYear;
   r.month = static_cast<uint8_t>(d.wMonth);
   r.day = static_cast<uint8_t>(d.wDay);
@@ -64,7 +66,7 @@ DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
   return r;
 }
 
-uint32_t LongTime(const DVRTIME& t) {
+uint32_t LongTime(const proto::DVRTIME& t) {
   media::LOCAL_DATE d{t.year, t.month, t.day};
   media::LOCAL_TIME c{t.hour, t.minute, t.second};
   return NetTimeToLong(&d, &c);
@@ -412,7 +414,8 @@ void TFormDown::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
   if (MainForm->NetBackupForm == this) MainForm->NetBackupForm = nullptr;
   // Status reports on again; nothing is awaited.
-  const uint8_t header[4] = {0x00, 0x00, 0x10, 0x82};
+  uint8_t header[proto::kCmdHeaderSize];
+  proto::EncodeBareCommand(proto::kCmdReportsOn, header);
   MainForm->RemoteHost.Send(header, sizeof header);
 }
 

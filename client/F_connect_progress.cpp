@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "client/Livesession.h"
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 #include "outside/language/language.h"
 
 // What the worker needs; shared so that a worker still running after a

@@ -164,12 +164,12 @@ void TSearchCondition::OKClick(TObject*) {
   struct Side {
     TDateTimePicker* date;
     TDateTimePicker* time;
-    korvex::DVRTIME* into;
+    proto::DVRTIME* into;
   } sides[] = {{dBegin, tBegin, &Request.start}, {dEnd, tEnd, &Request.end}};
   Request.constant = 1;
   for (const Side& s : sides) {
     const SYSTEMTIME d = s.date->DateTime(), t = s.time->DateTime();
-    *s.into = korvex::DVRTIME{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay),
+    *s.into = proto::DVRTIME{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay),
                               static_cast<uint8_t>(t.wHour), static_cast<uint8_t>(t.wMinute),
                               static_cast<uint8_t>(t.wSecond)};
     const TDvrDate date{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay)};

@@ -2,7 +2,7 @@
 // page switch that fetches the record configuration, and Apply.
 #include "client/F_system_config.h"
 
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 #include "client/Main.h"
 #include "client/Sysconfigids.h"
 #include "outside/language/language.h"

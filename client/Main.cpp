@@ -1,6 +1,6 @@
 #include "client/Main.h"
 
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 
 #include <cstdio>
 
@@ -86,7 +86,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     SavedFocusWindow = 0;
 
     StartVideoWall();
-    PnlVideoParent->SetMessageHandler(WM_PLAY_END_MSG, [](TMessage& m) {
+    PnlVideoParent->SetMessageHandler(WM_PLAY_END, [](TMessage& m) {
       PlayEnded(static_cast<int>(m.WParam), static_cast<int>(m.LParam));
       m.Result = 0;
       return true;
@@ -165,7 +165,7 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   };
-  SetMessageHandler(0x9001, ignore);
+  SetMessageHandler(WM_RESERVED_9001, ignore);
   SetMessageHandler(WM_MAP_REDRAW, ignore);
   SetMessageHandler(WM_MAP_OPENED, [this](TMessage& m) {
     MapViewOpen = true;
@@ -177,7 +177,7 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   });
-  SetMessageHandler(WM_LANGUAGE_CHANGED_MSG, [this](TMessage& m) {
+  SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage& m) {
     LanguageChanged();
     m.Result = 0;
     return true;

@@ -8,6 +8,8 @@
 #include "client/Recordsearch.h"
 #include "client/Remoteplay.h"
 #include "outside/language/language.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
 #include "recorder/records/playnode.h"
 
 using korvex::RECORDINFO;
@@ -129,7 +131,8 @@ void TSearchResponse::FormActivate(TObject*) {
 
 void TSearchResponse::FormClose(TObject*, TCloseAction&) {
   // Status reports back on; nothing goes out on a closed session.
-  const uint8_t on[4] = {0x00, 0x00, 0x10, 0x82};
+  uint8_t on[proto::kCmdHeaderSize];
+  proto::EncodeBareCommand(proto::kCmdReportsOn, on);
   MainForm->RemoteHost.Send(on, sizeof on);
 }
 

@@ -8,6 +8,7 @@
 #include "recorder/proto/dvrtime.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
+#include "recorder/config/config_exchange.h"
 #include "sim/tonesource.h"
 
 #include "sim/server_internal.h"
@@ -365,7 +366,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     }
     case proto::kCmdGetSysConfig: {
         std::lock_guard<std::mutex> lock(mutex_);
-        reply.resize(4 + 4 + sysconfig_.size());
+        reply.resize(proto::kCmdHeaderSize + korvex::kSysConfigPrefixSize + sysconfig_.size());
         media::PutU16BE(reply.data() + 4, uint16_t(options_.channels));
         media::PutU16BE(reply.data() + 6, uint16_t(sysconfig_.size()));
         std::copy(sysconfig_.begin(), sysconfig_.end(), reply.begin() + 8);
@@ -376,7 +377,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         uint16_t length = media::GetU16BE(request.data() + 6);
         if (channels != options_.channels)
             Violation("tcp", s->peer, s->id, command, "channels got=" + std::to_string(channels));
-        if (length != kSysConfigSize)
+        if (length != korvex::kSysConfigSize)
             Violation("tcp", s->peer, s->id, command, "length got=" + std::to_string(length));
         std::lock_guard<std::mutex> lock(mutex_);
         sysconfig_.assign(request.begin() + 8, request.end());

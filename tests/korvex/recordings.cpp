@@ -12,8 +12,8 @@ namespace korvextest {
 
 namespace {
 
-korvex::DVRTIME ParseTime(const std::string& s) {
-  korvex::DVRTIME t;
+proto::DVRTIME ParseTime(const std::string& s) {
+  proto::DVRTIME t;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &se);
   t.year = static_cast<uint16_t>(y);

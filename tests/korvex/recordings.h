@@ -14,7 +14,7 @@ struct Recording {
   uint32_t tag = 0;
   int channel = 0, type = 0, disk = 0;
   uint32_t size = 0;
-  korvex::DVRTIME start, end;
+  proto::DVRTIME start, end;
   std::string path;  // Windows path of the recorder's file
 };
 

@@ -23,16 +23,16 @@ namespace {
 struct Listed {
     uint32_t tag = 0;
     int channel = 0;
-    korvex::DVRTIME start, end;
+    proto::DVRTIME start, end;
     uint32_t size = 0;
     std::string card;
     std::string path;
 };
 
-korvex::DVRTIME ParseTime(const std::string& text) {
+proto::DVRTIME ParseTime(const std::string& text) {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     std::sscanf(text.c_str(), "%u-%u-%uT%u:%u:%u", &y, &mo, &d, &h, &mi, &s);
-    korvex::DVRTIME t;
+    proto::DVRTIME t;
     t.year = uint16_t(y);
     t.month = uint8_t(mo);
     t.day = uint8_t(d);
@@ -69,8 +69,8 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-korvex::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
-    korvex::DVRTIME t;
+proto::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
+    proto::DVRTIME t;
     t.year = year;
     t.month = month;
     t.day = day;
@@ -96,7 +96,7 @@ bool Search(int fd, const std::vector<uint8_t>& request, std::vector<korvex::REC
     return true;
 }
 
-std::vector<uint8_t> Query(uint16_t mask, korvex::DVRTIME start, korvex::DVRTIME end, const char* card = nullptr) {
+std::vector<uint8_t> Query(uint16_t mask, proto::DVRTIME start, proto::DVRTIME end, const char* card = nullptr) {
     korvex::SearchQuery q;
     q.start = start;
     q.end = end;
@@ -174,13 +174,13 @@ TEST_F(RecordTest, RecordingsAreListedWithTheirFiles) {
 TEST_F(RecordTest, SearchByTimeAndChannels) {
     Start();
     simnet::Fd admin = Session(proto::kLoginAdmin);
-    const korvex::DVRTIME all_from = Time(2000, 1, 1), all_to = Time(2099, 12, 31);
+    const proto::DVRTIME all_from = Time(2000, 1, 1), all_to = Time(2099, 12, 31);
     // The second slot of recordings: every channel recorded at the same time.
     const Listed& second = Find(0x00010002);
     struct Case {
         const char* what;
         uint16_t mask;
-        korvex::DVRTIME from, to;
+        proto::DVRTIME from, to;
         size_t want;
     } cases[] = {
         {"all channels", 0, all_from, all_to, 8},
@@ -217,7 +217,7 @@ TEST_F(RecordTest, SearchByTimeAndChannels) {
 TEST_F(RecordTest, SearchByCardNumber) {
     Start();
     simnet::Fd admin = Session(proto::kLoginAdmin);
-    const korvex::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
+    const proto::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
     std::vector<korvex::RECORDINFO> got;
     ASSERT_TRUE(Search(admin.get(), Query(0, from, to, "12345"), &got));
     EXPECT_EQ(got.size(), 4u);

@@ -1,4 +1,4 @@
-#include "client/hostbook/Hostbook.h"
+#include "recorder/hostbook/hostbook.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 
 #include <algorithm>
 #include <cctype>
