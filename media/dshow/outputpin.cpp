@@ -123,7 +123,7 @@ HRESULT OutputPin::Inactive() {
 
 HRESULT OutputPin::GetDeliveryBuffer(com::ComPtr<IMediaSample>* sample) {
     if (!allocator_) return VFW_E_NO_ALLOCATOR;
-    return allocator_->GetBuffer(sample->Receive(), nullptr, nullptr, 0);
+    return allocator_->GetBuffer(sample->Put(), nullptr, nullptr, 0);
 }
 
 HRESULT OutputPin::Deliver(IMediaSample* sample) {

@@ -62,8 +62,11 @@ TEST(KitSlots, CloseActsOnlyInsideItsRange) {
         bool open_before = t.Get(c.index) != nullptr;
         std::unique_ptr<FakePlayer> p = t.Close(c.range, c.index);
         EXPECT_EQ(c.closes, p != nullptr) << c.index;
-        if (!c.closes) EXPECT_EQ(open_before, t.Get(c.index) != nullptr) << c.index;
-        if (c.closes) EXPECT_EQ(c.index, p->index);
+        if (c.closes) {
+            EXPECT_EQ(c.index, p->index);
+        } else {
+            EXPECT_EQ(open_before, t.Get(c.index) != nullptr) << c.index;
+        }
     }
     for (int i = 0; i < Table::kCount; ++i) EXPECT_EQ(nullptr, t.Get(i)) << i;
 }
