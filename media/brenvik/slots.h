@@ -2,7 +2,6 @@
 // the file player; the player index is the slot number.
 #pragma once
 #include <memory>
-#include <utility>
 
 #include "media/kit/slots.h"
 
