@@ -22,3 +22,35 @@ function(kx_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
+
+# kx_ordinal_import(<target> DLL <name.dll> DEF <file.def>): an import library
+# (an INTERFACE target to link) that binds the DLL's functions by ordinal. The
+# .def lists each function NONAME at its ordinal, under the name the importer
+# declares. A __stdcall function is written with its 32-bit decoration
+# (`Name@12 @3 NONAME`): the i686 build keeps it, x86_64 has no decoration and
+# the build drops it.
+function(kx_ordinal_import target)
+  cmake_parse_arguments(O "" "DLL;DEF" "" ${ARGN})
+  if(NOT O_DLL OR NOT O_DEF)
+    message(FATAL_ERROR "kx_ordinal_import(${target}): DLL and DEF are both needed")
+  endif()
+  get_filename_component(def ${O_DEF} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(machine i386:x86-64)
+    file(READ ${def} text)
+    string(REGEX REPLACE "([A-Za-z_][A-Za-z0-9_]*)@[0-9]+" "\\1" text "${text}")
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    file(GENERATE OUTPUT ${def} CONTENT "${text}")
+  else()
+    set(machine i386)
+  endif()
+  set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${target}.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_DLLTOOL} -m ${machine} -D ${O_DLL} -d ${def} -l ${lib}
+    DEPENDS ${def} VERBATIM)
+  add_custom_target(${target}_gen DEPENDS ${lib})
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE ${lib})
+  add_dependencies(${target} ${target}_gen)
+endfunction()

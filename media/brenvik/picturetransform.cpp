@@ -30,9 +30,9 @@ const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE* mt) {
 
 }  // namespace
 
-dshow::ComPtr<PictureTransform> PictureTransform::Create(int standard, int resolution) {
+com::ComPtr<PictureTransform> PictureTransform::Create(int standard, int resolution) {
     try {
-        auto t = dshow::ComPtr<PictureTransform>::Adopt(new PictureTransform(standard, resolution));
+        auto t = com::ComPtr<PictureTransform>::Adopt(new PictureTransform(standard, resolution));
         t->surface_ = std::make_unique<OsdSurface>(t->width_, t->height_, CharWidthFor(resolution));
         return t;
     } catch (const std::bad_alloc&) {

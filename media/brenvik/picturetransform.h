@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/dshow/lock.h"
 #include "media/brenvik/osdsurface.h"
 #include "media/brenvik/picturebits.h"
@@ -17,7 +17,7 @@ namespace brenvik {
 class PictureTransform : public dshow::TransformFilter {
 public:
     // Null when out of memory.
-    static dshow::ComPtr<PictureTransform> Create(int standard, int resolution);
+    static com::ComPtr<PictureTransform> Create(int standard, int resolution);
 
     HRESULT CheckInputType(const AM_MEDIA_TYPE* mt) override;
     HRESULT CheckTransform(const AM_MEDIA_TYPE* in, const AM_MEDIA_TYPE* out) override;

@@ -34,13 +34,13 @@ private:
 
 }  // namespace
 
-dshow::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+com::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
                                                  int resolution, media::DecoderEntryFn decoder) {
-    dshow::ComPtr<SourcePusher> f;
+    com::ComPtr<SourcePusher> f;
     try {
-        f = dshow::ComPtr<SourcePusher>::Adopt(new SourcePusher(callbacks, rate_level, standard));
-        auto video = std::make_unique<VideoPin>(f.get(), standard, resolution, decoder);
-        auto audio = std::make_unique<AudioPin>(f.get());
+        f = com::ComPtr<SourcePusher>::Adopt(new SourcePusher(callbacks, rate_level, standard));
+        auto video = std::make_unique<VideoPin>(f.Get(), standard, resolution, decoder);
+        auto audio = std::make_unique<AudioPin>(f.Get());
         f->video_ = video.get();
         f->audio_ = audio.get();
         f->AddPin(std::move(video));
@@ -64,7 +64,7 @@ SourcePusher::~SourcePusher() { DestroyPins(); }
 void SourcePusher::Attach(int player_index, PictureTransform* transform) {
     player_index_ = player_index;
     transform_ = transform;
-    transform_ref_ = dshow::ComPtr<IBaseFilter>(transform);
+    transform_ref_ = com::ComPtr<IBaseFilter>::Share(transform);
     interval_ = rate_interval_;
 }
 

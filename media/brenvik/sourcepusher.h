@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "media/brenvik/brenvik.h"
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/common/decoder_api.h"
 #include "media/brenvik/hoststream.h"
 #include "media/dshow/sourcefilter.h"
@@ -22,7 +22,7 @@ class AudioPin;
 class SourcePusher : public dshow::SourceFilter, private StreamEvents {
 public:
     // Null when out of memory.
-    static dshow::ComPtr<SourcePusher> Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+    static com::ComPtr<SourcePusher> Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
                                               int resolution, media::DecoderEntryFn decoder);
     ~SourcePusher() override;
 
@@ -63,7 +63,7 @@ private:
     AudioPin* audio_ = nullptr;
     int player_index_ = 0;
     std::atomic<HWND> notify_{nullptr};
-    dshow::ComPtr<IBaseFilter> transform_ref_;
+    com::ComPtr<IBaseFilter> transform_ref_;
     PictureTransform* transform_ = nullptr;
     const int base_interval_;
     const int rate_interval_;

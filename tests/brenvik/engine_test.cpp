@@ -28,7 +28,7 @@
 using namespace brenviktest;
 using brenvik::Player;
 using brenvik::PlayerSettings;
-using dshow::ComPtr;
+using com::ComPtr;
 
 namespace {
 
@@ -146,17 +146,17 @@ struct SourceGraph {
     ComPtr<Sink> video = dshow::MakeFilter<Sink>(0);
     ComPtr<Sink> audio = dshow::MakeFilter<Sink>(5);
     explicit SourceGraph(int rate_level) {
-        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ReceiveVoid());
-        graph.Query(IID_IMediaControl, &control);
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());
+        graph.As(IID_IMediaControl, &control);
         source = brenvik::SourcePusher::Create(CallbacksFor(1), rate_level, 0, 0, FakeDecoder);
         source->Attach(1, nullptr);
-        graph->AddFilter(source.get(), L"Mpeg Source Pusher");
-        graph->AddFilter(video.get(), L"V");
-        graph->AddFilter(audio.get(), L"A");
+        graph->AddFilter(source.Get(), L"Mpeg Source Pusher");
+        graph->AddFilter(video.Get(), L"V");
+        graph->AddFilter(audio.Get(), L"A");
         graph->ConnectDirect(source->video_pin(), &video->pin, nullptr);
         graph->ConnectDirect(source->audio_pin(), &audio->pin, nullptr);
         ComPtr<IMediaFilter> mf;
-        graph.Query(IID_IMediaFilter, &mf);
+        graph.As(IID_IMediaFilter, &mf);
         mf->SetSyncSource(nullptr);
     }
     ~SourceGraph() {
@@ -170,7 +170,7 @@ TEST_F(Engine, PinsAndTypes) {
     ASSERT_TRUE(src);
     IPin* pins[2] = {};
     ComPtr<IEnumPins> e;
-    src->EnumPins(e.Receive());
+    src->EnumPins(e.Put());
     ULONG n = 0;
     ASSERT_EQ(S_OK, e->Next(2, pins, &n));
     PIN_INFO info;
