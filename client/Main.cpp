@@ -17,7 +17,7 @@
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
-volatile bool ProgramExiting = false;
+std::atomic<bool> ProgramExiting{false};
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {

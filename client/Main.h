@@ -1,6 +1,7 @@
 // The main window of Korvex: the video wall, the tool buttons, the clock and
 // the status panel of the administrator session.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ constexpr UINT WM_LANGUAGE_CHANGED_MSG = 0x9100;
 constexpr UINT WM_SNAPSHOT = 0xB000;
 
 // Set once the user confirmed the exit; the keep-alive threads end on it.
-extern volatile bool ProgramExiting;
+extern std::atomic<bool> ProgramExiting;
 
 class TMainForm : public TForm {
  public:
