@@ -74,45 +74,45 @@ void TSystemConfig::BuildSystemPage() {
   AddLabel(p, x + 66, y, "s", "IDS_SECOND");  // Label6
   at(5, x, y);
   VideoOverlay = AddChoice(p, x, y, 130, {"Automatic", "Manual"});
-  ItemIds(VideoOverlay, {"ID_SCT1_LI3", "ID_SCT1_LI4"});
+  Texts.Items(VideoOverlay, {"ID_SCT1_LI3", "ID_SCT1_LI4"});
   at(6, x, y);
   AutoRecord = AddChoice(p, x, y, 130, kYesNo);
-  ItemIds(AutoRecord, kYesNoIds);
+  Texts.Items(AutoRecord, kYesNoIds);
   at(7, x, y);
   VideoFormat = AddChoice(p, x, y, 130, {"PAL", "NTSC"}, sysconfigids::kVideoFormat);
   at(8, x, y);
   AlarmBeep = AddChoice(p, x, y, 130, kYesNo);
-  ItemIds(AlarmBeep, kYesNoIds);
+  Texts.Items(AlarmBeep, kYesNoIds);
   at(9, x, y);
   AlarmOutputType = AddChoice(p, x, y, 130, kYesNo);
-  ItemIds(AlarmOutputType, kYesNoIds);
+  Texts.Items(AlarmOutputType, kYesNoIds);
   at(10, x, y);
   ManualRecordQuality = AddChoice(p, x, y, 130, {"Bad", "Normal", "Good", "Better", "Best"});
-  ItemIds(ManualRecordQuality, {"ID_SCT1_LI5", "ID_SCT1_LI6", "ID_SCT1_LI7", "ID_SCT1_LI8", "ID_SCT1_LI9"});
+  Texts.Items(ManualRecordQuality, {"ID_SCT1_LI5", "ID_SCT1_LI6", "ID_SCT1_LI7", "ID_SCT1_LI8", "ID_SCT1_LI9"});
   at(11, x, y);
   VGAResolution = AddChoice(p, x, y, 130, {"800*600", "1024*768"});
   at(12, x, y);
   Language = AddChoice(p, x, y, 130, {"1", "2", "3", "4", "5", "6", "7"});
-  ItemIds(Language, {"ID_SCT1_LI10", "ID_SCT1_LI111", "ID_SCT1_LI112", "ID_SCT1_LI11", "ID_SCT1_LI113",
+  Texts.Items(Language, {"ID_SCT1_LI10", "ID_SCT1_LI111", "ID_SCT1_LI112", "ID_SCT1_LI11", "ID_SCT1_LI113",
                      "ID_SCT1_LI114", "ID_SCT1_LI115"});
   at(13, x, y);
   VideoSwitch = AddChoice(p, x, y, 130, {"01", "02", "03", "04"});
   at(14, x, y);
   Rate_changable = AddChoice(p, x, y, 130, kYesNo);
-  ItemIds(Rate_changable, {"ID_RC_TS1_FRAMETIMER_ITEM1", "ID_RC_TS1_FRAMETIMER_ITEM2"});
+  Texts.Items(Rate_changable, {"ID_RC_TS1_FRAMETIMER_ITEM1", "ID_RC_TS1_FRAMETIMER_ITEM2"});
   at(15, x, y);
   MskIFrameInter = AddEdit(p, x, y, 60, 2, sysconfigids::kIFrameInterval);
   at(16, x, y);
   CbxScreenShowType = AddChoice(p, x, y, 130, {"All", "No name", "Nothing", "Automatic"});
-  ItemIds(CbxScreenShowType, {"ID_SCT1_LI12", "ID_SCT1_LI13", "ID_SCT1_LI14", "ID_SCT1_LI24"});
+  Texts.Items(CbxScreenShowType, {"ID_SCT1_LI12", "ID_SCT1_LI13", "ID_SCT1_LI14", "ID_SCT1_LI24"});
   at(17, x, y);
   CbxDistinctAlerm = AddChoice(p, x, y, 130, kYesNo);
-  ItemIds(CbxDistinctAlerm, kYesNoIds);
+  Texts.Items(CbxDistinctAlerm, kYesNoIds);
   at(18, x, y);
   CbxFrameRateSystem = AddChoice(p, x, y, 130, {"FULL", "1/2 F", "1/4 F", "1/8 F", "1/16 F"});
   at(19, x, y);
   CbxClarmInType = AddChoice(p, x, y, 130, {"Normally open", "Normally closed"});
-  ItemIds(CbxClarmInType, {"ID_SCT1_LI22", "ID_SCT1_LI23"});
+  Texts.Items(CbxClarmInType, {"ID_SCT1_LI22", "ID_SCT1_LI23"});
   at(20, x, y);
   MskPlaybackFilterParam = AddEdit(p, x, y, 60, 1);
 

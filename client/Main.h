@@ -182,8 +182,7 @@ class TMainForm : public TForm {
   void StopStatusReport();
 
   // Sets every text of the window from the open string section.
-  void ApplyTexts();
-  void LanguageChanged();
+  void ApplyStateTexts();
 
  private:
   bool reconnecting_ = false;

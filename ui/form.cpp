@@ -322,6 +322,13 @@ void TForm::WndProc(TMessage& m) {
         return;
       }
       break;
+    case ui::kTextsChangedMessage:
+      if (!Texts.Empty()) {
+        Texts.Load();
+        m.Result = 0;
+        return;
+      }
+      break;
     default:
       break;
   }

@@ -1,9 +1,10 @@
-#include "client/Localsyslog.h"
+#include "client/Placeholder.h"
 
-TLocalLogForm::TLocalLogForm(TComponent* AOwner) : TForm(AOwner, "TLocalLogForm") {
+TPlaceholderForm::TPlaceholderForm(TComponent* AOwner, const std::string& className, const std::string& caption)
+    : TForm(AOwner, className) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetCaption("Local event log");
+  SetCaption(caption);
   SetClientSize(320, 120);
   BtnClose = new TButton(this);
   BtnClose->SetParent(this);
