@@ -108,39 +108,26 @@ TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
 TFormDown::~TFormDown() { StopDownload(); }
 
 void TFormDown::CreateControls() {
-  condition = ui::Make<TGroupBox>(this, {this, 8, 4, 624, 104, "Search conditions", "ID_DOWN_CONDITION_C", downids::kCondition});
+  condition = ui::Make<TGroupBox>(
+      this, {this, 8, 4, 624, 104, "Search conditions", "ID_DOWN_CONDITION_C", downids::kCondition});
   Label4 = ui::Make<TLabel>(this, {condition, 12, 24, 80, 17, "Channel", "ID_DOWN_CONDITION_LC1", -1});
-  ChannelSelect = new TComboBox(this);
-  ChannelSelect->SetStyle(csDropDownList);
-  ChannelSelect->SetParent(condition);
-  ChannelSelect->SetCtlId(downids::kChannelSelect);
-  ChannelSelect->SetBounds(96, 20, 120, 200);
+  ChannelSelect = ui::Make<TComboBox>(this, {condition, 96, 20, 120, 200, "", nullptr, downids::kChannelSelect},
+                                      [](TComboBox* c) { c->SetStyle(csDropDownList); });
   ChannelSelect->Items->Add("All channels");
   for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add("Channel" + std::to_string(k));
   ChannelSelect->SetItemIndex(0);
   Label5 = ui::Make<TLabel>(this, {condition, 232, 24, 70, 17, "Start", "ID_DOWN_CONDITION_LC2", -1});
-  dBegin = new TDateTimePicker(this);
-  dBegin->Kind = dtkDate;
-  dBegin->SetParent(condition);
-  dBegin->SetCtlId(downids::kDateBegin);
-  dBegin->SetBounds(304, 20, 110, 22);
-  tBegin = new TDateTimePicker(this);
-  tBegin->Kind = dtkTime;
-  tBegin->SetParent(condition);
-  tBegin->SetCtlId(downids::kTimeBegin);
-  tBegin->SetBounds(420, 20, 90, 22);
+  dBegin = ui::Make<TDateTimePicker>(this, {condition, 304, 20, 110, 22, "", nullptr, downids::kDateBegin},
+                                     [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tBegin = ui::Make<TDateTimePicker>(this, {condition, 420, 20, 90, 22, "", nullptr, downids::kTimeBegin},
+                                     [](TDateTimePicker* c) { c->Kind = dtkTime; });
   Label6 = ui::Make<TLabel>(this, {condition, 232, 52, 70, 17, "End", "ID_DOWN_CONDITION_LC3", -1});
-  dEnd = new TDateTimePicker(this);
-  dEnd->Kind = dtkDate;
-  dEnd->SetParent(condition);
-  dEnd->SetCtlId(downids::kDateEnd);
-  dEnd->SetBounds(304, 48, 110, 22);
-  tEnd = new TDateTimePicker(this);
-  tEnd->Kind = dtkTime;
-  tEnd->SetParent(condition);
-  tEnd->SetCtlId(downids::kTimeEnd);
-  tEnd->SetBounds(420, 48, 90, 22);
-  CbxCardno = ui::Make<TCheckBox>(this, {condition, 12, 76, 100, 20, "Card number:", "ID_SEARCHCOND_CARDNO", downids::kCbxCardno});
+  dEnd = ui::Make<TDateTimePicker>(this, {condition, 304, 48, 110, 22, "", nullptr, downids::kDateEnd},
+                                   [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tEnd = ui::Make<TDateTimePicker>(this, {condition, 420, 48, 90, 22, "", nullptr, downids::kTimeEnd},
+                                   [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  CbxCardno = ui::Make<TCheckBox>(
+      this, {condition, 12, 76, 100, 20, "Card number:", "ID_SEARCHCOND_CARDNO", downids::kCbxCardno});
   CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
   EdtCardno = ui::Make<TEdit>(this, {condition, 116, 76, 180, 21, "", nullptr, downids::kEdtCardno});
   EdtCardno->SetMaxLength(static_cast<int>(kCardNumberMaxChars));
@@ -148,14 +135,12 @@ void TFormDown::CreateControls() {
   search = ui::Make<TButton>(this, {condition, 528, 20, 80, 25, "Search", "ID_DOWN_CONDITION_BC", downids::kSearch});
   search->OnClick = [this](TObject* s) { searchClick(s); };
 
-  ListView = new TListView(this);
-  ListView->MultiSelect = true;
-  ListView->RowSelect = true;
-  ListView->ReadOnly = true;
-  ListView->HideSelection = false;
-  ListView->SetParent(this);
-  ListView->SetCtlId(downids::kListView);
-  ListView->SetBounds(8, 114, 624, 196);
+  ListView = ui::Make<TListView>(this, {this, 8, 114, 624, 196, "", nullptr, downids::kListView}, [](TListView* c) {
+    c->MultiSelect = true;
+    c->RowSelect = true;
+    c->ReadOnly = true;
+    c->HideSelection = false;
+  });
   for (const auto& c : kColumns) {
     TListColumn* col = ListView->Columns->Add();
     col->SetCaption(c.design);
@@ -167,7 +152,8 @@ void TFormDown::CreateControls() {
   ListView->OnSelectItem = [this](TObject* s, TListItem* i, bool sel) { ListViewSelectItem(s, i, sel); };
   TotalRecorder = ui::Make<TLabel>(this, {this, 8, 316, 300, 17, "", nullptr, downids::kTotalRecorder});
 
-  GroupBox3 = ui::Make<TGroupBox>(this, {this, 8, 336, 624, 116, "Download progress", "ID_DOWN_PROGRESS_C", downids::kProgressGroup});
+  GroupBox3 = ui::Make<TGroupBox>(
+      this, {this, 8, 336, 624, 116, "Download progress", "ID_DOWN_PROGRESS_C", downids::kProgressGroup});
   Label7 = ui::Make<TLabel>(this, {GroupBox3, 12, 22, 150, 17, "Overall progress", "ID_DOWN_PROGRESS_LC1", -1});
   TotalFile = ui::Make<TProgressBar>(this, {GroupBox3, 170, 20, 440, 18, "", nullptr, downids::kTotalFile});
   Label8 = ui::Make<TLabel>(this, {GroupBox3, 12, 46, 150, 17, "Current file", "ID_DOWN_PROGRESS_LC3", -1});

@@ -33,12 +33,8 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   SetCaption("Connecting");
   Texts.Caption(this, "ID_PROGRESS_C");
   SetClientSize(360, 110);
-  Label = new TLabel(this);
-  Label->SetParent(this);
-  Label->SetBounds(12, 12, 336, 20);
-  KpCoolProgressBar = new TKpCoolProgressBar(this);
-  KpCoolProgressBar->SetParent(this);
-  KpCoolProgressBar->SetBounds(12, 40, 336, 18);
+  Label = ui::Make<TLabel>(this, {this, 12, 12, 336, 20});
+  KpCoolProgressBar = ui::Make<TKpCoolProgressBar>(this, {this, 12, 40, 336, 18});
   CancelConnectBtn = ui::Make<TButton>(this, {this, 142, 72, 75, 25, "Cancel", "IDCANCEL"});
   CancelConnectBtn->OnClick = [this](TObject* s) { CancelConnectBtnClick(s); };
   CancelButton = CancelConnectBtn;

@@ -47,30 +47,14 @@ TSearchCondition::TSearchCondition(TComponent* AOwner) : TForm(AOwner, "TSearchC
   OK->SetDefault(true);
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   for (int k = 0; k < 16; ++k) {
-    CB[k] = new TCheckBox(this);
-    CB[k]->SetParent(this);
-    CB[k]->SetBounds(18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21);
+    CB[k] = ui::Make<TCheckBox>(this, {this, 18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21});
     CB[k]->SetCaption("Channel " + std::to_string(k + 1));
   }
-  dBegin = new TDateTimePicker(this);
-  dBegin->Kind = dtkDate;
-  dBegin->SetParent(this);
-  dBegin->SetBounds(216, 38, 110, 23);
-  tBegin = new TDateTimePicker(this);
-  tBegin->Kind = dtkTime;
-  tBegin->SetParent(this);
-  tBegin->SetBounds(216, 64, 110, 23);
-  dEnd = new TDateTimePicker(this);
-  dEnd->Kind = dtkDate;
-  dEnd->SetParent(this);
-  dEnd->SetBounds(216, 116, 110, 23);
-  tEnd = new TDateTimePicker(this);
-  tEnd->Kind = dtkTime;
-  tEnd->SetParent(this);
-  tEnd->SetBounds(216, 142, 110, 23);
-  EdtCardno = new TEdit(this);
-  EdtCardno->SetParent(this);
-  EdtCardno->SetBounds(216, 204, 190, 23);
+  dBegin = ui::Make<TDateTimePicker>(this, {this, 216, 38, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tBegin = ui::Make<TDateTimePicker>(this, {this, 216, 64, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  dEnd = ui::Make<TDateTimePicker>(this, {this, 216, 116, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tEnd = ui::Make<TDateTimePicker>(this, {this, 216, 142, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  EdtCardno = ui::Make<TEdit>(this, {this, 216, 204, 190, 23});
   EdtCardno->SetMaxLength(20);
   EdtCardno->SetEnabled(false);
   CbxCardno = ui::Make<TCheckBox>(this, {this, 216, 178, 190, 21, "Card number:", "ID_SEARCHCOND_CARDNO"});

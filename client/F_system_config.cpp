@@ -19,9 +19,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
   SetCaption("System configuration");
   SetClientSize(kPageWidth + 16, kPageHeight + 56);
 
-  PageControl1 = new TPageControl(this);
-  PageControl1->SetParent(this);
-  PageControl1->SetBounds(8, 8, kPageWidth, kPageHeight);
+  PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight});
   PageControl1->SetCtlId(sysconfigids::kPageControl);
   auto page = [this](const char* design, const char* id) {
     TTabSheet* sheet = new TTabSheet(this);

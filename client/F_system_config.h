@@ -129,8 +129,7 @@ class TSystemConfig : public TForm {
   TEdit* AddEdit(TControl* page, int x, int y, int w, int maxLength, int ctlId = 0);
   TComboBox* AddChoice(TControl* page, int x, int y, int w, const std::vector<std::string>& items,
                        int ctlId = 0);
-  TButton* AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id,
-                     int ctlId = 0);
+  TButton* AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id, int ctlId = 0);
   void Bind(TEdit* edit);
   void Bind(TComboBox* choice);
   void Bind(TCheckBox* box);

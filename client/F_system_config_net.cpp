@@ -32,12 +32,8 @@ void TSystemConfig::BuildNetPage() {
                                   "100M full duplex"},
                                  sysconfigids::kLinkSpeed);
   Texts.Items(CbxNetAdapterSpeed, {"ID_SCT1_LI15", "ID_SCT1_LI16", "ID_SCT1_LI17", "ID_SCT1_LI18", "ID_SCT1_LI19"});
-  ChkNetCloseAlermCenter = new TCheckBox(this);
-  ChkNetCloseAlermCenter->SetParent(p);
-  ChkNetCloseAlermCenter->SetBounds(300, 176, 230, 21);
-  ChkNetCloseAlermCenter->SetCaption("Report to the alarm centre");
-  ChkNetCloseAlermCenter->SetCtlId(sysconfigids::kAlarmCentreOff);
-  Texts.Caption(ChkNetCloseAlermCenter, "ID_SCT4_LC9");
+  ChkNetCloseAlermCenter = ui::Make<TCheckBox>(
+      this, {p, 300, 176, 230, 21, "Report to the alarm centre", "ID_SCT4_LC9", sysconfigids::kAlarmCentreOff});
 
   for (TEdit* e : {hostIPAddress, hostNetMask, hostGateway, hostServerPort, MskNetAlermCenterIP,
                    MskNetAlermCenterPort})

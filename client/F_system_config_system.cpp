@@ -53,17 +53,11 @@ void TSystemConfig::BuildSystemPage() {
   at(0, x, y);
   SystemId = AddEdit(p, x, y, 60, 3, sysconfigids::kSystemId);
   at(1, x, y);
-  dBegin = new TDateTimePicker(this);
-  dBegin->Kind = dtkDate;
-  dBegin->SetParent(p);
-  dBegin->SetBounds(x, y, 120, 21);
+  dBegin = ui::Make<TDateTimePicker>(this, {p, x, y, 120, 21}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
   dBegin->SetCtlId(sysconfigids::kDate);
   dBegin->Perform(DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>("yyyy-MM-dd"));
   at(2, x, y);
-  tBegin = new TDateTimePicker(this);
-  tBegin->Kind = dtkTime;
-  tBegin->SetParent(p);
-  tBegin->SetBounds(x, y, 120, 21);
+  tBegin = ui::Make<TDateTimePicker>(this, {p, x, y, 120, 21}, [](TDateTimePicker* c) { c->Kind = dtkTime; });
   tBegin->SetCtlId(sysconfigids::kTime);
   tBegin->Perform(DTM_SETFORMATA, 0, reinterpret_cast<LPARAM>("HH:mm"));
   at(3, x, y);
@@ -94,7 +88,7 @@ void TSystemConfig::BuildSystemPage() {
   at(12, x, y);
   Language = AddChoice(p, x, y, 130, {"1", "2", "3", "4", "5", "6", "7"});
   Texts.Items(Language, {"ID_SCT1_LI10", "ID_SCT1_LI111", "ID_SCT1_LI112", "ID_SCT1_LI11", "ID_SCT1_LI113",
-                     "ID_SCT1_LI114", "ID_SCT1_LI115"});
+                         "ID_SCT1_LI114", "ID_SCT1_LI115"});
   at(13, x, y);
   VideoSwitch = AddChoice(p, x, y, 130, {"01", "02", "03", "04"});
   at(14, x, y);

@@ -25,17 +25,11 @@ void TMainForm::CreateControls() {
   SetColor(kFormColor);
   SetCaption("Korvex");
 
-  fcImage = new TImage(this);
-  fcImage->SetCtlId(mainids::kTitleImage);
-  fcImage->SetParent(this);
-  fcImage->SetBounds(0, 0, 1026, 36);
+  fcImage = ui::Make<TImage>(this, {this, 0, 0, 1026, 36, "", nullptr, mainids::kTitleImage});
   glyphs::DrawTitle(*fcImage->Picture(), 1026, 36, "Korvex");
   fcImage->OnDblClick = [this](TObject* s) { fcImageDblClick(s); };
 
-  PnlVideoParent = new TPanel(this);
-  PnlVideoParent->SetCtlId(mainids::kVideoPanel);
-  PnlVideoParent->SetParent(this);
-  PnlVideoParent->SetBounds(6, 42, 828, 702);
+  PnlVideoParent = ui::Make<TPanel>(this, {this, 6, 42, 828, 702, "", nullptr, mainids::kVideoPanel});
   PnlVideoParent->SetBevelOuter(bvNone);
   PnlVideoParent->SetColor(clBlack);
   PnlVideoParent->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
@@ -84,15 +78,13 @@ void TMainForm::CreateControls() {
   for (int w = 0; w < kWindowSlots; ++w) {
     int x = col + (w % 3) * 60, y = 148 + (w / 3) * 38;
     std::string n = std::to_string(w + 1);
-    ChannelBtn[w] = ui::Make<TfcImageBtn>(this, {this, x, y, 0, 0, "", nullptr, mainids::kChannelBtn1 + w, "Window " + n});
+    ChannelBtn[w] =
+        ui::Make<TfcImageBtn>(this, {this, x, y, 0, 0, "", nullptr, mainids::kChannelBtn1 + w, "Window " + n});
     glyphs::SetButtonImages(ChannelBtn[w], 40, 30, n, kChannelFace);
     ChannelBtn[w]->GroupIndex = 2;
     ChannelBtn[w]->Tag = w;
     ChannelBtn[w]->OnClick = [this](TObject* s) { ChannelBtnClick(s); };
-    LightBtn[w] = new TLightBtn(this);
-    LightBtn[w]->SetCtlId(mainids::kLightBtn1 + w);
-    LightBtn[w]->SetParent(this);
-    LightBtn[w]->SetBounds(x + 42, y + 8, 14, 14);
+    LightBtn[w] = ui::Make<TLightBtn>(this, {this, x + 42, y + 8, 14, 14, "", nullptr, mainids::kLightBtn1 + w});
     LightBtn[w]->SetEnabled(false);
   }
   ChannelBtn[0]->SetDown(true);
@@ -135,10 +127,7 @@ void TMainForm::CreateControls() {
   NetBackupBtn->OnClick = [this](TObject* s) { NetBackupBtnClick(s); };
   MapConnectBtn->OnClick = [this](TObject* s) { MapConnectBtnClick(s); };
 
-  StatusPanel = new TPanel(this);
-  StatusPanel->SetCtlId(mainids::kStatusPanel);
-  StatusPanel->SetParent(this);
-  StatusPanel->SetBounds(col, 450, 178, 300);
+  StatusPanel = ui::Make<TPanel>(this, {this, col, 450, 178, 300, "", nullptr, mainids::kStatusPanel});
   StatusPanel->SetBevelOuter(bvLowered);
   StatusPanel->SetColor(kFormColor);
   AlarmInfo = whiteLabel(StatusPanel, mainids::kAlarmInfo, 4, 4, "  Alarm  ");
@@ -155,21 +144,12 @@ void TMainForm::CreateControls() {
   Texts.Caption(UserInfo, "ID_MAIN_USERINFO_LC", margins);
   DiskUsedLabel1 = whiteLabel(StatusPanel, mainids::kDiskUsedLabel, 4, 60, "Used:");
   Texts.Caption(DiskUsedLabel1, "ID_MAIN_DISKUSED_LC");
-  DiskUsedBar = new TKpCoolProgressBar(this);
-  DiskUsedBar->SetCtlId(mainids::kDiskBar);
-  DiskUsedBar->SetParent(StatusPanel);
-  DiskUsedBar->SetBounds(62, 62, 110, 10);
+  DiskUsedBar = ui::Make<TKpCoolProgressBar>(this, {StatusPanel, 62, 62, 110, 10, "", nullptr, mainids::kDiskBar});
   DiskUsedBar->SetProgressBarStyle(kpNormal);
   DiskUsedBar->SetProgressBarColor(clBlue);
   DiskUsedBar->SetPosition(0);
-  ChannelStatusLV = new TListView(this);
-  ChannelStatusLV->SetCtlId(mainids::kChannelStatusLV);
-  ChannelStatusLV->SetParent(StatusPanel);
-  ChannelStatusLV->SetBounds(2, 80, 174, 106);
-  UserMessageLV = new TListView(this);
-  UserMessageLV->SetCtlId(mainids::kUserMessageLV);
-  UserMessageLV->SetParent(StatusPanel);
-  UserMessageLV->SetBounds(2, 190, 174, 106);
+  ChannelStatusLV = ui::Make<TListView>(this, {StatusPanel, 2, 80, 174, 106, "", nullptr, mainids::kChannelStatusLV});
+  UserMessageLV = ui::Make<TListView>(this, {StatusPanel, 2, 190, 174, 106, "", nullptr, mainids::kUserMessageLV});
   const char* channelCols[] = {"Ch", "Status", "Alarm", "Signal"};
   const char* userCols[] = {"Address", "Kind", "Right", "Time"};
   for (int c = 0; c < 4; ++c) {

@@ -4,5 +4,6 @@
 
 class TFormMapSetting : public TPlaceholderForm {
  public:
-  explicit TFormMapSetting(TComponent* AOwner) : TPlaceholderForm(AOwner, "TFormMapSetting", "Electronic map settings") {}
+  explicit TFormMapSetting(TComponent* AOwner)
+      : TPlaceholderForm(AOwner, "TFormMapSetting", "Electronic map settings") {}
 };

@@ -6,10 +6,7 @@ TPlaceholderForm::TPlaceholderForm(TComponent* AOwner, const std::string& classN
   SetPosition(poScreenCenter);
   SetCaption(caption);
   SetClientSize(320, 120);
-  BtnClose = new TButton(this);
-  BtnClose->SetParent(this);
-  BtnClose->SetBounds(122, 80, 75, 25);
-  BtnClose->SetCaption("Close");
+  BtnClose = ui::Make<TButton>(this, {this, 122, 80, 75, 25, "Close"});
   BtnClose->ModalResult = mrCancel;
   CancelButton = BtnClose;
 }

@@ -57,14 +57,13 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
   TotalRecorder->SetAlignment(taCenter);
   TotalRecorder->SetCaption(" 100 ");
   StaticText2 = ui::Make<TStaticText>(this, {this, 122, 372, 80, 17, " records", "ID_LOCALLOG_LC2"});
-  VideoResult = new TListView(this);
-  VideoResult->ViewStyle = vsReport;
-  VideoResult->GridLines = true;
-  VideoResult->MultiSelect = true;
-  VideoResult->RowSelect = true;
-  VideoResult->ReadOnly = true;
-  VideoResult->SetParent(this);
-  VideoResult->SetBounds(10, 36, 680, 320);
+  VideoResult = ui::Make<TListView>(this, {this, 10, 36, 680, 320}, [](TListView* c) {
+    c->ViewStyle = vsReport;
+    c->GridLines = true;
+    c->MultiSelect = true;
+    c->RowSelect = true;
+    c->ReadOnly = true;
+  });
   int n = 0;
   for (const Column& c : kColumns) {
     TListColumn* col = VideoResult->Columns->Add();

@@ -5,8 +5,8 @@
 namespace ui {
 
 void TFormTexts::Add(const std::string& id, std::function<void(const std::string&)> set,
-                     std::function<std::string()> get, std::function<std::string(const std::string&)> shape) {
-  texts_.push_back({id, std::move(set), std::move(get), std::move(shape)});
+                     std::function<std::string(const std::string&)> shape) {
+  texts_.push_back({id, std::move(set), std::move(shape)});
 }
 
 bool TFormTexts::Load() {

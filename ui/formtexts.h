@@ -18,12 +18,11 @@ class TFormTexts {
   // Registered objects must live as long as the form (they are its own).
   template <class T>
   void Caption(T* target, const std::string& id, std::function<std::string(const std::string&)> shape = nullptr) {
-    Add(id, [target](const std::string& s) { target->SetCaption(s); }, [target] { return target->Caption(); },
-        std::move(shape));
+    Add(id, [target](const std::string& s) { target->SetCaption(s); }, std::move(shape));
   }
   template <class T>
   void Hint(T* target, const std::string& id) {
-    Add(id, [target](const std::string& s) { target->SetHint(s); }, [target] { return target->Hint(); }, nullptr);
+    Add(id, [target](const std::string& s) { target->SetHint(s); }, nullptr);
   }
   // The items of a choice, one id each; the selection stays.
   template <class T>
@@ -54,14 +53,13 @@ class TFormTexts {
   struct Text {
     std::string id;
     std::function<void(const std::string&)> set;
-    std::function<std::string()> get;
     std::function<std::string(const std::string&)> shape;
   };
   struct List {
     std::vector<std::string> ids;
     std::function<void(const std::vector<std::string>&)> set;
   };
-  void Add(const std::string& id, std::function<void(const std::string&)> set, std::function<std::string()> get,
+  void Add(const std::string& id, std::function<void(const std::string&)> set,
            std::function<std::string(const std::string&)> shape);
   std::vector<Text> texts_;
   std::vector<List> lists_;

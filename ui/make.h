@@ -46,8 +46,7 @@ T* Make(TForm* form, const Place& p, F beforeWindow = nullptr) {
 }
 
 // A menu item owned by form at the end of parent's items.
-inline TMenuItem* MakeItem(TForm* form, TMenuItem* parent, const std::string& caption,
-                           const char* textId = nullptr) {
+inline TMenuItem* MakeItem(TForm* form, TMenuItem* parent, const std::string& caption, const char* textId = nullptr) {
   auto* item = new TMenuItem(form);
   item->SetCaption(caption);
   parent->Add(item);

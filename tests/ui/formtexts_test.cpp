@@ -80,8 +80,9 @@ struct Shown {
 };
 
 Shown ShownBy(TTextsForm& f) {
-  return {f.Caption(), f.Label->Caption(), f.Button->Caption(), f.Button->Hint(), f.Choice->Items->Get(0),
-          f.Choice->Items->Get(1), f.Column->Caption(), f.Item->Caption(), f.Choice->ItemIndex()};
+  return {f.Caption(),         f.Label->Caption(),      f.Button->Caption(),
+          f.Button->Hint(),    f.Choice->Items->Get(0), f.Choice->Items->Get(1),
+          f.Column->Caption(), f.Item->Caption(),       f.Choice->ItemIndex()};
 }
 
 void ExpectShown(const Shown& got, const Shown& want, const char* what) {
@@ -97,8 +98,9 @@ void ExpectShown(const Shown& got, const Shown& want, const char* what) {
   EXPECT_EQ(got.selected, want.selected);
 }
 
-const Shown kDesign{"Design caption", "Design label", "Design button", "Design hint", "Design one",
-                    "Design two",     "Design column", "Design item", 1};
+const Shown kDesign{"Design caption", "Design label", "Design button",
+                    "Design hint",    "Design one",   "Design two",
+                    "Design column",  "Design item",  1};
 
 void FillEnglish() {
   g_section.texts = {{"ID_C", "Caption"}, {"ID_LABEL", "Label"}, {"ID_BUTTON", "Button"}, {"ID_HINT", "Hint"},
@@ -135,9 +137,17 @@ TEST(FormTextsTest, LoadSetsEveryTextOrNoneWhenTheSectionDoesNotOpen) {
   } cases[] = {
       {"section opens", true, false, {}, true, english},
       {"section missing", false, false, {}, false, kDesign},
-      {"unknown ids become empty", true, false, {{"ID_C", "Caption"}}, true,
+      {"unknown ids become empty",
+       true,
+       false,
+       {{"ID_C", "Caption"}},
+       true,
        {"Caption", "", "", "", "", "", "[]", "", 1}},
-      {"unknown ids keep the design", true, true, {{"ID_C", "Caption"}}, true,
+      {"unknown ids keep the design",
+       true,
+       true,
+       {{"ID_C", "Caption"}},
+       true,
        {"Caption", "Design label", "Design button", "Design hint", "", "", "Design column", "Design item", 1}},
   };
   for (const auto& c : cases) {
