@@ -13,7 +13,6 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
-#include "outside/language/language.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
