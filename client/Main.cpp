@@ -13,11 +13,10 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
-#include "outside/language/language.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
-volatile bool ProgramExiting = false;
+std::atomic<bool> ProgramExiting{false};
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
@@ -30,6 +29,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     CreateTimers();
     XMLDocument = new TXMLDocument(this);
     OnShow = [this](TObject* s) { FormShow(s); };
+    Texts.AfterLoad = [this] { ApplyStateTexts(); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     InstallMessageHandlers();
@@ -177,30 +177,14 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   });
-  SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage& m) {
-    LanguageChanged();
-    m.Result = 0;
-    return true;
-  });
 }
 
 void TMainForm::FormShow(TObject* Sender) {
   TimeCountTimer(Sender);
-  if (OpenStrings("Korvex") & 0xFF) ApplyTexts();
+  Texts.Load();
 }
 
 void TMainForm::FormActivate(TObject*) {}
-
-void TMainForm::LanguageChanged() {
-  if (!(OpenStrings("Korvex") & 0xFF)) return;
-  ApplyTexts();
-  Repaint();
-  // The connect dialog sets its own texts first once it has them.
-  TForm* forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
-  for (TForm* f : forms) {
-    if (f && f->HandleAllocated()) f->Repaint();
-  }
-}
 
 void TMainForm::FormDestroy(TObject*) {
   ShutdownPlayers();

@@ -1,6 +1,7 @@
 // The main window of Korvex: the video wall, the tool buttons, the clock and
 // the status panel of the administrator session.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ class TFormMapView;
 class TFormDown;
 
 // Set once the user confirmed the exit; the keep-alive threads end on it.
-extern volatile bool ProgramExiting;
+extern std::atomic<bool> ProgramExiting;
 
 class TMainForm : public TForm {
  public:
@@ -170,8 +171,7 @@ class TMainForm : public TForm {
   void StopStatusReport();
 
   // Sets every text of the window from the open string section.
-  void ApplyTexts();
-  void LanguageChanged();
+  void ApplyStateTexts();
 
  private:
   bool reconnecting_ = false;

@@ -322,6 +322,13 @@ void TForm::WndProc(TMessage& m) {
         return;
       }
       break;
+    case WM_LANGUAGE_CHANGED:
+      if (!Texts.Empty()) {
+        Texts.Load();
+        m.Result = 0;
+        return;
+      }
+      break;
     default:
       break;
   }
