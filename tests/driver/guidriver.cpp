@@ -7,13 +7,20 @@
 
 namespace guidriver {
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (cond()) return true;
-    if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return cond();
-    Sleep(10);
-  }
+HWND FocusOf(HWND h) {
+  GUITHREADINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gi)) return nullptr;
+  return gi.hwndFocus;
+}
+
+bool WaitForFocus(HWND h, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        HWND f = FocusOf(h);
+        return f && (f == h || IsChild(h, f));
+      },
+      timeoutMs);
 }
 
 // ---- processes

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
+#include "tests/support/wait.h"
+
 namespace guidriver {
 
-// Polls cond every 10 ms until it holds or timeoutMs passed.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
+// Polls cond until it holds or timeoutMs passed; HoldsFor(ms, cond): cond
+// held for the whole time (the check that something does not happen).
+using testsupport::HoldsFor;
+using testsupport::WaitUntil;
 
 // A started program; killed by the destructor if it still runs.
 class Process {
@@ -65,6 +70,11 @@ struct ChildQuery {
 std::vector<HWND> FindChildren(HWND parent, const ChildQuery& q);
 HWND FindChild(HWND parent, const ChildQuery& q);
 HWND WaitForChild(HWND parent, const ChildQuery& q, int timeoutMs = 5000);
+
+// The window that has the keyboard focus in h's thread (null: none).
+HWND FocusOf(HWND h);
+// Waits until h or a child of it has the keyboard focus of its thread.
+bool WaitForFocus(HWND h, int timeoutMs = 5000);
 
 std::string ClassOf(HWND h);
 std::string GetText(HWND h);                  // WM_GETTEXT
@@ -157,21 +167,15 @@ void ClosePopupMenu(HWND menu);
 
 // ---- pixels
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;   // 0x00RRGGBB, rows top-down
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-  bool Empty() const { return pixels.empty(); }
-  bool SaveBmp(const std::string& path) const;
-};
-// What the screen shows: the whole of it, a window, or a window's client area.
-Image CaptureScreen();
-Image CaptureWindow(HWND w);
-Image CaptureClient(HWND w);
+using testsupport::CaptureClient;
+using testsupport::CaptureScreen;
+using testsupport::CaptureWindow;
+using testsupport::Image;
+using testsupport::Rgb;
+
 bool SaveScreenshot(const std::string& path);
 // A window paints some time after its state changed: waits until the pixel
 // at a client point shows the colour.
 bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 10000);
-inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
 }  // namespace guidriver

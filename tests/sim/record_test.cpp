@@ -13,7 +13,7 @@
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
 #include "tests/sim/simfixture.h"
-#include "tests/sim/simprocess.h"
+#include "tests/support/recsim.h"
 #include "tests/sim/xvidprobe.h"
 
 namespace simtest {
@@ -404,9 +404,9 @@ namespace {
 
 // The program's recordings hold the encoded test picture from the recording's start time on.
 TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
     Control control(uint16_t(sim.control_port()));
     const std::vector<Listed> listed = ListRecordings(control);
     ASSERT_EQ(listed.size(), 2u);
@@ -435,7 +435,7 @@ TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
     EXPECT_EQ(w, 352);
     EXPECT_EQ(ht, 288);
     EXPECT_EQ(control.Command("quit"), "ok");
-    EXPECT_EQ(sim.Wait(5000), 0);
+    EXPECT_EQ(sim.WaitExit(5000), 0);
     EXPECT_TRUE(FileBytes(l.path).empty()) << "the run's own folder is removed";
 }
 

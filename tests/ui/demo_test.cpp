@@ -232,13 +232,13 @@ TEST_F(DemoTest, MessageBoxTakesItsTextsFromTheTextSource) {
 
 TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
   HWND interval = Ctl(demo::kIntervalCombo);
+  auto noTicks = [&] { return Text(demo::kTicksLabel) == "ticks: 0"; };
   ASSERT_TRUE(SelectCombo(interval, 0));   // 0 ms
-  Sleep(600);
-  EXPECT_EQ(Text(demo::kTicksLabel), "ticks: 0");
+  EXPECT_TRUE(HoldsFor(600, noTicks)) << Text(demo::kTicksLabel);
 
   ASSERT_TRUE(SelectCombo(interval, 1));   // 50 ms
   DWORD start = GetTickCount();
-  Sleep(1000);
+  EXPECT_TRUE(WaitUntil([&] { return Ticks() >= 20; }, 5000)) << Ticks();
   int ticks = Ticks();
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(ticks, static_cast<int>(elapsed / 50) / 2) << "after " << elapsed << " ms";
@@ -249,15 +249,13 @@ TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
   int before = Ticks();
-  Sleep(400);
-  EXPECT_GT(Ticks(), before + 2);
+  EXPECT_TRUE(WaitUntil([&] { return Ticks() > before + 2; }, 5000)) << "from " << before << " to " << Ticks();
   ASSERT_TRUE(PressMessageBoxButton(box, "Yes"));
   EXPECT_EQ(WaitText(demo::kBoxLabel, "box: 6"), "box: 6");   // IDYES
 
   ASSERT_TRUE(SelectCombo(interval, 0));
   ASSERT_TRUE(Sync(form_));
-  Sleep(200);
-  EXPECT_EQ(Text(demo::kTicksLabel), "ticks: 0");
+  EXPECT_TRUE(HoldsFor(200, noTicks)) << Text(demo::kTicksLabel);
 }
 
 TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
