@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/support/capture.h"
+#include "tests/support/files.h"
 
 namespace brenviktest {
 
@@ -47,17 +48,7 @@ int BRENVIK_CALL Seek1(unsigned long p, unsigned long) { return Seek(g_host[1], 
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const wchar_t* path) {
-    std::vector<uint8_t> out;
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(f, nullptr);
-    out.resize(size);
-    DWORD got = 0;
-    if (size && (!ReadFile(f, out.data(), size, &got, nullptr) || got != size)) out.clear();
-    CloseHandle(f);
-    return out;
-}
+std::vector<uint8_t> ReadWholeFile(const wchar_t* path) { return testsupport::ReadBytes(path); }
 
 bool UseFile(int slot, const wchar_t* path) {
     HostData& d = g_host[slot];

@@ -134,6 +134,31 @@ std::string SelectedTreeItem(HWND tv);
 // The hint that a control shows (its tooltip's text); empty when none.
 std::string HintOf(HWND control);
 
+// ---- the state the program's ui layer tells (programs written against ui/)
+
+struct UiState {
+  bool answers = false;      // the window belongs to a ui program that answered
+  bool menuOpen = false;     // a popup menu or the menu bar is tracked
+  bool modal = false;        // a form's ShowModal loop runs
+  bool messageBox = false;   // a message box's loop runs
+  HWND modalForm = nullptr;  // the innermost modal form
+  HWND activeForm = nullptr;
+};
+// Asks a top-level form of the program (any one: the state is its GUI thread's).
+UiState QueryUiState(HWND form, int timeoutMs = 5000);
+// A visible top-level window of the process that answers; null when none does.
+HWND UiFormOf(DWORD pid);
+bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);
+bool WaitForMenuClosed(HWND form, int timeoutMs = 5000);
+// The form whose modal loop runs, once one runs; null after the time.
+HWND WaitForModal(HWND form, int timeoutMs = 5000);
+// Waits until this window class is the program's active window.
+HWND WaitForActiveForm(HWND form, const std::string& cls, int timeoutMs = 5000);
+// Waits until the program's GUI thread has taken every message posted to it
+// before this call (mouse and keys posted by this driver included): a mark
+// posted behind them comes back.
+bool WaitForPostedTaken(HWND form, int timeoutMs = 5000);
+
 // ---- message boxes and popup menus
 
 struct MessageBoxInfo {
@@ -160,7 +185,9 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
 // Opens a popup menu of process pid with `open`, chooses item `index` and
 // waits up to doneMs for `done`. A menu that closed without its choice is
 // opened again, up to `attempts` times: under wine a menu opened from posted
-// input can close on its own before the keys reach it.
+// input can close on its own before the keys reach it. In a ui program the
+// keys go only to a menu that is still tracked after it took the input that
+// opened it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          int settleMs = 0, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);

@@ -27,7 +27,8 @@ uint32_t NowLongTime() {
 }
 
 std::string TempPath(const char* name) {
-    return std::string(::testing::TempDir()) + "recsim-" + std::to_string(getpid()) + "-" + name;
+    static testsupport::TempFolder folder("recsim");
+    return folder.File(name);
 }
 
 TEST(RecsimProcess, HelpAndBadOptions) {

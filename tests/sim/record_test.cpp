@@ -64,10 +64,7 @@ std::vector<Listed> ListRecordings(Control& control) {
     return out;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> FileBytes(const std::string& path) { return testsupport::ReadBytes(path); }
 
 korvex::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
     korvex::DVRTIME t;
@@ -378,9 +375,10 @@ TEST_F(RecordTest, SilentSearch) {
 }
 
 TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
-    std::string pattern = ::testing::TempDir() + "recsim_recordings_XXXXXX";
-    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-    const std::string dir = pattern;
+    testsupport::TempFolder folder("recsim_recordings");
+    ASSERT_TRUE(folder.Ok());
+    std::string dir = folder.Path();
+    dir.pop_back();
     StartSim({"--channels", "1", "--recordings", "3", "--recording-seconds", "2", "--recordings-dir", dir,
               "--recording-card", "777"});
     const std::vector<Listed> listed = ListRecordings(control());
@@ -392,8 +390,6 @@ TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
     EXPECT_EQ(listed[1].card, "777");
     server_->Stop();
     EXPECT_EQ(FileBytes(listed[0].path).size(), listed[0].size) << "a folder given stays as it is";
-    for (const Listed& l : listed) ::unlink(l.path.c_str());
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace

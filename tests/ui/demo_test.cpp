@@ -302,6 +302,50 @@ TEST_F(DemoTest, MainMenuItemRuns) {
   EXPECT_TRUE(app_.WaitExit(10000));
 }
 
+// The layer tells the driver what runs: the menu bar's loop, a modal form's
+// loop (and which form), a message box's loop.
+TEST_F(DemoTest, TheProgramTellsWhichLoopRuns) {
+  UiState idle = QueryUiState(form_);
+  ASSERT_TRUE(idle.answers);
+  EXPECT_FALSE(idle.menuOpen);
+  EXPECT_FALSE(idle.modal);
+  EXPECT_FALSE(idle.messageBox);
+  EXPECT_EQ(idle.modalForm, nullptr);
+  EXPECT_EQ(UiFormOf(app_.Pid()), form_);
+  EXPECT_TRUE(WaitForPostedTaken(form_));
+
+  HWND menu = OpenMainMenu(form_, 'f');
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(WaitForMenuOpen(form_));
+  // Escape closes the item's popup, a second one leaves the menu bar.
+  ClosePopupMenu(menu);
+  ASSERT_TRUE(WaitForWindowGone(menu));
+  PostMessageA(form_, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(form_, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  EXPECT_TRUE(WaitForMenuClosed(form_));
+
+  ClickAsync(Ctl(demo::kModalBtn));
+  WindowQuery q;
+  q.title = demo::kModalTitle;
+  q.pid = app_.Pid();
+  HWND dlg = WaitForWindow(q);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(WaitForModal(form_), dlg);
+  EXPECT_TRUE(QueryUiState(dlg).modal) << "every form of the program answers";
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 2 "), "modal: 2 ");
+  EXPECT_TRUE(WaitUntil([&] { return !QueryUiState(form_).modal; }, 5000));
+  EXPECT_EQ(QueryUiState(form_).modalForm, nullptr);
+
+  ClickAsync(Ctl(demo::kBoxBtn));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
+  EXPECT_TRUE(WaitUntil([&] { return QueryUiState(form_).messageBox; }, 5000));
+  ASSERT_TRUE(PressMessageBoxButton(box, "No"));
+  EXPECT_EQ(WaitText(demo::kBoxLabel, "box: 7"), "box: 7");
+  EXPECT_FALSE(QueryUiState(form_).messageBox);
+}
+
 TEST_F(DemoTest, ClosingTheMainFormEndsTheProgram) {
   PostMessageA(form_, WM_CLOSE, 0, 0);
   DWORD code = 99;
