@@ -49,6 +49,14 @@ class DemoTest : public ::testing::Test {
     return last;
   }
   int Ticks() { return std::atoi(Text(demo::kTicksLabel).c_str() + 7); }
+  // The modal dialog, opened through its button.
+  HWND OpenDialog() {
+    ClickAsync(Ctl(demo::kModalBtn));
+    WindowQuery q;
+    q.title = demo::kModalTitle;
+    q.pid = app_.Pid();
+    return WaitForWindow(q);
+  }
 
   Process app_;
   HWND form_ = nullptr;
@@ -183,11 +191,7 @@ TEST_F(DemoTest, ImageButtonsFormAGroupAndReportPressAndRelease) {
 
 TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   // OK by click.
-  ClickAsync(Ctl(demo::kModalBtn));
-  WindowQuery q;
-  q.title = demo::kModalTitle;
-  q.pid = app_.Pid();
-  HWND dlg = WaitForWindow(q);
+  HWND dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(IsEnabled(form_)) << "the main form stays usable under a modal dialog";
   ChildQuery eq;
@@ -201,8 +205,7 @@ TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   EXPECT_TRUE(IsEnabled(form_));
 
   // Enter in the edit presses the default button.
-  ClickAsync(Ctl(demo::kModalBtn));
-  dlg = WaitForWindow(q);
+  dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   HWND edit = FindChild(dlg, eq);
   ASSERT_TRUE(Sync(dlg));
@@ -211,8 +214,7 @@ TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 1 "), "modal: 1 ");
 
   // Closing the window is Cancel.
-  ClickAsync(Ctl(demo::kModalBtn));
-  dlg = WaitForWindow(q);
+  dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   PostMessageA(dlg, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 2 "), "modal: 2 ");
@@ -324,11 +326,7 @@ TEST_F(DemoTest, TheProgramTellsWhichLoopRuns) {
   PostMessageA(form_, WM_KEYUP, VK_ESCAPE, 0xC0000001);
   EXPECT_TRUE(WaitForMenuClosed(form_));
 
-  ClickAsync(Ctl(demo::kModalBtn));
-  WindowQuery q;
-  q.title = demo::kModalTitle;
-  q.pid = app_.Pid();
-  HWND dlg = WaitForWindow(q);
+  HWND dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(WaitForModal(form_), dlg);
   EXPECT_TRUE(QueryUiState(dlg).modal) << "every form of the program answers";
