@@ -319,11 +319,7 @@ TEST_F(DemoTest, TheProgramTellsWhichLoopRuns) {
   HWND menu = OpenMainMenu(form_, 'f');
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(WaitForMenuOpen(form_));
-  // Escape closes the item's popup, a second one leaves the menu bar.
-  ClosePopupMenu(menu);
-  ASSERT_TRUE(WaitForWindowGone(menu));
-  PostMessageA(form_, WM_KEYDOWN, VK_ESCAPE, 0);
-  PostMessageA(form_, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));   // File / Reset ends the loop
   EXPECT_TRUE(WaitForMenuClosed(form_));
 
   HWND dlg = OpenDialog();
