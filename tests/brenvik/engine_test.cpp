@@ -23,6 +23,7 @@
 #include "media/brenvik/sourcepusher.h"
 #include "tests/brenvik/stream_fixture.h"
 #include "tests/brenvik/testhost.h"
+#include "tests/support/wait.h"
 #include "media/brenvik/videopin.h"
 
 using namespace brenviktest;
@@ -122,6 +123,7 @@ protected:
             ticks.push_back(GetTickCount());
             samples.emplace_back(p, p + (n > 4096 ? 4096 : n));
         }
+        // A slow renderer: the engine's pacing must not wait on it.
         if (delay_) Sleep(delay_);
         return S_OK;
     }
@@ -394,8 +396,8 @@ TEST_F(PlayerFixture, CloseDuringPlayEndsEveryCallback) {
         player.reset();
         g_host[1].closed = true;
         EXPECT_LT(GetTickCount() - start, 600u) << "closing waited for the pacing";
-        Sleep(300);
-        EXPECT_EQ(0, g_host[1].calls_after_close.load()) << "rate level " << rate_level;
+        EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return g_host[1].calls_after_close == 0; }))
+            << "rate level " << rate_level;
     }
 }
 

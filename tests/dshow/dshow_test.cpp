@@ -10,18 +10,15 @@
 #include "media/dshow/enums.h"
 #include "media/dshow/mediatype.h"
 #include "tests/dshow/testfilters.h"
+#include "tests/support/capture.h"
+#include "tests/support/hresult.h"
+#include "tests/support/wait.h"
 
 using com::ComPtr;
 using dshow::MediaType;
 using namespace dshowtest;
 
 namespace {
-
-#define EXPECT_HR(expected, expr)                                                        \
-    do {                                                                                 \
-        HRESULT hr_ = (expr);                                                            \
-        EXPECT_EQ(HRESULT(expected), hr_) << #expr << " returned 0x" << std::hex << hr_; \
-    } while (0)
 
 IPin* const kSentinelPin = reinterpret_cast<IPin*>(uintptr_t(0xdeadbeef));
 
@@ -226,8 +223,8 @@ TEST_F(Com, SourcePushesToSinkWhileRunningOnly) {
     EXPECT_TRUE(PumpUntil(3000, [&] { return sink->pin.received >= 10; }));
     ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
     int after_stop = sink->pin.received;
-    Sleep(100);
-    EXPECT_EQ(after_stop, sink->pin.received) << "samples arrived after Stop returned";
+    EXPECT_TRUE(testsupport::HoldsFor(100, [&] { return sink->pin.received == after_stop; }))
+        << "samples arrived after Stop returned";
 
     // A second run restarts the streaming thread.
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
@@ -288,27 +285,9 @@ HWND MakeHostWindow(int width, int height) {
 
 // Reads the window's pixels as 0x00RRGGBB, top row first.
 std::vector<uint32_t> Capture(HWND w, int width, int height) {
-    std::vector<uint32_t> out(size_t(width) * height);
-    HDC wdc = GetDC(w);
-    HDC mdc = CreateCompatibleDC(wdc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mdc, bmp);
-    BitBlt(mdc, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::memcpy(out.data(), bits, out.size() * 4);
-    SelectObject(mdc, old);
-    DeleteObject(bmp);
-    DeleteDC(mdc);
-    ReleaseDC(w, wdc);
-    for (uint32_t& p : out) p &= 0xffffff;
-    return out;
+    std::vector<uint32_t> px = testsupport::CaptureWindowDC(w, width, height).pixels;
+    px.resize(size_t(width) * size_t(height));  // black when it could not be read
+    return px;
 }
 
 bool ShowsBars(HWND w, int width, int height) {

@@ -15,10 +15,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 const char* const kLevelPasswords = "--password 111111:1 --password 222222:2 --password 333333:3";
 
 // The recorder "Gate" at `port` (none for 0) and a second one, "Yard", at
@@ -56,7 +57,7 @@ class korvex_Admin : public KorvexSession {
   void StartBoth(const std::string& recorderArgs, bool withHost = true, const char* secondArgs = nullptr) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
     if (secondArgs && !rec2_.Start(secondArgs)) GTEST_SKIP() << "no second simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(withHost ? rec_.port : 0, secondArgs ? rec2_.port : 0)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(withHost ? rec_.port() : 0, secondArgs ? rec2_.port() : 0)));
   }
 
   // Opens the login dialog and types the password; returns the dialog.
@@ -429,8 +430,7 @@ TEST_F(korvex_Admin, RebootClosesTheLiveWindowsOfThatRecorderOnly) {
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
   EXPECT_NE(rec_.Wait("stream-stop"), "") << "the administered recorder's window stayed live";
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(row[0]); }, kWaitMs));
-  Sleep(1000);
-  EXPECT_TRUE(ShowsColourBars(row[1])) << "the other recorder's window was closed";
+  EXPECT_TRUE(HoldsFor(1000, [&] { return ShowsColourBars(row[1]); })) << "the other recorder's window was closed";
   EXPECT_EQ(rec2_.Count("stream-stop"), 0);
   EXPECT_EQ(rec_.Count("reboot"), 1);
   EXPECT_EQ(rec2_.Count("reboot"), 0);

@@ -23,10 +23,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 
 std::string HostBook(int port) {
   return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
@@ -50,7 +51,7 @@ class korvex_Download : public KorvexSession {
     // A folder at the top of the drive: the folder chooser reaches it from its tree.
     downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
     ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
   }
 
   HWND DlgCtl(int id) {
@@ -94,8 +95,8 @@ class korvex_Download : public KorvexSession {
       SendInput(2, in, sizeof(INPUT));
       ASSERT_TRUE(Sync(dlg_));
       ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
-      Sleep(200);
     }
+    ASSERT_TRUE(WaitForFocus(date, 5000)) << "the picker did not take the focus";
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
@@ -170,8 +171,8 @@ class korvex_Download : public KorvexSession {
   // recorder's bytes; `bytes` of them when the download broke off.
   void ExpectFile(const Recording& r, size_t bytes) {
     std::string got, want;
-    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
-    ASSERT_TRUE(korvextest::ReadFile(r.path, want)) << r.path;
+    ASSERT_TRUE(testsupport::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(want.size(), r.size);
     ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
     korvex::STREAMFILEHEADER h;
@@ -193,7 +194,7 @@ class korvex_Download : public KorvexSession {
     EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
   }
 
-  std::vector<std::string> FolderFiles() { return korvextest::FilesIn(downFolder_); }
+  std::vector<std::string> FolderFiles() { return testsupport::FilesIn(downFolder_); }
 
   HWND dlg_ = nullptr;
   std::string downFolder_;
@@ -207,7 +208,7 @@ int korvex_Download::serial_ = 0;
 TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
-  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  const std::vector<Recording> recs = Recordings(rec_);
   ASSERT_EQ(recs.size(), 2u);
   ASSERT_NO_FATAL_FAILURE(LoginAdmin());
   ASSERT_NO_FATAL_FAILURE(OpenDialog());
@@ -244,7 +245,7 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   // One recording on each channel: the first is refused, the second breaks off.
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 2 --recordings 1"));
   if (IsSkipped()) return;
-  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  const std::vector<Recording> recs = Recordings(rec_);
   ASSERT_EQ(recs.size(), 2u);
   ASSERT_GT(recs[1].size, 5000u);
   ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);

@@ -3,12 +3,13 @@
 #include "client/Mainids.h"
 
 using namespace guidriver;
+using namespace testsupport;
 
 namespace korvextest {
 
 namespace {
 constexpr int kStartMs = 30000;
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 }  // namespace
 
 std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {

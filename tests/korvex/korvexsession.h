@@ -12,7 +12,8 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/programfolder.h"
-#include "tests/korvex/recorderprocess.h"
+#include "tests/support/capture.h"
+#include "tests/support/recsim.h"
 
 namespace korvextest {
 
@@ -46,7 +47,7 @@ class KorvexSession : public ::testing::Test {
   void StartKorvex(const std::string& hostBookXml);
 
   HWND Ctl(int id);
-  HWND WaitForForm(const char* cls, int ms = kRecorderWaitMs);
+  HWND WaitForForm(const char* cls, int ms = testsupport::kRecsimWaitMs);
   // A click in a main-window button's middle, posted: the handler may open a modal window.
   void ClickButton(int id);
 
@@ -65,8 +66,8 @@ class KorvexSession : public ::testing::Test {
   // without its choice.
   void WindowMenu(int index, const std::string& opensForm = "");
 
-  Recorder rec_;
-  Recorder rec2_;
+  testsupport::Recsim rec_;
+  testsupport::Recsim rec2_;
   ProgramFolder folder_;
   guidriver::Process app_;
   HWND main_ = nullptr;

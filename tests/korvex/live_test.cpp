@@ -15,10 +15,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 
 std::string HostBook(int port, int autoReconnect) {
   return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
@@ -30,7 +31,7 @@ class korvex_Live : public KorvexSession {
 
   void StartBoth(const std::string& recorderArgs, int autoReconnect = 0) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port, autoReconnect)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), autoReconnect)));
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 

@@ -13,7 +13,7 @@
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
 #include "tests/sim/simfixture.h"
-#include "tests/sim/simprocess.h"
+#include "tests/support/recsim.h"
 #include "tests/sim/xvidprobe.h"
 
 namespace simtest {
@@ -64,10 +64,7 @@ std::vector<Listed> ListRecordings(Control& control) {
     return out;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> FileBytes(const std::string& path) { return testsupport::ReadBytes(path); }
 
 proto::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
     proto::DVRTIME t;
@@ -378,9 +375,10 @@ TEST_F(RecordTest, SilentSearch) {
 }
 
 TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
-    std::string pattern = ::testing::TempDir() + "recsim_recordings_XXXXXX";
-    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-    const std::string dir = pattern;
+    testsupport::TempFolder folder("recsim_recordings");
+    ASSERT_TRUE(folder.Ok());
+    std::string dir = folder.Path();
+    dir.pop_back();
     StartSim({"--channels", "1", "--recordings", "3", "--recording-seconds", "2", "--recordings-dir", dir,
               "--recording-card", "777"});
     const std::vector<Listed> listed = ListRecordings(control());
@@ -392,8 +390,6 @@ TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
     EXPECT_EQ(listed[1].card, "777");
     server_->Stop();
     EXPECT_EQ(FileBytes(listed[0].path).size(), listed[0].size) << "a folder given stays as it is";
-    for (const Listed& l : listed) ::unlink(l.path.c_str());
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -404,9 +400,9 @@ namespace {
 
 // The program's recordings hold the encoded test picture from the recording's start time on.
 TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
     Control control(uint16_t(sim.control_port()));
     const std::vector<Listed> listed = ListRecordings(control);
     ASSERT_EQ(listed.size(), 2u);
@@ -435,7 +431,7 @@ TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
     EXPECT_EQ(w, 352);
     EXPECT_EQ(ht, 288);
     EXPECT_EQ(control.Command("quit"), "ok");
-    EXPECT_EQ(sim.Wait(5000), 0);
+    EXPECT_EQ(sim.WaitExit(5000), 0);
     EXPECT_TRUE(FileBytes(l.path).empty()) << "the run's own folder is removed";
 }
 
