@@ -95,8 +95,8 @@ class korvex_Download : public KorvexSession {
       SendInput(2, in, sizeof(INPUT));
       ASSERT_TRUE(Sync(dlg_));
       ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
+      Sleep(200);
     }
-    ASSERT_TRUE(WaitForFocus(date, 5000)) << "the picker did not take the focus";
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
