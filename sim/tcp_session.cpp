@@ -151,7 +151,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     size_t send_n = cut ? 3 : sizeof out;
     LogTx("tcp", peer, accepted ? session->id : -1, -1, out, send_n);
     log_->Add(std::string("login peer=") + peer.Text() + " type=" + std::to_string(login.type) +
-              " password=" + (password.empty() ? "-" : password) +
+              " password=" + MaskedPassword(password) +
               (accepted ? " result=accepted session=" + std::to_string(session->id) + " level=" +
                               std::to_string(level)
                         : " result=refused status=" + std::to_string(reply.status)));
