@@ -27,7 +27,9 @@ TEST(CommandTable, RepliesAreTheRequestPlusOneSaveTheIndexsExceptions) {
     for (size_t i = 0; i < count; ++i) {
         const sim::CommandRule& r = rules[i];
         SCOPED_TRACE(std::to_string(r.code));
-        if (i > 0) EXPECT_LT(rules[i - 1].code, r.code) << "rules out of code order";
+        if (i > 0) {
+            EXPECT_LT(rules[i - 1].code, r.code) << "rules out of code order";
+        }
         EXPECT_EQ(sim::FindCommandRule(r.code), &r);
         if (r.reply == 0) {
             EXPECT_EQ(r.reply_size, 0u);
@@ -50,7 +52,9 @@ TEST(CommandTable, AgreesWithTheClientsReadingForEveryCode) {
         const uint16_t code = uint16_t(c);
         const sim::CommandRule* r = sim::FindCommandRule(code);
         EXPECT_EQ(r ? r->request_size : 0u, proto::FixedRequestSize(code)) << std::hex << code;
-        if (r) EXPECT_EQ(r->reply, proto::ExpectedReply(code)) << std::hex << code;
+        if (r) {
+            EXPECT_EQ(r->reply, proto::ExpectedReply(code)) << std::hex << code;
+        }
     }
 }
 
@@ -91,8 +95,9 @@ TEST_F(SimTest, EveryAdministratorRequestIsAnsweredAsTheIndexSays) {
                 rest = r.code == 0x1000 ? media::GetU16BE(body.data() + 2) : 32u * media::GetU16BE(body.data());
             }
             body.assign(rest, 0);
-            if (!body.empty())
+            if (!body.empty()) {
                 ASSERT_EQ(simnet::RecvExact(admin.get(), body.data(), rest, kWaitMs, &got), simnet::Io::kOk);
+            }
             ASSERT_EQ(simnet::RecvExact(admin.get(), head, 4, kWaitMs, &got), simnet::Io::kOk);
             ++answered;
         } else {

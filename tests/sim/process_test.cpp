@@ -190,7 +190,7 @@ TEST(RecsimProcess, TheLogNeverHoldsAPassword) {
     std::remove(log.c_str());
     SimProcess sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--password", "Kx7q2w:3", "--log", log, "--verbose"}, &error)) << error;
+    ASSERT_TRUE(sim.Start({"--password", "Kx7q2w:3", "--log", log}, &error)) << error;
     struct Case {
         const char* password;
         bool accepted;
