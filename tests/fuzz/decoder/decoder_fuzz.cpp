@@ -21,8 +21,8 @@ void Check(bool ok) {
 
 // One decode call's answer, taken from the bitstream's first bytes:
 //   byte 0 % 4: 0 picture, 1 stream header, 2 error, 3 nothing decoded
-//   byte 1: the byte count returned (scaled by 4), 255: more than was given
-//   bytes 2, 3: a header's width and height in units of 8 (0: odd sizes)
+//   byte 1: the byte count returned, modulo the length + 2 (0 to one more than given)
+//   bytes 2, 3: a header's width and height in units of 8, up to 31 (0: odd sizes)
 struct Decoder {
     const uint8_t* frame = nullptr;
     size_t frame_length = 0;
@@ -54,8 +54,7 @@ int DECODER_CALL Entry(void* handle, int op, void* r1, void* r2) {
     Check(f->length > 0);
     Check(b >= g.frame && b + f->length == g.frame + g.frame_length);
     const uint8_t kind = b[0] % 4;
-    const uint8_t count = f->length > 1 ? b[1] : 1;
-    const int used = count == 255 ? f->length + 1 : 1 + int(count) * 4;
+    const int used = f->length > 1 ? b[1] % (f->length + 2) : 1;
     auto* out = static_cast<uint8_t*>(f->output);
     switch (kind) {
     case 0:
@@ -65,8 +64,8 @@ int DECODER_CALL Entry(void* handle, int op, void* r1, void* r2) {
         st->type = 1;
         return used;
     case 1:
-        g.width = f->length > 2 ? b[2] * 8 + (b[2] == 0 ? 3 : 0) : 16;
-        g.height = f->length > 3 ? b[3] * 8 + (b[3] == 0 ? 5 : 0) : 8;
+        g.width = f->length > 2 ? b[2] % 32 * 8 + (b[2] % 32 == 0 ? 3 : 0) : 16;
+        g.height = f->length > 3 ? b[3] % 32 * 8 + (b[3] % 32 == 0 ? 5 : 0) : 8;
         st->type = media::kStatsStreamHeader;
         st->width = g.width;
         st->height = g.height;
@@ -102,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     media::PictureDecoder pictures(Entry, 16, 8);
     std::vector<uint8_t> out(pictures.picture_bytes());
-    // The input holds several frames, each behind a one-byte length.
+    // The input holds a few frames, each behind a one-byte length.
     size_t pos = 0;
-    while (pos < in.size()) {
+    for (int frames = 0; pos < in.size() && frames < 16; ++frames) {
         const size_t length = std::min<size_t>(in[pos], in.size() - pos - 1);
         ++pos;
         std::vector<uint8_t> frame(in.begin() + long(pos), in.begin() + long(pos + length));
