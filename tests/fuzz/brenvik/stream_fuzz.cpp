@@ -14,26 +14,19 @@
 #include "media/brenvik/seekwalk.h"
 #include "media/brenvik/streamcore.h"
 #include "media/common/frame.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 // The host: the stream in reads of sizes from the input, counting seeks.
 class Host : public brenvik::StreamAccess {
 public:
-    Host(const std::vector<uint8_t>& bytes, std::vector<uint8_t> reads) : bytes_(bytes), reads_(std::move(reads)) {}
-    size_t Read(uint8_t* dst, size_t n) override {
-        const size_t piece = reads_.empty() ? n : size_t(reads_[next_++ % reads_.size()]) + 1;
-        size_t take = std::min(std::min(n, piece), bytes_.size() - std::min(pos_, bytes_.size()));
-        if (take) std::memcpy(dst, bytes_.data() + pos_, take);
-        pos_ += take;
-        return take;
-    }
+    Host(const std::vector<uint8_t>& bytes, std::vector<uint16_t> reads) : pieces_(bytes, std::move(reads)) {}
+    size_t Read(uint8_t* dst, size_t n) override { return pieces_.Read(dst, n); }
     void Seek(uint32_t position) override {
-        pos_ = position;
+        pieces_.Seek(position);
         last_seek = position;
         ++seeks;
     }
@@ -41,10 +34,7 @@ public:
     size_t seeks = 0;
 
 private:
-    const std::vector<uint8_t>& bytes_;
-    std::vector<uint8_t> reads_;
-    size_t next_ = 0;
-    size_t pos_ = 0;
+    fuzz::Pieces pieces_;
 };
 
 class Events : public brenvik::StreamEvents {
@@ -58,7 +48,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider fdp(data, size);
-    const std::vector<uint8_t> reads = fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 8));
+    std::vector<uint16_t> reads;
+    for (uint8_t b : fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 8))) reads.push_back(uint16_t(b + 1));
     const int ops = fdp.ConsumeIntegralInRange<int>(1, 8);
     std::vector<uint8_t> ops_bytes = fdp.ConsumeBytes<uint8_t>(size_t(ops) * 9);
     std::vector<uint8_t> stream = fdp.ConsumeRemainingBytes<uint8_t>();

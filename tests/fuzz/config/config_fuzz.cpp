@@ -17,12 +17,11 @@
 #include "recorder/config/datecheck.h"
 #include "recorder/config/recconfig.h"
 #include "recorder/config/sysconfig.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 // A recorder's replies: the input's bytes in order; the connection ends with them.
 korvex::RecvExact Replies(const std::vector<uint8_t>& bytes, size_t* pos) {

@@ -12,12 +12,11 @@
 
 #include "media/common/picturedecoder.h"
 #include "outside/decoder/streamheader.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 // One decode call's answer, taken from the bitstream's first bytes:
 //   byte 0 % 4: 0 picture, 1 stream header, 2 error, 3 nothing decoded

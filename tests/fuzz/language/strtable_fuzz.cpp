@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "outside/portable/strtable.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 std::string Flipped(const std::string& s) {
     std::string out = s;

@@ -16,34 +16,26 @@
 #include "recorder/records/search.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 // The recorder's side of a download: the file's bytes in pieces whose sizes
-// come from the input; a piece of 0 ends the connection, 255 fails the receive.
-class Pieces : public korvex::DownloadSource {
+// come from the input; a piece of 0 ends the connection, 0xFFFF fails the receive.
+class Recorder : public korvex::DownloadSource {
 public:
-    Pieces(const std::vector<uint8_t>& file, std::vector<uint8_t> sizes) : file_(file), sizes_(std::move(sizes)) {}
+    Recorder(const std::vector<uint8_t>& file, std::vector<uint16_t> sizes) : pieces_(file, std::move(sizes)) {}
     int Receive(uint8_t* buf, size_t max) override {
         Check(max > 0 && max <= korvex::kDownloadChunkSize);
-        const uint8_t piece = sizes_.empty() ? 200 : sizes_[next_++ % sizes_.size()];
-        if (piece == 255) return -1;
-        const size_t n = std::min({size_t(piece) * 8, max, file_.size() - pos_});
-        if (n == 0) return 0;
-        std::memcpy(buf, file_.data() + pos_, n);
-        pos_ += n;
-        return int(n);
+        const size_t piece = pieces_.NextSize();
+        if (piece == 0xFFFF) return -1;
+        return int(pieces_.Take(buf, max, piece));
     }
 
 private:
-    const std::vector<uint8_t>& file_;
-    std::vector<uint8_t> sizes_;
-    size_t next_ = 0;
-    size_t pos_ = 0;
+    fuzz::Pieces pieces_;
 };
 
 class Collect : public korvex::DownloadSink {
@@ -64,7 +56,10 @@ void Download(FuzzedDataProvider& fdp, const std::vector<uint8_t>& file) {
     const uint32_t size = fdp.ConsumeIntegralInRange<uint32_t>(0, 3 * uint32_t(file.size()) + 1);
     const size_t fail_after = fdp.ConsumeIntegralInRange<size_t>(0, file.size() + 1);
     const int stop_at = fdp.ConsumeIntegralInRange<int>(0, 64);
-    Pieces source(file, fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 16)));
+    std::vector<uint16_t> sizes;
+    for (uint8_t b : fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 16)))
+        sizes.push_back(b == 255 ? 0xFFFF : uint16_t(b * 8));
+    Recorder source(file, sizes);
     Collect sink(fail_after);
     int asked = 0, last_percent = -1;
     uint64_t received = 0;
