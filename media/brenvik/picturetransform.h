@@ -31,9 +31,10 @@ public:
     void SetMask(int mask);
     void SetCaptionText(const char* text);
     void SetCaptionFlag(int on);
-    // Captures the next picture and writes it to file as a BMP. Gives up after
-    // wait_ms without a picture: false, nothing written.
-    bool Snapshot(HANDLE file, DWORD wait_ms);
+    // Writes a picture to file as a BMP: the next one to pass when
+    // wait_for_next, else (or when none passes within wait_ms) the last one
+    // that passed. False, nothing written, when no picture has passed yet.
+    bool Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -51,7 +52,8 @@ private:
     std::unique_ptr<OsdSurface> surface_;
     // 1 while a snapshot is wanted; the streaming thread clears it.
     std::atomic<int> snapshot_request_{0};
-    ::brenvik::Snapshot snapshot_;
+    // The last picture that passed, as shown: a paused player's snapshot.
+    ::brenvik::Snapshot last_picture_;
 };
 
 }  // namespace brenvik

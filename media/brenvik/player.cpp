@@ -105,16 +105,18 @@ Player::~Player() {
 int Player::Command(int code, INT_PTR argument) {
     switch (code & 0xffff) {
         case BRENVIK_CMD_RUN:
-            source_->SetTotalLength(uint32_t(argument));
-            source_->SetAborted(false);
+            source_->Resume(uint32_t(argument));
             control_->Run();
+            running_ = true;
             return 0;
         case BRENVIK_CMD_STOP:
             source_->SetAborted(true);
             control_->Stop();
+            running_ = false;
             return 0;
         case BRENVIK_CMD_PAUSE:
             control_->Pause();
+            running_ = false;
             return 0;
         case BRENVIK_CMD_JUMP:
             return source_->Jump(uint32_t(argument)) ? 1 : 0;
@@ -175,7 +177,8 @@ int Player::FrameStep() {
 int Player::Snapshot(HANDLE file) {
     if (!file || file == INVALID_HANDLE_VALUE) return 0;
     DWORD wait = SnapshotWait(source_->interval_ms(), source_->base_interval_ms());
-    return transform_->Snapshot(file, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
+    // A paused or stopped player shows its last picture: no other one comes.
+    return transform_->Snapshot(file, running_, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
 }
 
 int Player::ResizeWindow(const RECT* rect) {

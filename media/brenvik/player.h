@@ -62,6 +62,7 @@ private:
     int index_;
     bool can_step_ = false;
     bool window_owned_ = false;
+    bool running_ = false;
 };
 
 }  // namespace brenvik

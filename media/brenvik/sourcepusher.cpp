@@ -70,6 +70,29 @@ void SourcePusher::Attach(int player_index, PictureTransform* transform) {
 
 void SourcePusher::SetSpeed(int factor) { interval_ = SpeedIntervalMs(interval_, rate_interval_, factor); }
 
+bool SourcePusher::Jump(uint32_t position) {
+    if (!stream_.aborted()) return core_.Jump(position);
+    pending_move_ = Move::kJump;
+    pending_to_ = position;
+    return true;
+}
+
+bool SourcePusher::SeekToTime(uint32_t target) {
+    if (!stream_.aborted()) return core_.SeekToTime(target);
+    pending_move_ = Move::kSeek;
+    pending_to_ = target;
+    return true;
+}
+
+void SourcePusher::Resume(uint32_t total_length) {
+    core_.SetTotalLength(total_length);
+    stream_.SetAborted(false);
+    const Move move = pending_move_;
+    pending_move_ = Move::kNone;
+    if (move == Move::kJump) core_.Jump(pending_to_);
+    if (move == Move::kSeek) core_.SeekToTime(pending_to_);
+}
+
 void SourcePusher::StartRecording(const RECORD_PARAM& param) {
     core_.StartRecording(std::make_unique<FileClip>(param.file), param.host, param.name);
 }

@@ -460,20 +460,24 @@ TEST_F(PlayerFixture, OnScreenTextsAndSnapshot) {
     EXPECT_EQ(0, lit(off, 0, 0, W, H));
 }
 
-TEST_F(PlayerFixture, SnapshotOfAPausedPlayerGivesUp) {
+TEST_F(PlayerFixture, SnapshotOfAPausedPlayerIsItsLastPicture) {
     Open(PlayStream(400, 120).bytes);
+    int result = 0;
+    // Never run, no picture has passed: nothing to write.
+    std::vector<uint8_t> bytes = SnapshotBytes(&result);
+    EXPECT_EQ(BRENVIK_SNAPSHOT_TIMEOUT, result);
+    EXPECT_TRUE(bytes.empty());
+
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads >= 3; }));
     player->Command(BRENVIK_CMD_PAUSE, 0);
     Pump(300);
-    DWORD start = GetTickCount();
-    int result = 0;
-    std::vector<uint8_t> bytes = SnapshotBytes(&result);
-    DWORD took = GetTickCount() - start;
-    EXPECT_EQ(BRENVIK_SNAPSHOT_TIMEOUT, result);
-    EXPECT_TRUE(bytes.empty());
-    EXPECT_GE(took, 900u);
-    EXPECT_LT(took, 3000u);
+    bytes = SnapshotBytes(&result);
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(54u + 352u * 288u * 4u, bytes.size());
+    const size_t centre = 54 + (size_t(H / 2) * W + W / 2) * 4;
+    const uint32_t px = uint32_t(bytes[centre]) | uint32_t(bytes[centre + 1]) << 8 | uint32_t(bytes[centre + 2]) << 16;
+    EXPECT_EQ(GreyFor(120), px);
     // Running again, the next snapshot works.
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     bytes = SnapshotBytes(&result);

@@ -227,8 +227,8 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     SCOPED_TRACE("level " + std::to_string(level));
     const int mark = rec_.Mark();
     ASSERT_NO_FATAL_FAILURE(LogIn(typed[level - 1]));
-    const std::string password(6, static_cast<char>('0' + level));
-    EXPECT_NE(rec_.Wait("login type=1 password=" + password + " result=accepted level=" + std::to_string(level),
+    // The log masks the password: the level granted tells which one came.
+    EXPECT_NE(rec_.Wait("login type=1 password=****** result=accepted level=" + std::to_string(level),
                         kWaitMs, mark),
               "");
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
@@ -241,8 +241,8 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
     if (level == 3) {
       SaveScreenshot(OwnFolder() + "korvex_admin.bmp");
-      // Six characters reach the login request unchanged, zero-padded to eight.
-      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "333333333333" "0000");
+      // Six characters (masked in the log) reach the login request, zero-padded to eight.
+      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "************" "0000");
     }
 
     HWND menu = nullptr;

@@ -46,7 +46,8 @@ class korvex_Download : public KorvexSession {
   }
 
   void StartBoth(const std::string& recorderArgs) {
-    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + recorderArgs))
+    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 --password 1234:3 " +
+                    recorderArgs))
       GTEST_SKIP() << "no simulated recorder";
     // A folder at the top of the drive: the folder chooser reaches it from its tree.
     downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
@@ -234,8 +235,8 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   for (const Recording& r : recs) ExpectFile(r, r.size);
   EXPECT_EQ(FolderFiles().size(), 2u);
   // Both requests went out on one session of type 2, each answered with the file.
-  EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
-  EXPECT_EQ(Field(rec_.Wait("login type=2"), "password"), "1234");
+  // Only the administrator's password is accepted; the log masks it.
+  EXPECT_EQ(rec_.Count("login type=2 password=**** result=accepted"), 1);
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
   EXPECT_EQ(GetText(DlgCtl(downids::kFileNameLabel)), DownloadName(recs.back()));

@@ -85,7 +85,7 @@ class korvex_Live : public KorvexSession {
 };
 
 TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
-  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --password 1234:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Yard", "1234"));
   ExpectPicture();
@@ -93,7 +93,8 @@ TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
 
   // The login and the stream open as the recorder received them.
   const std::string login = rec_.Wait("rx proto=tcp cmd=0x11f4");
-  EXPECT_EQ(Field(login, "hex"), "000011f400003132333400000000");
+  // The log masks the password; only "1234" is accepted.
+  EXPECT_EQ(Field(login, "hex"), "000011f40000********00000000");
   const std::string accepted = rec_.Wait("login result=accepted");
   const int session = std::atoi(Field(accepted, "session").c_str());
   ASSERT_GT(session, 0);

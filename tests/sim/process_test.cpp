@@ -186,5 +186,45 @@ TEST(RecsimProcess, QuitOverTheControlSocket) {
     EXPECT_EQ(sim.Stop(5000), 0);
 }
 
+TEST(RecsimProcess, TheLogNeverHoldsAPassword) {
+    const std::string log = TempPath("passwords.log");
+    std::remove(log.c_str());
+    SimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--password", "Kx7q2w:3", "--log", log}, &error)) << error;
+    struct Case {
+        const char* password;
+        bool accepted;
+        const char* line;
+    } cases[] = {
+        {"Kx7q2w", true, "login peer="},
+        {"Zr9Pb4mY", false, "login peer="},
+        {"Zr9Pb4mYextra", false, "login peer="},
+    };
+    for (const Case& c : cases) {
+        proto::LOGINREPLY reply;
+        simnet::Fd fd = LoginSession(uint16_t(sim.port()), proto::kLoginAdmin, c.password, &reply);
+        ASSERT_TRUE(fd.valid()) << c.password;
+        EXPECT_EQ(proto::LoginAccepted(reply), c.accepted) << c.password;
+    }
+    Control control(uint16_t(sim.control_port()));
+    EXPECT_EQ(control.Command("quit"), "ok");
+    EXPECT_EQ(sim.Stop(5000), 0);
+
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find("login peer="), std::string::npos) << text;
+    EXPECT_NE(text.find("type=1 password=****** result=accepted"), std::string::npos) << text;
+    EXPECT_NE(text.find("type=1 password=******** result=refused"), std::string::npos) << text;
+    // The request's bytes: the password characters masked, the padding kept.
+    EXPECT_NE(text.find("hex=000011f40001************0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("hex=000011f40001****************"), std::string::npos) << text;
+    for (const char* secret : {"Kx7q2w", "Zr9Pb4mY", "4b78377132", "5a7239"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    std::remove(log.c_str());
+}
+
 }  // namespace
 }  // namespace simtest
