@@ -72,7 +72,7 @@ TEST(Colour, NegativeHeightFlips) {
 // Every chroma pair, each with four lumas spread over the whole range: the
 // picture converter gives what the per-pixel arithmetic gives.
 TEST(Colour, PictureMatchesThePixelArithmeticForEveryChroma) {
-    const int w = 512, h = 512;
+    const int w = 520, h = 512;  // 520: a tail of eight pixels past the last sixteen
     std::vector<uint8_t> y(size_t(w) * h), u(size_t(w / 2) * (h / 2)), v(u.size());
     for (int by = 0; by < h / 2; ++by)
         for (int bx = 0; bx < w / 2; ++bx) {
