@@ -19,7 +19,8 @@ Method
   wall      nine Yarrow players in mode 1, each fed by a native feeder here
             (one send per frame, 25 frames/s, CIF); processor time of every
             process of the benchmark's wine prefix (wineserver included) from
-            /proc between the probe's two marks. Error: /proc counts in ticks
+            /proc between the probe's two marks (the feeder and Xvfb are shown
+            but not counted). Error: /proc counts in ticks
             of 10 ms per process, about 0.1 % of a core over 20 s per process.
   brenvik   Brenvik plays one CIF file at normal speed; the same accounting.
 
@@ -37,6 +38,7 @@ import threading
 import time
 
 HZ = os.sysconf("SC_CLK_TCK")
+OUTSIDE_WINE = {"python3", "Xvfb"}
 WINE = "/usr/lib/wine/wine64"
 
 
@@ -148,7 +150,10 @@ def run_marked(cmd, prefix):
     per = {}
     for p, u in used.items():
         per[names[p]] = per.get(names[p], 0) + u
-    return sum(used.values()), span, n0, n1, per
+    # The feeder (this script, standing in for the recorder) and the X server
+    # inherit the prefix's environment but are no wine processes.
+    wine = sum(u for p, u in used.items() if names[p] not in OUTSIDE_WINE)
+    return wine, span, n0, n1, per
 
 
 def decode_figures(native, stream, passes):
@@ -236,7 +241,7 @@ def main():
             finally:
                 feeder.close()
             rates = [(b - c) / span for b, c in zip(n1, n0)]
-            top = ", ".join(f"{k} {v:.2f}" for k, v in sorted(per.items(), key=lambda kv: -kv[1])[:4])
+            top = ", ".join(f"{k} {v:.2f}" for k, v in sorted(per.items(), key=lambda kv: -kv[1])[:5])
             results[(name, "wall")] = cores
             print(f"   {name:10s} {cores:.2f} cores over {span:.1f} s ({top}); pictures/s per window: "
                   + " ".join(f"{r:.1f}" for r in rates))
@@ -246,7 +251,7 @@ def main():
         for name, folder in builds:
             cores, span, n0, n1, per = run_marked(
                 [WINE, os.path.join(folder, "liveprobe.exe"), "brenvik", stream, "3", str(min(a.seconds, 15))], prefix)
-            top = ", ".join(f"{k} {v:.3f}" for k, v in sorted(per.items(), key=lambda kv: -kv[1])[:4])
+            top = ", ".join(f"{k} {v:.3f}" for k, v in sorted(per.items(), key=lambda kv: -kv[1])[:5])
             results[(name, "brenvik")] = cores
             print(f"   {name:10s} {cores:.3f} cores over {span:.1f} s ({top}); stream time advanced "
                   f"{(n1[0] - n0[0])} s")
