@@ -105,9 +105,16 @@ HRESULT PictureTransform::Transform(IMediaSample* in, IMediaSample* out) {
 void PictureTransform::DrawDisplay(const PictureBuffer& picture) {
     if (!surface_ || !surface_->ok()) return;
     if (picture.bits_per_pixel != 24 && picture.bits_per_pixel != 32) return;
-    const char* texts[kOsdTextCount];
-    for (int i = 0; i < kOsdTextCount; ++i) texts[i] = texts_[i];
-    surface_->Draw(mask_, texts, caption_on_ != 0);
+    if (!surface_drawn_ || drawn_mask_ != mask_ || drawn_caption_ != caption_on_ ||
+        std::memcmp(drawn_texts_, texts_, sizeof texts_) != 0) {
+        const char* texts[kOsdTextCount];
+        for (int i = 0; i < kOsdTextCount; ++i) texts[i] = texts_[i];
+        surface_->Draw(mask_, texts, caption_on_ != 0);
+        surface_drawn_ = true;
+        drawn_mask_ = mask_;
+        drawn_caption_ = caption_on_;
+        std::memcpy(drawn_texts_, texts_, sizeof texts_);
+    }
     OverlaySurface(surface_->Pixels(picture.bits_per_pixel), picture);
 }
 

@@ -50,6 +50,11 @@ private:
     char texts_[kOsdTextCount][64] = {};
     int caption_on_ = 0;
     std::unique_ptr<OsdSurface> surface_;
+    // What the surface holds: it is drawn again only when the texts change.
+    bool surface_drawn_ = false;
+    int drawn_mask_ = 0;
+    int drawn_caption_ = 0;
+    char drawn_texts_[kOsdTextCount][64] = {};
     // 1 while a snapshot is wanted; the streaming thread clears it.
     std::atomic<int> snapshot_request_{0};
     // The last picture that passed, as shown: a paused player's snapshot.

@@ -391,7 +391,9 @@ TEST_F(PlayerFixture, CloseDuringPlayEndsEveryCallback) {
     for (int rate_level : {0, 4}) {
         Open(PlayStream(2000, 100).bytes, rate_level);
         player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-        ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads >= 3; }));
+        // The reader asks the host again only once 2 KB are used up: about
+        // seven pictures of this stream.
+        ASSERT_TRUE(PumpUntil(10000, [&] { return g_host[1].reads >= 3; }));
         DWORD start = GetTickCount();
         player.reset();
         g_host[1].closed = true;

@@ -561,7 +561,9 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
     std::vector<uint8_t> file;
     ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     TinyServer server([&](SOCKET c) {
-        SendPaced(c, file.data(), file.size(), 8192, 20, server.quit);
+        // About the stream's own rate, as a recorder sends it: pictures keep
+        // coming after the mask changes.
+        SendPaced(c, file.data(), file.size(), 1024, 100, server.quit);
         server.HoldOpen();
     });
     Socket s(server.Connect());
