@@ -57,7 +57,7 @@ class SocketSource : public DownloadSource {
     // Waits in short slices so that a stop is taken up even when the socket
     // could not be woken.
     for (int waited = 0; !ReadableWithin(s_, kStopPollMs); waited += kStopPollMs) {
-      if (stop_ || waited >= kRecorderWaitMs) return -1;
+      if (stop_ || waited >= RecorderWaitMs()) return -1;
     }
     if (stop_) return -1;
     const int r = recv(s_, reinterpret_cast<char*>(buf), static_cast<int>(max), 0);

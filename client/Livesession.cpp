@@ -194,7 +194,7 @@ bool OpenStream(int w, int channel, bool quiet) {
   // Only the recorder's own datagram counts as its answer; a silent recorder
   // is a wrong answer once the wait is over.
   uint8_t reply[proto::kStreamReplySize] = {};
-  const DWORD end = GetTickCount() + kRecorderWaitMs;
+  const DWORD end = GetTickCount() + RecorderWaitMs();
   for (;;) {
     const int left = static_cast<int>(end - GetTickCount());
     std::memset(reply, 0, sizeof reply);

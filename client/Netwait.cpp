@@ -2,6 +2,18 @@
 
 #include <ws2tcpip.h>
 
+#include <cstdlib>
+
+int RecorderWaitMs() {
+  static const int ms = [] {
+    const char* v = std::getenv("KX_RECORDER_WAIT_MS");
+    char* end = nullptr;
+    const long n = v ? std::strtol(v, &end, 10) : 0;
+    return v && *v && *end == 0 && n > 0 && n <= 600000 ? static_cast<int>(n) : 8000;
+  }();
+  return ms;
+}
+
 bool ReadableWithin(SOCKET s, int ms) {
   fd_set rd;
   FD_ZERO(&rd);

@@ -22,7 +22,10 @@ int Recorder::serial_ = 0;
 bool Recorder::Start(const std::string& args) {
   const std::string unixPath = RECSIM_UNIX_PATH;
   if (GetFileAttributesA(Dos(unixPath).c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-  ready_ = "/tmp/kx-live-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_) + ".ready";
+  // Windows process ids repeat across the test lanes' wineservers (KX_LANE).
+  const char* lane = getenv("KX_LANE");
+  ready_ = "/tmp/kx-live-" + std::string(lane ? lane : "0") + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++serial_) + ".ready";
   DeleteFileA(Dos(ready_).c_str());
   std::string cmd = unixPath + " --exit-after 170 --ready-file " + ready_ + " " + args;
   STARTUPINFOA si{};

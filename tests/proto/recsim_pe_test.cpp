@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,7 +78,10 @@ protected:
             if (c == '/') c = '\\';
         if (GetFileAttributesA(dos_path.c_str()) == INVALID_FILE_ATTRIBUTES)
             GTEST_SKIP() << "no native simulator at " << unix_path;
-        std::string ready = "/tmp/kx-recsim-" + std::to_string(GetCurrentProcessId()) + ".ready";
+        // Windows process ids repeat across the test lanes' wineservers (KX_LANE).
+        const char* lane = getenv("KX_LANE");
+        std::string ready = "/tmp/kx-recsim-" + std::string(lane ? lane : "0") + "-" +
+                            std::to_string(GetCurrentProcessId()) + ".ready";
         ready_dos_ = "Z:" + ready;
         for (char& c : ready_dos_)
             if (c == '/') c = '\\';

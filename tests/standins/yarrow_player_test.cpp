@@ -215,7 +215,10 @@ protected:
         if (GetFileAttributesA(DosPath(unix_path).c_str()) == INVALID_FILE_ATTRIBUTES)
             GTEST_SKIP() << "no native simulator at " << unix_path;
         static int run = 0;
-        std::string ready = "/tmp/kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++run);
+        // Windows process ids repeat across the test lanes' wineservers (KX_LANE).
+        const char* lane = getenv("KX_LANE");
+        std::string ready = "/tmp/kx-yarrow-" + std::string(lane ? lane : "0") + "-" +
+                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++run);
         ready_dos_ = DosPath(ready);
         DeleteFileA(ready_dos_.c_str());
         std::string cmd = unix_path + " --exit-after 120 --ready-file " + ready + " --group-port " +
