@@ -125,7 +125,12 @@ if [ "$lanes" -gt 0 ]; then
   for k in $(seq "$lanes"); do
     (
       d=$state/lane-$k
-      cp -a "$WINEPREFIX" "$d/prefix"
+      # wine's DLLs in system32 and winsxs (most of the prefix's 700 MB) are
+      # only read: hard links; everything else is the lane's own copy.
+      mkdir -p "$d/prefix"
+      tar -C "$WINEPREFIX" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs -cf - . |
+        tar -C "$d/prefix" -xf -
+      cp -al "$WINEPREFIX/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/winsxs" "$d/prefix/drive_c/windows/"
       cp "$HOME/.asoundrc" "$d/home/"
       export WINEPREFIX=$d/prefix HOME=$d/home DISPLAY="$(<"$d/display")"
       ns=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
