@@ -6,6 +6,7 @@ pkgs=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine64 wine64-tools fonts-wine xvfb xdotool x11-apps imagemagick
   libxvidcore-dev
+  iproute2 ccache
 )
 missing=()
 for p in "${pkgs[@]}"; do

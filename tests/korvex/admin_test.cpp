@@ -285,6 +285,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
 // A refusal shows its own text; a recorder that accepts the connection but
 // never answers the login ends as a failed connection, without a hang.
 TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
   if (IsSkipped()) return;
   struct Case {
@@ -340,6 +341,7 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
 // the fetch ends the session with its text, a longer record is cut to size
 // and the session stays in step.
 TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
   if (IsSkipped()) return;
   const char* faults[] = {"admin.wrong-reply", "admin.short-body=4346", "admin.silent"};

@@ -32,6 +32,10 @@ struct HostSpec {
   std::vector<HostChannel> channels;
 };
 
+// How long Korvex waits for the recorder in the tests that wait out a silent
+// one (its own wait is 8 s).
+constexpr int kShortRecorderWaitMs = 2000;
+
 // Korvex.xml naming `hosts` in that order.
 std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect = 0);
 
@@ -43,6 +47,9 @@ class KorvexSession : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Korvex started after this waits `ms` for a recorder's connect or reply
+  // (KX_RECORDER_WAIT_MS in the environment it inherits).
+  void ShortenRecorderWait(int ms = kShortRecorderWaitMs);
   // Writes the host book and starts Korvex, up to its synchronised main window.
   void StartKorvex(const std::string& hostBookXml);
 

@@ -123,6 +123,7 @@ TEST_F(korvex_Live, RefusedLoginShowsTheRefusalText) {
 }
 
 TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.silent --login-timeout 60000"));
   if (IsSkipped()) return;
   const DWORD t0 = GetTickCount();
@@ -139,6 +140,7 @@ TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
 }
 
 TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--fault open.silent"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));

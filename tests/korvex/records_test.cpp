@@ -278,6 +278,7 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
 }
 
 TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.silent"));
