@@ -189,9 +189,9 @@ TEST(RecsimProcess, QuitOverTheControlSocket) {
 TEST(RecsimProcess, TheLogNeverHoldsAPassword) {
     const std::string log = TempPath("passwords.log");
     std::remove(log.c_str());
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--password", "Kx7q2w:3", "--log", log}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--password", "Kx7q2w:3", "--log", log}, &error)) << error;
     struct Case {
         const char* password;
         bool accepted;
