@@ -18,4 +18,21 @@ if [ -n "$lane" ] && [ -n "${KX_LANES_DIR:-}" ] && [ -f "$d/net.pid" ]; then
   export DISPLAY
   enter=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
 fi
-exec "${enter[@]}" timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@"
+# A program that ends at once without a word never ran (seen now and then
+# while many lanes start wine processes together): it is started once more.
+# Anything it wrote, or a longer run, is its own result.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+  start=$(date +%s%N)
+  "${enter[@]}" timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@" >"$out" 2>"$err"
+  rc=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  if [ "$rc" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$ms" -ge 3000 ] || [ "$attempt" -eq 2 ]; then
+    break
+  fi
+  echo "wine-run: $1 ended at once (exit $rc) with no output; starting it again" >&2
+done
+cat "$out"
+cat "$err" >&2
+exit "$rc"
