@@ -168,17 +168,17 @@ TEST_F(DemoTest, ImageButtonsFormAGroupAndReportPressAndRelease) {
   ASSERT_NE(b2, nullptr);
   MouseDown(b1, 12, 12);
   ASSERT_TRUE(Sync(b1));
-  EXPECT_EQ(Text(demo::kHoldLabel), "hold: down");
+  EXPECT_EQ(WaitText(demo::kHoldLabel, "hold: down"), "hold: down");
   MouseUp(b1, 12, 12);
   ASSERT_TRUE(Sync(b1));
-  EXPECT_EQ(Text(demo::kHoldLabel), "hold: up");
-  EXPECT_EQ(Text(demo::kImageLabel), "image: 1 down");
+  EXPECT_EQ(WaitText(demo::kHoldLabel, "hold: up"), "hold: up");
+  EXPECT_EQ(WaitText(demo::kImageLabel, "image: 1 down"), "image: 1 down");
 
   // Down shows the yellow picture; the other button of the group is up (green).
   EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(255, 255, 0)));
   MouseClick(b2, 12, 12);
   ASSERT_TRUE(Sync(b2));
-  EXPECT_EQ(Text(demo::kImageLabel), "image: 2 down");
+  EXPECT_EQ(WaitText(demo::kImageLabel, "image: 2 down"), "image: 2 down");
   EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(0, 128, 0)));
   EXPECT_TRUE(WaitForClientPixel(b2, 12, 12, Rgb(255, 255, 0)));
   // The button takes the shape of its picture: the corners are not its own.
