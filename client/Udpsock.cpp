@@ -8,11 +8,11 @@
 
 namespace {
 
-// Multicast on this machine's loopback only reaches members and senders that
-// name the loopback interface.
+// Membership on any interface: the system joins on the one its route to the
+// group names, where the recorder's stream arrives.
 in_addr MulticastInterface() {
   in_addr a{};
-  a.s_addr = htonl(INADDR_LOOPBACK);
+  a.s_addr = htonl(INADDR_ANY);
   return a;
 }
 
@@ -80,8 +80,6 @@ bool TMultiCasting::JoinGroup(const char* group) {
   ip_mreq m{};
   if (inet_pton(AF_INET, Group, &m.imr_multiaddr) != 1) return false;
   m.imr_interface = MulticastInterface();
-  in_addr itf = MulticastInterface();
-  setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&itf), sizeof itf);
   if (setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m), sizeof m) != 0)
     return false;
   Joined = 1;

@@ -6,8 +6,9 @@
 # For ctest it also makes test lanes, so that GUI tests run side by side: each
 # lane is a copy of the prefix with a wineserver, an Xvfb display and a network
 # namespace of its own (Korvex binds fixed UDP ports, and wine's sockets live
-# in the wineserver's namespace). KX_LANES sets their number (0: none); by
-# default half the cores, at least two. CTest hands each test a lane through
+# in the wineserver's namespace). Multicast in a lane goes through a network
+# interface of its own (10.200.0.1), not through loopback. KX_LANES sets their
+# number (0: none); by default half the cores, at least two. CTest hands each test a lane through
 # the resource spec written here, and scripts/wine-run.sh runs the test in it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -116,7 +117,13 @@ if [ "$lanes" -gt 0 ]; then
     done
     ns=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
     "${ns[@]}" ip link set lo up
-    "${ns[@]}" ip route add 224.0.0.0/4 dev lo src 127.0.0.1
+    # A network beside loopback, as a recorder on the LAN is reached: one end
+    # of a veth pair with an address, carrying the multicast route.
+    "${ns[@]}" ip link add kx0 type veth peer name kx1
+    "${ns[@]}" ip addr add 10.200.0.1/24 dev kx0
+    "${ns[@]}" ip link set kx1 up
+    "${ns[@]}" ip link set kx0 multicast on up
+    "${ns[@]}" ip route add 224.0.0.0/4 dev kx0 src 10.200.0.1
     start_xvfb "$d/xvfb.log" "${ns[@]}"
     echo "$xvfb_pid" >"$d/xvfb.pid"
     echo "$xvfb_display" >"$d/display"

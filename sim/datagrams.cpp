@@ -231,8 +231,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
             if (g && g->stream) to_stop.push_back(g->stream);
             std::string error;
             simnet::Fd fd = simnet::UdpBind(simnet::Endpoint{options_.bind.ip, 0}, &error);
-            uint32_t iface = options_.bind.ip ? options_.bind.ip : simnet::kLoopback;
-            if (!fd.valid() || !simnet::SetMulticastSender(fd.get(), iface, 1)) {
+            if (!fd.valid() || !simnet::SetMulticastSender(fd.get(), options_.multicast_if, 1)) {
                 log_->Add("error multicast-sender " + error);
                 groups_.erase(ch);
                 break;

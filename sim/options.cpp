@@ -32,7 +32,7 @@ bool ParseInt(const std::string& s, int min, int max, int* v) {
 bool IsValueOption(const std::string& arg) {
     static const char* const kNames[] = {
         "--port", "--bind", "--channels", "--password", "--bad-password-status", "--standard",
-        "--transport", "--group", "--group-port", "--audio", "--quality", "--frame-rate-code",
+        "--transport", "--group", "--group-port", "--multicast-if", "--audio", "--quality", "--frame-rate-code",
         "--resolution", "--control", "--log", "--fault", "--session-base", "--login-timeout",
         "--io-timeout", "--keepalive-timeout", "--mcast-keepalive-timeout", "--report-port",
         "--udp-chunk", "--ready-file", "--exit-after", "--recordings", "--recording-seconds",
@@ -57,6 +57,8 @@ const char* UsageText() {
            "  --transport tcp|udp|multicast  stream transport announced (default udp)\n"
            "  --group IP              multicast group (default 224.5.6.7)\n"
            "  --group-port N          multicast port of channel 0; channel c uses N + c (default 29000)\n"
+           "  --multicast-if IP       send multicast out of the interface with this address\n"
+           "                          (default: the interface the route to the group names)\n"
            "  --audio 0|1             streams carry sound (default 1)\n"
            "  --quality N --frame-rate-code N --resolution N   stream reply values (2, 0, 0)\n"
            "  --control N             text control port on 127.0.0.1 (0: pick; -1: none; default 0)\n"
@@ -153,6 +155,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, bool* help, std
             else return bad(v);
         } else if (arg == "--group") {
             if (!simnet::ParseIpv4(v, &o->group) || (o->group >> 28) != 0xE) return bad(v);
+        } else if (arg == "--multicast-if") {
+            if (!simnet::ParseIpv4(v, &o->multicast_if) || o->multicast_if == 0) return bad(v);
         } else if (arg == "--group-port") {
             if (!ParseUnsigned(v, 65535 - 16, &u) || u == 0) return bad(v);
             o->group_port = uint16_t(u);

@@ -23,6 +23,7 @@ struct Options {
     uint8_t transport = 1;  // announced in the stream reply: 0 TCP, 1 UDP, 2 multicast
     uint32_t group = 0xE0050607;  // 224.5.6.7
     uint16_t group_port = 29000;  // multicast port of channel c: group_port + c
+    uint32_t multicast_if = 0;    // address of the interface multicast leaves by; 0: the route's
     uint8_t audio = 1;
     uint8_t quality = 2;
     uint8_t frame_rate = 0;  // code: rate divided by 2^code

@@ -28,9 +28,8 @@ private:
 
 void PictureSize(uint8_t standard, uint8_t resolution, int* width, int* height) {
     const bool ntsc = standard == 1;
-    const bool d1 = resolution == 1;
-    *width = d1 ? 704 : 352;
-    *height = (ntsc ? 240 : 288) * (d1 ? 2 : 1);
+    *width = resolution == 1 ? 704 : 352;
+    *height = ntsc ? 240 : 288;
 }
 
 int QuantiserFor(uint8_t quality) {

@@ -5,8 +5,8 @@
 
 namespace sim {
 
-// Picture size of a standard and resolution code: 352 or 704 wide, 288 or
-// 576 lines for PAL, 240 or 480 for NTSC.
+// Picture size of a standard and resolution code: 352 or 704 wide, 288 lines
+// for PAL, 240 for NTSC.
 void PictureSize(uint8_t standard, uint8_t resolution, int* width, int* height);
 // Xvid quantiser for a quality code 0 (low) .. 4 (best).
 int QuantiserFor(uint8_t quality);

@@ -17,6 +17,28 @@ size_t Yv12Bytes(int32_t w, int32_t h) {
     return size_t(w) * size_t(h) + 2 * (size_t((w + 1) / 2) * size_t((h + 1) / 2));
 }
 
+// Nearest-neighbour resampling of a contiguous YV12 picture into another
+// size, so a stream of another size than expected still fills the picture.
+void ScaleYv12(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh) {
+    const YuvPlanes in = Yv12Planes(src, sw, sh);
+    const YuvPlanes out = Yv12Planes(dst, dw, dh);
+    for (int r = 0; r < dh; ++r) {
+        const uint8_t* from = in.y + size_t(int64_t(r) * sh / dh) * size_t(in.y_stride);
+        uint8_t* to = const_cast<uint8_t*>(out.y) + size_t(r) * size_t(out.y_stride);
+        for (int c = 0; c < dw; ++c) to[c] = from[int64_t(c) * sw / dw];
+    }
+    const int scw = sw / 2, sch = sh / 2, dcw = dw / 2, dch = dh / 2;
+    for (int r = 0; r < dch; ++r) {
+        const size_t from = size_t(int64_t(r) * sch / dch) * size_t(in.uv_stride);
+        const size_t to = size_t(r) * size_t(out.uv_stride);
+        for (int c = 0; c < dcw; ++c) {
+            const size_t sc = size_t(int64_t(c) * scw / dcw);
+            const_cast<uint8_t*>(out.u)[to + size_t(c)] = in.u[from + sc];
+            const_cast<uint8_t*>(out.v)[to + size_t(c)] = in.v[from + sc];
+        }
+    }
+}
+
 // A black YV12 picture (not all zero bytes, which would be green).
 void FillBlackYuv(std::vector<uint8_t>& planes, size_t luma) {
     std::memset(planes.data(), 16, luma);
@@ -65,10 +87,13 @@ bool PictureDecoder::TakeStreamSize(int32_t w, int32_t h) {
         return true;
     }
     foreign_size_ = true;
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    stream_width_ = stream_height_ = 0;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w % 2 != 0 || h % 2 != 0) return false;
     const size_t need = Yv12Bytes(w, h);
     if (need > kMaxPlaneBytes) return false;
     if (need > planes_.size()) planes_.resize(need);
+    stream_width_ = w;
+    stream_height_ = h;
     return true;
 }
 
@@ -111,11 +136,17 @@ bool PictureDecoder::Decode(const uint8_t* frame, size_t length, uint8_t* out, s
         f.output = planes_.data();  // the buffer may have grown
     }
 
-    if (result < 0 || foreign_size_) {
+    if (result < 0 || (foreign_size_ && stream_width_ == 0)) {
         Black(out);
         return false;
     }
-    YuvToRgb32(Yv12Planes(planes_.data(), width_, height_), width_, -height_, out, out_size);
+    const uint8_t* picture = planes_.data();
+    if (foreign_size_) {
+        scaled_.resize(Yv12Bytes(width_, height_));
+        ScaleYv12(planes_.data(), stream_width_, stream_height_, scaled_.data(), width_, height_);
+        picture = scaled_.data();
+    }
+    YuvToRgb32(Yv12Planes(picture, width_, height_), width_, -height_, out, out_size);
     return true;
 }
 

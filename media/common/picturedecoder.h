@@ -24,9 +24,10 @@ public:
     size_t picture_bytes() const { return size_t(width_) * size_t(height_) * 4; }
 
     // Decodes one frame into out (at least picture_bytes()). Stream-header
-    // passes are stepped over. On a decode error, a missing decoder or a
-    // stream announcing another picture size, out gets a black picture and
-    // false is returned; the next frame decodes as usual.
+    // passes are stepped over. A stream announcing another picture size is
+    // scaled to this decoder's size. On a decode error, a missing decoder or
+    // a size that cannot be held, out gets a black picture and false is
+    // returned; the next frame decodes as usual.
     bool Decode(const uint8_t* frame, size_t length, uint8_t* out, size_t out_size);
 
 private:
@@ -42,9 +43,12 @@ private:
     int height_;
     void* handle_ = nullptr;
     // Decoded YV12 picture. It grows to the size a stream header announces, so
-    // the decoder never writes past it; pictures of a foreign size show black.
+    // the decoder never writes past it.
     std::vector<uint8_t> planes_;
+    std::vector<uint8_t> scaled_;  // a picture of a foreign size, at this decoder's size
     bool foreign_size_ = false;  // the stream's last header announced another size
+    int stream_width_ = 0;       // that size, when it can be held; else 0
+    int stream_height_ = 0;
 };
 
 }  // namespace media

@@ -20,7 +20,10 @@ constexpr uint32_t kLiveStallMs = 5000;
 
 }  // namespace
 
-Player::Player(const PlayerSetup& setup) : setup_(setup), picture_(setup.standard) {}
+Player::Player(const PlayerSetup& setup)
+    : setup_(setup), volume_(setup.audible ? 0 : -10000), picture_(setup.standard) {
+    RemovePropW(setup_.video, kAudioPlayedProperty);
+}
 
 Player::~Player() { Close(); }
 
@@ -141,7 +144,8 @@ void Player::OnAudio(const uint8_t* block, size_t length) {
         double gain = std::pow(10.0, volume / 2000.0);
         for (size_t i = 0; i < n; ++i) pcm[i] = int16_t(pcm[i] * gain);
     }
-    if (audio_.Play(pcm, n)) ++audio_played_;
+    if (audio_.Play(pcm, n))
+        SetPropW(setup_.video, kAudioPlayedProperty, reinterpret_cast<HANDLE>(INT_PTR(++audio_played_)));
 }
 
 void Player::Redraw() {

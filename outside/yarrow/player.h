@@ -36,7 +36,12 @@ struct PlayerSetup {
     HWND notify = nullptr;   // receives WM_PLAY_END
     int rate_code = 0;       // frame-rate code: the picture rate is divided by 2^code
     int standard = 0;        // 0 PAL, 1 NTSC
+    bool audible = false;    // starts with its sound on (opened into the focused window)
 };
+
+// Property of a wall window: the number of sound blocks its player handed to
+// the sound device (absent: none), readable from other processes.
+constexpr wchar_t kAudioPlayedProperty[] = L"YarrowAudioPlayed";
 
 // How long a snapshot waits for the first picture of a player that runs.
 constexpr int kSnapshotWaitMs = 1000;

@@ -65,6 +65,9 @@ int OpenPlayer(int window, SOCKET socket, int mode, HWND notify, int rateCode, i
     s.notify = notify;
     s.rate_code = rateCode;
     s.standard = standard;
+    // Sound follows the focus: the focused window is heard from the start,
+    // the others stay silent until the client turns them up.
+    s.audible = window == TheWall().Focus();
     std::shared_ptr<Player> p;
     try {
         p = std::make_shared<Player>(s);

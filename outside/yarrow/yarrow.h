@@ -55,7 +55,8 @@ enum YarrowCommand {
     kCmdPause = 2,          // live: the picture holds while the stream is still read
     kCmdJump = 3,           // mode 2: byte position; 1 accepted, 0 beyond the total length
     kCmdSpeed = 4,          // mode 2: 1, 2, 4 (faster) or -2, -4 (slower); sound only at 1
-    kCmdVolume = 10,        // hundredths of a decibel, 0 full, -10000 silent (the start)
+    kCmdVolume = 10,        // hundredths of a decibel, 0 full, -10000 silent; a player starts
+                            // at 0 in the focused window, else at -10000
     kCmdOverlayMask = 12,   // 1 time, 2 bit rate, 4 host text, 8 channel text
     kCmdStep = 13,          // pauses and shows one more picture
     kCmdRecordStart = 100,  // address of the 256-byte stream-file header; its file handle

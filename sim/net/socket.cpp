@@ -243,7 +243,7 @@ bool SetMulticastSender(int fd, uint32_t iface, int ttl) {
     in_addr a;
     a.s_addr = htonl(iface);
     unsigned char loop = 1, t = static_cast<unsigned char>(ttl);
-    return ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0 &&
+    return (iface == 0 || ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &a, sizeof a) == 0) &&
            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0 &&
            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &t, sizeof t) == 0;
 }

@@ -83,7 +83,8 @@ bool SendTo(int fd, const uint8_t* data, size_t n, const Endpoint& to);
 // One datagram of at most cap bytes within timeout_ms; bytes or -1.
 long RecvFrom(int fd, uint8_t* data, size_t cap, Endpoint* from, int timeout_ms);
 
-// Multicast sending through interface `iface` with loopback delivery on.
+// Multicast sending through the interface with address `iface` (0: the one
+// the route to the group names) with loopback delivery on.
 bool SetMulticastSender(int fd, uint32_t iface, int ttl);
 bool JoinGroup(int fd, uint32_t group, uint32_t iface);
 bool LeaveGroup(int fd, uint32_t group, uint32_t iface);

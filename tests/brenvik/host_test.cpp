@@ -47,15 +47,20 @@ std::vector<FrameAt> Frames(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-// The eight bars fill the upper two thirds of the test picture.
-bool ShowsBars(const std::vector<uint32_t>& px, int stride, int x0, int tolerance) {
+// The eight bars fill the upper two thirds of the test picture, here w x h
+// from column x0 on.
+bool ShowsBarsIn(const std::vector<uint32_t>& px, int stride, int x0, int w, int h, int tolerance) {
     for (int bar = 0; bar < 8; ++bar) {
-        int x = x0 + bar * W / 8 + W / 16;
-        for (int y : {H / 8, H / 3, H / 2}) {
+        int x = x0 + bar * w / 8 + w / 16;
+        for (int y : {h / 8, h / 3, h / 2}) {
             if (ColourDistance(px[size_t(y) * size_t(stride) + size_t(x)], kBars[bar]) > tolerance) return false;
         }
     }
     return true;
+}
+
+bool ShowsBars(const std::vector<uint32_t>& px, int stride, int x0, int tolerance) {
+    return ShowsBarsIn(px, stride, x0, W, H, tolerance);
 }
 
 // A snapshot (command 120) of the player in slot index, as the host's file holds it.
@@ -71,13 +76,14 @@ std::vector<uint8_t> SnapshotFile(int index) {
     return bmp;
 }
 
-// A W x H 32-bit BMP's pixels as 0x00RRGGBB, top row first (the file's rows are bottom-up).
-std::vector<uint32_t> BmpPixels(const std::vector<uint8_t>& bmp) {
-    std::vector<uint32_t> px(size_t(W) * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const uint8_t* p = &bmp[54 + (size_t(H - 1 - y) * W + size_t(x)) * 4];
-            px[size_t(y) * W + size_t(x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+// A w x h 32-bit BMP's pixels as 0x00RRGGBB, top row first (the file's rows are bottom-up).
+std::vector<uint32_t> BmpPixels(const std::vector<uint8_t>& bmp, int w = W, int h = H) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    if (bmp.size() < 54 + px.size() * 4) return {};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &bmp[54 + (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+            px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
         }
     return px;
 }
@@ -93,10 +99,10 @@ protected:
         g_host[0].Reset({});
         g_host[1].Reset({});
     }
-    int OpenFile(const wchar_t* name) {
+    int OpenFile(const wchar_t* name, int standard = 0, int resolution = 0) {
         if (!UseFile(1, DataFile(name).c_str())) return -2;
         DATA_CALLBACK cb = CallbacksFor(1);
-        int index = FileOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0);
+        int index = FileOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, standard, resolution);
         RECT r = {W, 0, 2 * W, H};
         if (index == 1) {
             EXPECT_EQ(1, BrenvikerResizeWindow(1, &r));
@@ -347,6 +353,41 @@ TEST_F(Host, SnapshotIsABmpOfThePicture) {
     EXPECT_EQ(1, media::GetU16LE(&bmp[26]));
     EXPECT_EQ(32, media::GetU16LE(&bmp[28]));
     EXPECT_TRUE(ShowsBars(BmpPixels(bmp), W, 0, 40));
+}
+
+// Recordings of both resolutions and standards, and streams whose pictures
+// have another size than the recording's codes say: the player's picture has
+// the size of the codes, the stream's picture scaled into it, and the window
+// shows it.
+TEST_F(Host, PicturesOfEachResolutionAndOfAForeignSizeAreShown) {
+    const struct {
+        const wchar_t* file;  // written by the stream tool with --size as named
+        int standard, resolution;
+        int width, height;
+    } cases[] = {
+        {L"2cif.mp4", 0, 1, 704, 288},      {L"ntsc-2cif.mp4", 1, 1, 704, 240},
+        {L"play.mp4", 0, 1, 704, 288},      {L"d1.mp4", 0, 1, 704, 288},
+        {L"ntsc-d1.mp4", 1, 1, 704, 240},   {L"2cif.mp4", 0, 0, 352, 288},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.standard << "/" << c.resolution << " "
+                                        << std::string(c.file, c.file + wcslen(c.file)));
+        ASSERT_EQ(1, OpenFile(c.file, c.standard, c.resolution));
+        BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+        ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
+        // The picture in the player's window (W x H beside slot 0's).
+        EXPECT_TRUE(PumpUntil(4000, [&] {
+            return ShowsBarsIn(CaptureWindow(host->hwnd(), 2 * W, H), 2 * W, W, W, H, 40);
+        })) << "no test picture in the video window";
+        std::vector<uint8_t> bmp = SnapshotFile(1);
+        ASSERT_EQ(54u + size_t(c.width) * size_t(c.height) * 4u, bmp.size());
+        EXPECT_EQ(uint32_t(c.width), media::GetU32LE(&bmp[18]));
+        EXPECT_EQ(uint32_t(c.height), media::GetU32LE(&bmp[22]));
+        EXPECT_TRUE(ShowsBarsIn(BmpPixels(bmp, c.width, c.height), c.width, 0, c.width, c.height, 40))
+            << "the snapshot does not hold the test picture";
+        FileClosePlayer(1);
+        g_host[1].Reset({});
+    }
 }
 
 TEST_F(Host, SnapshotOfAPausedPlayerIsThePictureItShows) {

@@ -147,6 +147,20 @@ TEST_F(PictureDecoderTest, PictureIsBottomUp) {
     }
 }
 
+// A picture twice as high as expected keeps every other row, top to bottom.
+TEST_F(PictureDecoderTest, TallerPictureIsScaledRowByRow) {
+    media::PictureDecoder d(FakeEntry, 16, 8);
+    auto frame = Cat({'H', 2, 2}, {'G'});
+    auto out = Out(d);
+    ASSERT_TRUE(d.Decode(frame.data(), frame.size(), out.data(), out.size()));
+    for (int row = 0; row < 8; ++row) {
+        uint8_t r, g, b;
+        media::YuvPixelToRgb(uint8_t(16 + 10 * 2 * (7 - row)), 128, 128, &r, &g, &b);
+        EXPECT_EQ(out[size_t(row) * 16 * 4], b) << row;
+        EXPECT_EQ(out[size_t(row) * 16 * 4 + 15 * 4 + 2], r) << row;
+    }
+}
+
 TEST_F(PictureDecoderTest, ErrorGivesBlackAndTheNextFrameDecodes) {
     media::PictureDecoder d(FakeEntry, 16, 8);
     auto out = Out(d);
@@ -161,21 +175,22 @@ TEST_F(PictureDecoderTest, ErrorGivesBlackAndTheNextFrameDecodes) {
     EXPECT_TRUE(Flat(out, 145, 54, 34));
 }
 
-TEST_F(PictureDecoderTest, ForeignPictureSizeGivesBlackWithoutOverrun) {
+TEST_F(PictureDecoderTest, ForeignPictureSizeIsScaledWithoutOverrun) {
     media::PictureDecoder d(FakeEntry, 16, 8);
     auto out = Out(d);
     // 1024 x 1024 is larger than the decoder's picture buffer: the fake writes
     // the whole announced picture, which the sanitizers watch.
-    for (auto header : {std::vector<uint8_t>{'H', 4, 2}, std::vector<uint8_t>{'H', 128, 128}}) {
+    for (auto header : {std::vector<uint8_t>{'H', 4, 2}, std::vector<uint8_t>{'H', 128, 128},
+                        std::vector<uint8_t>{'H', 1, 1}}) {
         auto frame = Cat(header, {'P', 81, 90, 240});
         std::fill(out.begin(), out.end(), 0xAB);
-        EXPECT_FALSE(d.Decode(frame.data(), frame.size(), out.data(), out.size()));
-        EXPECT_TRUE(AllZero(out));
-        // Pictures without a header keep the foreign size and stay black.
-        const uint8_t more[] = {'P', 81, 90, 240};
+        EXPECT_TRUE(d.Decode(frame.data(), frame.size(), out.data(), out.size()));
+        EXPECT_TRUE(Flat(out, 81, 90, 240)) << int(header[1]) << " x " << int(header[2]);
+        // Pictures without a header keep the foreign size.
+        const uint8_t more[] = {'P', 61, 200, 30};
         std::fill(out.begin(), out.end(), 0xAB);
-        EXPECT_FALSE(d.Decode(more, sizeof more, out.data(), out.size()));
-        EXPECT_TRUE(AllZero(out));
+        EXPECT_TRUE(d.Decode(more, sizeof more, out.data(), out.size()));
+        EXPECT_TRUE(Flat(out, 61, 200, 30));
     }
     // A header of the right size brings the pictures back.
     auto good = Cat(kHeader16x8, {'P', 41, 240, 110});
@@ -187,7 +202,7 @@ TEST_F(PictureDecoderTest, ImpossibleSizeMakesTheDecoderAfresh) {
     media::PictureDecoder d(FakeEntry, 16, 8);
     auto out = Out(d);
     auto frame = Cat({'H', 255, 255}, {'P', 81, 90, 240});  // 2040 x 2040 fits
-    EXPECT_FALSE(d.Decode(frame.data(), frame.size(), out.data(), out.size()));
+    EXPECT_TRUE(d.Decode(frame.data(), frame.size(), out.data(), out.size()));
     EXPECT_EQ(g_fake.destroys, 0);
     // A zero-sized header cannot be held: the decoder is made afresh and the
     // picture behind it is not decoded.

@@ -166,6 +166,18 @@ TEST_F(korvex_Live, MulticastStreamPlays) {
   EXPECT_FALSE(rec_.Wait("subscribe").empty());
 }
 
+// The wall's first window has the focus from the start: once connected, its
+// sound is heard without the operator moving the focus. The video window
+// shows how many sound blocks its player handed to the sound device.
+TEST_F(korvex_Live, ConnectedFocusedWindowIsHeard) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --audio 1"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+  auto played = [&] { return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(first_, L"YarrowAudioPlayed"))); };
+  EXPECT_TRUE(WaitUntil([&] { return played() >= 10; }, kWaitMs)) << "sound blocks played: " << played();
+}
+
 TEST_F(korvex_Live, DroppedStreamIsReconnectedSilently) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 1));
   if (IsSkipped()) return;

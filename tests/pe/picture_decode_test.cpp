@@ -26,8 +26,8 @@ struct StreamSize {
 };
 void PrintTo(const StreamSize& s, std::ostream* os) { *os << s.name; }
 
-const StreamSize kSizes[] = {
-    {"cif", 352, 288}, {"d1", 704, 576}, {"ntsc-cif", 352, 240}, {"ntsc-d1", 704, 480}};
+const StreamSize kSizes[] = {{"cif", 352, 288},      {"2cif", 704, 288}, {"ntsc-cif", 352, 240},
+                             {"ntsc-2cif", 704, 240}, {"d1", 704, 576},   {"ntsc-d1", 704, 480}};
 const StreamSize& Size(const char* name) {
     for (const StreamSize& s : kSizes) {
         if (std::string(s.name) == name) return s;
@@ -108,14 +108,19 @@ private:
            << int(want.b) << ")";
 }
 
-// The bars at mid height of the upper two thirds, each sampled at its centre,
-// the grey background between bars and clock, and the square of frame `frame`.
-void ExpectTestPattern(const Picture& picture, int width, int height, uint64_t frame) {
+// The bars at mid height of the upper two thirds, each sampled at its centre.
+void ExpectBars(const Picture& picture, int width, int height) {
     const int bars_y = streamgen::BarsHeight(height) / 2;
     const int bar = streamgen::BarWidth(width);
     for (int i = 0; i < streamgen::kBarCount; ++i) {
         EXPECT_TRUE(Near(picture, i * bar + bar / 2, bars_y, streamgen::kBarColours[i])) << "bar " << i;
     }
+}
+
+// The bars, the grey background between bars and clock, and the square of
+// frame `frame`.
+void ExpectTestPattern(const Picture& picture, int width, int height, uint64_t frame) {
+    ExpectBars(picture, width, height);
     const int grey_y = streamgen::BarsHeight(height) + streamgen::kClockGap / 2;
     EXPECT_TRUE(Near(picture, width / 2, grey_y, streamgen::kBackground));
     const int square_x = streamgen::SquareX(width, frame) + streamgen::kSquareSize / 2;
@@ -198,21 +203,32 @@ TEST_F(PictureDecodeErrors, GarbageFrameGivesOneBlackPictureAndTheNextFrameDecod
     ExpectTestPattern(picture, s.width, s.height, 1);
 }
 
-TEST_F(PictureDecodeErrors, StreamOfAnotherSizeShowsBlackUntilItsSizeReturns) {
-    const StreamSize& cif = Size("cif");
-    std::vector<VideoFrame> d1 = LoadVideo("d1");
-    std::vector<VideoFrame> own = LoadVideo(cif.name);
-    ASSERT_FALSE(d1.empty());
-    ASSERT_FALSE(own.empty());
-    media::PictureDecoder decoder(lib_.entry(), cif.width, cif.height);
-    Picture picture(cif.width, cif.height);
-    for (size_t i = 0; i < d1.size() && i < 4; ++i) {
-        EXPECT_FALSE(decoder.Decode(d1[i].payload.data(), d1[i].payload.size(), picture.data(), picture.size()))
-            << "frame " << i;
-        EXPECT_TRUE(picture.AllZero()) << "frame " << i;
+// A stream of another size than the decoder was made for (the engines expect
+// the size of the resolution code) fills the picture scaled; once the
+// expected size returns it decodes as it is.
+TEST_F(PictureDecodeErrors, StreamOfAnotherSizeIsScaledIntoThePicture) {
+    const struct {
+        const char* stream;
+        const char* expected;
+    } cases[] = {{"d1", "2cif"}, {"ntsc-d1", "ntsc-2cif"}, {"cif", "2cif"}, {"2cif", "cif"}, {"d1", "ntsc-cif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stream) + " into " + c.expected);
+        const StreamSize& want = Size(c.expected);
+        std::vector<VideoFrame> foreign = LoadVideo(c.stream);
+        std::vector<VideoFrame> own = LoadVideo(want.name);
+        ASSERT_FALSE(foreign.empty());
+        ASSERT_FALSE(own.empty());
+        media::PictureDecoder decoder(lib_.entry(), want.width, want.height);
+        Picture picture(want.width, want.height);
+        for (size_t i = 0; i < foreign.size(); ++i) {
+            ASSERT_TRUE(decoder.Decode(foreign[i].payload.data(), foreign[i].payload.size(), picture.data(),
+                                       picture.size()))
+                << "frame " << i;
+            ExpectBars(picture, want.width, want.height);
+        }
+        ASSERT_TRUE(decoder.Decode(own[0].payload.data(), own[0].payload.size(), picture.data(), picture.size()));
+        ExpectTestPattern(picture, want.width, want.height, 0);
     }
-    ASSERT_TRUE(decoder.Decode(own[0].payload.data(), own[0].payload.size(), picture.data(), picture.size()));
-    ExpectTestPattern(picture, cif.width, cif.height, 0);
 }
 
 // The library itself, asked for a decoder of one size and fed a stream of

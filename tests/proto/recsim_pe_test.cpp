@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,7 +170,7 @@ TEST_F(RecsimFromWine, MulticastStream) {
     ASSERT_EQ(reply.transport, proto::kTransportMulticast);
 
     // The window's multicast socket: address reuse, bound to the group port,
-    // membership on the loopback interface.
+    // membership on the interface the route to the group names.
     Socket member(socket(AF_INET, SOCK_DGRAM, 0));
     BOOL on = TRUE;
     setsockopt(member.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
@@ -179,13 +180,16 @@ TEST_F(RecsimFromWine, MulticastStream) {
     ASSERT_EQ(bind(member.get(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << WSAGetLastError();
     ip_mreq m{};
     ASSERT_EQ(inet_pton(AF_INET, proto::GroupText(reply.group).c_str(), &m.imr_multiaddr), 1);
-    m.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+    m.imr_interface.s_addr = htonl(INADDR_ANY);
     ASSERT_EQ(setsockopt(member.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m), sizeof m), 0)
         << WSAGetLastError();
     SetTimeout(member.get(), 3000);
     char probe[65536];
-    if (recv(member.get(), probe, sizeof probe, 0) <= 0)
-        GTEST_SKIP() << "no multicast datagram reached wine on loopback within 3 s";
+    if (recv(member.get(), probe, sizeof probe, 0) <= 0) {
+        // A test lane has a multicast network of its own: there it must arrive.
+        if (std::getenv("KX_LANE")) FAIL() << "no multicast datagram within 3 s";
+        GTEST_SKIP() << "no multicast datagram reached wine within 3 s";
+    }
     EXPECT_EQ(CountFrames(member.get(), 10, 2), 10);
     SendRequest(udp.get(), proto::MakeStreamClose(session, 2));
     EXPECT_EQ(Control("wait stream-stop group=2 reason=close").rfind("ok", 0), 0u);

@@ -20,7 +20,7 @@ TEST(Options, Values) {
     std::string error;
     ASSERT_TRUE(Parse({"--port", "7000", "--channels=16", "--password", "111111:1", "--password", "888888",
                        "--standard", "ntsc", "--transport", "multicast", "--group", "224.1.1.9", "--group-port",
-                       "30000", "--fault", "login.refuse=4", "--udp-chunk", "1400", "--control", "-1"},
+                       "30000", "--multicast-if", "10.200.0.1", "--fault", "login.refuse=4", "--udp-chunk", "1400", "--control", "-1"},
                       &o, &error))
         << error;
     EXPECT_EQ(o.bind.port, 7000);
@@ -34,6 +34,7 @@ TEST(Options, Values) {
     EXPECT_EQ(o.transport, 2);
     EXPECT_EQ(o.group, 0xE0010109u);
     EXPECT_EQ(o.group_port, 30000);
+    EXPECT_EQ(o.multicast_if, 0x0AC80001u);
     ASSERT_EQ(o.faults.size(), 1u);
     EXPECT_EQ(o.udp_chunk, 1400u);
     EXPECT_EQ(o.control_port, -1);
@@ -45,7 +46,8 @@ TEST(Options, Rejected) {
         {"--transport", "sctp"},   {"--group", "10.0.0.1"},     {"--port", "70000"},
         {"--password", "123456789"}, {"--password", "1:x"},     {"--nonsense", "1"},
         {"--port"},                {"--udp-chunk", "10"},       {"--frame-rate-code", "5"},
-        {"--nonsense"},            {"--exit-after", "0"},
+        {"--nonsense"},            {"--exit-after", "0"},       {"--multicast-if", "0.0.0.0"},
+        {"--multicast-if", "host"},
     };
     for (const auto& c : cases) {
         sim::Options o;

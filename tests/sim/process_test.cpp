@@ -149,7 +149,7 @@ TEST(RecsimProcess, PictureSizeFollowsStandardAndResolution) {
         const char* standard;
         const char* resolution;
         int width, height;
-    } cases[] = {{"pal", "0", 352, 288}, {"ntsc", "0", 352, 240}, {"pal", "1", 704, 576}, {"ntsc", "1", 704, 480}};
+    } cases[] = {{"pal", "0", 352, 288}, {"ntsc", "0", 352, 240}, {"pal", "1", 704, 288}, {"ntsc", "1", 704, 240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.standard) + " " + c.resolution);
         testsupport::Recsim sim;

@@ -137,7 +137,7 @@ TEST_F(SimTest, TcpStreamFlowsOnTheSessionSocketUntilItCloses) {
     EXPECT_EQ(Count("violation"), 0u);
 }
 
-TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnLoopback) {
+TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnThisMachine) {
     const uint16_t group_port = uint16_t(30000 + (getpid() % 2000) * 16);
     StartSim({"--transport", "multicast", "--group", "224.5.6.7", "--group-port", std::to_string(group_port)});
     Live l = LiveLogin(port());
@@ -151,11 +151,11 @@ TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnLoopback) {
     std::string error;
     simnet::Fd member = simnet::UdpBind(simnet::Endpoint{simnet::kAnyAddress, reply.port}, &error);
     ASSERT_TRUE(member.valid()) << error;
-    ASSERT_TRUE(simnet::JoinGroup(member.get(), reply.group, simnet::kLoopback))
-        << "joining 224.5.6.7 on 127.0.0.1 failed";
+    ASSERT_TRUE(simnet::JoinGroup(member.get(), reply.group, 0))
+        << "joining 224.5.6.7 on the route's interface failed";
     uint8_t probe[65536];
     if (simnet::RecvFrom(member.get(), probe, sizeof probe, nullptr, 3000) < 0)
-        GTEST_SKIP() << "this machine does not deliver loopback multicast (no datagram within 3 s)";
+        GTEST_SKIP() << "this machine does not deliver its own multicast (no datagram within 3 s)";
     SocketSource source(member.get(), true, 2000);
     media::FrameReader reader(source);
     double seconds = 0;

@@ -267,7 +267,7 @@ protected:
                 if (bind(member_.get(), reinterpret_cast<sockaddr*>(&g), sizeof g) != 0) return false;
                 ip_mreq m{};
                 inet_pton(AF_INET, proto::GroupText(reply.group).c_str(), &m.imr_multiaddr);
-                m.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+                m.imr_interface.s_addr = htonl(INADDR_ANY);
                 if (setsockopt(member_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
                                sizeof m) != 0)
                     return false;
@@ -336,7 +336,8 @@ TEST_P(LiveTransports, ShowsTheColourBars) {
     EXPECT_EQ(Cmd(h, kCmdOverlayMask, 15), 0);
     EXPECT_EQ(Cmd(h, kCmdRun, 0), 0);
     if (!WaitPictures(h, 10, 8000)) {
-        if (mode == 3) GTEST_SKIP() << "no multicast picture reached wine on loopback";
+        // A test lane has a multicast network of its own: there it must arrive.
+        if (mode == 3 && !std::getenv("KX_LANE")) GTEST_SKIP() << "no multicast picture reached wine";
         FAIL() << "pictures: " << Cmd(h, kCmdPictures);
     }
     ExpectBars();
@@ -464,10 +465,16 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
 
     Cmd(h, kCmdRun);
     ASSERT_TRUE(WaitPictures(h, 5, 8000));
-    // Sound starts off, and plays once the volume is up.
-    EXPECT_EQ(Cmd(h, kCmdAudioPlayed), 0);
-    Cmd(h, kCmdVolume, 0);
+    // The only window has the focus: its sound plays from the start, stops
+    // at volume -10000 and plays again once the volume is up.
     EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
+    Cmd(h, kCmdVolume, -10000);
+    const int muted_at = Cmd(h, kCmdAudioPlayed);
+    EXPECT_TRUE(HoldsFor(400, [&] { return Cmd(h, kCmdAudioPlayed) <= muted_at + 1; })) << "sound while muted";
+    const int blocks = Cmd(h, kCmdAudioBlocks);
+    EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioBlocks) >= blocks + 5; }, 3000)) << "the stream went on";
+    Cmd(h, kCmdVolume, 0);
+    EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= muted_at + 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
     Cmd(h, kCmdVolume, -10000);
 
     EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 1);
@@ -738,6 +745,51 @@ TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
     EXPECT_LT(GetTickCount() - start, 1000u);
 }
 
+// ---- sound follows the focus ----
+
+// A wall of four windows with the focus on one of them; a live player opened
+// into a window is heard from the start only when that window has the focus
+// (the client sends a new player no volume), and the count of blocks played
+// shows on the window for other processes too.
+TEST_F(YarrowPlayers, OnlyAPlayerOpenedIntoTheFocusedWindowStartsAudible) {
+    const struct {
+        int focus, window;
+        bool audible;
+    } cases[] = {{0, 0, true}, {2, 2, true}, {2, 0, false}, {0, 3, false}};
+    StartSim("--transport tcp --audio 1");
+    if (IsSkipped()) return;
+    YarrowerCleanup();
+    ASSERT_EQ(YarrowerStartup(panel_, 0, 0, 1), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "focus " << c.focus << ", window " << c.window);
+        ASSERT_EQ(YarrowerSetSplitMode(c.focus, 0), 0);  // shown alone, it takes the focus
+        ASSERT_EQ(YarrowerSetSplitMode(0, 1), 0);
+        ASSERT_EQ(YarrowerGetFocus(0), c.focus);
+        SOCKET s;
+        int mode;
+        ASSERT_TRUE(OpenLive(1, &s, &mode));
+        int h = NetOpenPlayer(c.window, s, mode, panel_, 0);
+        ASSERT_EQ(h, c.window);
+        Cmd(h, kCmdRun);
+        ASSERT_TRUE(WaitPictures(h, 5, 8000));
+        HWND video = nullptr;
+        for (HWND w = GetWindow(panel_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (GetWindowLongPtrW(w, GWLP_USERDATA) == c.window) video = w;
+        ASSERT_NE(video, nullptr);
+        auto shown = [&] { return int(reinterpret_cast<INT_PTR>(GetPropW(video, L"YarrowAudioPlayed"))); };
+        if (c.audible) {
+            EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
+            EXPECT_GE(shown(), 5);
+        } else {
+            const int blocks = Cmd(h, kCmdAudioBlocks);
+            EXPECT_TRUE(HoldsFor(600, [&] { return Cmd(h, kCmdAudioPlayed) == 0; })) << Cmd(h, kCmdAudioPlayed);
+            EXPECT_GT(Cmd(h, kCmdAudioBlocks), blocks) << "the stream's sound was decoded meanwhile";
+            EXPECT_EQ(shown(), 0);
+        }
+        NetClosePlayer(h);
+    }
+}
+
 // ---- picture sizes ----
 
 struct SizeCase {
@@ -782,7 +834,8 @@ TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Yarrow, PictureSizes,
                          ::testing::Values(SizeCase{"d1.mp4", 704, 576}, SizeCase{"ntsc-cif.mp4", 352, 240},
-                                           SizeCase{"ntsc-d1.mp4", 704, 480}),
+                                           SizeCase{"ntsc-d1.mp4", 704, 480}, SizeCase{"2cif.mp4", 704, 288},
+                                           SizeCase{"ntsc-2cif.mp4", 704, 240}),
                          [](const ::testing::TestParamInfo<SizeCase>& i) {
                              std::string n = i.param.file;
                              n = n.substr(0, n.find('.'));

@@ -49,6 +49,8 @@ struct Good {
 TEST(StreamToolOptions, GoodArguments) {
     const Good cases[] = {
         {"--size d1 x", 704, 576, 25, 25, 0, 250, true, false},
+        {"--size 2cif x", 704, 288, 25, 25, 0, 250, true, false},
+        {"--size ntsc-2cif x", 704, 240, 30, 25, 0, 300, true, false},
         {"--size ntsc-cif --seconds 2 x", 352, 240, 30, 25, 0, 60, true, false},
         {"--size=ntsc-d1 --fps 15 x", 704, 480, 15, 25, 0, 150, true, false},
         {"x --frames 7 --key-interval 3 --channel 15 --no-audio --index", 352, 288, 25, 3, 15, 7,

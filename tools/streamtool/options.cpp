@@ -8,10 +8,12 @@
 namespace streamtool {
 
 const char kUsage[] =
-    "usage: streamtool [--seconds N] [--frames N] [--size cif|d1|ntsc-cif|ntsc-d1] [--fps N]\n"
+    "usage: streamtool [--seconds N] [--frames N] [--size SIZE] [--fps N]\n"
     "                  [--key-interval N] [--channel N] [--start YYYY-MM-DDTHH:MM:SS]\n"
     "                  [--no-audio] [--index] [--file-header HOST:CHANNEL] OUT\n"
     "Writes a stream of test-picture video (and a 1 kHz tone) to OUT ('-': standard output).\n"
+    "SIZE: cif (352x288) or 2cif (704x288), the PAL pictures of resolution 0 and 1;\n"
+    "ntsc-cif (352x240) or ntsc-2cif (704x240) for NTSC; d1 (704x576) or ntsc-d1 (704x480).\n"
     "Defaults: 10 seconds, cif, 25 frames/s (30 for NTSC sizes), a key frame every 25 frames,\n"
     "channel 0, start 2026-01-01T12:00:00.\n";
 
@@ -24,9 +26,12 @@ struct Size {
     int fps;
 };
 const Size kSizes[] = {
-    {"cif", 352, 288, 25},
-    {"d1", 704, 576, 25},
+    {"cif", 352, 288, 25},        // resolution 0
+    {"2cif", 704, 288, 25},       // resolution 1
     {"ntsc-cif", 352, 240, 30},
+    {"ntsc-2cif", 704, 240, 30},
+    // Full-frame sizes no resolution code names: streams of a foreign size.
+    {"d1", 704, 576, 25},
     {"ntsc-d1", 704, 480, 30},
 };
 
@@ -158,7 +163,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 if (text == s.name)
                     found = &s;
             if (!found) {
-                *error = "--size takes cif, d1, ntsc-cif or ntsc-d1, not '" + text + "'";
+                *error = "--size takes cif, 2cif, ntsc-cif, ntsc-2cif, d1 or ntsc-d1, not '" + text + "'";
                 return false;
             }
             o.stream.width = found->width;
