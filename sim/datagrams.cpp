@@ -230,7 +230,9 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         if (!g || g->stream->ended()) {
             if (g && g->stream) to_stop.push_back(g->stream);
             std::string error;
-            simnet::Fd fd = simnet::UdpBind(simnet::Endpoint{options_.bind.ip, 0}, &error);
+            // Bound to the command address (loopback), the system would send
+            // out of loopback whatever the route says.
+            simnet::Fd fd = simnet::UdpBind(simnet::Endpoint{options_.multicast_if, 0}, &error);
             if (!fd.valid() || !simnet::SetMulticastSender(fd.get(), options_.multicast_if, 1)) {
                 log_->Add("error multicast-sender " + error);
                 groups_.erase(ch);
