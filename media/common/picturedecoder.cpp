@@ -21,20 +21,22 @@ size_t Yv12Bytes(int32_t w, int32_t h) {
 // size, so a stream of another size than expected still fills the picture.
 void ScaleYv12(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh) {
     const YuvPlanes in = Yv12Planes(src, sw, sh);
-    const YuvPlanes out = Yv12Planes(dst, dw, dh);
     for (int r = 0; r < dh; ++r) {
         const uint8_t* from = in.y + size_t(int64_t(r) * sh / dh) * size_t(in.y_stride);
-        uint8_t* to = const_cast<uint8_t*>(out.y) + size_t(r) * size_t(out.y_stride);
+        uint8_t* to = dst + size_t(r) * size_t(dw);
         for (int c = 0; c < dw; ++c) to[c] = from[int64_t(c) * sw / dw];
     }
+    // Y, then V, then U, as Yv12Planes reads them.
     const int scw = sw / 2, sch = sh / 2, dcw = dw / 2, dch = dh / 2;
+    uint8_t* v = dst + size_t(dw) * size_t(dh);
+    uint8_t* u = v + size_t(dcw) * size_t(dch);
     for (int r = 0; r < dch; ++r) {
         const size_t from = size_t(int64_t(r) * sch / dch) * size_t(in.uv_stride);
-        const size_t to = size_t(r) * size_t(out.uv_stride);
+        const size_t to = size_t(r) * size_t(dcw);
         for (int c = 0; c < dcw; ++c) {
             const size_t sc = size_t(int64_t(c) * scw / dcw);
-            const_cast<uint8_t*>(out.u)[to + size_t(c)] = in.u[from + sc];
-            const_cast<uint8_t*>(out.v)[to + size_t(c)] = in.v[from + sc];
+            u[to + size_t(c)] = in.u[from + sc];
+            v[to + size_t(c)] = in.v[from + sc];
         }
     }
 }
