@@ -271,13 +271,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
   ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
   ASSERT_TRUE(Sync(dlg));
   EXPECT_TRUE(IsShown(dlg)) << "OK closed the dialog of an empty host book";
-  ChildQuery cancel;
-  cancel.cls = "Button";
-  cancel.text = English("IDCANCEL");
-  HWND b = FindChild(dlg, cancel);
-  ASSERT_NE(b, nullptr);
-  ClickAsync(b);
-  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, English("IDCANCEL")));
   EXPECT_TRUE(LoggedOut());
   EXPECT_EQ(rec_.Count("connect"), 0);
 }
@@ -445,14 +439,7 @@ TEST_F(korvex_Admin, ConnectProgressShowsARunningGradientBand) {
   const Image last = CaptureClient(bar);
   if (shades(last) < 0) last.SaveBmp(OwnFolder() + "korvex_admin_progress.bmp");
   EXPECT_GE(shades(last), 0) << "a pixel out of the gradient";
-
-  ChildQuery cancel;
-  cancel.cls = "Button";
-  cancel.text = English("IDCANCEL");
-  HWND cancelBtn = FindChild(progress, cancel);
-  ASSERT_NE(cancelBtn, nullptr);
-  ClickAsync(cancelBtn);
-  ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressToClose(progress, English("IDCANCEL")));
   EXPECT_TRUE(LoggedOut());
 }
 

@@ -241,8 +241,7 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   ASSERT_TRUE(Sync(main_));
   EXPECT_EQ(GetText(dlg), "Videofenster verbinden");
   for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(GetText(controls[i]), texts[i].german) << texts[i].id;
-  ClickAsync(controls.back());
-  EXPECT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, "Abbrechen"));
 }
 
 }  // namespace
