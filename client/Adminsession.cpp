@@ -22,25 +22,39 @@ bool TRemoteHost::Connected() const { return socket_ && socket_->Valid(); }
 
 void TRemoteHost::Close() { socket_.reset(); }
 
+void TRemoteHost::Lost() {
+  if (!Connected()) return;
+  Close();
+  if (OnLost) OnLost();
+}
+
 int TRemoteHost::Send(const void* p, int n) {
   if (!Connected() || n <= 0) return 0;
   const int r = send(socket_->Get(), static_cast<const char*>(p), n, 0);
+  if (r != n) Lost();
   return r > 0 ? r : 0;
 }
 
 int TRemoteHost::Recv(void* p, int n) {
   if (!Connected() || n <= 0) return 0;
-  if (!ReadableWithin(socket_->Get(), RecorderWaitMs())) return 0;
-  const int r = recv(socket_->Get(), static_cast<char*>(p), n, 0);
+  const int r =
+      ReadableWithin(socket_->Get(), RecorderWaitMs()) ? recv(socket_->Get(), static_cast<char*>(p), n, 0) : 0;
+  if (r <= 0) Lost();
   return r > 0 ? r : 0;
 }
 
 bool TRemoteHost::SendAll(const void* p, int n) {
-  return Connected() && ::SendAll(socket_->Get(), static_cast<const uint8_t*>(p), n);
+  if (!Connected()) return false;
+  if (::SendAll(socket_->Get(), static_cast<const uint8_t*>(p), n)) return true;
+  Lost();
+  return false;
 }
 
 bool TRemoteHost::RecvAll(void* p, int n) {
-  return Connected() && RecvAllWithin(socket_->Get(), static_cast<uint8_t*>(p), n);
+  if (!Connected()) return false;
+  if (RecvAllWithin(socket_->Get(), static_cast<uint8_t*>(p), n)) return true;
+  Lost();
+  return false;
 }
 
 namespace {
@@ -56,15 +70,8 @@ bool SendCommand(TRemoteHost& host, uint16_t code) {
   return host.Send(h, sizeof h) == static_cast<int>(sizeof h);
 }
 
-// Receives a whole reply part. A recorder that stayed silent or broke off
-// leaves the connection out of step (a late reply would be read as the answer
-// to the next command), so the connection is closed and every later command
-// of the session fails at once.
-bool Receive(TRemoteHost& host, void* p, size_t n) {
-  if (host.RecvAll(p, static_cast<int>(n))) return true;
-  host.Close();
-  return false;
-}
+// Receives a whole reply part; a failure ends the session (TRemoteHost::OnLost).
+bool Receive(TRemoteHost& host, void* p, size_t n) { return host.RecvAll(p, static_cast<int>(n)); }
 
 // The command of the next reply header; 0 when none came (closed or silent).
 uint16_t ReplyCode(TRemoteHost& host) {
@@ -105,6 +112,12 @@ void EndSession(TMainForm* f, bool closeConnection) {
 }
 
 }  // namespace
+
+void ShowAdminFailure(const char* textId, const char* lostTextId, UINT icon) {
+  const bool lost = MainForm && MainForm->TakeSessionLostNotice();
+  const char* shown = lost && lostTextId ? lostTextId : textId;
+  ui::ShowMessageBox(ui::LoadText(shown), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | icon);
+}
 
 void SetConnectButtonLook(bool loggedIn) {
   if (!MainForm) return;
@@ -188,7 +201,7 @@ bool TMainForm::GetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf) {
                       [this](uint8_t* buf, size_t n) { return Receive(RemoteHost, buf, n); },
                       dateHalf, timeHalf);
   if (!ok) {
-    ErrorBox("IDM_M9");
+    ShowAdminFailure("IDM_M9");
     AdminLogout();
   }
   return ok;

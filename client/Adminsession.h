@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,11 @@ class TRemoteHost {
  public:
   std::string Host;  // dotted address
   int Port = 0;
+  // Runs once when a send or receive of a connected session fails (an error,
+  // the peer closed, or the recorder stayed silent past the wait): the
+  // connection is closed first, since a late reply would be read as the
+  // answer to the next command. GUI thread only, as every use of the session.
+  std::function<void()> OnLost;
 
   // The socket the login thread connected; the host keeps it from then on.
   void Attach(std::shared_ptr<TSessionSocket> socket);
@@ -38,6 +44,7 @@ class TRemoteHost {
   bool RecvAll(void* p, int n);
 
  private:
+  void Lost();
   std::shared_ptr<TSessionSocket> socket_;
 };
 
@@ -50,6 +57,12 @@ extern korvex::DVRRECCONFIG g_recconfig;
 // Ends the administrator session (reports off, playback windows stopped,
 // socket closed, level 0, administration controls off, marker cleared).
 void AdminLogout();
+// The text that tells the operator the administrator session was lost.
+constexpr char kSessionLostTextId[] = "IDM_M14";
+// The box of a failed administrator exchange. When the session was lost
+// during the exchange this box is the one the operator sees of it (no second
+// box follows), and `lostTextId`, when given, replaces `textId`.
+void ShowAdminFailure(const char* textId, const char* lostTextId = nullptr, UINT icon = MB_ICONERROR);
 // The connect button's hint and picture for a logged-in or logged-out session.
 void SetConnectButtonLook(bool loggedIn);
 // Reboot command; closes the connection. True when the recorder confirmed.

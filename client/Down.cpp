@@ -240,7 +240,12 @@ void TFormDown::searchClick(TObject*) {
   q.by_card = CbxCardno->Checked();
   if (q.by_card) q.card_number = EdtCardno->Caption();
   std::vector<RECORDINFO> records;
-  RunRecordSearch(q, &records);
+  // The reports went off when the dialog became active; a wrong reply is told
+  // and the session goes on.
+  RecordSearchRules rules;
+  rules.reportsOffFirst = false;
+  rules.wrongReplyEndsSession = false;
+  RunRecordSearch(q, &records, rules);
 
   ListView->SetEnabled(true);
   ListView->Items->Clear();

@@ -34,7 +34,14 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   Texts.Caption(this, "ID_PROGRESS_C");
   SetClientSize(360, 110);
   Label = ui::Make<TLabel>(this, {this, 12, 12, 336, 20});
-  KpCoolProgressBar = ui::Make<TKpCoolProgressBar>(this, {this, 12, 40, 336, 18});
+  // A band that slides in and then scrolls round while the worker connects:
+  // it tells that something runs, not how far it got.
+  KpCoolProgressBar = ui::Make<TKpCoolProgressBar>(this, {this, 70, 42, 220, 14}, [](TKpCoolProgressBar* bar) {
+    bar->SetProgressBarStyle(kpMultiGradient);
+    bar->SetAutoRunMode(kpCycle);
+    bar->SetAutoRunInterval(10);
+  });
+  KpCoolProgressBar->SetAutoRun(true);
   CancelConnectBtn = ui::Make<TButton>(this, {this, 142, 72, 75, 25, "Cancel", "IDCANCEL"});
   CancelConnectBtn->OnClick = [this](TObject* s) { CancelConnectBtnClick(s); };
   CancelButton = CancelConnectBtn;

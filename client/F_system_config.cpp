@@ -214,7 +214,7 @@ void TSystemConfig::PageControl1Change(TObject*) {
 // it ends the session and the dialog, as a failed fetch before opening would.
 bool TSystemConfig::FetchRecordConfig() {
   if (MainForm && MainForm->GetRecordConfig()) return true;
-  ui::MessageBoxById("IDM_M10", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ShowAdminFailure("IDM_M10");
   if (MainForm && MainForm->AdminConnected) AdminLogout();
   SetModalResult(mrCancel);
   return false;
@@ -237,7 +237,9 @@ void TSystemConfig::ApplyClick(TObject*) {
     if (ok) timeChanged_ = false;
   }
   if (!ok) {
-    ui::MessageBoxById("IDM_M36", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ShowAdminFailure("IDM_M36", kSessionLostTextId);
+    // Nothing more can be written once the session is gone.
+    if (MainForm && !MainForm->AdminConnected) SetModalResult(mrCancel);
     return;
   }
   ui::MessageBoxById(notice_ ? "IDM_M380" : "IDM_M37", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);

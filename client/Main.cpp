@@ -177,6 +177,23 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   });
+  SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage& m) {
+    LanguageChanged();
+    m.Result = 0;
+    return true;
+  });
+}
+
+// The notice may reach the main window only (a program that sends it to one
+// window): the forms that live for the whole run follow it from here.
+void TMainForm::LanguageChanged() {
+  if (!Texts.Load()) return;
+  Invalidate();
+  if (MonitorConnect) MonitorConnect->Texts.Apply();
+  TForm* const forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
+  for (TForm* f : forms) {
+    if (f && f->HandleAllocated()) f->Invalidate();
+  }
 }
 
 void TMainForm::FormShow(TObject* Sender) {
@@ -202,10 +219,12 @@ void TMainForm::PowerBtnClick(TObject*) {
   if (ui::MessageBoxById("IDM_M123", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
   ProgramExiting = true;
   if (UdpServer) UdpServer->Terminate();
-  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
-    if (GetChannelInfo(w)->state != kWindowIdle) DisconnectWindow(w);
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->state == kWindowLive) DisconnectWindow(w);
   }
-  // The administrator is logged out here once that session exists.
+  // The recorder stops its status reports and sees the session end.
+  if (AdminConnected) AdminLogout();
   StopMouseWatch();
   Close();
 }

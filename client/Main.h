@@ -152,6 +152,12 @@ class TMainForm : public TForm {
   void RemoteResetBtnClick(TObject* Sender);
   void MnuSetDefaultClick(TObject* Sender);
   void BindAdminHandlers();
+  // The connect button's logout: the session ended, the window tells so.
+  void LogOutAdministrator();
+  // The session broke off during an exchange (RemoteHost.OnLost).
+  void AdminSessionLost();
+  // True once after a lost session whose box has not been shown yet.
+  bool TakeSessionLostNotice();
   // remote playback
   void RemotePlayClick(TObject* Sender);
   void StartPlayBackClick(TObject* Sender);
@@ -175,6 +181,7 @@ class TMainForm : public TForm {
 
  private:
   bool reconnecting_ = false;
+  bool sessionLostUntold_ = false;
   void CreateControls();
   void CreateMenus();
   void CreateTimers();
@@ -182,6 +189,7 @@ class TMainForm : public TForm {
   void StartVideoWall();
   void WriteSerialPortDefaults();
   void InstallMessageHandlers();
+  void LanguageChanged();
   void StartProgram(const char* file, const char* textId, UINT icon);
 };
 

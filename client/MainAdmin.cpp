@@ -9,6 +9,10 @@
 
 namespace {
 
+// Posted to the main window when the session was lost; its box comes once
+// the exchange that lost it has returned.
+constexpr UINT WM_ADMIN_SESSION_LOST = WM_PRIVATE(16);
+
 bool Confirmed(const char* textId, const char* titleId) {
   return ui::ShowMessageBox(ui::LoadText(textId), ui::LoadText(titleId),
                             MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
@@ -22,15 +26,42 @@ void TMainForm::BindAdminHandlers() {
   RemoteResetBtn->OnClick = [this](TObject* s) { RemoteResetBtnClick(s); };
   RemoteSysConfig->OnClick = [this](TObject* s) { RemoteSysConfigClick(s); };
   MnuSetDefault->OnClick = [this](TObject* s) { MnuSetDefaultClick(s); };
+  RemoteHost.OnLost = [this] { AdminSessionLost(); };
+  SetMessageHandler(WM_ADMIN_SESSION_LOST, [this](TMessage& m) {
+    if (TakeSessionLostNotice())
+      ui::ShowMessageBox(ui::LoadText(kSessionLostTextId), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    m.Result = 0;
+    return true;
+  });
+}
+
+// Whatever exchange lost the session, the window shows the operator logged
+// out at once. The box waits for the exchange to return: a failure box of its
+// own (ShowAdminFailure) takes the notice over.
+void TMainForm::AdminSessionLost() {
+  if (!AdminConnected) return;
+  LogOutAdministrator();
+  sessionLostUntold_ = true;
+  PostMessage(Handle(), WM_ADMIN_SESSION_LOST, 0, 0);
+}
+
+bool TMainForm::TakeSessionLostNotice() {
+  const bool untold = sessionLostUntold_;
+  sessionLostUntold_ = false;
+  return untold;
+}
+
+void TMainForm::LogOutAdministrator() {
+  AdminLogout();
+  HostLable->SetCaption("");
+  StartPlayBack->SetEnabled(false);
+  StopPlayBack->SetEnabled(false);
+  UserLevel = 0;
 }
 
 void TMainForm::RemoteConnectBtnClick(TObject*) {
   if (AdminConnected) {
-    AdminLogout();
-    HostLable->SetCaption("");
-    StartPlayBack->SetEnabled(false);
-    StopPlayBack->SetEnabled(false);
-    UserLevel = 0;
+    LogOutAdministrator();
     return;
   }
 
@@ -101,7 +132,7 @@ void TMainForm::RemoteSysConfigClick(TObject*) {
   if (korvex::HasConfigMarker(g_sysconfig)) {
     dialog->ShowModal();
   } else {
-    ui::ShowMessageBox(ui::LoadText("IDM_M10"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ShowAdminFailure("IDM_M10");
     AdminLogout();
   }
   delete dialog;
@@ -116,7 +147,7 @@ void TMainForm::RemoteResetBtnClick(TObject*) {
 void TMainForm::MnuSetDefaultClick(TObject*) {
   if (!Confirmed("IDM_M360", "IDM_TITLE_QUESTION")) return;
   if (RestoreFactoryDefaults() != 0) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M361"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONINFORMATION);
+    ShowAdminFailure("IDM_M361", kSessionLostTextId, MB_ICONINFORMATION);
     return;
   }
   if (ui::ShowMessageBox(ui::LoadText("IDM_M362"), ui::LoadText("IDM_TITLE_QUESTION"), MB_YESNO | MB_ICONQUESTION) ==

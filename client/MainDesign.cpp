@@ -11,8 +11,9 @@ const TColor kToolFace = RGBColor(52, 84, 140);
 const TColor kLayoutFace = RGBColor(40, 110, 120);
 const TColor kChannelFace = RGBColor(70, 76, 96);
 
-TTimer* NewTimer(TMainForm* form, unsigned interval, bool enabled) {
+TTimer* NewTimer(TMainForm* form, const std::string& name, unsigned interval, bool enabled) {
   auto* t = new TTimer(form);
+  t->Name = name;
   t->SetEnabled(false);
   t->SetInterval(interval);
   t->SetEnabled(enabled);
@@ -215,20 +216,20 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateTimers() {
-  LightTimer = NewTimer(this, 500, true);
+  LightTimer = NewTimer(this, "LightTimer", 500, true);
   LightTimer->OnTimer = [this](TObject* s) { LightTimerTimer(s); };
-  TimeCount = NewTimer(this, 1000, true);
+  TimeCount = NewTimer(this, "TimeCount", 1000, true);
   TimeCount->OnTimer = [this](TObject* s) { TimeCountTimer(s); };
-  // Runs while a window plays back (remote playback starts it).
-  UpTrackTime = NewTimer(this, 1000, false);
+  // Runs for the whole run; its tick does nothing while no window plays back.
+  UpTrackTime = NewTimer(this, "UpTrackTime", 1000, true);
   UpTrackTime->OnTimer = [this](TObject* s) { UpTrackTimeTimer(s); };
-  for (TTimer*& t : AlarmTime) t = NewTimer(this, 0, false);
-  Tdisconnect = NewTimer(this, 30000, false);
-  CircleTotalTime = NewTimer(this, 0, false);
-  CircleHostTime = NewTimer(this, 0, false);
-  TmReconnect = NewTimer(this, 5000, false);
+  for (int w = 0; w < kWindowSlots; ++w) AlarmTime[w] = NewTimer(this, "AlarmTime" + std::to_string(w + 1), 0, false);
+  Tdisconnect = NewTimer(this, "Tdisconnect", 30000, false);
+  CircleTotalTime = NewTimer(this, "CircleTotalTime", 0, false);
+  CircleHostTime = NewTimer(this, "CircleHostTime", 0, false);
+  TmReconnect = NewTimer(this, "TmReconnect", 5000, false);
   TmReconnect->OnTimer = [this](TObject* s) { TmReconnectTimer(s); };
-  Timer_UdpHeartBeat = NewTimer(this, 5000, false);
-  Timer_MCastHeartBeat = NewTimer(this, 300000, false);
-  TmFrame = NewTimer(this, 5000, false);
+  Timer_UdpHeartBeat = NewTimer(this, "Timer_UdpHeartBeat", 5000, false);
+  Timer_MCastHeartBeat = NewTimer(this, "Timer_MCastHeartBeat", 300000, false);
+  TmFrame = NewTimer(this, "TmFrame", 5000, false);
 }

@@ -5,17 +5,18 @@
 
 using namespace korvex;
 
-bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records) {
+bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records, const RecordSearchRules& rules) {
   records->clear();
-  MainForm->StopStatusReport();
+  if (rules.reportsOffFirst) MainForm->StopStatusReport();
   TRemoteHost& host = MainForm->RemoteHost;
   const std::vector<uint8_t> request = BuildSearchRequest(query);
   host.SendAll(request.data(), static_cast<int>(request.size()));
 
   uint8_t header[kSearchHeaderSize] = {};
-  if (!host.RecvAll(header, sizeof header) || !IsSearchReply(header)) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M48"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
-    AdminLogout();
+  const bool answered = host.RecvAll(header, sizeof header);
+  if (!answered || !IsSearchReply(header)) {
+    ShowAdminFailure("IDM_M48");
+    if (!answered || rules.wrongReplyEndsSession) AdminLogout();
     return false;
   }
   uint8_t count[kSearchCountSize] = {};
@@ -30,7 +31,7 @@ bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records)
   if (!complete) {
     // A reply cut short leaves the session out of step: nothing of it is listed.
     records->clear();
-    ui::ShowMessageBox(ui::LoadText("IDM_M48"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ShowAdminFailure("IDM_M48");
     AdminLogout();
     return false;
   }

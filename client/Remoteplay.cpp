@@ -325,11 +325,9 @@ void PlaybackTick() {
   static bool busy = false;
   TReentryGuard guard(busy);
   if (!guard) return;
-  bool playing = false;
   for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || c->state == kWindowIdle || c->mode != 2) continue;
-    playing = true;
     PLAYNODE* node = PlayListCurrent[w];
     if (!node) continue;
     if (!HasPlayer(c)) continue;
@@ -337,7 +335,6 @@ void PlaybackTick() {
     if (t < node->end_time) continue;
     AdvanceToNextFile(w);
   }
-  if (!playing) MainForm->UpTrackTime->SetEnabled(false);
 }
 
 bool PlaybackStreamEnded(int w, int reason) {

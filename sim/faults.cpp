@@ -24,6 +24,7 @@ const Known kKnown[] = {
     {"open", "transport", true},         // transport byte of the reply (0..255)
     {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
     {"search", "silent", false},         // a search is read and never answered
+    {"search", "wrong-reply", false},    // value: reply code (default: the request's own), a bare header
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes

@@ -127,11 +127,16 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
               " mask=" + mask + " start=" + DvrTimeText(q.start) + " end=" + DvrTimeText(q.end) +
               " card=" + (q.by_card ? (q.card_number.empty() ? "\"\"" : q.card_number) : "-") +
               " found=" + std::to_string(found.size()));
+    std::vector<uint8_t> reply = korvex::BuildSearchReply(found);
     for (const Fault& f : faults_.Take("search", s->type, -1)) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "silent") return true;
+        if (f.kind == "wrong-reply") {
+            // A bare header under another command: the connection stays in step.
+            reply.assign(4, 0);
+            proto::EncodeBareCommand(uint16_t(ParseNumber(f.value, h.command)), reply.data());
+        }
     }
-    const std::vector<uint8_t> reply = korvex::BuildSearchReply(found);
     LogTx("tcp", peer, s->id, -1, reply.data(), reply.size());
     return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
 }

@@ -75,4 +75,12 @@ void FireTimer(UINT_PTR id) {
   if (!t->Enabled() || t->Interval() == 0) return;
   FireTimerTick(t, id);
 }
+
+int NamedTimerState(const std::string& name) {
+  for (const auto& entry : Timers()) {
+    const TTimer* t = entry.second;
+    if (t->Name == name) return t->Enabled() && t->Interval() != 0 ? 2 : 1;
+  }
+  return 0;
+}
 }  // namespace ui

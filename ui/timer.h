@@ -2,6 +2,8 @@
 // changing Interval or Enabled starts the interval anew, OnTimer runs on the
 // GUI thread (also inside message boxes and modal forms, which keep pumping).
 #pragma once
+#include <string>
+
 #include "ui/classes.h"
 
 class TTimer : public TComponent {
@@ -22,6 +24,8 @@ class TTimer : public TComponent {
   // dropped instead of entering it again.
   bool SkipNested = false;
   bool InHandler() const { return depth_ > 0; }
+  // The design's name; a test driver asks for a named timer's state.
+  std::string Name;
 
  private:
   friend void FireTimerTick(TTimer* t, UINT_PTR id);
@@ -55,4 +59,6 @@ class TReentryGuard {
 
 namespace ui {
 void FireTimer(UINT_PTR id);
+// The state of the GUI thread's timer of that name: 0 none, 1 stopped, 2 running.
+int NamedTimerState(const std::string& name);
 }  // namespace ui

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <vector>
 
+#include "ui/timer.h"
+
 namespace ui {
 
 namespace {
@@ -32,6 +34,11 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       return 0;
     case kAskMark:
       return g_mark;
+    case kAskTimer: {
+      char name[256] = {};
+      if (!GlobalGetAtomNameA(static_cast<ATOM>(arg), name, sizeof name)) return 0;
+      return NamedTimerState(name);
+    }
     default:
       return 0;
   }

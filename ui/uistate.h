@@ -15,6 +15,7 @@ enum UiQuestion : WPARAM {
   kAskActiveForm = 2,   // the thread's active window, 0: none
   kMark = 3,            // posted with a number in lParam: kept as the last mark
   kAskMark = 4,         // the last mark taken
+  kAskTimer = 5,        // lParam a global atom naming a timer: 0 none, 1 stopped, 2 running
 };
 
 // The state bits.

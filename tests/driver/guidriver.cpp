@@ -407,6 +407,16 @@ UiState QueryUiState(HWND form, int timeoutMs) {
   return st;
 }
 
+int TimerState(HWND form, const std::string& name, int timeoutMs) {
+  const ATOM atom = GlobalAddAtomA(name.c_str());
+  if (!atom) return 0;
+  DWORD_PTR r = 0;
+  const bool answered = SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskTimer, atom,
+                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, static_cast<UINT>(timeoutMs), &r) != 0;
+  GlobalDeleteAtom(atom);
+  return answered ? static_cast<int>(r) : 0;
+}
+
 HWND UiFormOf(DWORD pid) {
   WindowQuery q;
   q.pid = pid;

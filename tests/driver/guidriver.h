@@ -146,6 +146,8 @@ struct UiState {
 };
 // Asks a top-level form of the program (any one: the state is its GUI thread's).
 UiState QueryUiState(HWND form, int timeoutMs = 5000);
+// The program's timer of that design name: 0 none (or no answer), 1 stopped, 2 running.
+int TimerState(HWND form, const std::string& name, int timeoutMs = 5000);
 // A visible top-level window of the process that answers; null when none does.
 HWND UiFormOf(DWORD pid);
 bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);

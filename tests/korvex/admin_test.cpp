@@ -271,13 +271,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
   ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
   ASSERT_TRUE(Sync(dlg));
   EXPECT_TRUE(IsShown(dlg)) << "OK closed the dialog of an empty host book";
-  ChildQuery cancel;
-  cancel.cls = "Button";
-  cancel.text = English("IDCANCEL");
-  HWND b = FindChild(dlg, cancel);
-  ASSERT_NE(b, nullptr);
-  ClickAsync(b);
-  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, English("IDCANCEL")));
   EXPECT_TRUE(LoggedOut());
   EXPECT_EQ(rec_.Count("connect"), 0);
 }
@@ -386,6 +380,92 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
   EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
   PostMessageA(dlg, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+// While the login runs, the progress box shows a band of the bar's gradient
+// (white to (91, 91, 255)) in a 220 x 14 bar, sliding in and scrolling round.
+TEST_F(korvex_Admin, ConnectProgressShowsARunningGradientBand) {
+  // A wait long enough to watch the bar; the test cancels the login itself.
+  ShortenRecorderWait(120000);
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.silent"));
+  if (IsSkipped()) return;
+  HWND dlg = OpenLoginDialog("123456");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
+  HWND progress = WaitForForm("TConnectProgress");
+  ASSERT_NE(progress, nullptr);
+  ChildQuery bq;
+  bq.cls = "TKpCoolProgressBar";
+  HWND bar = FindChild(progress, bq);
+  ASSERT_NE(bar, nullptr);
+  RECT r;
+  GetClientRect(bar, &r);
+  EXPECT_EQ(r.right, 220);
+  EXPECT_EQ(r.bottom, 14);
+
+  // The middle row of a picture of the bar: frame, gap, then the inner part,
+  // every pixel of it white or a shade of the gradient. Returns the number of
+  // shades it shows, -1 when a pixel is of another colour.
+  const uint32_t frame = Rgb(107, 151, 231);
+  auto shades = [&](const Image& img) {
+    if (img.width != 220 || img.height != 14) return -1;
+    const int y = 7;
+    if (img.At(0, y) != frame || img.At(219, y) != frame || img.At(1, y) != Rgb(255, 255, 255)) return -1;
+    std::vector<bool> seen(256, false);
+    int n = 0;
+    for (int x = 2; x < 218; ++x) {
+      const uint32_t p = img.At(x, y);
+      const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+      if (red != green || blue != 255 || red < 91) return -1;
+      if (!seen[red]) ++n;
+      seen[red] = true;
+    }
+    return n;
+  };
+  Image first;
+  int firstShades = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    first = CaptureClient(bar);
+    return (firstShades = shades(first)) >= 10;
+  }, kWaitMs)) << "no gradient band in the bar";
+  // It moves on, and in time the band fills the whole bar: the gradient there
+  // and back again, over 216 columns.
+  EXPECT_TRUE(WaitUntil([&] {
+    const Image now = CaptureClient(bar);
+    return shades(now) >= 0 && now.pixels != first.pixels;
+  }, kWaitMs)) << "the band stands still";
+  EXPECT_TRUE(WaitUntil([&] { return shades(CaptureClient(bar)) >= 100; }, kWaitMs)) << "the band never filled the bar";
+  const Image last = CaptureClient(bar);
+  if (shades(last) < 0) last.SaveBmp(OwnFolder() + "korvex_admin_progress.bmp");
+  EXPECT_GE(shades(last), 0) << "a pixel out of the gradient";
+  ASSERT_NO_FATAL_FAILURE(PressToClose(progress, English("IDCANCEL")));
+  EXPECT_TRUE(LoggedOut());
+}
+
+// The exit ends the session as the logout does and closes the live windows:
+// the recorder switches its reports off and sees both connections end.
+TEST_F(korvex_Admin, ExitLogsOutAndClosesTheLiveWindows) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1"));
+  if (IsSkipped()) return;
+  std::vector<HWND> row = TopRowWindows();
+  ASSERT_GE(row.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(row[0], "Gate", "Door"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("123456"));
+  const std::string admin = rec_.Wait("login type=1 result=accepted");
+  const std::string live = rec_.Wait("stream-start");
+  ASSERT_NE(admin, "");
+  ASSERT_NE(live, "");
+  const int mark = rec_.Mark();
+  ClickButton(mainids::kPowerBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M123", "OK"));
+  EXPECT_TRUE(app_.WaitExit(kWaitMs)) << "the program did not end";
+  const std::string adminSession = "session=" + Field(admin, "session");
+  EXPECT_NE(rec_.Wait("rx cmd=0x1083 " + adminSession, kWaitMs, mark), "") << "reports left on";
+  EXPECT_NE(rec_.Wait("disconnect " + adminSession, kWaitMs, mark), "") << "the session was not ended";
+  EXPECT_NE(rec_.Wait("stream-stop session=" + Field(live, "session") + " reason=close", kWaitMs, mark), "")
+      << "the live window was not disconnected";
+  EXPECT_EQ(rec_.Count("rx cmd=0x1083 from=" + std::to_string(mark)), 1);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 

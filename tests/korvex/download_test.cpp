@@ -268,6 +268,51 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   EXPECT_TRUE(IsEnabled(DlgCtl(downids::kCondition)));
 }
 
+// The dialog switched the reports off when it became active; its searches do
+// not do it again, and a wrong reply is told without ending the session.
+TEST_F(korvex_Download, SearchesKeepTheSessionAndLeaveTheReportsAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  const int opened = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  EXPECT_FALSE(rec_.Wait("cmd=0x1083", kWaitMs, opened).empty()) << "reports left on while the dialog is open";
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+
+  // Searches of the active dialog: each one answered, no report switch among them.
+  const int searching = rec_.Mark();
+  for (int i = 0; i < 2; ++i) {
+    const int before = rec_.Mark();
+    ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
+    ASSERT_FALSE(rec_.Wait("search by=time found=2", kWaitMs, before).empty());
+  }
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(rec_.Count("search found=2 from=" + std::to_string(searching)), 2);
+  EXPECT_EQ(rec_.Count("cmd=0x1083 from=" + std::to_string(searching)), 0);
+
+  const int wrong = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault search.wrong-reply").rfind("ok", 0), 0u);
+  ClickAsync(DlgCtl(downids::kSearch));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M48")));
+  HWND lv = DlgCtl(downids::kListView);
+  EXPECT_TRUE(WaitUntil([&] { return ListViewRows(lv).empty(); }, kWaitMs));
+  EXPECT_EQ(GetText(DlgCtl(downids::kTotalRecorder)), English("IDS_DOWN_2") + " 0 " + English("IDS_DOWN_3"));
+  // Still logged in: the main window's controls, the connection, and the next search.
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kNetBackupBtn)));
+  ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
+  EXPECT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == 2; }, kWaitMs));
+  EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(wrong)), 0);
+  EXPECT_EQ(rec_.Count("fault search.wrong-reply"), 1);
+
+  // Closing the dialog switches them on again.
+  const int closing = rec_.Mark();
+  ASSERT_TRUE(Click(DlgCtl(downids::kExit)));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+  EXPECT_FALSE(rec_.Wait("cmd=0x1082", kWaitMs, closing).empty());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
 TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;

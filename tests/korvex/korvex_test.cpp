@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "client/Mainids.h"
@@ -366,6 +367,21 @@ TEST_F(korvex_Main, LanguageChangeReloadsTheTexts) {
   EXPECT_EQ(HintOf(Ctl(mainids::kSingleBtn)), "Ein Fenster");
   // Texts that the German file lacks come from the English one.
   EXPECT_EQ(HintOf(Ctl(mainids::kKestrumBtn)), English("ID_MAIN_KESTRUM_BH"));
+}
+
+// The main window's timers after start-up: the clock, the lights and the
+// playback advance run; the rest wait for what starts them.
+TEST_F(korvex_Main, TimersStartAsDesigned) {
+  ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
+  constexpr int kStopped = 1, kRunning = 2;
+  const std::pair<const char*, int> timers[] = {
+      {"LightTimer", kRunning},      {"TimeCount", kRunning},         {"UpTrackTime", kRunning},
+      {"AlarmTime1", kStopped},      {"AlarmTime9", kStopped},        {"Tdisconnect", kStopped},
+      {"CircleTotalTime", kStopped}, {"CircleHostTime", kStopped},    {"TmReconnect", kStopped},
+      {"Timer_UdpHeartBeat", kStopped}, {"Timer_MCastHeartBeat", kStopped}, {"TmFrame", kStopped},
+  };
+  for (const auto& t : timers) EXPECT_EQ(TimerState(main_, t.first), t.second) << t.first;
+  EXPECT_EQ(TimerState(main_, "NoSuchTimer"), 0);
 }
 
 TEST_F(korvex_Main, SecondCopyIsRefused) {

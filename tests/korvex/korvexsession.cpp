@@ -109,6 +109,16 @@ void KorvexSession::PressLoginOk(HWND dlg) {
   ClickAsync(b);
 }
 
+void KorvexSession::PressToClose(HWND form, const std::string& buttonText) {
+  ChildQuery q;
+  q.cls = "Button";
+  q.text = buttonText;
+  HWND b = FindChild(form, q);
+  ASSERT_NE(b, nullptr) << "no button " << buttonText;
+  ClickAsync(b);
+  ASSERT_TRUE(WaitForWindowGone(form, kWaitMs));
+}
+
 void KorvexSession::LogInAsAdministrator(const std::string& password, int unlockedId) {
   HWND dlg = OpenLoginDialog(password);
   ASSERT_NE(dlg, nullptr) << "no login dialog";

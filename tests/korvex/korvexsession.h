@@ -62,6 +62,8 @@ class KorvexSession : public ::testing::Test {
   // the password; returns the dialog.
   HWND OpenLoginDialog(const std::string& password);
   void PressLoginOk(HWND dlg);
+  // Presses a form's button of that text; done when the form is gone.
+  void PressToClose(HWND form, const std::string& buttonText);
   // The whole administrator login; done when the main-window control
   // `unlockedId` becomes enabled.
   void LogInAsAdministrator(const std::string& password, int unlockedId);

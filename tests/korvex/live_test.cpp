@@ -219,4 +219,41 @@ TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
   EXPECT_EQ(rec_.Count("login result=accepted"), 1);
 }
 
+// The language notice may reach the main window alone: the open connect
+// dialog takes the new texts from there too.
+TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(""));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+  HWND dlg = WaitForForm("TMonitorConnect");
+  ASSERT_NE(dlg, nullptr) << "no connect dialog";
+  ASSERT_TRUE(Sync(dlg));
+  EXPECT_EQ(GetText(dlg), English("ID_MONITORCONNECT_C"));
+  struct Text {
+    const char* cls;
+    const char* id;
+    const char* german;
+  };
+  const Text texts[] = {
+      {"Static", "ID_MONITORCONNECT_LC1", "Rekorder:"},
+      {"Static", "ID_MONITORCONNECT_LC2", "Kanal:"},
+      {"Static", "ID_ADMINCONNECT_LC2", "Passwort:"},
+      {"Button", "IDCANCEL", "Abbrechen"},
+  };
+  std::vector<HWND> controls;
+  for (const Text& t : texts) {
+    ChildQuery q;
+    q.cls = t.cls;
+    q.text = English(t.id);
+    controls.push_back(FindChild(dlg, q));
+    ASSERT_NE(controls.back(), nullptr) << t.id;
+  }
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  PostMessageA(main_, 0x9100, 0, 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(GetText(dlg), "Videofenster verbinden");
+  for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(GetText(controls[i]), texts[i].german) << texts[i].id;
+  ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, "Abbrechen"));
+}
+
 }  // namespace

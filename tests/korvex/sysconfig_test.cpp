@@ -417,6 +417,44 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
 }
 
+// A session that breaks off while Apply writes (the recorder stalls past the
+// wait, or drops the connection) is told once, with the connection's text,
+// and the window shows the operator logged out: nothing more can be written.
+TEST_F(korvex_SysConfig, LostSessionDuringApplyLogsTheWindowOut) {
+  ShortenRecorderWait();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (IsSkipped()) return;
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "stalled");
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+    const std::string login = rec_.Wait("login type=1 result=accepted", kWaitMs, mark);
+    ASSERT_NE(login, "");
+    dlg_ = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+    Type(ids::kSystemId, "99");
+    if (drop) {
+      ASSERT_EQ(rec_.Control("kick session=" + Field(login, "session")).rfind("ok", 0), 0u);
+      ASSERT_NE(rec_.Wait("kick", kWaitMs, mark), "");
+    } else {
+      ASSERT_EQ(rec_.Control("fault admin.silent cmd=0x1002"), "ok");
+    }
+    ClickAsync(Child(ids::kApply));
+    EXPECT_EQ(AnswerBox(), English("IDM_M14"));
+    EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs)) << "the dialog stays open";
+    MessageBoxInfo box;
+    EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << "a second box: " << box.text;
+    EXPECT_FALSE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+    EXPECT_FALSE(IsShown(Ctl(mainids::kStatusPanel)));
+    EXPECT_EQ(HintOf(Ctl(mainids::kRemoteConnectBtn)), English("ID_MAIN_REMOTECONNECT_BH1"));
+    EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "");
+    EXPECT_NE(rec_.Wait("disconnect session=" + Field(login, "session"), kWaitMs, mark), "");
+  }
+  // The connect button logs in again.
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
 // The record configuration is fetched when its pages are first shown; a fetch
 // the recorder answers wrongly ends the dialog and the session, and nothing
 // that was not read is ever written back.

@@ -374,6 +374,33 @@ TEST_F(RecordTest, SilentSearch) {
     EXPECT_EQ(Count("fault search.silent"), 1u);
 }
 
+// A wrong reply is a bare header: the next search on the same connection is
+// answered whole.
+TEST_F(RecordTest, WrongSearchReplyKeepsTheConnectionInStep) {
+    Start({});
+    simnet::Fd admin = Session(proto::kLoginAdmin);
+    const std::vector<uint8_t> request = Query(0, Time(2000, 1, 1), Time(2099, 12, 31));
+    struct Case {
+        const char* fault;
+        uint16_t code;
+    };
+    const Case cases[] = {{"search.wrong-reply", proto::kCmdSearch}, {"search.wrong-reply=0x1234", 0x1234}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(control().Command(std::string("fault ") + c.fault), "ok");
+        ASSERT_EQ(simnet::SendAll(admin.get(), request.data(), request.size(), kWaitMs), simnet::Io::kOk);
+        uint8_t head[4];
+        ASSERT_EQ(simnet::RecvExact(admin.get(), head, sizeof head, kWaitMs, nullptr), simnet::Io::kOk);
+        EXPECT_EQ(media::GetU16BE(head), 0);
+        EXPECT_EQ(media::GetU16BE(head + 2), c.code);
+        std::vector<korvex::RECORDINFO> got;
+        EXPECT_TRUE(Search(admin.get(), request, &got));
+        EXPECT_EQ(got.size(), 8u);
+    }
+    EXPECT_EQ(Count("fault search.wrong-reply*"), 2u);
+    EXPECT_EQ(Count("violation"), 0u);
+}
+
 TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
     testsupport::TempFolder folder("recsim_recordings");
     ASSERT_TRUE(folder.Ok());
