@@ -43,6 +43,10 @@ bool TRemoteHost::RecvAll(void* p, int n) {
   return Connected() && RecvAllWithin(socket_->Get(), static_cast<uint8_t*>(p), n);
 }
 
+bool TRemoteHost::RecvAll(void* p, int n, const RecorderDeadline& deadline) {
+  return Connected() && RecvAllBy(socket_->Get(), static_cast<uint8_t*>(p), n, deadline);
+}
+
 namespace {
 
 void ErrorBox(const char* id) {
@@ -60,11 +64,13 @@ bool SendCommand(TRemoteHost& host, uint16_t code) {
 // leaves the connection out of step (a late reply would be read as the answer
 // to the next command), so the connection is closed and every later command
 // of the session fails at once.
-bool Receive(TRemoteHost& host, void* p, size_t n) {
-  if (host.RecvAll(p, static_cast<int>(n))) return true;
+bool Receive(TRemoteHost& host, void* p, size_t n, const RecorderDeadline& deadline) {
+  if (host.RecvAll(p, static_cast<int>(n), deadline)) return true;
   host.Close();
   return false;
 }
+
+bool Receive(TRemoteHost& host, void* p, size_t n) { return Receive(host, p, n, RecorderDeadline()); }
 
 // The command of the next reply header; 0 when none came (closed or silent).
 uint16_t ReplyCode(TRemoteHost& host) {
@@ -153,8 +159,11 @@ bool TMainForm::GetSysConfig() {
   if (Exchange(RemoteHost, korvex::kCmdGetSysConfig) != korvex::kCmdSysConfigReply) return false;
   int channels = 1;
   korvex::DVRSYSCONFIG fetched;
+  // The body, and a long one's tail that is read only to be dropped, are one reply.
+  const RecorderDeadline deadline;
   const bool ok = korvex::ReadSysConfigReplyBody(
-      [this](uint8_t* buf, size_t n) { return Receive(RemoteHost, buf, n); }, &channels, &fetched);
+      [this, &deadline](uint8_t* buf, size_t n) { return Receive(RemoteHost, buf, n, deadline); }, &channels,
+      &fetched);
   if (!ok) return false;
   RecorderChannels = channels;
   g_sysconfig = fetched;

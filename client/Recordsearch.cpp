@@ -12,19 +12,21 @@ bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records)
   const std::vector<uint8_t> request = BuildSearchRequest(query);
   host.SendAll(request.data(), static_cast<int>(request.size()));
 
+  // Up to 65535 rows, read one by one: the whole answer has one deadline.
+  const RecorderDeadline deadline;
   uint8_t header[kSearchHeaderSize] = {};
-  if (!host.RecvAll(header, sizeof header) || !IsSearchReply(header)) {
+  if (!host.RecvAll(header, sizeof header, deadline) || !IsSearchReply(header)) {
     ui::ShowMessageBox(ui::LoadText("IDM_M48"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
     AdminLogout();
     return false;
   }
   uint8_t count[kSearchCountSize] = {};
-  bool complete = host.RecvAll(count, sizeof count);
+  bool complete = host.RecvAll(count, sizeof count, deadline);
   const uint16_t n = static_cast<uint16_t>(count[0] << 8 | count[1]);
   for (uint16_t i = 0; complete && i < n; ++i) {
     uint8_t raw[kRecordInfoSize];
     RECORDINFO r;
-    complete = host.RecvAll(raw, sizeof raw) && DecodeRecordInfo(raw, sizeof raw, &r);
+    complete = host.RecvAll(raw, sizeof raw, deadline) && DecodeRecordInfo(raw, sizeof raw, &r);
     if (complete) records->push_back(r);
   }
   if (!complete) {

@@ -1,5 +1,7 @@
 // Record searches, downloads and remote playback of recorded files.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "media/common/bytes.h"
 #include "recorder/proto/commands.h"
@@ -127,13 +129,28 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
               " mask=" + mask + " start=" + DvrTimeText(q.start) + " end=" + DvrTimeText(q.end) +
               " card=" + (q.by_card ? (q.card_number.empty() ? "\"\"" : q.card_number) : "-") +
               " found=" + std::to_string(found.size()));
+    int trickle_ms = -1;
     for (const Fault& f : faults_.Take("search", s->type, -1)) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "silent") return true;
+        if (f.kind == "trickle") trickle_ms = int(ParseNumber(f.value, 0));
     }
     const std::vector<uint8_t> reply = korvex::BuildSearchReply(found);
     LogTx("tcp", peer, s->id, -1, reply.data(), reply.size());
-    return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    if (trickle_ms < 0) return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    // Header and count at once, then one row at a time.
+    size_t at = korvex::kSearchHeaderSize + korvex::kSearchCountSize;
+    bool ok = simnet::SendAll(fd, reply.data(), at, options_.io_timeout_ms) == simnet::Io::kOk;
+    size_t rows = 0;
+    for (; ok && at < reply.size() && !stopping_; at += korvex::kRecordInfoSize) {
+        for (int slept = 0; slept < trickle_ms && !stopping_; slept += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ok = simnet::SendAll(fd, reply.data() + at, korvex::kRecordInfoSize, options_.io_timeout_ms) == simnet::Io::kOk;
+        if (ok) ++rows;
+    }
+    log_->Add("search-trickle session=" + std::to_string(s->id) + " rows=" + std::to_string(rows) +
+              " of=" + std::to_string(found.size()));
+    return ok;
 }
 
 bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16_t command,
