@@ -215,6 +215,8 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
                       bool quiet) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || (c->state != kWindowIdle && c->state != kWindowPlaybackEnded)) return 1;
+  // Whatever an earlier attempt of the window still brings back is stale now.
+  NewAttempt(w);
   c->session = NewSessionSocket();
   if (!c->session) {
     ConnectionErrorBox(c->hostName);
@@ -498,7 +500,8 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
   const int w = FocusWindow;
   const std::string dotted = ResolveHost(host);
   const int session = OpenWindowSession(w, channel, dotted, port, password, true, quiet);
-  std::unique_ptr<TSessionResult> opened = std::move(g_opened[w]);
+  std::unique_ptr<TSessionResult> opened;
+  if (w >= 0 && w < kWindowSlots) opened = std::move(g_opened[w]);
   if (session != 0) return session;
   bool streamOpen = false;
   if (opened && opened->udp) {
