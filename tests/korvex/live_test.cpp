@@ -76,6 +76,15 @@ class korvex_Live : public KorvexSession {
 
   std::vector<std::string> hostNames_{"Gate"};
 
+  // The program answers again: window 1's menu offers a connect.
+  void ExpectConnectOffered() {
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+    WindowQuery q;
+    q.cls = "TMonitorConnect";
+    q.pid = app_.Pid();
+    EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  }
+
   void ExpectPicture() {
     EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture in window 1";
   }
@@ -140,11 +149,7 @@ TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
       ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
   EXPECT_LT(GetTickCount() - t0, 20000u);
   // The program is responsive again: the window menu offers a connect.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  WindowQuery q;
-  q.cls = "TMonitorConnect";
-  q.pid = app_.Pid();
-  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
 TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
@@ -194,11 +199,7 @@ TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M122"), kWaitMs));
   // The window stays idle: its menu offers a connect again.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  WindowQuery q;
-  q.cls = "TMonitorConnect";
-  q.pid = app_.Pid();
-  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
 TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
@@ -242,11 +243,7 @@ TEST_F(korvex_Live, MainWindowAnswersWhileReconnectsWaitOnASilentRecorder) {
   EXPECT_GE(rec_.Count("rx proto=tcp cmd=0x11f4 from=" + std::to_string(dropped)), 1) << "no reconnect was tried";
   EXPECT_EQ(rec_.Count("login result=accepted from=" + std::to_string(dropped)), 0);
   // The wall's menu still opens and offers a connect.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  WindowQuery q;
-  q.cls = "TMonitorConnect";
-  q.pid = app_.Pid();
-  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
 TEST_F(korvex_Live, CancelledConnectLeavesNothingBehindForTheNextConnect) {
