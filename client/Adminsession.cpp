@@ -50,9 +50,11 @@ bool TRemoteHost::SendAll(const void* p, int n) {
   return false;
 }
 
-bool TRemoteHost::RecvAll(void* p, int n) {
+bool TRemoteHost::RecvAll(void* p, int n) { return RecvAll(p, n, RecorderDeadline()); }
+
+bool TRemoteHost::RecvAll(void* p, int n, const RecorderDeadline& deadline) {
   if (!Connected()) return false;
-  if (RecvAllWithin(socket_->Get(), static_cast<uint8_t*>(p), n)) return true;
+  if (RecvAllBy(socket_->Get(), static_cast<uint8_t*>(p), n, deadline)) return true;
   Lost();
   return false;
 }
@@ -70,8 +72,13 @@ bool SendCommand(TRemoteHost& host, uint16_t code) {
   return host.Send(h, sizeof h) == static_cast<int>(sizeof h);
 }
 
-// Receives a whole reply part; a failure ends the session (TRemoteHost::OnLost).
-bool Receive(TRemoteHost& host, void* p, size_t n) { return host.RecvAll(p, static_cast<int>(n)); }
+// Receives a whole reply part by the deadline; a failure ends the session
+// (TRemoteHost::OnLost).
+bool Receive(TRemoteHost& host, void* p, size_t n, const RecorderDeadline& deadline) {
+  return host.RecvAll(p, static_cast<int>(n), deadline);
+}
+
+bool Receive(TRemoteHost& host, void* p, size_t n) { return Receive(host, p, n, RecorderDeadline()); }
 
 // The command of the next reply header; 0 when none came (closed or silent).
 uint16_t ReplyCode(TRemoteHost& host) {
@@ -166,8 +173,11 @@ bool TMainForm::GetSysConfig() {
   if (Exchange(RemoteHost, korvex::kCmdGetSysConfig) != korvex::kCmdSysConfigReply) return false;
   int channels = 1;
   korvex::DVRSYSCONFIG fetched;
+  // The body, and a long one's tail that is read only to be dropped, are one reply.
+  const RecorderDeadline deadline;
   const bool ok = korvex::ReadSysConfigReplyBody(
-      [this](uint8_t* buf, size_t n) { return Receive(RemoteHost, buf, n); }, &channels, &fetched);
+      [this, &deadline](uint8_t* buf, size_t n) { return Receive(RemoteHost, buf, n, deadline); }, &channels,
+      &fetched);
   if (!ok) return false;
   RecorderChannels = channels;
   g_sysconfig = fetched;

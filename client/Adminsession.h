@@ -13,6 +13,7 @@
 #include "client/Channelinfo.h"
 #include "recorder/config/recconfig.h"
 #include "recorder/config/sysconfig.h"
+#include "recorder/net/netwait.h"
 
 // The administrator connection. Every wait is bounded by the recorder wait
 // of Netwait.h, so a silent recorder ends the exchange as a failed one
@@ -42,6 +43,8 @@ class TRemoteHost {
   // Repeated receives until n bytes arrived; false when the peer closed, the
   // connection failed or the recorder stayed silent.
   bool RecvAll(void* p, int n);
+  // The same, for one part of a reply that must be whole by the deadline.
+  bool RecvAll(void* p, int n, const RecorderDeadline& deadline);
 
  private:
   void Lost();

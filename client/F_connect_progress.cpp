@@ -3,10 +3,11 @@
 #include <thread>
 
 #include "client/Livesession.h"
+#include "client/Main.h"
 #include "recorder/net/netwait.h"
+#include "recorder/proto/login.h"
 
-// What the worker needs; shared so that a worker still running after a
-// cancel keeps its socket and texts alive.
+// What the worker needs, copied: the box may be gone before the worker ends.
 struct TConnectProgress::Job {
   std::shared_ptr<TSessionSocket> socket;
   std::string address;
@@ -14,16 +15,16 @@ struct TConnectProgress::Job {
   int type = 0;
   std::string password;
   int window = 0;
+  int streamChannel = -1;
+  int slot = 0;
+  uint32_t attempt = 0;
   HWND notify = nullptr;
-  std::string errorText;  // written before the result is posted
 };
 
 namespace {
 
-// The channel-login worker: connect, log in, report.
-void ChannelThread(std::shared_ptr<TConnectProgress::Job> job);
-// The administrator-login worker: the same with login type 1 and its own message.
-void LoginThread(std::shared_ptr<TConnectProgress::Job> job);
+// Connect and log in, then, for a live channel, open its stream; report to the main window.
+void Worker(std::shared_ptr<TConnectProgress::Job> job);
 
 }  // namespace
 
@@ -47,14 +48,6 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   CancelButton = CancelConnectBtn;
   OnShow = [this](TObject* s) { FormShow(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
-  SetMessageHandler(WM_CHANNEL_RESULT, [this](TMessage& m) {
-    m.Result = 0;
-    return Result(static_cast<int>(m.WParam), false);
-  });
-  SetMessageHandler(WM_LOGIN_RESULT, [this](TMessage& m) {
-    m.Result = 0;
-    return Result(static_cast<int>(m.WParam), true);
-  });
 }
 
 TConnectProgress::TConnectProgress(TComponent* AOwner, const std::string& password,
@@ -65,37 +58,54 @@ TConnectProgress::TConnectProgress(TComponent* AOwner, const std::string& passwo
   LoginType = 1;
 }
 
+TConnectProgress::~TConnectProgress() { GiveUpAttempt(); }
+
 void TConnectProgress::FormShow(TObject*) {
-  if (job_) return;
-  job_ = std::make_shared<Job>();
-  job_->socket = Socket;
-  job_->address = Address;
-  job_->port = Port;
-  job_->type = AdminMode ? 1 : LoginType;
-  job_->password = Password;
-  job_->window = Window;
-  job_->notify = Handle();
-  std::thread(AdminMode ? LoginThread : ChannelThread, job_).detach();
+  if (attempt_ != 0) return;
+  slot_ = AdminMode ? kAdminAttemptSlot : Window;
+  attempt_ = NewAttempt(slot_);
+  auto job = std::make_shared<Job>();
+  job->socket = Socket;
+  job->address = Address;
+  job->port = Port;
+  job->type = AdminMode ? proto::kLoginAdmin : LoginType;
+  job->password = Password;
+  job->window = Window;
+  job->streamChannel = AdminMode ? -1 : StreamChannel;
+  job->slot = slot_;
+  job->attempt = attempt_;
+  job->notify = MainForm ? MainForm->Handle() : nullptr;
+  waiting_ = true;
+  WaitForLoginResult(slot_, attempt_, [this](TSessionResult& r) { Arrived(r); });
+  std::thread(Worker, job).detach();
 }
 
 void TConnectProgress::FormActivate(TObject*) { Texts.Load(); }
 
+void TConnectProgress::GiveUpAttempt() {
+  if (!waiting_) return;
+  waiting_ = false;
+  StopWaitingForLoginResult(slot_);
+  AbandonAttempt(slot_);
+}
+
 void TConnectProgress::CancelConnectBtnClick(TObject*) {
   Cancelled = true;
+  GiveUpAttempt();
   Close();
 }
 
-bool TConnectProgress::Result(int outcome, bool admin) {
-  if (Cancelled) {
-    Close();
-    return true;
-  }
+void TConnectProgress::Arrived(TSessionResult& r) {
+  waiting_ = false;
+  const int type = AdminMode ? proto::kLoginAdmin : LoginType;
+  const int outcome = !r.connected ? 2 : r.login.result == 1 ? 0 : r.login.result == 0 ? 1 : 2;
+  if (outcome != 2) ApplyLogin(type, Window, r.login, &ErrorText);
   if (outcome == 0) {
     Succeeded = true;
+    Outcome = std::make_unique<TSessionResult>(std::move(r));
   } else if (outcome == 1) {
     Succeeded = false;
-    ErrorText = job_ ? job_->errorText : std::string();
-  } else if (admin) {
+  } else if (AdminMode) {
     Error = true;
     ErrorText = ui::LoadText("IDM_M93");
     ui::ShowMessageBox(ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
@@ -105,25 +115,28 @@ bool TConnectProgress::Result(int outcome, bool admin) {
                        ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
   }
   Close();
-  return true;
 }
 
 namespace {
 
-int ConnectAndLogIn(TConnectProgress::Job& job) {
-  if (!job.socket || !ConnectWithin(job.socket->Get(), job.address.c_str(), job.port)) return 2;
-  const int r = SessionLogin(job.socket->Get(), job.type, job.password, job.errorText, job.window);
-  return r == 1 ? 0 : r == 0 ? 1 : 2;
-}
-
-void ChannelThread(std::shared_ptr<TConnectProgress::Job> job) {
-  const int outcome = ConnectAndLogIn(*job);
-  PostMessage(job->notify, WM_CHANNEL_RESULT, static_cast<WPARAM>(outcome), 0);
-}
-
-void LoginThread(std::shared_ptr<TConnectProgress::Job> job) {
-  const int outcome = ConnectAndLogIn(*job);
-  PostMessage(job->notify, WM_LOGIN_RESULT, static_cast<WPARAM>(outcome), 0);
+void Worker(std::shared_ptr<TConnectProgress::Job> job) {
+  auto r = std::make_unique<TSessionResult>();
+  r->work = TSessionWork::Login;
+  r->slot = job->slot;
+  r->attempt = job->attempt;
+  r->socket = job->socket;
+  if (job->socket && ConnectWithin(job->socket->Get(), job->address.c_str(), job->port)) {
+    r->connected = true;
+    r->login = ExchangeLogin(job->socket->Get(), job->type, job->password);
+    if (r->login.result == 1 && job->streamChannel >= 0) {
+      auto udp = std::make_unique<TUdp>();
+      if (SetUpUdp(*udp, job->window, job->address.c_str(), job->port)) {
+        ExchangeStreamOpen(*udp, r->login.session, job->streamChannel, r->streamReply);
+        r->udp = std::move(udp);
+      }
+    }
+  }
+  PostSessionResult(job->notify, std::move(r));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The connection progress box: while it is shown a worker thread connects
-// the session socket and logs in, so the window stays responsive and the user
-// can cancel. It serves the live login of a video window and, in
-// administrator mode, the administrator login.
+// the session socket and logs in (and, for a live channel, opens the stream),
+// so the window stays responsive and the user can cancel. It serves the live
+// login of a video window and, in administrator mode, the administrator
+// login. The worker touches neither the box nor the window: it posts what it
+// got to the main window, which hands it to the box only while the box's
+// attempt is still the current one.
 #pragma once
 #include <memory>
 #include <string>
 
 #include "client/Channelinfo.h"
+#include "client/Livesession.h"
 #include "client/controls/Kpcoolprogressbar.h"
 #include "ui/ui.h"
 
@@ -16,6 +20,7 @@ class TConnectProgress : public TForm {
   // Administrator login over this socket with this password (the caller then
   // sets AdminMode).
   TConnectProgress(TComponent* AOwner, const std::string& password, std::shared_ptr<TSessionSocket> socket);
+  ~TConnectProgress() override;
 
   TLabel* Label;
   TKpCoolProgressBar* KpCoolProgressBar;
@@ -29,6 +34,8 @@ class TConnectProgress : public TForm {
   std::string Password;
   std::string HostName;
   int Window = 0;
+  // A live channel connect: the worker also opens this channel's stream (-1: no stream).
+  int StreamChannel = -1;
   bool AdminMode = false;
 
   // Read by the caller.
@@ -36,6 +43,9 @@ class TConnectProgress : public TForm {
   bool Succeeded = false;
   bool Error = false;
   std::string ErrorText;
+  // What the worker got, on success: the session and, when asked for, the
+  // stream's datagram socket and reply.
+  std::unique_ptr<TSessionResult> Outcome;
 
   void FormShow(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -44,6 +54,9 @@ class TConnectProgress : public TForm {
   struct Job;
 
  private:
-  std::shared_ptr<Job> job_;
-  bool Result(int outcome, bool admin);
+  int slot_ = 0;
+  uint32_t attempt_ = 0;
+  bool waiting_ = false;
+  void GiveUpAttempt();
+  void Arrived(TSessionResult& r);
 };

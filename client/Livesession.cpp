@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "client/Adminsession.h"
 #include "client/Channelinfo.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
@@ -56,48 +57,152 @@ void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
   c.udp.SendTo(bytes, sizeof bytes);
 }
 
-bool SetUpUdp(int w, const char* dotted, int port) {
-  _CHANNEL_INFO& c = *GetChannelInfo(w);
-  c.udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);
-  if (!c.udp.Create() || !c.udp.Bind()) return false;
-  c.udp.Peer = sockaddr_in{};
-  c.udp.Peer.sin_family = AF_INET;
-  c.udp.Peer.sin_port = htons(static_cast<u_short>(port));
-  inet_pton(AF_INET, dotted, &c.udp.Peer.sin_addr);
-  return true;
-}
+bool SetUpUdp(int w, const char* dotted, int port) { return SetUpUdp(GetChannelInfo(w)->udp, w, dotted, port); }
+
+// The latest attempt of each slot (the nine windows, then the administrator).
+uint32_t g_attempt[kWindowSlots + 1] = {};
+// The reconnect attempt running for each window, 0 when none.
+uint32_t g_reconnecting[kWindowSlots] = {};
+
+// The stream a progress box's worker opened with the login, until
+// ConnectWindow takes it.
+std::unique_ptr<TSessionResult> g_opened[kWindowSlots];
+
+struct LoginWaiter {
+  uint32_t attempt = 0;
+  std::function<void(TSessionResult&)> sink;
+};
+LoginWaiter g_loginWaiter[kWindowSlots + 1];
+
+bool ValidSlot(int slot) { return slot >= 0 && slot <= kWindowSlots; }
 
 }  // namespace
 
-int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window) {
-  // A new login of any kind makes the kept system record stale.
-  Application->Synchronize([] { g_sysconfig.marker = 0; });
+bool SetUpUdp(TUdp& udp, int w, const char* dotted, int port) {
+  udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);
+  if (!udp.Create() || !udp.Bind()) return false;
+  udp.Peer = sockaddr_in{};
+  udp.Peer.sin_family = AF_INET;
+  udp.Peer.sin_port = htons(static_cast<u_short>(port));
+  inet_pton(AF_INET, dotted, &udp.Peer.sin_addr);
+  return true;
+}
+
+// The stream-open exchange on a datagram socket: touches nothing but the
+// socket, so a worker may run it. Only the recorder's own datagram counts as
+// its answer; a silent recorder leaves the reply cleared once the wait is over.
+void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[proto::kStreamReplySize]) {
+  uint8_t bytes[proto::kStreamRequestSize];
+  proto::EncodeStreamRequest(proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), bytes);
+  udp.SendTo(bytes, sizeof bytes);
+  const RecorderDeadline deadline;
+  for (;;) {
+    std::memset(reply, 0, proto::kStreamReplySize);
+    const int left = deadline.LeftMs();
+    if (left <= 0) break;
+    const int n = udp.RecvFromWithin(reply, proto::kStreamReplySize, left);
+    if (n == SOCKET_ERROR) {
+      std::memset(reply, 0, proto::kStreamReplySize);
+      if (WSAGetLastError() == WSAEMSGSIZE) continue;
+      break;
+    }
+    if (udp.From.sin_addr.s_addr == udp.Peer.sin_addr.s_addr && udp.From.sin_port == udp.Peer.sin_port) break;
+  }
+}
+
+TLoginReply ExchangeLogin(SOCKET s, int type, const std::string& password) {
+  TLoginReply out;
   uint8_t request[proto::kLoginRequestSize];
   proto::EncodeLoginRequest(proto::MakeLoginRequest(static_cast<uint16_t>(type), password.c_str()), request);
-  if (!SendAll(s, request, sizeof request)) return -1;
+  if (!SendAll(s, request, sizeof request)) return out;
   uint8_t replyBytes[proto::kLoginReplySize];
-  if (!RecvAllWithin(s, replyBytes, sizeof replyBytes)) return -1;
+  if (!RecvAllWithin(s, replyBytes, sizeof replyBytes)) return out;
   proto::LOGINREPLY reply;
-  if (!proto::DecodeLoginReply(replyBytes, sizeof replyBytes, &reply)) return -1;
+  if (!proto::DecodeLoginReply(replyBytes, sizeof replyBytes, &reply)) return out;
+  out.session = reply.session;
+  out.status = reply.status;
   if (proto::LoginAccepted(reply)) {
+    out.result = 1;
+    return out;
+  }
+  out.result = 0;
+  out.refusalId = proto::LoginRefusalText(static_cast<uint16_t>(type), reply.status);
+  out.endsAdmin = proto::RefusalEndsAdminSession(static_cast<uint16_t>(type), reply.status);
+  return out;
+}
+
+void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* errorText) {
+  // A new login of any kind makes the kept system record stale.
+  g_sysconfig.marker = 0;
+  if (reply.result == 1) {
     if (type == proto::kLoginLive) {
       if (_CHANNEL_INFO* c = GetChannelInfo(window)) {
         c->loginStatus = proto::KeptLiveLoginStatus(reply.status);
         c->sessionByte = reply.session;
       }
     }
-    if (type == proto::kLoginAdmin) {
-      const int level = reply.status;
-      Application->Synchronize([level] {
-        if (MainForm) MainForm->UserLevel = level;
-      });
-    }
-    return 1;
+    if (type == proto::kLoginAdmin && MainForm) MainForm->UserLevel = reply.status;
+    return;
   }
-  const char* id = proto::LoginRefusalText(static_cast<uint16_t>(type), reply.status);
-  errorText = id ? ui::LoadText(id) : std::string();
-  if (proto::RefusalEndsAdminSession(static_cast<uint16_t>(type), reply.status)) Application->Synchronize(AdminLogout);
-  return 0;
+  if (reply.result == 0) {
+    if (errorText) *errorText = reply.refusalId ? ui::LoadText(reply.refusalId) : std::string();
+    if (reply.endsAdmin) AdminLogout();
+  }
+}
+
+int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window) {
+  const TLoginReply reply = ExchangeLogin(s, type, password);
+  ApplyLogin(type, window, reply, &errorText);
+  return reply.result;
+}
+
+uint32_t NewAttempt(int slot) {
+  if (!ValidSlot(slot)) return 0;
+  // 0 is never an attempt's number.
+  if (++g_attempt[slot] == 0) ++g_attempt[slot];
+  return g_attempt[slot];
+}
+
+void AbandonAttempt(int slot) { NewAttempt(slot); }
+
+bool AttemptCurrent(int slot, uint32_t attempt) { return ValidSlot(slot) && attempt != 0 && g_attempt[slot] == attempt; }
+
+void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result) {
+  TSessionResult* raw = result.release();
+  if (!to || !PostMessage(to, WM_SESSION_RESULT, 0, reinterpret_cast<LPARAM>(raw))) delete raw;
+}
+
+void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink) {
+  if (!ValidSlot(slot)) return;
+  g_loginWaiter[slot].attempt = attempt;
+  g_loginWaiter[slot].sink = std::move(sink);
+}
+
+void StopWaitingForLoginResult(int slot) {
+  if (!ValidSlot(slot)) return;
+  g_loginWaiter[slot] = LoginWaiter{};
+}
+
+namespace {
+
+void ReconnectArrived(TSessionResult& r);
+
+}  // namespace
+
+void SessionResultArrived(LPARAM lParam) {
+  std::unique_ptr<TSessionResult> r(reinterpret_cast<TSessionResult*>(lParam));
+  if (!r || !ValidSlot(r->slot)) return;
+  if (r->work == TSessionWork::Reconnect) {
+    ReconnectArrived(*r);
+    return;
+  }
+  if (!AttemptCurrent(r->slot, r->attempt)) return;
+  LoginWaiter& waiter = g_loginWaiter[r->slot];
+  if (waiter.attempt != r->attempt || !waiter.sink) return;
+  // The sink may start another wait for the slot.
+  const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
+  waiter = LoginWaiter{};
+  sink(*r);
 }
 
 std::string ResolveHost(const std::string& host) {
@@ -110,6 +215,8 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
                       bool quiet) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || (c->state != kWindowIdle && c->state != kWindowPlaybackEnded)) return 1;
+  // Whatever an earlier attempt of the window still brings back is stale now.
+  NewAttempt(w);
   c->session = NewSessionSocket();
   if (!c->session) {
     ConnectionErrorBox(c->hostName);
@@ -137,11 +244,13 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     box->Password = password;
     box->HostName = c->hostName;
     box->Window = w;
+    box->StreamChannel = channel;
     box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + c->hostName + " : " + c->channelName + " " +
                            ui::LoadText("ID_PROGRESS_LC2"));
     box->ShowModal();
     const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
     const std::string text = box->ErrorText;
+    std::unique_ptr<TSessionResult> opened = std::move(box->Outcome);
     Free(box);
     if (cancelled) {
       CloseWindowSession(w);
@@ -151,7 +260,10 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
       c->session.reset();
       return 2;
     }
-    if (succeeded) return 0;
+    if (succeeded) {
+      g_opened[w] = std::move(opened);
+      return 0;
+    }
     ErrorBox(text);
     c->session.reset();
     return 1;
@@ -177,29 +289,13 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
   return 0;
 }
 
-bool OpenStream(int w, int channel, bool quiet) {
-  _CHANNEL_INFO& c = *GetChannelInfo(w);
-  c.channelAsked = channel;
-  SendStreamRequest(c, proto::MakeStreamOpen(c.sessionByte, static_cast<uint32_t>(channel)));
+namespace {
 
-  // Only the recorder's own datagram counts as its answer; a silent recorder
-  // is a wrong answer once the wait is over.
-  uint8_t reply[proto::kStreamReplySize] = {};
-  const DWORD end = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
-  for (;;) {
-    const int left = static_cast<int>(end - GetTickCount());
-    std::memset(reply, 0, sizeof reply);
-    if (left <= 0) break;
-    const int n = c.udp.RecvFromWithin(reply, sizeof reply, left);
-    if (n == SOCKET_ERROR) {
-      std::memset(reply, 0, sizeof reply);
-      if (WSAGetLastError() == WSAEMSGSIZE) continue;
-      break;
-    }
-    if (c.udp.From.sin_addr.s_addr == c.udp.Peer.sin_addr.s_addr && c.udp.From.sin_port == c.udp.Peer.sin_port) break;
-  }
+// Steps after the reply of a stream open: checked and kept on the window.
+bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool quiet) {
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
   proto::STREAMREPLY r;
-  if (!proto::DecodeStreamReply(reply, sizeof reply, &r) || r.header.command != proto::kCmdStreamReply) {
+  if (!proto::DecodeStreamReply(reply, proto::kStreamReplySize, &r) || r.header.command != proto::kCmdStreamReply) {
     if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
     CloseWindowSession(w);
     return false;
@@ -231,6 +327,16 @@ bool OpenStream(int w, int channel, bool quiet) {
     default:
       return false;
   }
+}
+
+}  // namespace
+
+bool OpenStream(int w, int channel, bool quiet) {
+  _CHANNEL_INFO& c = *GetChannelInfo(w);
+  c.channelAsked = channel;
+  uint8_t reply[proto::kStreamReplySize];
+  ExchangeStreamOpen(c.udp, c.sessionByte, channel, reply);
+  return ApplyStreamReply(w, reply, quiet);
 }
 
 void CloseStream(int w) {
@@ -312,36 +418,71 @@ void CloseWindowSession(int w) {
   SetLight(w, clNone);
 }
 
-bool ReconnectWindow(int w) {
+namespace {
+
+// Connect, login, datagram socket and stream open of a reconnect, away from
+// the window thread; what it got goes back to the main window.
+void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int port, std::string password,
+                     int channel, HWND to) {
+  r->socket = NewSessionSocket();
+  if (r->socket && ConnectWithin(r->socket->Get(), address.c_str(), port)) {
+    r->connected = true;
+    r->login = ExchangeLogin(r->socket->Get(), proto::kLoginLive, password);
+    if (r->login.result == 1) {
+      auto udp = std::make_unique<TUdp>();
+      if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
+        ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
+        r->udp = std::move(udp);
+      }
+    }
+  }
+  PostSessionResult(to, std::move(r));
+}
+
+void ReconnectArrived(TSessionResult& r) {
+  const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c) return false;
-  if (c->state > kWindowIdle) return true;
-  c->session = NewSessionSocket();
-  if (!c->session || !ConnectWithin(c->session->Get(), c->address, c->port)) {
-    c->session.reset();
-    return false;
-  }
-  std::string text;
-  if (SessionLogin(c->session->Get(), proto::kLoginLive, c->password, text, w) != 1) {
+  if (!c || w >= kWindowSlots || !MainForm) return;
+  if (g_reconnecting[w] == r.attempt) g_reconnecting[w] = 0;
+  // A connect of the window since, or a window no longer waiting: the
+  // result is dropped with its sockets.
+  if (!AttemptCurrent(w, r.attempt) || c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
+  if (!r.connected) return;
+  ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
+  if (r.login.result != 1 || !r.udp) return;
+  c->session = r.socket;
+  c->udp.Take(*r.udp);
+  c->channelAsked = c->channel;
+  if (!ApplyStreamReply(w, r.streamReply, true)) {
     CloseWindowSession(w);
-    return false;
-  }
-  if (!SetUpUdp(w, c->address, c->port)) {
-    CloseWindowSession(w);
-    return false;
-  }
-  if (!OpenStream(w, c->channel, true)) {
-    CloseWindowSession(w);
-    return false;
+    return;
   }
   if (!StartPlayer(w, true)) {
     CloseStream(w);
     CloseWindowSession(w);
-    return false;
+    return;
   }
   SetLight(w, Touring() ? kLightTour : kLightLive);
   MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
-  return true;
+  MainForm->ReconnectDone(w);
+}
+
+}  // namespace
+
+bool ReconnectWindow(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return false;
+  if (c->state > kWindowIdle) return true;
+  if (g_reconnecting[w] != 0) return false;
+  auto r = std::make_unique<TSessionResult>();
+  r->work = TSessionWork::Reconnect;
+  r->slot = w;
+  r->attempt = NewAttempt(w);
+  g_reconnecting[w] = r->attempt;
+  std::thread(ReconnectWorker, std::move(r), std::string(c->address), c->port, std::string(c->password), c->channel,
+              MainForm->Handle())
+      .detach();
+  return false;
 }
 
 namespace {
@@ -359,12 +500,24 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
   const int w = FocusWindow;
   const std::string dotted = ResolveHost(host);
   const int session = OpenWindowSession(w, channel, dotted, port, password, true, quiet);
+  std::unique_ptr<TSessionResult> opened;
+  if (w >= 0 && w < kWindowSlots) opened = std::move(g_opened[w]);
   if (session != 0) return session;
-  if (!SetUpUdp(w, dotted.c_str(), port)) {
-    CloseWindowSession(w);
-    return 3;
+  bool streamOpen = false;
+  if (opened && opened->udp) {
+    // The progress box's worker has opened the stream already.
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    c.udp.Take(*opened->udp);
+    c.channelAsked = channel;
+    streamOpen = ApplyStreamReply(w, opened->streamReply, false);
+  } else {
+    if (!SetUpUdp(w, dotted.c_str(), port)) {
+      CloseWindowSession(w);
+      return 3;
+    }
+    streamOpen = OpenStream(w, channel, false);
   }
-  if (!OpenStream(w, channel, false)) {
+  if (!streamOpen) {
     CloseWindowSession(w);
     return 1;
   }

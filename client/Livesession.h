@@ -5,15 +5,77 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "client/Channelinfo.h"
 #include "suite/messages.h"
 
-// Login exchange on a connected socket. 1 accepted, 0 refused (errorText gets
-// the refusal text, empty when the status has none), -1 the exchange failed
-// or the recorder did not answer in time. A live login keeps its session byte
-// and status on `window`.
+// A worker's result, posted to the main window; lParam owns a TSessionResult.
+constexpr UINT WM_SESSION_RESULT = WM_PRIVATE(1);
+
+// What a login exchange gave. Filled on any thread; applied on the window
+// thread by ApplyLogin.
+struct TLoginReply {
+  int result = -1;  // 1 accepted, 0 refused, -1 failed or no answer in time
+  uint8_t session = 0;
+  uint16_t status = 0;
+  const char* refusalId = nullptr;  // text id of the refusal, null when it has none
+  bool endsAdmin = false;           // the refusal ends the administrator session
+};
+
+// Login exchange on a connected socket. Touches nothing but the socket, so a
+// worker may run it.
+TLoginReply ExchangeLogin(SOCKET s, int type, const std::string& password);
+// On the window thread: what a login means for the program. A live login
+// keeps its session byte and status on `window`; errorText gets the refusal
+// text (empty when the status has none).
+void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* errorText);
+
+// Login exchange and its effects, on the window thread. 1 accepted, 0 refused,
+// -1 the exchange failed or the recorder did not answer in time.
 int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window);
+
+// Each connect or reconnect of a window, and each administrator login, is an
+// attempt numbered per slot; a worker's result counts only while its attempt
+// is the slot's latest, so a cancelled or overtaken attempt changes nothing.
+constexpr int kAdminAttemptSlot = kWindowSlots;
+uint32_t NewAttempt(int slot);
+// The slot's current attempt is given up: its result will be dropped.
+void AbandonAttempt(int slot);
+bool AttemptCurrent(int slot, uint32_t attempt);
+
+enum class TSessionWork { Login, Reconnect };
+
+// What a worker hands back to the window thread. Sockets it opened come
+// with it and close with it when the result is dropped.
+struct TSessionResult {
+  TSessionWork work = TSessionWork::Login;
+  int slot = 0;
+  uint32_t attempt = 0;
+  bool connected = false;
+  TLoginReply login;
+  std::shared_ptr<TSessionSocket> socket;
+  std::unique_ptr<TUdp> udp;
+  uint8_t streamReply[16] = {};
+};
+// Posts the result to `to`; a result that cannot be posted is dropped.
+void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result);
+// The main window's handler of WM_SESSION_RESULT.
+void SessionResultArrived(LPARAM lParam);
+// A progress box waits for the login result of (slot, attempt); the sink runs
+// on the window thread, only for the current attempt.
+// Window w's datagram socket set up on `udp`: bound in w's port range and
+// aimed at the recorder. Any thread.
+bool SetUpUdp(TUdp& udp, int w, const char* dotted, int port);
+// Sends the stream open and waits for the recorder's reply; a silent
+// recorder leaves the reply cleared. Touches nothing but the socket.
+void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[16]);
+
+void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink);
+void StopWaitingForLoginResult(int slot);
 
 std::string ResolveHost(const std::string& host);
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
@@ -23,6 +85,8 @@ void CloseStream(int w);
 bool StartPlayer(int w, bool live);
 void ClosePlayer(int w);
 void CloseWindowSession(int w);
+// Starts a reconnect of an idle window on a worker; true when the window is
+// not idle (nothing to do). The result is applied when it comes back.
 bool ReconnectWindow(int w);
 void ApplyOsd(int w);
 

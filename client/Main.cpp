@@ -177,6 +177,11 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   });
+  SetMessageHandler(WM_SESSION_RESULT, [](TMessage& m) {
+    SessionResultArrived(m.LParam);
+    m.Result = 0;
+    return true;
+  });
   SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage& m) {
     LanguageChanged();
     m.Result = 0;

@@ -145,6 +145,8 @@ class TMainForm : public TForm {
   void ConnectClick(TObject* Sender);
   void DisconnectClick(TObject* Sender);
   void TmReconnectTimer(TObject* Sender);
+  // Window w is live again: its reconnect mark goes, and the timer with the last one.
+  void ReconnectDone(int w);
   // administrator session
   void RemoteConnectBtnClick(TObject* Sender);
   void RemoteConfigBtnClick(TObject* Sender);

@@ -231,16 +231,21 @@ void TMainForm::TmReconnectTimer(TObject*) {
   if (reconnecting_) return;
   reconnecting_ = true;
   SavedFocusWindow = FocusWindow;
+  // A window still idle gets a reconnect on a worker (unless one is under
+  // way); it is done when its result has been applied.
   for (int w = 0; w < WindowCount && w < kWindowSlots && !Touring; ++w) {
     if (!ReconnectPending[w]) continue;
     SetFocusWindow(w);
     if (!ReconnectWindow(w)) continue;
-    ReconnectPending[w] = false;
-    if (--ReconnectCount < 1) {
-      TmReconnect->SetEnabled(false);
-      break;
-    }
+    ReconnectDone(w);
+    if (ReconnectCount < 1) break;
   }
   SelectWindow(SavedFocusWindow);
   reconnecting_ = false;
+}
+
+void TMainForm::ReconnectDone(int w) {
+  if (w < 0 || w >= kWindowSlots || !ReconnectPending[w]) return;
+  ReconnectPending[w] = false;
+  if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
 }

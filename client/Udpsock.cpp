@@ -55,6 +55,16 @@ void TUdp::Close() {
   socket_ = INVALID_SOCKET;
 }
 
+void TUdp::Take(TUdp& other) {
+  if (&other == this) return;
+  Close();
+  socket_ = other.socket_;
+  other.socket_ = INVALID_SOCKET;
+  BasePort = other.BasePort;
+  Peer = other.Peer;
+  From = other.From;
+}
+
 bool TMultiCasting::Create() {
   Close();
   socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);

@@ -22,6 +22,8 @@ class TUdp {
   // As RecvFrom, but gives up after ms with SOCKET_ERROR.
   int RecvFromWithin(void* buf, int len, int ms);
   void Close();
+  // Takes over other's socket, ports and addresses; other is left closed.
+  void Take(TUdp& other);
 
   SOCKET Socket() const { return socket_; }
   uint16_t BasePort = 19000;

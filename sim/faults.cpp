@@ -17,6 +17,7 @@ const Known kKnown[] = {
     {"login", "wrong-reply", false},     // value: reply code (default 0x11f6), session 0, status 0
     {"login", "silent", false},          // reads the request, never answers
     {"login", "close-mid-reply", false}, // three bytes of the reply, then close
+    {"login", "delay", true},            // milliseconds before the reply goes out
     {"open", "silent", false},           // no stream reply
     {"open", "wrong-reply", false},      // value: reply code (default 0x105b)
     {"open", "close-mid-reply", false},  // half a reply, then the session closes
@@ -25,6 +26,7 @@ const Known kKnown[] = {
     {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
     {"search", "silent", false},         // a search is read and never answered
     {"search", "wrong-reply", false},    // value: reply code (default: the request's own), a bare header
+    {"search", "trickle", true},         // milliseconds between the rows of the answer
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes

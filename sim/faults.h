@@ -15,7 +15,7 @@ namespace sim {
 struct Fault {
     std::string stage;  // login, open, stream, search, file, admin
     std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after,
-                        // short-body, long-body
+                        // short-body, long-body, delay, trickle
     std::string value;  // as written after '=' (may be empty)
     int remaining = 1;  // -1: always
     int type = -1;      // login type it applies to, -1 any

@@ -1,5 +1,7 @@
 // Record searches, downloads and remote playback of recorded files.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "media/common/bytes.h"
 #include "recorder/proto/commands.h"
@@ -128,9 +130,11 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
               " card=" + (q.by_card ? (q.card_number.empty() ? "\"\"" : q.card_number) : "-") +
               " found=" + std::to_string(found.size()));
     std::vector<uint8_t> reply = korvex::BuildSearchReply(found);
+    int trickle_ms = -1;
     for (const Fault& f : faults_.Take("search", s->type, -1)) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "silent") return true;
+        if (f.kind == "trickle") trickle_ms = int(ParseNumber(f.value, 0));
         if (f.kind == "wrong-reply") {
             // A bare header under another command: the connection stays in step.
             reply.assign(4, 0);
@@ -138,7 +142,21 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
         }
     }
     LogTx("tcp", peer, s->id, -1, reply.data(), reply.size());
-    return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    size_t at = korvex::kSearchHeaderSize + korvex::kSearchCountSize;
+    if (trickle_ms < 0 || reply.size() < at)
+        return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    // Header and count at once, then one row at a time.
+    bool ok = simnet::SendAll(fd, reply.data(), at, options_.io_timeout_ms) == simnet::Io::kOk;
+    size_t rows = 0;
+    for (; ok && at < reply.size() && !stopping_; at += korvex::kRecordInfoSize) {
+        for (int slept = 0; slept < trickle_ms && !stopping_; slept += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ok = simnet::SendAll(fd, reply.data() + at, korvex::kRecordInfoSize, options_.io_timeout_ms) == simnet::Io::kOk;
+        if (ok) ++rows;
+    }
+    log_->Add("search-trickle session=" + std::to_string(s->id) + " rows=" + std::to_string(rows) +
+              " of=" + std::to_string(found.size()));
+    return ok;
 }
 
 bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16_t command,

@@ -1,6 +1,8 @@
 #include "sim/server.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "media/common/bytes.h"
 #include "recorder/proto/cmdheader.h"
@@ -88,8 +90,10 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     const Fault* silent = nullptr;
     const Fault* cut = nullptr;
     const Fault* wrong = nullptr;
+    int delay_ms = 0;
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " peer=" + peer.Text() + " type=" + std::to_string(login.type));
+        if (f.kind == "delay") delay_ms = int(ParseNumber(f.value, 0));
         if (f.kind == "refuse") refuse = &f;
         if (f.kind == "silent") silent = &f;
         if (f.kind == "close-mid-reply") cut = &f;
@@ -101,6 +105,11 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
         log_->Add("disconnect peer=" + peer.Text() + " session=- reason=silent");
         return;
     }
+
+    // A slow recorder: the reply waits; a client that gave up meanwhile finds
+    // it on a closed connection.
+    for (int slept = 0; slept < delay_ms && !stopping_; slept += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     proto::LOGINREPLY reply;
     bool accepted = false;

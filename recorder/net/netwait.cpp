@@ -102,12 +102,22 @@ bool SendAll(NetSocket s, const uint8_t* p, int n) {
   return true;
 }
 
-bool RecvAllWithin(NetSocket s, uint8_t* p, int n, int ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+RecorderDeadline::RecorderDeadline(int ms)
+    : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0)) {}
+
+int RecorderDeadline::LeftMs() const {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+  if (left <= 0) return 0;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+bool RecvAllWithin(NetSocket s, uint8_t* p, int n, int ms) { return RecvAllBy(s, p, n, RecorderDeadline(ms)); }
+
+bool RecvAllBy(NetSocket s, uint8_t* p, int n, const RecorderDeadline& deadline) {
   while (n > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0 || !ReadableWithin(s, static_cast<int>(left))) return false;
+    const int left = deadline.LeftMs();
+    if (left <= 0 || !ReadableWithin(s, left)) return false;
     const int r = static_cast<int>(recv(s, reinterpret_cast<char*>(p), n, 0));
     if (r <= 0) return false;
     p += r;

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,21 @@ int RecorderWaitMs();
 // positive whole number, else 8000.
 int RecorderWaitMsFrom(const char* text);
 
+// One time limit for a whole exchange: a reply read in many parts (a search
+// answer of thousands of rows, a long body to skip) ends at the same moment
+// however the recorder spreads its bytes.
+class RecorderDeadline {
+ public:
+  // Ends ms from now; by default the recorder wait.
+  explicit RecorderDeadline(int ms = RecorderWaitMs());
+  // Milliseconds left, 0 once passed.
+  int LeftMs() const;
+  bool Passed() const { return LeftMs() == 0; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
 // Connects the socket to the dotted address and port; the socket is blocking
 // again afterwards. False on refusal, error or time-out.
 bool ConnectWithin(NetSocket s, const char* dotted, int port, int ms = RecorderWaitMs());
@@ -31,6 +47,8 @@ bool ConnectWithin(NetSocket s, const char* dotted, int port, int ms = RecorderW
 bool SendAll(NetSocket s, const uint8_t* p, int n);
 // Receives exactly n bytes; false on error, close or time-out.
 bool RecvAllWithin(NetSocket s, uint8_t* p, int n, int ms = RecorderWaitMs());
+// The same, ending at the deadline.
+bool RecvAllBy(NetSocket s, uint8_t* p, int n, const RecorderDeadline& deadline);
 // Waits until the socket has something to read; false on time-out or error.
 bool ReadableWithin(NetSocket s, int ms);
 // The IPv4 address of a host name or a dotted address, as dotted text; ""

@@ -3,8 +3,10 @@
 // through its window menu and connect dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,8 +37,10 @@ class korvex_Live : public KorvexSession {
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
-  // Connect through the dialog: the host book's recorder, its channel and a password.
-  void ConnectThroughDialog(const std::string& channel, const std::string& password) {
+  // Connect through the dialog: a recorder of the host book (whose hosts are
+  // hostNames_), its channel and a password.
+  void ConnectThroughDialog(const std::string& channel, const std::string& password,
+                            const std::string& host = "Gate") {
     ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
     WindowQuery q;
     q.cls = "TMonitorConnect";
@@ -50,9 +54,11 @@ class korvex_Live : public KorvexSession {
     std::vector<HWND> lists = FindChildren(dlg, cb);
     ASSERT_EQ(lists.size(), 2u);
     HWND hosts = lists[0], channels = lists[1];
-    if (ComboItems(hosts) != std::vector<std::string>{"Gate"}) std::swap(hosts, channels);
-    EXPECT_EQ(ComboItems(hosts), std::vector<std::string>{"Gate"});
-    ASSERT_EQ(ComboItems(channels), (std::vector<std::string>{"Door", "Yard"}));
+    if (ComboItems(hosts) != hostNames_) std::swap(hosts, channels);
+    EXPECT_EQ(ComboItems(hosts), hostNames_);
+    ASSERT_TRUE(SelectComboText(hosts, host));
+    ASSERT_TRUE(WaitUntil([&] { return ComboItems(channels) == std::vector<std::string>{"Door", "Yard"}; }, kWaitMs))
+        << "the channels of " << host;
     ASSERT_TRUE(SelectComboText(channels, channel));
     ChildQuery ed;
     ed.cls = "Edit";
@@ -66,6 +72,17 @@ class korvex_Live : public KorvexSession {
     ASSERT_NE(okBtn, nullptr);
     ClickAsync(okBtn);
     ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  }
+
+  std::vector<std::string> hostNames_{"Gate"};
+
+  // The program answers again: window 1's menu offers a connect.
+  void ExpectConnectOffered() {
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+    WindowQuery q;
+    q.cls = "TMonitorConnect";
+    q.pid = app_.Pid();
+    EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
   }
 
   void ExpectPicture() {
@@ -132,11 +149,7 @@ TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
       ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
   EXPECT_LT(GetTickCount() - t0, 20000u);
   // The program is responsive again: the window menu offers a connect.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  WindowQuery q;
-  q.cls = "TMonitorConnect";
-  q.pid = app_.Pid();
-  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
 TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
@@ -198,11 +211,7 @@ TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M122"), kWaitMs));
   // The window stays idle: its menu offers a connect again.
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  WindowQuery q;
-  q.cls = "TMonitorConnect";
-  q.pid = app_.Pid();
-  EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
 TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
@@ -254,6 +263,84 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   EXPECT_EQ(GetText(dlg), "Videofenster verbinden");
   for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(GetText(controls[i]), texts[i].german) << texts[i].id;
   ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, "Abbrechen"));
+}
+
+TEST_F(korvex_Live, MainWindowAnswersWhileReconnectsWaitOnASilentRecorder) {
+  // Korvex's own 8 s wait: every reconnect's login waits it out in full.
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --login-timeout 60000", 1));
+  if (IsSkipped()) return;
+  rec_.Control("fault stream.close-after=60");
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+  // From now on the recorder takes logins and never answers them.
+  ASSERT_EQ(rec_.Control("fault login.silent always").rfind("ok", 0), 0u);
+  ASSERT_FALSE(rec_.Wait("stream-stop", 30000).empty());
+  const int dropped = rec_.Mark();
+
+  // The window is pending reconnect: every 5 s a login goes out and hangs.
+  // Throughout, a message to the main window comes back within 200 ms.
+  DWORD slowest = 0;
+  const bool answered = HoldsFor(12000, [&] {
+    DWORD_PTR result = 0;
+    const DWORD t0 = GetTickCount();
+    const LRESULT r = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    const DWORD took = GetTickCount() - t0;
+    slowest = std::max(slowest, took);
+    return r != 0 && took <= 200;
+  });
+  EXPECT_TRUE(answered) << "the main window took " << slowest << " ms to answer";
+  EXPECT_GE(rec_.Count("rx proto=tcp cmd=0x11f4 from=" + std::to_string(dropped)), 1) << "no reconnect was tried";
+  EXPECT_EQ(rec_.Count("login result=accepted from=" + std::to_string(dropped)), 0);
+  // The wall's menu still opens and offers a connect.
+  ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
+}
+
+TEST_F(korvex_Live, CancelledConnectLeavesNothingBehindForTheNextConnect) {
+  // A slow recorder answers logins late; a good one at another address.
+  if (!rec_.Start("--transport udp --fault login.delay=4000")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_TRUE(rec2_.Start("--transport udp --bind 127.0.0.2 --session-base 100"));
+  hostNames_ = {"Slow", "Good"};
+  const std::vector<HostChannel> channels{{"Door", 0, 30, 20}, {"Yard", 0, 60, 40}};
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(
+      HostBookXml({{"Slow", "127.0.0.1", rec_.port(), 2, channels}, {"Good", "127.0.0.2", rec2_.port(), 2, channels}})));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234", "Slow"));
+  HWND box = WaitForForm("TConnectProgress");
+  ASSERT_NE(box, nullptr) << "no progress box";
+  ASSERT_FALSE(rec_.Wait("rx proto=tcp cmd=0x11f4").empty());
+  ChildQuery bq;
+  bq.cls = "Button";
+  HWND cancel = FindChild(box, bq);
+  ASSERT_NE(cancel, nullptr);
+  ClickAsync(cancel);
+  ASSERT_TRUE(WaitForWindowGone(box, kWaitMs));
+
+  // At once to the good recorder: its picture comes.
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Yard", "1234", "Good"));
+  const std::string accepted = rec2_.Wait("login result=accepted");
+  const int session = std::atoi(Field(accepted, "session").c_str());
+  ASSERT_GE(session, 100);
+  ExpectPicture();
+
+  // The slow recorder's late answer comes and changes nothing: the picture
+  // stays, and the good session's byte is what keep-alive and close carry.
+  ASSERT_FALSE(rec_.Wait("login result=accepted", 20000).empty());
+  EXPECT_TRUE(HoldsFor(1500, [&] { return ShowsColourBars(first_); })) << "the picture went";
+  const int late = rec2_.Mark();
+  const std::string alive = rec2_.Wait("rx proto=udp cmd=0x106a", 20000, late);
+  ASSERT_FALSE(alive.empty()) << "no keep-alive";
+  char want[32];
+  std::snprintf(want, sizeof want, "0000106a%02x00000001", session);
+  EXPECT_EQ(Field(alive, "hex"), want);
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  std::snprintf(want, sizeof want, "00001065%02x00000001", session);
+  EXPECT_EQ(Field(rec2_.Wait("rx proto=udp cmd=0x1065"), "hex"), want);
+  EXPECT_EQ(rec_.Count("rx cmd=0x1064"), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_EQ(rec2_.Count("violation"), 0);
+  MessageBoxInfo msg;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), msg, 500)) << msg.text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ class korvex_Records : public KorvexSession {
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(play); }, 5000));
     ClickAsync(play);
   }
+
+  void ExpectSearchEndsTheSession(const std::string& fault);
 
   void ExpectDialogsClosed() {
     ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
@@ -277,11 +280,13 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
-TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+// A search answer that does not come whole within the recorder wait (2 s
+// here) ends the administrator session, however its rows trickle in.
+void korvex_Records::ExpectSearchEndsTheSession(const std::string& fault) {
   ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
   if (IsSkipped()) return;
-  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.silent"));
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard(fault));
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M48")));
   // Logged out: the list stays empty and closing it sends nothing.
   ChildQuery cq;
@@ -298,6 +303,21 @@ TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
   ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
   EXPECT_EQ(rec_.Count("cmd=0x1082 from=" + std::to_string(closing)), 0);
   EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+  ExpectSearchEndsTheSession("search.silent");
+}
+
+TEST_F(korvex_Records, SearchAnswerTricklingPastTheWaitEndsTheAdministratorSession) {
+  // Four rows, one every 1.5 s: each comes well within the wait, the whole
+  // answer does not.
+  ExpectSearchEndsTheSession("search.trickle=1500");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string trickle = rec_.Wait("search-trickle", kWaitMs, mark_);
+  ASSERT_FALSE(trickle.empty());
+  EXPECT_EQ(Field(trickle, "of"), "4");
+  EXPECT_LT(std::atoi(Field(trickle, "rows").c_str()), 4) << "the client read the whole answer";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -143,6 +144,32 @@ TEST(NetWait, AShortReplyEndsTheReceiveAtTheWaitOrAtTheClose) {
   ASSERT_TRUE(SendAll(p.client.Get(), three, 3));
   p.client.Reset();
   EXPECT_FALSE(RecvAllWithin(p.server.Get(), in, 4, 5000));
+}
+
+TEST(NetWait, ARecordByRecordReplyEndsAtOneDeadlineHoweverItTrickles) {
+  // The sender never stops: each record comes well within a per-read wait,
+  // so only a deadline for the whole reply ends the loop.
+  Pair p;
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    const uint8_t record[4] = {0xAB, 0xCD, 0xEF, 0x01};
+    while (!stop && SendAll(p.client.Get(), record, 4)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  const RecorderDeadline deadline(400);
+  int records = 0;
+  uint8_t in[4] = {};
+  while (RecvAllBy(p.server.Get(), in, 4, deadline)) ++records;
+  stop = true;
+  p.server.Reset();
+  sender.join();
+  EXPECT_GT(records, 0);
+  EXPECT_TRUE(deadline.Passed());
+  EXPECT_EQ(deadline.LeftMs(), 0);
+  // A passed deadline reads nothing more, even with bytes waiting.
+  Pair q;
+  ASSERT_TRUE(SendAll(q.client.Get(), in, 4));
+  EXPECT_FALSE(RecvAllBy(q.server.Get(), in, 4, deadline));
+  EXPECT_TRUE(RecvAllBy(q.server.Get(), in, 4, RecorderDeadline(5000)));
 }
 
 TEST(NetWait, ReadableWithinSaysWhetherBytesWait) {

@@ -66,6 +66,25 @@ TEST_F(SimTest, SilentAndCutLoginReplies) {
     EXPECT_EQ(got, 3u);
 }
 
+TEST_F(SimTest, DelayedLoginReplyComesWholeAfterTheDelay) {
+    StartSim();
+    ASSERT_EQ(control().Command("fault login.delay=1500"), "ok");
+    uint8_t req[proto::kLoginRequestSize];
+    proto::EncodeLoginRequest(proto::MakeLoginRequest(proto::kLoginLive, "x"), req);
+    uint8_t in[proto::kLoginReplySize];
+    size_t got = 0;
+    simnet::Fd fd = Connect(port());
+    ASSERT_EQ(simnet::SendAll(fd.get(), req, sizeof req, kWaitMs), simnet::Io::kOk);
+    // Nothing at first; then the whole accepted reply.
+    EXPECT_EQ(simnet::RecvExact(fd.get(), in, sizeof in, 300, &got), simnet::Io::kTimeout);
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(simnet::RecvExact(fd.get(), in, sizeof in, kWaitMs, &got), simnet::Io::kOk);
+    proto::LOGINREPLY reply;
+    ASSERT_TRUE(proto::DecodeLoginReply(in, sizeof in, &reply));
+    EXPECT_TRUE(proto::LoginAccepted(reply));
+    EXPECT_NE(control().Wait("fault login.delay=1500"), "");
+}
+
 struct OpenFault {
     const char* text;
     bool replied;

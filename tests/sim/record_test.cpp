@@ -228,6 +228,22 @@ TEST_F(RecordTest, SearchByCardNumber) {
     EXPECT_EQ(Count("search by=card card=999 found=0"), 1u);
 }
 
+TEST_F(RecordTest, TrickledSearchAnswerIsTheSameAnswerRowByRow) {
+    Start();
+    simnet::Fd admin = Session(proto::kLoginAdmin);
+    const proto::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
+    std::vector<korvex::RECORDINFO> whole, trickled;
+    ASSERT_TRUE(Search(admin.get(), Query(0, from, to), &whole));
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(control().Command("fault search.trickle=20"), "ok");
+    ASSERT_TRUE(Search(admin.get(), Query(0, from, to), &trickled));
+    ASSERT_EQ(trickled.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(trickled[i].file_tag, whole[i].file_tag) << i;
+    const std::string n = std::to_string(whole.size());
+    EXPECT_NE(control().Wait("search-trickle rows=" + n + " of=" + n), "");
+    EXPECT_EQ(Count("violation"), 0u);
+}
+
 TEST_F(RecordTest, SearchRequestsAreCheckedStrictly) {
     Start();
     simnet::Fd admin = Session(proto::kLoginAdmin);
