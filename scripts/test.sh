@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds every configuration and
-# runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64).
+# runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64,
+# and the i686 lane: PE under 32-bit wine and qemu-user).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh || exit 1
+bash scripts/i686-deps.sh || exit 1
 bash scripts/build.sh || exit 1
 
 jobs=${KX_JOBS:-$(nproc)}
@@ -29,5 +31,6 @@ run_ctest() {
 run_ctest native ctest --test-dir "$broot/native"
 run_ctest sanitize ctest --test-dir "$broot/sanitize"
 run_ctest win64 scripts/wine-env.sh ctest --test-dir "$broot/win64"
+run_ctest i686 scripts/i686-lane.sh
 echo "summary: $passed passed, $failed failed"
 exit $status
