@@ -15,7 +15,7 @@ if [ -z "${KX_I686_NS:-}" ]; then
     [ -x "$f" ] || { echo "$f is missing: run scripts/i686-deps.sh" >&2; exit 1; }
   done
   export KX_I686_NS=1
-  exec unshare --user --map-root-user --mount "$0" "$@"
+  exec unshare --user --map-root-user --mount bash "$0" "$@"
 fi
 
 binfmt=/proc/sys/fs/binfmt_misc

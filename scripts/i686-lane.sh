@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${KX_I686_ENV:-}" ]; then
-  exec "$root/scripts/i686-env.sh" "$0" "$@"
+  exec bash "$root/scripts/i686-env.sh" bash "$0" "$@"
 fi
 cd "$root"
 dir=${KX_BUILD:-build}/win32
@@ -43,4 +43,4 @@ if [ -z "$numbers" ]; then
   echo "no i686 tests found in $dir" >&2
   exit 1
 fi
-exec ctest --test-dir "$dir" -I ",,,$numbers" "$@"
+exec ctest --test-dir "$dir" -I "0,0,0,$numbers" "$@"
