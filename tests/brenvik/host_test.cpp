@@ -423,7 +423,9 @@ TEST_F(Host, ExportsLeaveTheirArgumentsToTheCaller) {
         ASSERT_NE(fn, nullptr) << "ordinal " << c.ordinal;
         testing_pe::StackCall r = testing_pe::CallCountingPops(fn, c.args.data(), int(c.args.size()));
         EXPECT_EQ(0, r.popped) << "ordinal " << c.ordinal;
-        if (c.result != kNone) EXPECT_EQ(c.result, r.result) << "ordinal " << c.ordinal;
+        if (c.result != kNone) {
+            EXPECT_EQ(c.result, r.result) << "ordinal " << c.ordinal;
+        }
     }
     EXPECT_EQ(2001, d2.year);
     EXPECT_EQ(1, d2.month);
