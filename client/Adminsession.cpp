@@ -5,7 +5,7 @@
 #include "client/Glyphs.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 #include "client/Remoteplay.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -30,7 +30,7 @@ int TRemoteHost::Send(const void* p, int n) {
 
 int TRemoteHost::Recv(void* p, int n) {
   if (!Connected() || n <= 0) return 0;
-  if (!ReadableWithin(socket_->Get(), kRecorderWaitMs)) return 0;
+  if (!ReadableWithin(socket_->Get(), RecorderWaitMs())) return 0;
   const int r = recv(socket_->Get(), static_cast<char*>(p), n, 0);
   return r > 0 ? r : 0;
 }

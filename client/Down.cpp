@@ -10,6 +10,8 @@
 #include "client/Recordsearch.h"
 #include "recorder/records/record_texts.h"
 #include "outside/yarrow/yarrow.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
 
 using namespace korvex;
 
@@ -18,7 +20,7 @@ TFileDown* DownloadThread = nullptr;
 namespace {
 
 // Posted by the download thread whenever it queued control changes.
-constexpr UINT WM_DOWNLOAD_UPDATE = 0x9030;
+constexpr UINT WM_DOWNLOAD_UPDATE = WM_PRIVATE(0);
 
 constexpr int kColumnCount = 13;
 const struct {
@@ -36,7 +38,7 @@ const struct {
 // Decimal text of a signed 32-bit number: sizes of 2^31 and above show negative.
 std::string AnsiStringOfInt(int n) { return std::to_string(n); }
 
-std::string TimeText(const DVRTIME& t) {
+std::string TimeText(const proto::DVRTIME& t) {
   char s[48];
   std::snprintf(s, sizeof s, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return s;
@@ -52,9 +54,9 @@ std::string FixedTextOf(const TextTable& table, unsigned value) {
   return text ? text : "";
 }
 
-DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
+proto::DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
   const SYSTEMTIME d = date->DateTime(), t = time->DateTime();
-  DVRTIME r;
+  proto::DVRTIME r;
   r.year = d.wYear;
   r.month = static_cast<uint8_t>(d.wMonth);
   r.day = static_cast<uint8_t>(d.wDay);
@@ -64,19 +66,10 @@ DVRTIME PickedTime(const TDateTimePicker* date, const TDateTimePicker* time) {
   return r;
 }
 
-uint32_t LongTime(const DVRTIME& t) {
+uint32_t LongTime(const proto::DVRTIME& t) {
   media::LOCAL_DATE d{t.year, t.month, t.day};
   media::LOCAL_TIME c{t.hour, t.minute, t.second};
   return NetTimeToLong(&d, &c);
-}
-
-template <class T>
-T* Place(TFormDown* form, TWinControl* parent, int id, int l, int t, int w, int h) {
-  T* c = new T(form);
-  c->SetParent(parent);
-  c->SetCtlId(id);
-  c->SetBounds(l, t, w, h);
-  return c;
 }
 
 // The password of the administrator login, which the download session uses too.
@@ -92,6 +85,10 @@ TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
   SetBorderStyle(bsSingle);
   SetPosition(poMainFormCenter);
   SetCaption("Network backup");
+  Texts.Caption(this, "ID_DOWN_C");
+  // An id the section lacks keeps the design text here.
+  Texts.KeepDesignText = true;
+  Texts.AfterLoad = [this] { ApplyChannelTexts(); };
   SetClientSize(640, 500);
   CreateControls();
   SYSTEMTIME now;
@@ -113,103 +110,74 @@ TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
 TFormDown::~TFormDown() { StopDownload(); }
 
 void TFormDown::CreateControls() {
-  condition = Place<TGroupBox>(this, this, downids::kCondition, 8, 4, 624, 104);
-  condition->SetCaption("Search conditions");
-  Label4 = Place<TLabel>(this, condition, -1, 12, 24, 80, 17);
-  Label4->SetCaption("Channel");
-  ChannelSelect = new TComboBox(this);
-  ChannelSelect->SetStyle(csDropDownList);
-  ChannelSelect->SetParent(condition);
-  ChannelSelect->SetCtlId(downids::kChannelSelect);
-  ChannelSelect->SetBounds(96, 20, 120, 200);
+  condition = ui::Make<TGroupBox>(
+      this, {this, 8, 4, 624, 104, "Search conditions", "ID_DOWN_CONDITION_C", downids::kCondition});
+  Label4 = ui::Make<TLabel>(this, {condition, 12, 24, 80, 17, "Channel", "ID_DOWN_CONDITION_LC1", -1});
+  ChannelSelect = ui::Make<TComboBox>(this, {condition, 96, 20, 120, 200, "", nullptr, downids::kChannelSelect},
+                                      [](TComboBox* c) { c->SetStyle(csDropDownList); });
   ChannelSelect->Items->Add("All channels");
   for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add("Channel" + std::to_string(k));
   ChannelSelect->SetItemIndex(0);
-  Label5 = Place<TLabel>(this, condition, -1, 232, 24, 70, 17);
-  Label5->SetCaption("Start");
-  dBegin = new TDateTimePicker(this);
-  dBegin->Kind = dtkDate;
-  dBegin->SetParent(condition);
-  dBegin->SetCtlId(downids::kDateBegin);
-  dBegin->SetBounds(304, 20, 110, 22);
-  tBegin = new TDateTimePicker(this);
-  tBegin->Kind = dtkTime;
-  tBegin->SetParent(condition);
-  tBegin->SetCtlId(downids::kTimeBegin);
-  tBegin->SetBounds(420, 20, 90, 22);
-  Label6 = Place<TLabel>(this, condition, -1, 232, 52, 70, 17);
-  Label6->SetCaption("End");
-  dEnd = new TDateTimePicker(this);
-  dEnd->Kind = dtkDate;
-  dEnd->SetParent(condition);
-  dEnd->SetCtlId(downids::kDateEnd);
-  dEnd->SetBounds(304, 48, 110, 22);
-  tEnd = new TDateTimePicker(this);
-  tEnd->Kind = dtkTime;
-  tEnd->SetParent(condition);
-  tEnd->SetCtlId(downids::kTimeEnd);
-  tEnd->SetBounds(420, 48, 90, 22);
-  CbxCardno = Place<TCheckBox>(this, condition, downids::kCbxCardno, 12, 76, 100, 20);
-  CbxCardno->SetCaption("Card number:");
+  Label5 = ui::Make<TLabel>(this, {condition, 232, 24, 70, 17, "Start", "ID_DOWN_CONDITION_LC2", -1});
+  dBegin = ui::Make<TDateTimePicker>(this, {condition, 304, 20, 110, 22, "", nullptr, downids::kDateBegin},
+                                     [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tBegin = ui::Make<TDateTimePicker>(this, {condition, 420, 20, 90, 22, "", nullptr, downids::kTimeBegin},
+                                     [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  Label6 = ui::Make<TLabel>(this, {condition, 232, 52, 70, 17, "End", "ID_DOWN_CONDITION_LC3", -1});
+  dEnd = ui::Make<TDateTimePicker>(this, {condition, 304, 48, 110, 22, "", nullptr, downids::kDateEnd},
+                                   [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tEnd = ui::Make<TDateTimePicker>(this, {condition, 420, 48, 90, 22, "", nullptr, downids::kTimeEnd},
+                                   [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  CbxCardno = ui::Make<TCheckBox>(
+      this, {condition, 12, 76, 100, 20, "Card number:", "ID_SEARCHCOND_CARDNO", downids::kCbxCardno});
   CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
-  EdtCardno = Place<TEdit>(this, condition, downids::kEdtCardno, 116, 76, 180, 21);
+  EdtCardno = ui::Make<TEdit>(this, {condition, 116, 76, 180, 21, "", nullptr, downids::kEdtCardno});
   EdtCardno->SetMaxLength(static_cast<int>(kCardNumberMaxChars));
   EdtCardno->SetEnabled(false);
-  search = Place<TButton>(this, condition, downids::kSearch, 528, 20, 80, 25);
-  search->SetCaption("Search");
+  search = ui::Make<TButton>(this, {condition, 528, 20, 80, 25, "Search", "ID_DOWN_CONDITION_BC", downids::kSearch});
   search->OnClick = [this](TObject* s) { searchClick(s); };
 
-  ListView = new TListView(this);
-  ListView->MultiSelect = true;
-  ListView->RowSelect = true;
-  ListView->ReadOnly = true;
-  ListView->HideSelection = false;
-  ListView->SetParent(this);
-  ListView->SetCtlId(downids::kListView);
-  ListView->SetBounds(8, 114, 624, 196);
+  ListView = ui::Make<TListView>(this, {this, 8, 114, 624, 196, "", nullptr, downids::kListView}, [](TListView* c) {
+    c->MultiSelect = true;
+    c->RowSelect = true;
+    c->ReadOnly = true;
+    c->HideSelection = false;
+  });
   for (const auto& c : kColumns) {
     TListColumn* col = ListView->Columns->Add();
     col->SetCaption(c.design);
     col->SetWidth(c.width);
+    Texts.Caption(col, c.id);
   }
   ListView->SetEnabled(false);
   ListView->OnClick = [this](TObject* s) { ListViewClick(s); };
   ListView->OnSelectItem = [this](TObject* s, TListItem* i, bool sel) { ListViewSelectItem(s, i, sel); };
-  TotalRecorder = Place<TLabel>(this, this, downids::kTotalRecorder, 8, 316, 300, 17);
+  TotalRecorder = ui::Make<TLabel>(this, {this, 8, 316, 300, 17, "", nullptr, downids::kTotalRecorder});
 
-  GroupBox3 = Place<TGroupBox>(this, this, downids::kProgressGroup, 8, 336, 624, 116);
-  GroupBox3->SetCaption("Download progress");
-  Label7 = Place<TLabel>(this, GroupBox3, -1, 12, 22, 150, 17);
-  Label7->SetCaption("Overall progress");
-  TotalFile = Place<TProgressBar>(this, GroupBox3, downids::kTotalFile, 170, 20, 440, 18);
-  Label8 = Place<TLabel>(this, GroupBox3, -1, 12, 46, 150, 17);
-  Label8->SetCaption("Current file");
-  CurrentFile = Place<TProgressBar>(this, GroupBox3, downids::kCurrentFile, 170, 44, 440, 18);
-  Label11 = Place<TLabel>(this, GroupBox3, -1, 12, 70, 150, 17);
-  Label11->SetCaption("Current file name:");
-  Label10 = Place<TLabel>(this, GroupBox3, downids::kFileNameLabel, 170, 70, 440, 17);
-  Label12 = Place<TLabel>(this, GroupBox3, -1, 12, 92, 150, 17);
-  Label12->SetCaption("Download folder:");
-  Label9 = Place<TLabel>(this, GroupBox3, downids::kFolderLabel, 170, 92, 440, 17);
+  GroupBox3 = ui::Make<TGroupBox>(
+      this, {this, 8, 336, 624, 116, "Download progress", "ID_DOWN_PROGRESS_C", downids::kProgressGroup});
+  Label7 = ui::Make<TLabel>(this, {GroupBox3, 12, 22, 150, 17, "Overall progress", "ID_DOWN_PROGRESS_LC1", -1});
+  TotalFile = ui::Make<TProgressBar>(this, {GroupBox3, 170, 20, 440, 18, "", nullptr, downids::kTotalFile});
+  Label8 = ui::Make<TLabel>(this, {GroupBox3, 12, 46, 150, 17, "Current file", "ID_DOWN_PROGRESS_LC3", -1});
+  CurrentFile = ui::Make<TProgressBar>(this, {GroupBox3, 170, 44, 440, 18, "", nullptr, downids::kCurrentFile});
+  Label11 = ui::Make<TLabel>(this, {GroupBox3, 12, 70, 150, 17, "Current file name:", "ID_DOWN_PROGRESS_LC4", -1});
+  Label10 = ui::Make<TLabel>(this, {GroupBox3, 170, 70, 440, 17, "", nullptr, downids::kFileNameLabel});
+  Label12 = ui::Make<TLabel>(this, {GroupBox3, 12, 92, 150, 17, "Download folder:", "ID_DOWN_PROGRESS_LC2", -1});
+  Label9 = ui::Make<TLabel>(this, {GroupBox3, 170, 92, 440, 17, "", nullptr, downids::kFolderLabel});
   GroupBox3->SetEnabled(false);
 
-  selectdir = Place<TButton>(this, this, downids::kSelectDir, 8, 464, 110, 25);
-  selectdir->SetCaption("Choose folder");
+  selectdir = ui::Make<TButton>(this, {this, 8, 464, 110, 25, "Choose folder", "ID_DOWN_BC1", downids::kSelectDir});
   selectdir->OnClick = [this](TObject* s) { selectdirClick(s); };
-  allselect = Place<TButton>(this, this, downids::kAllSelect, 128, 464, 110, 25);
-  allselect->SetCaption("Select all");
+  allselect = ui::Make<TButton>(this, {this, 128, 464, 110, 25, "Select all", "ID_DOWN_BC2", downids::kAllSelect});
   allselect->SetEnabled(false);
   allselect->OnClick = [this](TObject* s) { allselectClick(s); };
-  download = Place<TButton>(this, this, downids::kDownload, 248, 464, 110, 25);
-  download->SetCaption("Download");
+  download = ui::Make<TButton>(this, {this, 248, 464, 110, 25, "Download", "ID_DOWN_BC4", downids::kDownload});
   download->SetEnabled(false);
   download->OnClick = [this](TObject* s) { downloadClick(s); };
-  breakdown = Place<TButton>(this, this, downids::kBreakdown, 368, 464, 110, 25);
-  breakdown->SetCaption("Stop");
+  breakdown = ui::Make<TButton>(this, {this, 368, 464, 110, 25, "Stop", "ID_DOWN_BC3", downids::kBreakdown});
   breakdown->SetEnabled(false);
   breakdown->OnClick = [this](TObject* s) { breakdownClick(s); };
-  exit = Place<TButton>(this, this, downids::kExit, 522, 464, 110, 25);
-  exit->SetCaption("Back");
+  exit = ui::Make<TButton>(this, {this, 522, 464, 110, 25, "Back", "IDCANCEL2", downids::kExit});
   exit->OnClick = [this](TObject* s) { exitClick(s); };
   DefaultButton = exit;
   CancelButton = exit;
@@ -217,31 +185,10 @@ void TFormDown::CreateControls() {
 
 void TFormDown::ApplyTexts() {
   if (ui::LoadText("ID_DOWN_C").empty()) return;  // the string section did not open
-  SetCaption(ui::LoadText("ID_DOWN_C"));
-  const struct {
-    TControl* control;
-    const char* id;
-  } texts[] = {
-      {exit, "IDCANCEL2"},
-      {selectdir, "ID_DOWN_BC1"},
-      {allselect, "ID_DOWN_BC2"},
-      {breakdown, "ID_DOWN_BC3"},
-      {download, "ID_DOWN_BC4"},
-      {condition, "ID_DOWN_CONDITION_C"},
-      {Label4, "ID_DOWN_CONDITION_LC1"},
-      {Label5, "ID_DOWN_CONDITION_LC2"},
-      {Label6, "ID_DOWN_CONDITION_LC3"},
-      {search, "ID_DOWN_CONDITION_BC"},
-      {GroupBox3, "ID_DOWN_PROGRESS_C"},
-      {Label7, "ID_DOWN_PROGRESS_LC1"},
-      {Label12, "ID_DOWN_PROGRESS_LC2"},
-      {Label8, "ID_DOWN_PROGRESS_LC3"},
-      {Label11, "ID_DOWN_PROGRESS_LC4"},
-      {CbxCardno, "ID_SEARCHCOND_CARDNO"},
-  };
-  for (const auto& t : texts) t.control->SetCaption(ui::LoadTextOr(t.id, t.control->Caption()));
-  for (int i = 0; i < kColumnCount && i < ListView->Columns->Count(); ++i)
-    ListView->Columns->Items(i)->SetCaption(ui::LoadTextOr(kColumns[i].id, kColumns[i].design));
+  Texts.Apply();
+}
+
+void TFormDown::ApplyChannelTexts() {
   ChannelSelect->Items->Clear();
   ChannelSelect->Items->Add(ui::LoadTextOr("ID_DOWN_LV0", "All channels"));
   const std::string channel = ui::LoadTextOr("ID_DOWN_LV2", "Channel");
@@ -412,7 +359,8 @@ void TFormDown::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
   if (MainForm->NetBackupForm == this) MainForm->NetBackupForm = nullptr;
   // Status reports on again; nothing is awaited.
-  const uint8_t header[4] = {0x00, 0x00, 0x10, 0x82};
+  uint8_t header[proto::kCmdHeaderSize];
+  proto::EncodeBareCommand(proto::kCmdReportsOn, header);
   MainForm->RemoteHost.Send(header, sizeof header);
 }
 

@@ -63,6 +63,7 @@ class TFormDown : public TForm {
  private:
   void CreateControls();
   void ApplyTexts();
+  void ApplyChannelTexts();
   void AddRow(const korvex::RECORDINFO& record);
   bool ChooseFolder();
   // Carries out the control changes the download thread asked for.

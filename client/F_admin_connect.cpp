@@ -2,7 +2,6 @@
 
 #include "client/Dialogparts.h"
 #include "client/Main.h"
-#include "outside/language/language.h"
 
 TAdminConnect* AdminConnect = nullptr;
 
@@ -10,28 +9,19 @@ TAdminConnect::TAdminConnect(TComponent* AOwner) : TForm(AOwner, "TAdminConnect"
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Administrator login");
+  Texts.Caption(this, "ID_ADMINCONNECT_C1");
   SetClientSize(300, 120);
-  Label2 = NewLabel(this, 12, 16, "Recorder:");
-  CB_server = new TComboBox(this);
-  CB_server->SetStyle(csDropDownList);
-  CB_server->SetParent(this);
-  CB_server->SetBounds(100, 12, 185, 21);
-  Label3 = NewLabel(this, 12, 46, "Password:");
-  Password = new TEdit(this);
-  Password->SetParent(this);
-  Password->SetBounds(100, 42, 185, 21);
+  auto dropDown = [](TComboBox* c) { c->SetStyle(csDropDownList); };
+  Label2 = ui::Make<TLabel>(this, {this, 12, 16, 80, 16, "Recorder:", "ID_ADMINCONNECT_LC1"});
+  CB_server = ui::Make<TComboBox>(this, {this, 100, 12, 185, 21}, dropDown);
+  Label3 = ui::Make<TLabel>(this, {this, 12, 46, 80, 16, "Password:", "ID_ADMINCONNECT_LC2"});
+  Password = ui::Make<TEdit>(this, {this, 100, 42, 185, 21});
   Password->SetMaxLength(6);
   Password->SetPasswordChar('*');
-  OK = new TButton(this);
-  OK->SetParent(this);
-  OK->SetBounds(60, 82, 75, 25);
-  OK->SetCaption("OK");
+  OK = ui::Make<TButton>(this, {this, 60, 82, 75, 25, "OK", "IDOK2"});
   OK->SetDefault(true);
   OK->OnClick = [this](TObject* s) { OKClick(s); };
-  Cancel = new TButton(this);
-  Cancel->SetParent(this);
-  Cancel->SetBounds(165, 82, 75, 25);
-  Cancel->SetCaption("Cancel");
+  Cancel = ui::Make<TButton>(this, {this, 165, 82, 75, 25, "Cancel", "IDCANCEL"});
   Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
   CancelButton = Cancel;
   OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -49,13 +39,7 @@ void TAdminConnect::FormActivate(TObject*) {
   HostPort = 0;
   Password->Clear();
   FillServerList();
-  if (OpenStrings("Korvex") & 0xFF) {
-    SetCaption(ui::LoadText("ID_ADMINCONNECT_C1"));
-    Label2->SetCaption(ui::LoadText("ID_ADMINCONNECT_LC1"));
-    Label3->SetCaption(ui::LoadText("ID_ADMINCONNECT_LC2"));
-    Cancel->SetCaption(ui::LoadText("IDCANCEL"));
-    OK->SetCaption(ui::LoadText("IDOK2"));
-  }
+  Texts.Load();
 }
 
 void TAdminConnect::FillServerList() {

@@ -2,24 +2,17 @@
 
 #include "client/Sysconfigids.h"
 #include "recorder/config/config_text.h"
-#include "outside/language/language.h"
 
 TArea_mask* Area_mask = nullptr;
 
 namespace {
 
-TStaticText* AddText(TArea_mask* form, int x, int y, const char* text, int width = 80) {
-  TStaticText* t = new TStaticText(form);
-  t->SetParent(form);
-  t->SetBounds(x, y + 3, width, 16);
-  t->SetCaption(text);
-  return t;
+TStaticText* AddText(TArea_mask* form, int x, int y, const char* text, const char* textId, int width = 80) {
+  return ui::Make<TStaticText>(form, {form, x, y + 3, width, 16, text, textId});
 }
 
 TEdit* AddBox(TArea_mask* form, int x, int y, int id) {
-  TEdit* e = new TEdit(form);
-  e->SetParent(form);
-  e->SetBounds(x, y, 50, 21);
+  TEdit* e = ui::Make<TEdit>(form, {form, x, y, 50, 21});
   e->SetMaxLength(3);
   e->SetText("0");
   e->SetCtlId(id);
@@ -33,40 +26,35 @@ TArea_mask::TArea_mask(TComponent* AOwner) : TForm(AOwner, "TArea_mask") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Privacy mask");
+  Texts.Caption(this, "ID_AREAMASK_C");
   SetClientSize(280, 150);
-  Title = AddText(this, 8, 4, "");
+  Title = AddText(this, 8, 4, "", nullptr);
   Title->SetVisible(false);
-  StaticText5 = AddText(this, 8, 4, "");
+  StaticText5 = AddText(this, 8, 4, "", "ID_AREAMASK_LC4");
   StaticText5->SetVisible(false);
-  StaticText4 = AddText(this, 100, 10, "X", 40);
-  StaticText6 = AddText(this, 170, 10, "Y", 40);
-  StaticText2 = AddText(this, 8, 34, "Start");
+  StaticText4 = AddText(this, 100, 10, "X", nullptr, 40);
+  StaticText6 = AddText(this, 170, 10, "Y", nullptr, 40);
+  StaticText2 = AddText(this, 8, 34, "Start", "ID_AREAMASK_LC1");
   StartX = AddBox(this, 100, 34, sysconfigids::kMaskStartX);
   StartY = AddBox(this, 170, 34, sysconfigids::kMaskStartY);
-  StaticText3 = AddText(this, 8, 64, "Width");
+  StaticText3 = AddText(this, 8, 64, "Width", "ID_AREAMASK_LC3");
   EdtWidth = AddBox(this, 100, 64, sysconfigids::kMaskWidth);
-  StaticText1 = AddText(this, 8, 94, "Height");
+  StaticText1 = AddText(this, 8, 94, "Height", "ID_AREAMASK_LC2");
   EdtHeight = AddBox(this, 100, 94, sysconfigids::kMaskHeight);
   MaskActive = new TComboBox(this);
   MaskActive->SetStyle(csDropDownList);
   MaskActive->SetParent(this);
   MaskActive->SetVisible(false);
   MaskActive->OnChange = [this](TObject* s) { OnEditChange(s); };
+  Texts.Items(MaskActive, {"ID_AREAMASK_LC5", "ID_AREAMASK_LC6"});
+  Texts.AfterLoad = [this] { Title->SetCaption(ui::LoadText("ID_AREAMASK_TITLE_LC") + std::to_string(channel_ + 1)); };
 
-  OK = new TButton(this);
-  OK->SetParent(this);
-  OK->SetBounds(100, 120, 75, 25);
-  OK->SetCaption("OK");
+  OK = ui::Make<TButton>(this, {this, 100, 120, 75, 25, "OK", "IDOK", sysconfigids::kMaskOK});
   OK->SetDefault(true);
-  OK->SetCtlId(sysconfigids::kMaskOK);
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   DefaultButton = OK;
-  Cancel = new TButton(this);
-  Cancel->SetParent(this);
-  Cancel->SetBounds(190, 120, 75, 25);
-  Cancel->SetCaption("Cancel");
+  Cancel = ui::Make<TButton>(this, {this, 190, 120, 75, 25, "Cancel", "IDCANCEL", sysconfigids::kMaskCancel});
   Cancel->ModalResult = mrCancel;
-  Cancel->SetCtlId(sysconfigids::kMaskCancel);
   Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
   CancelButton = Cancel;
 }
@@ -76,19 +64,8 @@ void TArea_mask::OnEditChange(TObject*) {
 }
 
 void TArea_mask::SetTexts(int channel) {
-  SetCaption(ui::LoadText("ID_AREAMASK_C"));
-  StaticText2->SetCaption(ui::LoadText("ID_AREAMASK_LC1"));
-  StaticText1->SetCaption(ui::LoadText("ID_AREAMASK_LC2"));
-  StaticText3->SetCaption(ui::LoadText("ID_AREAMASK_LC3"));
-  Cancel->SetCaption(ui::LoadText("IDCANCEL"));
-  OK->SetCaption(ui::LoadText("IDOK"));
-  Title->SetCaption(ui::LoadText("ID_AREAMASK_TITLE_LC") + std::to_string(channel + 1));
-  StaticText5->SetCaption(ui::LoadText("ID_AREAMASK_LC4"));
-  const int selected = MaskActive->ItemIndex();
-  MaskActive->Items->Clear();
-  MaskActive->Items->Add(ui::LoadText("ID_AREAMASK_LC5"));
-  MaskActive->Items->Add(ui::LoadText("ID_AREAMASK_LC6"));
-  MaskActive->SetItemIndex(selected);
+  channel_ = channel;
+  Texts.Load();
 }
 
 namespace {
@@ -141,7 +118,7 @@ void TArea_mask::CancelClick(TObject*) { SetModalResult(mrCancel); }
 bool EditAreaMask(int channel, korvex::COVERAREA* area) {
   TArea_mask* form = Area_mask;
   if (!form || !area) return false;
-  if (OpenStrings("Korvex") & 0xFF) form->SetTexts(channel);
+  form->SetTexts(channel);
   form->Filling = true;
   form->StartX->SetText(std::to_string(area->x));
   form->StartY->SetText(std::to_string(area->y));

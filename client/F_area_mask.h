@@ -25,6 +25,9 @@ class TArea_mask : public TForm {
   // Set by any edit and never cleared: the dialog lives for the whole run.
   bool Changed = false;
   bool Filling = false;  // the boxes are being filled, not edited
+
+ private:
+  int channel_ = 0;  // the channel the title names
 };
 
 extern TArea_mask* Area_mask;

@@ -3,8 +3,7 @@
 #include <thread>
 
 #include "client/Livesession.h"
-#include "client/Netwait.h"
-#include "outside/language/language.h"
+#include "recorder/net/netwait.h"
 
 // What the worker needs; shared so that a worker still running after a
 // cancel keeps its socket and texts alive.
@@ -32,17 +31,11 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Connecting");
+  Texts.Caption(this, "ID_PROGRESS_C");
   SetClientSize(360, 110);
-  Label = new TLabel(this);
-  Label->SetParent(this);
-  Label->SetBounds(12, 12, 336, 20);
-  KpCoolProgressBar = new TKpCoolProgressBar(this);
-  KpCoolProgressBar->SetParent(this);
-  KpCoolProgressBar->SetBounds(12, 40, 336, 18);
-  CancelConnectBtn = new TButton(this);
-  CancelConnectBtn->SetParent(this);
-  CancelConnectBtn->SetBounds(142, 72, 75, 25);
-  CancelConnectBtn->SetCaption("Cancel");
+  Label = ui::Make<TLabel>(this, {this, 12, 12, 336, 20});
+  KpCoolProgressBar = ui::Make<TKpCoolProgressBar>(this, {this, 12, 40, 336, 18});
+  CancelConnectBtn = ui::Make<TButton>(this, {this, 142, 72, 75, 25, "Cancel", "IDCANCEL"});
   CancelConnectBtn->OnClick = [this](TObject* s) { CancelConnectBtnClick(s); };
   CancelButton = CancelConnectBtn;
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -78,11 +71,7 @@ void TConnectProgress::FormShow(TObject*) {
   std::thread(AdminMode ? LoginThread : ChannelThread, job_).detach();
 }
 
-void TConnectProgress::FormActivate(TObject*) {
-  if (!(OpenStrings("Korvex") & 0xFF)) return;
-  SetCaption(ui::LoadText("ID_PROGRESS_C"));
-  CancelConnectBtn->SetCaption(ui::LoadText("IDCANCEL"));
-}
+void TConnectProgress::FormActivate(TObject*) { Texts.Load(); }
 
 void TConnectProgress::CancelConnectBtnClick(TObject*) {
   Cancelled = true;

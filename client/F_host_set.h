@@ -1,9 +1,8 @@
 // Host book.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class THostSetForm : public TForm {
+class THostSetForm : public TPlaceholderForm {
  public:
-  explicit THostSetForm(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit THostSetForm(TComponent* AOwner) : TPlaceholderForm(AOwner, "THostSetForm", "Host book") {}
 };

@@ -2,7 +2,6 @@
 
 #include "client/Dialogparts.h"
 #include "client/Main.h"
-#include "outside/language/language.h"
 
 TMonitorConnect* MonitorConnect = nullptr;
 
@@ -10,34 +9,22 @@ TMonitorConnect::TMonitorConnect(TComponent* AOwner) : TForm(AOwner, "TMonitorCo
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Connect a video window");
+  Texts.Caption(this, "ID_MONITORCONNECT_C");
   SetClientSize(300, 150);
-  Label2 = NewLabel(this, 12, 16, "Recorder:");
-  CB_host = new TComboBox(this);
-  CB_host->SetStyle(csDropDownList);
-  CB_host->SetParent(this);
-  CB_host->SetBounds(100, 12, 185, 21);
+  auto dropDown = [](TComboBox* c) { c->SetStyle(csDropDownList); };
+  Label2 = ui::Make<TLabel>(this, {this, 12, 16, 80, 16, "Recorder:", "ID_MONITORCONNECT_LC1"});
+  CB_host = ui::Make<TComboBox>(this, {this, 100, 12, 185, 21}, dropDown);
   CB_host->OnSelect = [this](TObject* s) { CB_hostSelect(s); };
-  Label3 = NewLabel(this, 12, 46, "Channel:");
-  CB_channels = new TComboBox(this);
-  CB_channels->SetStyle(csDropDownList);
-  CB_channels->SetParent(this);
-  CB_channels->SetBounds(100, 42, 185, 21);
-  Label1 = NewLabel(this, 12, 76, "Password:");
-  EdtPwd = new TEdit(this);
-  EdtPwd->SetParent(this);
-  EdtPwd->SetBounds(100, 72, 185, 21);
+  Label3 = ui::Make<TLabel>(this, {this, 12, 46, 80, 16, "Channel:", "ID_MONITORCONNECT_LC2"});
+  CB_channels = ui::Make<TComboBox>(this, {this, 100, 42, 185, 21}, dropDown);
+  Label1 = ui::Make<TLabel>(this, {this, 12, 76, 80, 16, "Password:", "ID_ADMINCONNECT_LC2"});
+  EdtPwd = ui::Make<TEdit>(this, {this, 100, 72, 185, 21});
   EdtPwd->SetMaxLength(6);
   EdtPwd->SetPasswordChar('*');
-  OK = new TButton(this);
-  OK->SetParent(this);
-  OK->SetBounds(60, 112, 75, 25);
-  OK->SetCaption("OK");
+  OK = ui::Make<TButton>(this, {this, 60, 112, 75, 25, "OK", "IDOK1"});
   OK->SetDefault(true);
   OK->OnClick = [this](TObject* s) { OKClick(s); };
-  Cancel = new TButton(this);
-  Cancel->SetParent(this);
-  Cancel->SetBounds(165, 112, 75, 25);
-  Cancel->SetCaption("Cancel");
+  Cancel = ui::Make<TButton>(this, {this, 165, 112, 75, 25, "Cancel", "IDCANCEL"});
   Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
   CancelButton = Cancel;
   OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -50,16 +37,7 @@ void TMonitorConnect::FormActivate(TObject*) {
   ChannelNumber = 0;
   EdtPwd->Clear();
   FillHosts();
-  if (OpenStrings("Korvex") & 0xFF) ApplyTexts();
-}
-
-void TMonitorConnect::ApplyTexts() {
-  SetCaption(ui::LoadText("ID_MONITORCONNECT_C"));
-  Label2->SetCaption(ui::LoadText("ID_MONITORCONNECT_LC1"));
-  Label3->SetCaption(ui::LoadText("ID_MONITORCONNECT_LC2"));
-  Label1->SetCaption(ui::LoadText("ID_ADMINCONNECT_LC2"));
-  Cancel->SetCaption(ui::LoadText("IDCANCEL"));
-  OK->SetCaption(ui::LoadText("IDOK1"));
+  Texts.Load();
 }
 
 void TMonitorConnect::FillHosts() {

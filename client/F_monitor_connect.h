@@ -30,7 +30,6 @@ class TMonitorConnect : public TForm {
   void CB_hostSelect(TObject* Sender);
   void OKClick(TObject* Sender);
   void CancelClick(TObject* Sender);
-  void ApplyTexts();
 
  private:
   TXMLNode SelectedHost() const;

@@ -3,7 +3,6 @@
 #include "client/Adminsession.h"
 #include "client/Main.h"
 #include "client/Videosearch.h"
-#include "outside/language/language.h"
 
 TSearchCondition* SearchCondition = nullptr;
 
@@ -34,64 +33,31 @@ TSearchCondition::TSearchCondition(TComponent* AOwner) : TForm(AOwner, "TSearchC
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Remote file playback search");
+  Texts.Caption(this, "ID_SEARCHCOND_C");
   SetClientSize(420, 300);
   OnActivate = [this](TObject* s) { FormActivate(s); };
 
-  GroupBox1 = new TGroupBox(this);
-  GroupBox1->SetParent(this);
-  GroupBox1->SetBounds(8, 8, 196, 244);
-  GroupBox1->SetCaption("Channels");
-  StaticText2 = new TStaticText(this);
-  StaticText2->SetParent(this);
-  StaticText2->SetBounds(216, 16, 190, 17);
-  StaticText2->SetCaption("File start time:");
-  StaticText1 = new TStaticText(this);
-  StaticText1->SetParent(this);
-  StaticText1->SetBounds(216, 94, 190, 17);
-  StaticText1->SetCaption("File end time:");
-  Cancel = new TButton(this);
-  Cancel->SetParent(this);
-  Cancel->SetBounds(330, 264, 80, 26);
-  Cancel->SetCaption("Cancel");
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 8, 196, 244, "Channels", "ID_SEARCHCOND_GC"});
+  StaticText2 = ui::Make<TStaticText>(this, {this, 216, 16, 190, 17, "File start time:", "ID_SEARCHCOND_LC1"});
+  StaticText1 = ui::Make<TStaticText>(this, {this, 216, 94, 190, 17, "File end time:", "ID_SEARCHCOND_LC2"});
+  Cancel = ui::Make<TButton>(this, {this, 330, 264, 80, 26, "Cancel", "IDCANCEL"});
   Cancel->ModalResult = mrCancel;
   CancelButton = Cancel;
-  OK = new TButton(this);
-  OK->SetParent(this);
-  OK->SetBounds(240, 264, 80, 26);
-  OK->SetCaption("OK");
+  OK = ui::Make<TButton>(this, {this, 240, 264, 80, 26, "OK", "IDOK"});
   OK->SetDefault(true);
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   for (int k = 0; k < 16; ++k) {
-    CB[k] = new TCheckBox(this);
-    CB[k]->SetParent(this);
-    CB[k]->SetBounds(18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21);
+    CB[k] = ui::Make<TCheckBox>(this, {this, 18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21});
     CB[k]->SetCaption("Channel " + std::to_string(k + 1));
   }
-  dBegin = new TDateTimePicker(this);
-  dBegin->Kind = dtkDate;
-  dBegin->SetParent(this);
-  dBegin->SetBounds(216, 38, 110, 23);
-  tBegin = new TDateTimePicker(this);
-  tBegin->Kind = dtkTime;
-  tBegin->SetParent(this);
-  tBegin->SetBounds(216, 64, 110, 23);
-  dEnd = new TDateTimePicker(this);
-  dEnd->Kind = dtkDate;
-  dEnd->SetParent(this);
-  dEnd->SetBounds(216, 116, 110, 23);
-  tEnd = new TDateTimePicker(this);
-  tEnd->Kind = dtkTime;
-  tEnd->SetParent(this);
-  tEnd->SetBounds(216, 142, 110, 23);
-  EdtCardno = new TEdit(this);
-  EdtCardno->SetParent(this);
-  EdtCardno->SetBounds(216, 204, 190, 23);
+  dBegin = ui::Make<TDateTimePicker>(this, {this, 216, 38, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tBegin = ui::Make<TDateTimePicker>(this, {this, 216, 64, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  dEnd = ui::Make<TDateTimePicker>(this, {this, 216, 116, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
+  tEnd = ui::Make<TDateTimePicker>(this, {this, 216, 142, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkTime; });
+  EdtCardno = ui::Make<TEdit>(this, {this, 216, 204, 190, 23});
   EdtCardno->SetMaxLength(20);
   EdtCardno->SetEnabled(false);
-  CbxCardno = new TCheckBox(this);
-  CbxCardno->SetParent(this);
-  CbxCardno->SetBounds(216, 178, 190, 21);
-  CbxCardno->SetCaption("Card number:");
+  CbxCardno = ui::Make<TCheckBox>(this, {this, 216, 178, 190, 21, "Card number:", "ID_SEARCHCOND_CARDNO"});
   CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
 
   const SYSTEMTIME yesterday = Today(1), now = Today(0);
@@ -144,15 +110,7 @@ void TSearchCondition::FormActivate(TObject*) {
       ChannelNames[k] = name;
     }
   }
-  if (OpenStrings("Korvex") & 0xFF) {
-    SetCaption(ui::LoadText("ID_SEARCHCOND_C"));
-    GroupBox1->SetCaption(ui::LoadText("ID_SEARCHCOND_GC"));
-    StaticText2->SetCaption(ui::LoadText("ID_SEARCHCOND_LC1"));
-    StaticText1->SetCaption(ui::LoadText("ID_SEARCHCOND_LC2"));
-    OK->SetCaption(ui::LoadText("IDOK"));
-    Cancel->SetCaption(ui::LoadText("IDCANCEL"));
-    CbxCardno->SetCaption(ui::LoadText("ID_SEARCHCOND_CARDNO"));
-  }
+  Texts.Load();
 }
 
 void TSearchCondition::CbxCardnoClick(TObject*) {
@@ -164,12 +122,12 @@ void TSearchCondition::OKClick(TObject*) {
   struct Side {
     TDateTimePicker* date;
     TDateTimePicker* time;
-    korvex::DVRTIME* into;
+    proto::DVRTIME* into;
   } sides[] = {{dBegin, tBegin, &Request.start}, {dEnd, tEnd, &Request.end}};
   Request.constant = 1;
   for (const Side& s : sides) {
     const SYSTEMTIME d = s.date->DateTime(), t = s.time->DateTime();
-    *s.into = korvex::DVRTIME{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay),
+    *s.into = proto::DVRTIME{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay),
                               static_cast<uint8_t>(t.wHour), static_cast<uint8_t>(t.wMinute),
                               static_cast<uint8_t>(t.wSecond)};
     const TDvrDate date{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay)};

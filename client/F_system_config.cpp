@@ -2,10 +2,9 @@
 // page switch that fetches the record configuration, and Apply.
 #include "client/F_system_config.h"
 
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 #include "client/Main.h"
 #include "client/Sysconfigids.h"
-#include "outside/language/language.h"
 
 namespace {
 
@@ -20,15 +19,13 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
   SetCaption("System configuration");
   SetClientSize(kPageWidth + 16, kPageHeight + 56);
 
-  PageControl1 = new TPageControl(this);
-  PageControl1->SetParent(this);
-  PageControl1->SetBounds(8, 8, kPageWidth, kPageHeight);
+  PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight});
   PageControl1->SetCtlId(sysconfigids::kPageControl);
   auto page = [this](const char* design, const char* id) {
     TTabSheet* sheet = new TTabSheet(this);
     sheet->SetPageControl(PageControl1);
     sheet->SetCaption(design);
-    captionTexts_.push_back({sheet, id});
+    Texts.Caption(sheet, id);
     return sheet;
   };
   TabSheet1 = page("System", "ID_SYSCONFIG_TC1");
@@ -45,7 +42,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
   TabSheet5->SetParent(this);
   TabSheet5->SetVisible(false);
   TabSheet5->SetBounds(8, 8, kPageWidth, kPageHeight);
-  captionTexts_.push_back({TabSheet5, "ID_SYSCONFIG_TC5"});
+  Texts.Caption(TabSheet5, "ID_SYSCONFIG_TC5");
   PageControl1->OnChange = [this](TObject* s) { PageControl1Change(s); };
 
   Apply = AddButton(this, kPageWidth - 160, kPageHeight + 20, 80, "Apply", "IDOK3", sysconfigids::kApply);
@@ -54,7 +51,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
   Return = AddButton(this, kPageWidth - 72, kPageHeight + 20, 80, "Return", "IDCANCEL2", sysconfigids::kReturn);
   Return->ModalResult = mrCancel;
   CancelButton = Return;
-  captionTexts_.push_back({this, "ID_SYSCONFIG_C"});
+  Texts.Caption(this, "ID_SYSCONFIG_C");
 
   BuildSystemPage();
   BuildCameraPage();
@@ -75,48 +72,28 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
 
 // ---- building
 
+// The pages' rows: a label beside its field, fields one line high.
 TLabel* TSystemConfig::AddLabel(TControl* page, int x, int y, const std::string& design, const char* id) {
-  TLabel* label = new TLabel(this);
-  label->SetParent(page);
-  label->SetBounds(x, y + 3, 130, 16);
-  label->SetCaption(design);
-  if (id) captionTexts_.push_back({label, id});
-  return label;
+  return ui::Make<TLabel>(this, {page, x, y + 3, 130, 16, design, id});
 }
 
 TEdit* TSystemConfig::AddEdit(TControl* page, int x, int y, int w, int maxLength, int ctlId) {
-  TEdit* edit = new TEdit(this);
-  edit->SetParent(page);
-  edit->SetBounds(x, y, w, 21);
+  TEdit* edit = ui::Make<TEdit>(this, {page, x, y, w, 21, "", nullptr, ctlId});
   edit->SetMaxLength(maxLength);
-  if (ctlId) edit->SetCtlId(ctlId);
   return edit;
 }
 
 TComboBox* TSystemConfig::AddChoice(TControl* page, int x, int y, int w, const std::vector<std::string>& items,
                                     int ctlId) {
-  TComboBox* choice = new TComboBox(this);
-  choice->SetStyle(csDropDownList);
-  choice->SetParent(page);
-  choice->SetBounds(x, y, w, 21);
+  TComboBox* choice = ui::Make<TComboBox>(this, {page, x, y, w, 21, "", nullptr, ctlId},
+                                          [](TComboBox* c) { c->SetStyle(csDropDownList); });
   for (const std::string& item : items) choice->Items->Add(item);
-  if (ctlId) choice->SetCtlId(ctlId);
   return choice;
 }
 
 TButton* TSystemConfig::AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id,
                                   int ctlId) {
-  TButton* button = new TButton(this);
-  button->SetParent(page);
-  button->SetBounds(x, y, w, 25);
-  button->SetCaption(design);
-  if (id) captionTexts_.push_back({button, id});
-  if (ctlId) button->SetCtlId(ctlId);
-  return button;
-}
-
-void TSystemConfig::ItemIds(TComboBox* choice, std::vector<std::string> ids) {
-  itemTexts_.push_back({choice, std::move(ids)});
+  return ui::Make<TButton>(this, {page, x, y, w, 25, design, id, ctlId});
 }
 
 void TSystemConfig::Bind(TEdit* edit) {
@@ -151,19 +128,14 @@ void TSystemConfig::ApplyChannelCount() {
 }
 
 void TSystemConfig::FormCreate() {
-  if (!(OpenStrings("Korvex") & 0xFF)) return;
-  for (const CaptionText& t : captionTexts_) t.control->SetCaption(ui::LoadText(t.id));
-  for (const ItemTexts& t : itemTexts_) {
-    const int selected = t.choice->ItemIndex();
-    t.choice->Items->Clear();
-    for (const std::string& id : t.ids) t.choice->Items->Add(ui::LoadText(id));
-    t.choice->SetItemIndex(selected);
-  }
-  const std::string channel = ui::LoadText("ID_SCT3_LC1");
-  for (size_t c = 0; c < korvex::kConfigChannels; ++c) {
-    AudioTable[c].label->SetCaption(channel + std::to_string(c + 1));
-    PtzBoxes[c]->SetCaption(channel + std::to_string(c + 1));
-  }
+  Texts.AfterLoad = [this] {
+    const std::string channel = ui::LoadText("ID_SCT3_LC1");
+    for (size_t c = 0; c < korvex::kConfigChannels; ++c) {
+      AudioTable[c].label->SetCaption(channel + std::to_string(c + 1));
+      PtzBoxes[c]->SetCaption(channel + std::to_string(c + 1));
+    }
+  };
+  if (!Texts.Load()) return;
   Edit3->SetText(ui::LoadText("IDS_UDP_S17"));
   LoadPtzProtocols();
 }

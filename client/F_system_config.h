@@ -124,26 +124,12 @@ class TSystemConfig : public TForm {
   bool loaded_ = false;
   bool showingAdjust_ = false;  // the adjust edits are being filled, not edited
 
-  // Texts that FormCreate sets: a control's caption, or a choice's items.
-  struct CaptionText {
-    TControl* control;
-    std::string id;
-  };
-  struct ItemTexts {
-    TComboBox* choice;
-    std::vector<std::string> ids;
-  };
-  std::vector<CaptionText> captionTexts_;
-  std::vector<ItemTexts> itemTexts_;
-
   // Building.
   TLabel* AddLabel(TControl* page, int x, int y, const std::string& design, const char* id = nullptr);
   TEdit* AddEdit(TControl* page, int x, int y, int w, int maxLength, int ctlId = 0);
   TComboBox* AddChoice(TControl* page, int x, int y, int w, const std::vector<std::string>& items,
                        int ctlId = 0);
-  TButton* AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id,
-                     int ctlId = 0);
-  void ItemIds(TComboBox* choice, std::vector<std::string> ids);
+  TButton* AddButton(TControl* page, int x, int y, int w, const std::string& design, const char* id, int ctlId = 0);
   void Bind(TEdit* edit);
   void Bind(TComboBox* choice);
   void Bind(TCheckBox* box);

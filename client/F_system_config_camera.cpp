@@ -24,13 +24,13 @@ void TSystemConfig::BuildCameraPage() {
   labels[5]->SetVisible(false);
   CbxVideoChannel = AddChoice(p, 150, 16, 80, {}, sysconfigids::kVideoChannel);
   CbxVideoConnectOrnot = AddChoice(p, 150, 48, 120, {"Yes", "No"}, sysconfigids::kVideoEnabled);
-  ItemIds(CbxVideoConnectOrnot, {"ID_SCT2_LI1", "ID_SCT2_LI2"});
+  Texts.Items(CbxVideoConnectOrnot, {"ID_SCT2_LI1", "ID_SCT2_LI2"});
   CbxVideoCoveringActive = AddChoice(p, 150, 80, 120, {"Yes", "No"}, sysconfigids::kMaskActive);
-  ItemIds(CbxVideoCoveringActive, {"ID_SCT2_LI1", "ID_SCT2_LI2"});
+  Texts.Items(CbxVideoCoveringActive, {"ID_SCT2_LI1", "ID_SCT2_LI2"});
   BtnVideoCoveringSettings = AddButton(p, 290, 78, 120, "Mask area", "ID_SCT2_BC1", sysconfigids::kMaskButton);
   EdtVideoChannelName = AddEdit(p, 150, 112, 120, 10, sysconfigids::kChannelName);
   CbxVideoReduceNoise = AddChoice(p, 150, 144, 120, {"Least", "Normal", "Most"}, sysconfigids::kNoise);
-  ItemIds(CbxVideoReduceNoise, {"ID_SCT2_LI4", "ID_SCT2_LI5", "ID_SCT2_LI6"});
+  Texts.Items(CbxVideoReduceNoise, {"ID_SCT2_LI4", "ID_SCT2_LI5", "ID_SCT2_LI6"});
   std::vector<std::string> protocols;
   for (int i = 0; i < korvex::kCameraProtocolItems; ++i) protocols.push_back(std::to_string(i));
   CbxYunProtocol = AddChoice(p, 150, 176, 120, protocols);
@@ -134,7 +134,7 @@ void TSystemConfig::BuildAudioPages() {
     row.label->Name = labelNames[c];
     row.choice = AddChoice(TabSheet3, x + 110, y, 120, {"Included", "None"}, sysconfigids::kAudio1 + c);
     row.choice->Name = "audioChannelConnect" + std::to_string(c + 1);
-    ItemIds(row.choice, {"ID_SCT3_LI1", "ID_SCT3_LI2"});
+    Texts.Items(row.choice, {"ID_SCT3_LI1", "ID_SCT3_LI2"});
     Bind(row.choice);
 
     TCheckBox* box = new TCheckBox(this);

@@ -25,12 +25,12 @@ void TSystemConfig::BuildExtendPage() {
   CBXAlarmOutput = AddChoice(p, 170, 48, 80, {"0", "1", "2", "3", "4"}, sysconfigids::kAlarmOutput);
   AddLabel(p, 16, 80, "Occlusion detection", "ID_ALLOW_MASK");  // Label77
   CbxMask = AddChoice(p, 170, 80, 100, kYesNo, sysconfigids::kOcclusion);
-  ItemIds(CbxMask, {"ID_ALLOW_MASK_ITEM1", "ID_ALLOW_MASK_ITEM2"});
+  Texts.Items(CbxMask, {"ID_ALLOW_MASK_ITEM1", "ID_ALLOW_MASK_ITEM2"});
   AddLabel(p, 16, 112, "Sensitivity", "ID_MASK_SENSIBILITY");  // Label88
   EdtMaskSensibility = AddEdit(p, 170, 112, 40, 2, sysconfigids::kOcclusionSensitivity);
   AddLabel(p, 16, 144, "Disk error report", "ID_SHOW_DISKERROR");  // Label93
   CbxDiskError = AddChoice(p, 170, 144, 100, kYesNo, sysconfigids::kDiskError);
-  ItemIds(CbxDiskError, {"ID_SHOW_DISKERROR_ITEM1", "ID_SHOW_DISKERROR_ITEM2"});
+  Texts.Items(CbxDiskError, {"ID_SHOW_DISKERROR_ITEM1", "ID_SHOW_DISKERROR_ITEM2"});
 
   Bind(EdtUserCounts);
   for (TComboBox* c : {CBXAlarmOutput, CbxMask, CbxDiskError}) Bind(c);
@@ -94,7 +94,7 @@ void TSystemConfig::BuildPtzSettingsPage() {
   CbxPtzBautRate = AddChoice(p, 170, y(2), 100, {"1200  bps", "2400  bps", "4800 bps", "9600 bps", "19200 bps"},
                              sysconfigids::kPtzBaudRate);
   CbxParityBit = AddChoice(p, 170, y(3), 100, {"None", "Odd", "Even"}, sysconfigids::kPtzParity);
-  ItemIds(CbxParityBit, {"ID_PTZSETTINGS_PARITYBIT1", "ID_PTZSETTINGS_PARITYBIT2", "ID_PTZSETTINGS_PARITYBIT3"});
+  Texts.Items(CbxParityBit, {"ID_PTZSETTINGS_PARITYBIT1", "ID_PTZSETTINGS_PARITYBIT2", "ID_PTZSETTINGS_PARITYBIT3"});
   CbxPTZProtocol = AddChoice(p, 170, y(4), 160, {}, sysconfigids::kPtzProtocol);
   EdtAddr = AddEdit(p, 170, y(5), 50, 3, sysconfigids::kPtzAddress);
   AddLabel(p, 230, y(5), "( 1 ~ 255 )");  // Label67
@@ -102,7 +102,7 @@ void TSystemConfig::BuildPtzSettingsPage() {
   CbxVReverse = AddChoice(p, 170, y(7), 100, kYesNo, sysconfigids::kPtzVReverse);
   CbxHReverse = AddChoice(p, 170, y(8), 100, kYesNo, sysconfigids::kPtzHReverse);
   CbxContinue = AddChoice(p, 170, y(9), 100, kYesNo, sysconfigids::kPtzContinue);
-  for (TComboBox* c : {CbxYunEnable, CbxVReverse, CbxHReverse, CbxContinue}) ItemIds(c, kPtzYesNoIds);
+  for (TComboBox* c : {CbxYunEnable, CbxVReverse, CbxHReverse, CbxContinue}) Texts.Items(c, kPtzYesNoIds);
   BtnApplyAll2 = AddButton(p, 360, y(9), 160, "Apply to all channels", "ID_PTZSETTINGS_APPLYALL",
                            sysconfigids::kPtzApplyAll);
 

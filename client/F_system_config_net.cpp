@@ -31,13 +31,9 @@ void TSystemConfig::BuildNetPage() {
                                  {"Auto", "10M half duplex", "10M full duplex", "100M half duplex",
                                   "100M full duplex"},
                                  sysconfigids::kLinkSpeed);
-  ItemIds(CbxNetAdapterSpeed, {"ID_SCT1_LI15", "ID_SCT1_LI16", "ID_SCT1_LI17", "ID_SCT1_LI18", "ID_SCT1_LI19"});
-  ChkNetCloseAlermCenter = new TCheckBox(this);
-  ChkNetCloseAlermCenter->SetParent(p);
-  ChkNetCloseAlermCenter->SetBounds(300, 176, 230, 21);
-  ChkNetCloseAlermCenter->SetCaption("Report to the alarm centre");
-  ChkNetCloseAlermCenter->SetCtlId(sysconfigids::kAlarmCentreOff);
-  captionTexts_.push_back({ChkNetCloseAlermCenter, "ID_SCT4_LC9"});
+  Texts.Items(CbxNetAdapterSpeed, {"ID_SCT1_LI15", "ID_SCT1_LI16", "ID_SCT1_LI17", "ID_SCT1_LI18", "ID_SCT1_LI19"});
+  ChkNetCloseAlermCenter = ui::Make<TCheckBox>(
+      this, {p, 300, 176, 230, 21, "Report to the alarm centre", "ID_SCT4_LC9", sysconfigids::kAlarmCentreOff});
 
   for (TEdit* e : {hostIPAddress, hostNetMask, hostGateway, hostServerPort, MskNetAlermCenterIP,
                    MskNetAlermCenterPort})

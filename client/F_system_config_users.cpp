@@ -97,7 +97,7 @@ void TSystemConfig::BuildRightsPage() {
   CbxRightPlayBackBrowser = AddChoice(p, 400, 120, 110, items, sysconfigids::kRightPlaybackViewer);
   for (TComboBox* c : {CbxRightMonitorOperator, CbxRightPlayBackOperator, CbxRightMonitorBrowser,
                        CbxRightPlayBackBrowser}) {
-    ItemIds(c, {"ID_SCT1_LI20", "ID_SCT1_LI21"});
+    Texts.Items(c, {"ID_SCT1_LI20", "ID_SCT1_LI21"});
     Bind(c);
   }
   BtnApplyAllChannel =

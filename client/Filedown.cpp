@@ -1,8 +1,7 @@
 #include "client/Filedown.h"
 
-#include <ws2tcpip.h>
 
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 #include "recorder/proto/login.h"
 #include "recorder/records/download.h"
 #include "recorder/records/filerequest.h"
@@ -31,22 +30,6 @@ bool DownloadLogin(SOCKET s, uint16_t type, const std::string& password) {
 
 namespace {
 
-// The host book may name the recorder by host name instead of its address.
-std::string DottedAddress(const std::string& host) {
-  in_addr a;
-  if (inet_pton(AF_INET, host.c_str(), &a) == 1) return host;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  std::string out;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text)) out = text;
-  }
-  if (found) freeaddrinfo(found);
-  return out;
-}
-
 constexpr int kReceiveBuffer = 131072;
 constexpr int kStopPollMs = 100;
 
@@ -57,7 +40,7 @@ class SocketSource : public DownloadSource {
     // Waits in short slices so that a stop is taken up even when the socket
     // could not be woken.
     for (int waited = 0; !ReadableWithin(s_, kStopPollMs); waited += kStopPollMs) {
-      if (stop_ || waited >= kRecorderWaitMs) return -1;
+      if (stop_ || waited >= RecorderWaitMs()) return -1;
     }
     if (stop_) return -1;
     const int r = recv(s_, reinterpret_cast<char*>(buf), static_cast<int>(max), 0);
@@ -213,7 +196,7 @@ void TFileDown::Execute() {
     Box(t.connectFailed1 + " " + job_.host + " " + t.connectFailed2, t.titleError, MB_OK | MB_ICONERROR);
   };
 
-  if (terminated_ || !ConnectWithin(s, DottedAddress(job_.host).c_str(), job_.port)) return connectionFailed();
+  if (terminated_ || !ConnectWithin(s, ResolveIPv4(job_.host).c_str(), job_.port)) return connectionFailed();
   if (!DownloadLogin(s, proto::kLoginPlayback, job_.password)) {
     if (terminated_) return StopPath();
     Box(t.loginRefused, t.titleError, MB_OK | MB_ICONERROR);

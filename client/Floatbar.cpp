@@ -5,7 +5,6 @@
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
-#include "outside/language/language.h"
 #include "outside/yarrow/yarrow.h"
 
 TFloat* Float = nullptr;
@@ -15,18 +14,6 @@ namespace {
 const TColor kBarFace = RGBColor(40, 44, 56);
 const TColor kButtonFace = RGBColor(70, 90, 130);
 
-TfcImageBtn* NewButton(TFloat* bar, int id, int x, int y, int w, int h, const char* label, const char* hint) {
-  auto* b = new TfcImageBtn(bar);
-  b->SetCtlId(id);
-  b->SetParent(bar);
-  b->SetLeft(x);
-  b->SetTop(y);
-  glyphs::SetButtonImages(b, w, h, label, kButtonFace);
-  b->SetHint(hint);
-  b->SetShowHint(true);
-  return b;
-}
-
 }  // namespace
 
 TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
@@ -34,14 +21,28 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   SetPosition(poDesigned);
   SetClientSize(315, 93);
   SetColor(kBarFace);
-  fcPlayBtn = NewButton(this, floatids::kPlayBtn, 46, 48, 24, 24, ">", "Play");
-  fcPauseBtn = NewButton(this, floatids::kPauseBtn, 70, 48, 24, 24, "||", "Pause");
-  fcStopBtn = NewButton(this, floatids::kStopBtn, 95, 48, 24, 24, "[]", "Stop");
-  fcPreviewBtn = NewButton(this, floatids::kPreviewBtn, 122, 48, 24, 24, "|<", "Previous file");
-  fcSpeedBtn = NewButton(this, floatids::kSpeedBtn, 146, 48, 24, 24, "S", "X1");
-  fcNextBtn = NewButton(this, floatids::kNextBtn, 170, 48, 24, 24, ">|", "Next file");
-  fcCloseBtn = NewButton(this, floatids::kCloseBtn, 56, 81, 20, 11, "", "Close");
-  fcSnapBtn = NewButton(this, floatids::kSnapBtn, 79, 81, 20, 11, "", "Snapshot");
+  const struct {
+    TfcImageBtn** field;
+    int id, x, y, w, h;
+    const char* label;
+    const char* hint;
+    const char* hintId;
+  } buttons[] = {
+      {&fcPlayBtn, floatids::kPlayBtn, 46, 48, 24, 24, ">", "Play", "ID_FLOAT_PLAY_BH"},
+      {&fcPauseBtn, floatids::kPauseBtn, 70, 48, 24, 24, "||", "Pause", "ID_FLOAT_PAUSE_BH"},
+      {&fcStopBtn, floatids::kStopBtn, 95, 48, 24, 24, "[]", "Stop", "ID_FLOAT_STOP_BH"},
+      {&fcPreviewBtn, floatids::kPreviewBtn, 122, 48, 24, 24, "|<", "Previous file", "ID_FLOAT_PREVIEW_BH"},
+      {&fcSpeedBtn, floatids::kSpeedBtn, 146, 48, 24, 24, "S", "X1", nullptr},
+      {&fcNextBtn, floatids::kNextBtn, 170, 48, 24, 24, ">|", "Next file", "ID_FLOAT_NEXT_BH"},
+      {&fcCloseBtn, floatids::kCloseBtn, 56, 81, 20, 11, "", "Close", "ID_FLOAT_CLOSE_BH"},
+      {&fcSnapBtn, floatids::kSnapBtn, 79, 81, 20, 11, "", "Snapshot", "ID_FLOAT_SNAP_BH"},
+  };
+  for (const auto& b : buttons) {
+    *b.field = ui::Make<TfcImageBtn>(this, {this, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
+    glyphs::SetButtonImages(*b.field, b.w, b.h, b.label, kButtonFace);
+  }
+  // The play and pause hints follow the playback state.
+  Texts.AfterLoad = [this] { ApplyStateHints(); };
   for (TfcImageBtn* b : {fcPlayBtn, fcPauseBtn, fcStopBtn, fcPreviewBtn, fcSpeedBtn, fcNextBtn}) b->SetEnabled(false);
   TrackBar = new TTrackBar(this);
   TrackBar->SetCtlId(floatids::kTrackBar);
@@ -64,7 +65,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
   TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
   OnActivate = [this](TObject* s) {
-    if (OpenStrings("Korvex") & 0xFF) ApplyLanguage();
+    Texts.Load();
     TmUpdateTrackbarTimer(s);
     TmUpdateTrackbar->SetEnabled(true);
   };
@@ -80,15 +81,7 @@ void TFloat::SetTrackPosition(int position) {
   settingPosition_ = false;
 }
 
-void TFloat::ApplyLanguage() {
-  const struct {
-    TfcImageBtn* button;
-    const char* id;
-  } hints[] = {{fcCloseBtn, "ID_FLOAT_CLOSE_BH"}, {fcNextBtn, "ID_FLOAT_NEXT_BH"},
-               {fcPauseBtn, "ID_FLOAT_PAUSE_BH"}, {fcPlayBtn, "ID_FLOAT_PLAY_BH"},
-               {fcPreviewBtn, "ID_FLOAT_PREVIEW_BH"}, {fcSnapBtn, "ID_FLOAT_SNAP_BH"},
-               {fcStopBtn, "ID_FLOAT_STOP_BH"}};
-  for (const auto& h : hints) h.button->SetHint(ui::LoadText(h.id));
+void TFloat::ApplyStateHints() {
   if (HintsPlaying) fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
   if (HintsPaused) {
     fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));

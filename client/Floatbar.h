@@ -26,7 +26,7 @@ class TFloat : public TForm {
 
   // Moves the slider from code; only the operator's moves seek.
   void SetTrackPosition(int position);
-  void ApplyLanguage();
+  void ApplyStateHints();
 
   void fcPlayBtnClick(TObject* Sender);
   void fcPauseBtnClick(TObject* Sender);

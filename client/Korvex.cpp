@@ -40,6 +40,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   ui::SetTextSection("Korvex");
   ui::SetTextSource(StringTableText);
+  ui::SetSectionOpener([](const std::string& section) { return (OpenStrings(section.c_str()) & 0xFF) != 0; });
   try {
     Application->Initialize();
     Application->Title = "Korvex";

@@ -10,7 +10,7 @@
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
 #include "client/Main.h"
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
 #include "recorder/proto/login.h"
@@ -102,17 +102,8 @@ int SessionLogin(SOCKET s, int type, const std::string& password, std::string& e
 
 std::string ResolveHost(const std::string& host) {
   if (!host.empty() && host[0] >= '0' && host[0] <= '9') return host;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  std::string out = "0.0.0.0";
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
-    char text[INET_ADDRSTRLEN] = {};
-    auto* a = reinterpret_cast<sockaddr_in*>(found->ai_addr);
-    if (inet_ntop(AF_INET, &a->sin_addr, text, sizeof text)) out = text;
-  }
-  if (found) freeaddrinfo(found);
-  return out;
+  const std::string dotted = ResolveIPv4(host);
+  return dotted.empty() ? "0.0.0.0" : dotted;
 }
 
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
@@ -194,7 +185,7 @@ bool OpenStream(int w, int channel, bool quiet) {
   // Only the recorder's own datagram counts as its answer; a silent recorder
   // is a wrong answer once the wait is over.
   uint8_t reply[proto::kStreamReplySize] = {};
-  const DWORD end = GetTickCount() + kRecorderWaitMs;
+  const DWORD end = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
   for (;;) {
     const int left = static_cast<int>(end - GetTickCount());
     std::memset(reply, 0, sizeof reply);

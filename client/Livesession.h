@@ -7,8 +7,7 @@
 
 #include <string>
 
-constexpr UINT WM_CHANNEL_RESULT = 0x9020;
-constexpr UINT WM_LOGIN_RESULT = 0x9021;
+#include "suite/messages.h"
 
 // Login exchange on a connected socket. 1 accepted, 0 refused (errorText gets
 // the refusal text, empty when the status has none), -1 the exchange failed

@@ -1,9 +1,8 @@
 // Local event log.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class TLocalLogForm : public TForm {
+class TLocalLogForm : public TPlaceholderForm {
  public:
-  explicit TLocalLogForm(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit TLocalLogForm(TComponent* AOwner) : TPlaceholderForm(AOwner, "TLocalLogForm", "Local event log") {}
 };

@@ -1,6 +1,6 @@
 #include "client/Main.h"
 
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 
 #include <cstdio>
 
@@ -13,11 +13,10 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
-#include "outside/language/language.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
-volatile bool ProgramExiting = false;
+std::atomic<bool> ProgramExiting{false};
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
@@ -30,6 +29,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     CreateTimers();
     XMLDocument = new TXMLDocument(this);
     OnShow = [this](TObject* s) { FormShow(s); };
+    Texts.AfterLoad = [this] { ApplyStateTexts(); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     InstallMessageHandlers();
@@ -86,7 +86,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     SavedFocusWindow = 0;
 
     StartVideoWall();
-    PnlVideoParent->SetMessageHandler(WM_PLAY_END_MSG, [](TMessage& m) {
+    PnlVideoParent->SetMessageHandler(WM_PLAY_END, [](TMessage& m) {
       PlayEnded(static_cast<int>(m.WParam), static_cast<int>(m.LParam));
       m.Result = 0;
       return true;
@@ -165,7 +165,7 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   };
-  SetMessageHandler(0x9001, ignore);
+  SetMessageHandler(WM_RESERVED_9001, ignore);
   SetMessageHandler(WM_MAP_REDRAW, ignore);
   SetMessageHandler(WM_MAP_OPENED, [this](TMessage& m) {
     MapViewOpen = true;
@@ -177,30 +177,14 @@ void TMainForm::InstallMessageHandlers() {
     m.Result = 0;
     return true;
   });
-  SetMessageHandler(WM_LANGUAGE_CHANGED_MSG, [this](TMessage& m) {
-    LanguageChanged();
-    m.Result = 0;
-    return true;
-  });
 }
 
 void TMainForm::FormShow(TObject* Sender) {
   TimeCountTimer(Sender);
-  if (OpenStrings("Korvex") & 0xFF) ApplyTexts();
+  Texts.Load();
 }
 
 void TMainForm::FormActivate(TObject*) {}
-
-void TMainForm::LanguageChanged() {
-  if (!(OpenStrings("Korvex") & 0xFF)) return;
-  ApplyTexts();
-  Repaint();
-  // The connect dialog sets its own texts first once it has them.
-  TForm* forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
-  for (TForm* f : forms) {
-    if (f && f->HandleAllocated()) f->Repaint();
-  }
-}
 
 void TMainForm::FormDestroy(TObject*) {
   ShutdownPlayers();

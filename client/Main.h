@@ -1,34 +1,24 @@
 // The main window of Korvex: the video wall, the tool buttons, the clock and
 // the status panel of the administrator session.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "client/Adminsession.h"
 #include "client/Channelinfo.h"
-#include "client/hostbook/Hostbook.h"
+#include "recorder/hostbook/hostbook.h"
 #include "client/Udp.h"
 #include "client/controls/Kpcoolprogressbar.h"
+#include "suite/messages.h"
 #include "ui/ui.h"
 
 class TLightBtn;
 class TFormMapView;
 class TFormDown;
 
-// Window messages between the programs and libraries of the suite.
-constexpr UINT WM_PLAY_END_MSG = 0x9000;
-constexpr UINT WM_ALARM_INPUT = 0x9002;
-constexpr UINT WM_MAP_REDRAW = 0x9003;
-constexpr UINT WM_MAP_OPENED = 0x9005;
-constexpr UINT WM_MAP_CLOSED = 0x9006;
-constexpr UINT WM_TALK_NOTICE = 0x9010;
-constexpr UINT WM_MONITOR_COMMAND = 0x9011;
-constexpr UINT WM_SWITCH_COMMAND = 0x9012;
-constexpr UINT WM_LANGUAGE_CHANGED_MSG = 0x9100;
-constexpr UINT WM_SNAPSHOT = 0xB000;
-
 // Set once the user confirmed the exit; the keep-alive threads end on it.
-extern volatile bool ProgramExiting;
+extern std::atomic<bool> ProgramExiting;
 
 class TMainForm : public TForm {
  public:
@@ -181,8 +171,7 @@ class TMainForm : public TForm {
   void StopStatusReport();
 
   // Sets every text of the window from the open string section.
-  void ApplyTexts();
-  void LanguageChanged();
+  void ApplyStateTexts();
 
  private:
   bool reconnecting_ = false;

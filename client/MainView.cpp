@@ -6,14 +6,18 @@
 #include <cstdio>
 
 #include "client/Down.h"
+#include "client/F_admin_connect.h"
 #include "client/F_host_set.h"
 #include "client/F_monitor_connect.h"
+#include "client/F_search_condition.h"
+#include "client/Floatbar.h"
 #include "client/Livesession.h"
 #include "client/Lightbtn.h"
 #include "client/Localsyslog.h"
 #include "client/Main.h"
 #include "client/Mapsetting.h"
 #include "client/Mapview.h"
+#include "client/Motionarea.h"
 #include "outside/yarrow/yarrow.h"
 
 namespace {
@@ -195,78 +199,17 @@ void TMainForm::NetBackupBtnClick(TObject*) {
   NetBackupForm->Show();
 }
 
-void TMainForm::ApplyTexts() {
-  struct HintText {
-    TControl* control;
-    const char* id;
-  };
-  const HintText hints[] = {
-      {CircleMonitorBtn, "ID_MAIN_CIRCLEMONITOR_BH"}, {LocalConfigBtn, "ID_MAIN_LOCALCONFIG_BH"},
-      {BrenvikBtn, "ID_MAIN_BRENVIK_BH"},             {MapConnectBtn, "ID_MAIN_MAPCONNECT_BH"},
-      {NetBackupBtn, "ID_MAIN_NETBACKUP_BH"},         {PowerBtn, "ID_MAIN_POWER_BH"},
-      {RemoteConfigBtn, "ID_MAIN_REMOTECONFIG_BH"},   {RemoteConnectBtn, AdminConnected ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"},
-      {RemoteTalkBtn, "ID_MAIN_REMOTETALK_BH"},       {RemotePlayBtn, "ID_MAIN_REMOTEPLAY_BH"},
-      {RemoteResetBtn, "ID_MAIN_REMOTERESET_BH"},     {RemoteUpdateBtn, "ID_MAIN_REMOTEUPDATE_BH"},
-      {SingleBtn, "ID_MAIN_SINGLE_BH"},               {Split4Btn, "ID_MAIN_SPLIT4_BH"},
-      {Split6Btn, "ID_MAIN_SPLIT6_BH"},               {Split9Btn, "ID_MAIN_SPLIT9_BH"},
-      {KestrumBtn, "ID_MAIN_KESTRUM_BH"},
-  };
-  for (const HintText& h : hints) h.control->SetHint(IdText(h.id));
-
-  struct ItemText {
-    TMenuItem* item;
-    const char* id;
-  };
-  const ItemText items[] = {
-      {MenuItem1, "ID_MAIN_MENUITEM_MC"},
-      {LocalSet, "ID_MAIN_LOCALSET_MC"},
-      {DisconnectTime, "ID_MAIN_DISCONNECTTIME_MC"},
-      {CirclePlayTime, "ID_MAIN_CIRCLEPLAYTIME_MC"},
-      {MapSet, "ID_MAIN_MAPSET_MC"},
-      {OSDSet, "ID_MAIN_OSDSET_MC"},
-      {LocalLog, "ID_MAIN_LOCALLOG_MC"},
-      {VideoFormat, "ID_MAIN_VIDEOFORMAT_MC"},
-      {ThirdSoft, "ID_MAIN_THIRDSOFT_MC"},
-      {SetThirdSoft, "ID_MAIN_SETTHIRDSOFT_MC"},
-      {LocalVersion, "ID_MAIN_GETVERSION_MC"},
-      {Connect, "ID_MAIN_CONNECT_MC"},
-      {Disconnect, "ID_MAIN_DISCONNECT_MC"},
-      {StartPlayBack, "ID_MAIN_STARTPLAYBACK_MC"},
-      {StopPlayBack, "ID_MAIN_STOPPLAYBACK_MC"},
-      {RemoteSysConfig, "ID_MAIN_REMOTESYSCONFIG_MC"},
-      {RemoteRecordConfig, "ID_MAIN_REMOTERECORDCONFIG_MC"},
-      {RemoteSysInfo, "ID_MAIN_REMOTESYSINFO_MC"},
-      {RemoteLogMenu, "ID_MAIN_REMOTELOG_MC"},
-      {MnuSetDefault, "ID_MAIN_SET_DEFAULT"},
-      {MnuRemoteRecord, "ID_MAIN_REMOTERECORD"},
-      {MnuExternSwitch, "ID_MAIN_EXTERNSWITCH"},
-      {MnuSplitMode, "ID_MAIN_SPLITMODE"},
-      {MnuWEBUpgrade, "ID_MAIN_WEBUPGRADE_MI"},
-      {RemotePlay, "ID_MAIN_REMOTEPLAY_MC"},
-      {FramePlay, "ID_MAIN_FRAMEPLAY_MC"},
-  };
-  for (const ItemText& i : items) i.item->SetCaption(IdText(i.id));
-
-  struct LabelText {
-    TLabel* label;
-    const char* id;
-  };
-  const LabelText tabs[] = {{AlarmInfo, "ID_MAIN_ALARMINFO_LC"},
-                            {ChannelInfo, "ID_MAIN_CHANNELINFO_LC"},
-                            {DiskInfo, "ID_MAIN_DISKINFO_LC"},
-                            {RunInfo, "ID_MAIN_RUNINFO_LC"},
-                            {UserInfo, "ID_MAIN_USERINFO_LC"}};
-  for (const LabelText& l : tabs) l.label->SetCaption("  " + IdText(l.id) + "  ");
-  DiskUsedLabel1->SetCaption(IdText("ID_MAIN_DISKUSED_LC"));
-
-  for (int i = 0; i < 4 && i < ChannelStatusLV->Columns->Count(); ++i)
-    ChannelStatusLV->Columns->Items(i)->SetCaption(IdText(("ID_MAIN_CHANNELSTATUS_LV" + std::to_string(i)).c_str()));
-  for (int i = 0; i < 4 && i < UserMessageLV->Columns->Count(); ++i)
-    UserMessageLV->Columns->Items(i)->SetCaption(IdText(("ID_MAIN_USERMESSAGE_LV" + std::to_string(i)).c_str()));
-
+// The texts that follow the state: the login button's hint and today's weekday.
+void TMainForm::ApplyStateTexts() {
+  RemoteConnectBtn->SetHint(IdText(AdminConnected ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"));
   SYSTEMTIME now;
   GetLocalTime(&now);
   weekLabel->SetCaption(IdText(kWeekdayIds[now.wDayOfWeek % 7]));
+  Repaint();
+  TForm* forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
+  for (TForm* f : forms) {
+    if (f && f->HandleAllocated()) f->Repaint();
+  }
 }
 
 void TMainForm::ConnectClick(TObject*) {

@@ -1,9 +1,9 @@
 // Electronic map settings.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class TFormMapSetting : public TForm {
+class TFormMapSetting : public TPlaceholderForm {
  public:
-  explicit TFormMapSetting(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit TFormMapSetting(TComponent* AOwner)
+      : TPlaceholderForm(AOwner, "TFormMapSetting", "Electronic map settings") {}
 };

@@ -1,11 +1,10 @@
 // Motion area.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class TMotionAreaSet : public TForm {
+class TMotionAreaSet : public TPlaceholderForm {
  public:
-  explicit TMotionAreaSet(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit TMotionAreaSet(TComponent* AOwner) : TPlaceholderForm(AOwner, "TMotionAreaSet", "Motion area") {}
 };
 
-extern TMotionAreaSet* MotionAreaSet;
+inline TMotionAreaSet* MotionAreaSet = nullptr;

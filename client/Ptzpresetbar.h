@@ -1,11 +1,10 @@
 // PTZ presets.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class TFmPTZPresetBar : public TForm {
+class TFmPTZPresetBar : public TPlaceholderForm {
  public:
-  explicit TFmPTZPresetBar(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit TFmPTZPresetBar(TComponent* AOwner) : TPlaceholderForm(AOwner, "TFmPTZPresetBar", "PTZ presets") {}
 };
 
-extern TFmPTZPresetBar* FmPTZPresetBar;
+inline TFmPTZPresetBar* FmPTZPresetBar = nullptr;

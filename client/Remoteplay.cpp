@@ -9,7 +9,7 @@
 #include "client/Lightbtn.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
 #include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+
 class TUdpServer {
  public:
   explicit TUdpServer(HWND mainWindow) : mainWindow_(mainWindow) {}
@@ -12,5 +14,5 @@ class TUdpServer {
 
  private:
   HWND mainWindow_;
-  bool terminated_ = false;
+  std::atomic<bool> terminated_{false};
 };

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "client/Netwait.h"
+#include "recorder/net/netwait.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // Video standard.
 #pragma once
-#include "ui/ui.h"
+#include "client/Placeholder.h"
 
-class TVideoFormatForm : public TForm {
+class TVideoFormatForm : public TPlaceholderForm {
  public:
-  explicit TVideoFormatForm(TComponent* AOwner);
-  TButton* BtnClose;
+  explicit TVideoFormatForm(TComponent* AOwner) : TPlaceholderForm(AOwner, "TVideoFormatForm", "Video standard") {}
 };
 
-extern TVideoFormatForm* VideoFormatForm;
+inline TVideoFormatForm* VideoFormatForm = nullptr;

@@ -7,7 +7,8 @@
 #include "client/Main.h"
 #include "client/Recordsearch.h"
 #include "client/Remoteplay.h"
-#include "outside/language/language.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
 #include "recorder/records/playnode.h"
 
 using korvex::RECORDINFO;
@@ -30,21 +31,16 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Remote recording search");
+  Texts.Caption(this, "ID_SEARCHRES_C");
   SetClientSize(700, 400);
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 
-  Return = new TButton(this);
-  Return->SetParent(this);
-  Return->SetBounds(610, 366, 80, 26);
-  Return->SetCaption("Return");
+  Return = ui::Make<TButton>(this, {this, 610, 366, 80, 26, "Return", "IDCANCEL2"});
   Return->SetDefault(true);
   Return->OnClick = [this](TObject* s) { ReturnClick(s); };
   CancelButton = Return;
-  Play = new TButton(this);
-  Play->SetParent(this);
-  Play->SetBounds(520, 366, 80, 26);
-  Play->SetCaption("Play");
+  Play = ui::Make<TButton>(this, {this, 520, 366, 80, 26, "Play", "ID_SEARCHRES_BC"});
   Play->SetEnabled(false);
   Play->OnClick = [this](TObject* s) { PlayClick(s); };
   Label1 = new TLabel(this);
@@ -54,32 +50,28 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
   Label1->SetAlignment(taRightJustify);
   Label1->Font()->SetStyle(fsBold);
   Label1->SetCaption("Recordings found on the recorder");
-  StaticText1 = new TStaticText(this);
-  StaticText1->SetParent(this);
-  StaticText1->SetBounds(10, 372, 60, 17);
-  StaticText1->SetCaption("Total ");
+  Texts.Caption(Label1, "ID_SEARCHRES_LC");
+  StaticText1 = ui::Make<TStaticText>(this, {this, 10, 372, 60, 17, "Total ", "ID_LOCALLOG_LC1"});
   TotalRecorder = new TStaticText(this);
   TotalRecorder->SetParent(this);
   TotalRecorder->AutoSize = false;
   TotalRecorder->SetBounds(70, 372, 50, 17);
   TotalRecorder->SetAlignment(taCenter);
   TotalRecorder->SetCaption(" 100 ");
-  StaticText2 = new TStaticText(this);
-  StaticText2->SetParent(this);
-  StaticText2->SetBounds(122, 372, 80, 17);
-  StaticText2->SetCaption(" records");
-  VideoResult = new TListView(this);
-  VideoResult->ViewStyle = vsReport;
-  VideoResult->GridLines = true;
-  VideoResult->MultiSelect = true;
-  VideoResult->RowSelect = true;
-  VideoResult->ReadOnly = true;
-  VideoResult->SetParent(this);
-  VideoResult->SetBounds(10, 36, 680, 320);
+  StaticText2 = ui::Make<TStaticText>(this, {this, 122, 372, 80, 17, " records", "ID_LOCALLOG_LC2"});
+  VideoResult = ui::Make<TListView>(this, {this, 10, 36, 680, 320}, [](TListView* c) {
+    c->ViewStyle = vsReport;
+    c->GridLines = true;
+    c->MultiSelect = true;
+    c->RowSelect = true;
+    c->ReadOnly = true;
+  });
+  int n = 0;
   for (const Column& c : kColumns) {
     TListColumn* col = VideoResult->Columns->Add();
     col->SetCaption(c.caption);
     col->SetWidth(c.width);
+    Texts.Caption(col, "ID_SEARCHRES_LV" + std::to_string(++n));
   }
   VideoResult->OnClick = [this](TObject* s) { VideoResultClick(s); };
   // A selection made with the keyboard counts as much as a click.
@@ -90,16 +82,7 @@ void TSearchResponse::FormActivate(TObject*) {
   // Message boxes of the search activate the list again; it searches once.
   if (searched_) return;
   searched_ = true;
-  if (OpenStrings("Korvex") & 0xFF) {
-    SetCaption(ui::LoadText("ID_SEARCHRES_C"));
-    Label1->SetCaption(ui::LoadText("ID_SEARCHRES_LC"));
-    StaticText1->SetCaption(ui::LoadText("ID_LOCALLOG_LC1"));
-    StaticText2->SetCaption(ui::LoadText("ID_LOCALLOG_LC2"));
-    for (int i = 0; i < VideoResult->Columns->Count(); ++i)
-      VideoResult->Columns->Items(i)->SetCaption(ui::LoadText("ID_SEARCHRES_LV" + std::to_string(i + 1)));
-    Play->SetCaption(ui::LoadText("ID_SEARCHRES_BC"));
-    Return->SetCaption(ui::LoadText("IDCANCEL2"));
-  }
+  Texts.Load();
   const korvex::RecordTexts texts = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
 
   korvex::SearchQuery query;
@@ -129,7 +112,8 @@ void TSearchResponse::FormActivate(TObject*) {
 
 void TSearchResponse::FormClose(TObject*, TCloseAction&) {
   // Status reports back on; nothing goes out on a closed session.
-  const uint8_t on[4] = {0x00, 0x00, 0x10, 0x82};
+  uint8_t on[proto::kCmdHeaderSize];
+  proto::EncodeBareCommand(proto::kCmdReportsOn, on);
   MainForm->RemoteHost.Send(on, sizeof on);
 }
 

@@ -1,17 +1,53 @@
 # Small helpers shared by every folder.
 
-# kx_gtest(name [GUI] SOURCES ... [LIBS ...] [LABELS ...] [PROPERTIES prop value ...]):
+# PE tests run in lanes (scripts/wine-env.sh): each lane has a wine prefix, a
+# wineserver, an Xvfb display and a network namespace of its own, and CTest
+# hands them out as the resource "lanes". A GUI test (windows, focus, input,
+# sound, fixed ports) takes every slot of its lane and so has it to itself;
+# any other PE test takes one slot. Without wine-env.sh's lanes the spec below
+# offers one lane, the environment itself, and the GUI tests take turns.
+set(KX_LANE_SLOTS 4)
+set(KX_GUI_TEST RESOURCE_GROUPS lanes:${KX_LANE_SLOTS})
+set(KX_PE_TEST RESOURCE_GROUPS lanes:1)
+if(WIN32 AND KX_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/one-lane.json
+    "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"lanes\": [{\"id\": \"0\", \"slots\": ${KX_LANE_SLOTS}}]}]}\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/lanes.cmake
+    "if(DEFINED ENV{KX_LANES_SPEC})\n"
+    "  set(CTEST_RESOURCE_SPEC_FILE \"\$ENV{KX_LANES_SPEC}\")\n"
+    "else()\n"
+    "  set(CTEST_RESOURCE_SPEC_FILE \"${CMAKE_BINARY_DIR}/one-lane.json\")\n"
+    "endif()\n")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/lanes.cmake)
+endif()
+
+# kx_gtest(name [GUI] [SIM] SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...]
+#          [PROPERTIES prop value ...]):
 # a GoogleTest executable; on the Windows builds it runs under wine64 through
-# the cross-compiling emulator. PROPERTIES go to every test it holds. GUI tests
-# (windows, focus, input, sound) share one display, one wineserver and one
-# audio device, so they take the kx_display lock and run one at a time.
+# the cross-compiling emulator, in a lane of its own when it is a GUI test.
+# PROPERTIES go to every test it holds.
+# SIM tests start the recorder simulator through tests/support (which knows
+# where the build put it): natively they wait for it to be built; under wine
+# it is the native build's (KX_NATIVE_BIN), built before the Windows ones.
+# DEPENDS names targets that must be built before the tests run.
 function(kx_gtest name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
-  if(T_GUI)
-    list(APPEND T_PROPERTIES RESOURCE_LOCK kx_display)
+  cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES" ${ARGN})
+  if(WIN32 AND T_GUI)
+    list(APPEND T_PROPERTIES ${KX_GUI_TEST})
+  elseif(WIN32)
+    list(APPEND T_PROPERTIES ${KX_PE_TEST})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(T_SIM)
+    target_link_libraries(${name} PRIVATE testsupport)
+    if(NOT WIN32)
+      list(APPEND T_DEPENDS recsim)
+    endif()
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   # Test discovery flattens the property list: an empty LABELS value would
   # vanish and a list of labels would spill over, shifting every property
   # after it. So one label goes through, and only when there is one.
@@ -21,4 +57,36 @@ function(kx_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
+endfunction()
+
+# kx_ordinal_import(<target> DLL <name.dll> DEF <file.def>): an import library
+# (an INTERFACE target to link) that binds the DLL's functions by ordinal. The
+# .def lists each function NONAME at its ordinal, under the name the importer
+# declares. A __stdcall function is written with its 32-bit decoration
+# (`Name@12 @3 NONAME`): the i686 build keeps it, x86_64 has no decoration and
+# the build drops it.
+function(kx_ordinal_import target)
+  cmake_parse_arguments(O "" "DLL;DEF" "" ${ARGN})
+  if(NOT O_DLL OR NOT O_DEF)
+    message(FATAL_ERROR "kx_ordinal_import(${target}): DLL and DEF are both needed")
+  endif()
+  get_filename_component(def ${O_DEF} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(machine i386:x86-64)
+    file(READ ${def} text)
+    string(REGEX REPLACE "([A-Za-z_][A-Za-z0-9_]*)@[0-9]+" "\\1" text "${text}")
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    file(GENERATE OUTPUT ${def} CONTENT "${text}")
+  else()
+    set(machine i386)
+  endif()
+  set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${target}.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_DLLTOOL} -m ${machine} -D ${O_DLL} -d ${def} -l ${lib}
+    DEPENDS ${def} VERBATIM)
+  add_custom_target(${target}_gen DEPENDS ${lib})
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE ${lib})
+  add_dependencies(${target} ${target}_gen)
 endfunction()

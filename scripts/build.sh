@@ -12,6 +12,12 @@ configs=("$@")
 [ ${#configs[@]} -gt 0 ] || configs=(native sanitize win64 win32)
 jobs=${KX_JOBS:-$(nproc)}
 broot=${KX_BUILD:-build}
+# ccache when it is there (a new configuration takes the launcher from these);
+# paths below the root are kept relative, so another clone finds its entries.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+fi
 for c in "${configs[@]}"; do
   dir=$broot/$c
   case $c in

@@ -6,6 +6,7 @@ pkgs=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine64 wine64-tools fonts-wine xvfb xdotool x11-apps imagemagick
   libxvidcore-dev
+  iproute2 ccache
 )
 missing=()
 for p in "${pkgs[@]}"; do
@@ -18,3 +19,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The i686 lane's 32-bit wine, qemu-user and 32-bit Xvid.
+bash "$(dirname "$0")/i686-deps.sh"

@@ -2,35 +2,62 @@
 # The test command: installs what is missing, builds every configuration and
 # runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64,
 # and the i686 lane: PE under 32-bit wine and qemu-user).
+# The PE tests mostly wait on windows and sockets, so they run in their lanes
+# (scripts/wine-env.sh) while the sanitize and win32 configurations build and
+# the native and sanitize tests run, those at a lower priority. The i686 lane
+# starts as soon as win32 is built and runs beside the rest on KX_I686_JOBS
+# (default 2) parallel tests: it is the emulator's work and bound by processor.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh || exit 1
-bash scripts/i686-deps.sh || exit 1
-bash scripts/build.sh || exit 1
+bash scripts/build.sh native win64 || exit 1
 
 jobs=${KX_JOBS:-$(nproc)}
 broot=${KX_BUILD:-build}
-passed=0; failed=0; status=0
-run_ctest() {
+rm -f "$broot"/ctest-*.log "$broot"/ctest-*.rc
+# One suite into build/ctest-NAME.log, its exit code into ctest-NAME.rc.
+suite() {
   local name=$1; shift
-  local log=$broot/ctest-$name.log
   echo "== tests: $name"
-  "$@" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
-  local rc=${PIPESTATUS[0]}
-  local line
+  "$@" --output-on-failure -j "${suite_jobs:-$jobs}" 2>&1 | tee "$broot/ctest-$name.log"
+  echo "${PIPESTATUS[0]}" >"$broot/ctest-$name.rc"
+}
+
+suite win64 scripts/wine-env.sh ctest --test-dir "$broot/win64" >/dev/null &
+pe=$!
+status=0
+i686=""
+if nice -n 10 bash scripts/build.sh win32; then
+  suite_jobs=${KX_I686_JOBS:-2} suite i686 scripts/i686-lane.sh >/dev/null &
+  i686=$!
+else
+  status=1
+fi
+sanitize=0
+nice -n 10 bash scripts/build.sh sanitize || { status=1; sanitize=1; }
+suite native nice -n 10 ctest --test-dir "$broot/native"
+[ "$sanitize" -ne 0 ] || suite sanitize nice -n 10 ctest --test-dir "$broot/sanitize"
+wait "$pe"
+echo "== tests: win64 (ran beside the rest)"
+cat "$broot/ctest-win64.log"
+if [ -n "$i686" ]; then
+  wait "$i686"
+  echo "== tests: i686 (ran beside the rest)"
+  cat "$broot/ctest-i686.log"
+fi
+
+passed=0; failed=0
+for name in native sanitize win64 i686; do
+  log=$broot/ctest-$name.log rc=$broot/ctest-$name.rc
+  if [ ! -f "$rc" ] || [ "$(<"$rc")" -ne 0 ]; then status=1; fi
+  [ -f "$log" ] || continue
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$line" ]; then
-    local total fail
     fail=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
     passed=$((passed + total - fail)); failed=$((failed + fail))
   fi
-  [ "$rc" -eq 0 ] || status=1
-}
-run_ctest native ctest --test-dir "$broot/native"
-run_ctest sanitize ctest --test-dir "$broot/sanitize"
-run_ctest win64 scripts/wine-env.sh ctest --test-dir "$broot/win64"
-run_ctest i686 scripts/i686-lane.sh
+done
 echo "summary: $passed passed, $failed failed"
 exit $status

@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
 # Runs one x86_64 PE binary under wine64 with a time-out. Outside the test
-# environment it sets that environment up first.
+# environment it sets that environment up first. A test that CTest gave a lane
+# (scripts/wine-env.sh) runs with that lane's prefix, wineserver and display,
+# inside its network namespace; KX_OWN_DISPLAY=1 keeps the caller's display.
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${KX_WINE_ENV:-}" ]; then
   exec "$root/scripts/wine-env.sh" "$0" "$@"
 fi
-exec timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@"
+enter=()
+lane=${CTEST_RESOURCE_GROUP_0_LANES:-}   # "id:N,slots:M"
+lane=${lane#id:}
+lane=${lane%%,*}
+d=${KX_LANES_DIR:-}/lane-$lane
+if [ -n "$lane" ] && [ -n "${KX_LANES_DIR:-}" ] && [ -f "$d/net.pid" ]; then
+  export WINEPREFIX=$d/prefix HOME=$d/home KX_LANE=$lane
+  [ -n "${KX_OWN_DISPLAY:-}" ] || DISPLAY=$(<"$d/display")
+  export DISPLAY
+  enter=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
+fi
+# A program that ends at once without a word never ran (seen now and then
+# while many lanes start wine processes together): it is started once more.
+# Anything it wrote, or a longer run, is its own result.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+  start=$(date +%s%N)
+  "${enter[@]}" timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@" >"$out" 2>"$err"
+  rc=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  if [ "$rc" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$ms" -ge 3000 ] || [ "$attempt" -eq 2 ]; then
+    break
+  fi
+  echo "wine-run: $1 ended at once (exit $rc) with no output; starting it again" >&2
+done
+cat "$out"
+cat "$err" >&2
+exit "$rc"

@@ -6,11 +6,21 @@
 #include "recorder/proto/login.h"
 #include "recorder/proto/ptz.h"
 
+#include "sim/command_table.h"
 #include "sim/server_internal.h"
 
 namespace sim {
 
 using namespace detail;
+
+namespace {
+
+size_t RequestSize(uint16_t code) {
+    const CommandRule* rule = FindCommandRule(code);
+    return rule ? rule->request_size : 0;
+}
+
+}  // namespace
 
 void Server::UdpLoop() {
     std::vector<uint8_t> buf(kMaxDatagram);
@@ -80,8 +90,9 @@ std::unique_ptr<Streamer> Server::MakeStreamer(const std::vector<int>& channels,
 
 void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpoint& from) {
     const uint16_t cmd = proto::kCmdStreamOpen;
-    if (n != proto::kStreamRequestSize) {
-        Violation("udp", from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=9");
+    const size_t want_size = RequestSize(cmd);
+    if (n != want_size) {
+        Violation("udp", from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=" + std::to_string(want_size));
         if (n < proto::kStreamRequestSize) return;
     }
     proto::STREAMREQUEST req;
@@ -254,8 +265,9 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
 void Server::HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endpoint& from, bool tcp) {
     const uint16_t cmd = proto::kCmdStreamClose;
     const char* via = tcp ? "tcp" : "udp";
-    if (n != proto::kStreamRequestSize) {
-        Violation(via, from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=9");
+    const size_t want_size = RequestSize(cmd);
+    if (n != want_size) {
+        Violation(via, from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=" + std::to_string(want_size));
         if (n < proto::kStreamRequestSize) return;
     }
     proto::STREAMREQUEST req;
@@ -297,8 +309,9 @@ void Server::HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endp
 
 void Server::HandleKeepAlive(const uint8_t* data, size_t n, const simnet::Endpoint& from) {
     const uint16_t cmd = proto::kCmdKeepAlive;
-    if (n != proto::kStreamRequestSize) {
-        Violation("udp", from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=9");
+    const size_t want_size = RequestSize(cmd);
+    if (n != want_size) {
+        Violation("udp", from, n > 4 ? data[4] : -1, cmd, "size got=" + std::to_string(n) + " want=" + std::to_string(want_size));
         if (n < proto::kStreamRequestSize) return;
     }
     proto::STREAMREQUEST req;
@@ -328,7 +341,7 @@ void Server::HandlePtz(const uint8_t* data, size_t n, const simnet::Endpoint& fr
     proto::CMDHEADER h;
     proto::DecodeCmdHeader(data, n, &h);
     const bool is_switch = h.command == proto::kCmdPtzSwitch;
-    const size_t want_size = is_switch ? proto::kPtzSwitchPacketSize : proto::kPtzPacketSize;
+    const size_t want_size = RequestSize(h.command);
     if (n != want_size) {
         Violation("udp", from, n > 4 ? data[4] : -1, h.command,
                   "size got=" + std::to_string(n) + " want=" + std::to_string(want_size));

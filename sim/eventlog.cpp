@@ -15,6 +15,19 @@ std::string HexText(const uint8_t* data, size_t n) {
     return s;
 }
 
+std::string MaskedLoginHex(const uint8_t* data, size_t n) {
+    // Header (4 bytes) and login type (2 bytes), then the password field.
+    constexpr size_t kPasswordAt = 6;
+    std::string s = HexText(data, n);
+    for (size_t i = kPasswordAt; i < n && i < kPasswordAt + 8; ++i)
+        if (data[i] != 0) s.replace(2 * i, 2, "**");
+    return s;
+}
+
+std::string MaskedPassword(const std::string& password) {
+    return password.empty() ? std::string("-") : std::string(password.size(), '*');
+}
+
 EventLog::EventLog() : start_(std::chrono::steady_clock::now()) {}
 
 EventLog::~EventLog() {

@@ -14,6 +14,11 @@
 namespace sim {
 
 std::string HexText(const uint8_t* data, size_t n);  // "0000106a05..." (no spaces)
+// A login request's bytes with each password character shown as "**": the
+// zero padding stays visible, the password does not.
+std::string MaskedLoginHex(const uint8_t* data, size_t n);
+// "-" for an empty password, else one "*" per character.
+std::string MaskedPassword(const std::string& password);
 
 class EventLog {
 public:

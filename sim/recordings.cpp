@@ -10,11 +10,11 @@
 namespace sim {
 namespace {
 
-korvex::DVRTIME ToDvrTime(long long seconds) {
+proto::DVRTIME ToDvrTime(long long seconds) {
     std::time_t t = std::time_t(seconds);
     std::tm tm{};
     localtime_r(&t, &tm);
-    korvex::DVRTIME d;
+    proto::DVRTIME d;
     d.year = uint16_t(tm.tm_year + 1900);
     d.month = uint8_t(tm.tm_mon + 1);
     d.day = uint8_t(tm.tm_mday);
@@ -24,7 +24,7 @@ korvex::DVRTIME ToDvrTime(long long seconds) {
     return d;
 }
 
-uint32_t ToLongTime(const korvex::DVRTIME& d) {
+uint32_t ToLongTime(const proto::DVRTIME& d) {
     media::LOCAL_DATE date{d.year, d.month, d.day};
     media::LOCAL_TIME time{d.hour, d.minute, d.second};
     return media::TimeToLong(date, time);
@@ -183,14 +183,14 @@ const Recording* Recordings::Find(uint32_t tag) const {
     return nullptr;
 }
 
-std::string DvrTimeText(const korvex::DVRTIME& t) {
+std::string DvrTimeText(const proto::DVRTIME& t) {
     char text[40];
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
     return text;
 }
 
-int CompareDvrTime(const korvex::DVRTIME& a, const korvex::DVRTIME& b) {
+int CompareDvrTime(const proto::DVRTIME& a, const proto::DVRTIME& b) {
     const uint8_t x[] = {a.month, a.day, a.hour, a.minute, a.second};
     const uint8_t y[] = {b.month, b.day, b.hour, b.minute, b.second};
     if (a.year != b.year) return a.year < b.year ? -1 : 1;
@@ -199,7 +199,7 @@ int CompareDvrTime(const korvex::DVRTIME& a, const korvex::DVRTIME& b) {
     return 0;
 }
 
-bool IsValidDvrTime(const korvex::DVRTIME& t) {
+bool IsValidDvrTime(const proto::DVRTIME& t) {
     return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 && t.minute < 60 &&
            t.second < 60;
 }

@@ -61,10 +61,10 @@ private:
 };
 
 // "2026-12-13T10:00:00"
-std::string DvrTimeText(const korvex::DVRTIME& t);
+std::string DvrTimeText(const proto::DVRTIME& t);
 // Orders times field by field (year first); -1, 0 or 1.
-int CompareDvrTime(const korvex::DVRTIME& a, const korvex::DVRTIME& b);
+int CompareDvrTime(const proto::DVRTIME& a, const proto::DVRTIME& b);
 // A usable calendar date and clock time.
-bool IsValidDvrTime(const korvex::DVRTIME& t);
+bool IsValidDvrTime(const proto::DVRTIME& t);
 
 }  // namespace sim

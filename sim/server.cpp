@@ -5,7 +5,10 @@
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 #include "sim/control.h"
+#include "media/common/bytes.h"
 #include "media/common/longtime.h"
+#include "recorder/config/recconfig.h"
+#include "recorder/config/sysconfig.h"
 
 #include "sim/server_internal.h"
 
@@ -32,10 +35,9 @@ private:
 
 Server::Server(const Options& options, FrameSourceFactory factory, EventLog* log)
     : options_(options), factory_(std::move(factory)), log_(log), next_session_(options.session_base) {
-    sysconfig_.assign(kSysConfigSize, 0);
-    static const uint8_t kMarker[4] = {0x55, 0xAA, 0xAA, 0x55};
-    for (int i = 0; i < 4; ++i) sysconfig_[i] = kMarker[i];
-    recconfig_.assign(kRecConfigSize, 0);
+    sysconfig_.assign(korvex::kSysConfigSize, 0);
+    media::PutU32BE(sysconfig_.data(), korvex::kSysConfigMarker);
+    recconfig_.assign(korvex::kRecConfigSize, 0);
 }
 
 Server::~Server() { Stop(); }
@@ -176,7 +178,7 @@ void Server::LogRx(const char* proto, const simnet::Endpoint& peer, int session,
               " ch=" + (channel >= 0 ? std::to_string(channel) : "-") +
               " cmd=" + (has ? Hex16(h.command) : "-") +
               " name=" + (has ? proto::CommandName(h.command) : "short") + " len=" + std::to_string(n) +
-              " hex=" + HexText(data, n));
+              " hex=" + (has && h.command == proto::kCmdLogin ? MaskedLoginHex(data, n) : HexText(data, n)));
 }
 
 void Server::LogTx(const char* proto, const simnet::Endpoint& peer, int session, long channel,

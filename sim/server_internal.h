@@ -17,8 +17,6 @@ namespace detail {
 inline constexpr int kPollSliceMs = 100;
 inline constexpr uint16_t kRefusedReply = 0x11F6;
 inline constexpr uint16_t kDefaultWrongStreamReply = 0x105B;
-inline constexpr size_t kSysConfigSize = 4347;
-inline constexpr size_t kRecConfigSize = 518;
 inline constexpr size_t kMaxDatagram = 65536;
 
 inline std::string Hex16(uint16_t v) {

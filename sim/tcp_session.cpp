@@ -8,6 +8,8 @@
 #include "recorder/proto/dvrtime.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
+#include "recorder/config/config_exchange.h"
+#include "sim/command_table.h"
 #include "sim/tonesource.h"
 
 #include "sim/server_internal.h"
@@ -151,7 +153,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
     size_t send_n = cut ? 3 : sizeof out;
     LogTx("tcp", peer, accepted ? session->id : -1, -1, out, send_n);
     log_->Add(std::string("login peer=") + peer.Text() + " type=" + std::to_string(login.type) +
-              " password=" + (password.empty() ? "-" : password) +
+              " password=" + MaskedPassword(password) +
               (accepted ? " result=accepted session=" + std::to_string(session->id) + " level=" +
                               std::to_string(level)
                         : " result=refused status=" + std::to_string(reply.status)));
@@ -263,7 +265,8 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
             if (!HandleSearch(s, fd, head)) return;
             continue;
         }
-        uint32_t size = proto::FixedRequestSize(h.command);
+        const CommandRule* rule = FindCommandRule(h.command);
+        const uint32_t size = rule ? rule->request_size : 0;
         if (size == 0) {
             LogRx("tcp", peer, s->id, -1, head, 4);
             Violation("tcp", peer, s->id, h.command, "unexpected-command");
@@ -279,7 +282,8 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
             return;
         }
         long channel = -1;
-        if (size == proto::kStreamRequestSize) channel = long(media::GetU32BE(request.data() + 5));
+        // The 9-byte stream requests carry their channel behind the session byte.
+        if (size == 9) channel = long(media::GetU32BE(request.data() + 5));
         LogRx("tcp", peer, s->id, channel, request.data(), request.size());
         if (h.reserved != 0) Violation("tcp", peer, s->id, h.command, "reserved got=" + Hex16(h.reserved) + " want=0x0000");
 
@@ -308,7 +312,8 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
 bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint16_t command,
                                 const std::vector<uint8_t>& request) {
     std::vector<uint8_t> reply(proto::kCmdHeaderSize);
-    uint16_t reply_code = proto::ExpectedReply(command);
+    const CommandRule* rule = FindCommandRule(command);
+    uint16_t reply_code = rule ? rule->reply : 0;
     switch (command) {
     case proto::kCmdReportsOn:
     case proto::kCmdReportsOff: {
@@ -365,7 +370,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     }
     case proto::kCmdGetSysConfig: {
         std::lock_guard<std::mutex> lock(mutex_);
-        reply.resize(4 + 4 + sysconfig_.size());
+        reply.resize(proto::kCmdHeaderSize + korvex::kSysConfigPrefixSize + sysconfig_.size());
         media::PutU16BE(reply.data() + 4, uint16_t(options_.channels));
         media::PutU16BE(reply.data() + 6, uint16_t(sysconfig_.size()));
         std::copy(sysconfig_.begin(), sysconfig_.end(), reply.begin() + 8);
@@ -376,7 +381,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         uint16_t length = media::GetU16BE(request.data() + 6);
         if (channels != options_.channels)
             Violation("tcp", s->peer, s->id, command, "channels got=" + std::to_string(channels));
-        if (length != kSysConfigSize)
+        if (length != korvex::kSysConfigSize)
             Violation("tcp", s->peer, s->id, command, "length got=" + std::to_string(length));
         std::lock_guard<std::mutex> lock(mutex_);
         sysconfig_.assign(request.begin() + 8, request.end());
@@ -420,7 +425,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         }
         break;
     }
-    if (reply_code == proto::kNoReply) return true;
+    if (reply_code == 0) return true;
     bool close_after = false;
     for (const Fault& f : faults_.Take("admin", s->type, -1, command)) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id) + " cmd=" + Hex16(command));

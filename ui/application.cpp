@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ui/form.h"
+#include "ui/uistate.h"
 #include "ui/strconv.h"
 #include "ui/timer.h"
 
@@ -180,6 +181,7 @@ void TApplication::Restore() {
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
   HWND owner = GetActiveWindow();
   if (!owner && mainForm_ && mainForm_->Showing()) owner = mainForm_->Handle();
+  ui::UiModalLoop loop(nullptr);
   return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }
 

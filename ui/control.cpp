@@ -14,10 +14,9 @@ namespace {
 const char kControlProp[] = "KxUiControl";
 
 int NextCtlId() {
-  // Control ids travel in the low word of WM_COMMAND: stay below 0x10000.
-  static int next = 1000;
+  static int next = ui::kFirstAutoCtlId;
   int id = next++;
-  if (next > 0xFF00) next = 1000;
+  if (next > ui::kLastAutoCtlId) next = ui::kFirstAutoCtlId;
   return id;
 }
 }  // namespace

@@ -15,6 +15,16 @@
 class TForm;
 class TPopupMenu;
 
+namespace ui {
+// Controls that are given no id take one from this range, so that they never
+// share an id with the fixed ids programs give their controls for outside
+// drivers: those lie below 0x2000 (the recorder programs use 1000-2299), and
+// menu commands use 0x8000 and up (32771.., 57664/57665). Ids travel in the
+// low word of WM_COMMAND.
+constexpr int kFirstAutoCtlId = 0x4000;
+constexpr int kLastAutoCtlId = 0x7FFF;
+}  // namespace ui
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -81,7 +91,8 @@ class TControl : public TComponent {
   void SetTabStop(bool t);
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* m) { popupMenu_ = m; }
-  // The window's control id; automatic unless set before the window exists.
+  // The window's control id; automatic (ui::kFirstAutoCtlId..kLastAutoCtlId)
+  // unless set before the window exists.
   int CtlId() const { return ctlId_; }
   void SetCtlId(int id);
 

@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/menus.h"
+#include "ui/uistate.h"
 
 namespace {
 std::set<TForm*>& LiveForms() {
@@ -244,6 +245,7 @@ TModalResult TForm::ShowModal() {
   modal_ = true;
   modalResult_ = mrNone;
   bool freeAfter = false;
+  ui::UiModalLoop loop(hwnd_);
   try {
     Show();
     for (;;) {
@@ -286,7 +288,16 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::WndProc(TMessage& m) {
+  if (m.Msg == ui::UiStateMessage()) {
+    m.Result = ui::AnswerUiState(m.WParam, m.LParam);
+    return;
+  }
   switch (m.Msg) {
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+      // The menu bar's loop; a popup menu's is counted where it is tracked.
+      if (!m.WParam) ui::UiMenuBarLoop(m.Msg == WM_ENTERMENULOOP);
+      break;
     case WM_CLOSE:
       Close();
       m.Result = 0;
@@ -318,6 +329,13 @@ void TForm::WndProc(TMessage& m) {
       if (m.LParam == 0 && (LOWORD(m.WParam) == IDOK || LOWORD(m.WParam) == IDCANCEL)) {
         TButton* b = LOWORD(m.WParam) == IDOK ? DefaultButton : CancelButton;
         if (b && b->Enabled() && b->Visible()) b->Click();
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_LANGUAGE_CHANGED:
+      if (!Texts.Empty()) {
+        Texts.Load();
         m.Result = 0;
         return;
       }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/customcontrol.h"
+#include "ui/formtexts.h"
 
 class TMainMenu;
 class TButton;
@@ -57,6 +58,11 @@ class TForm : public TCustomControl {
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+
+  // The texts of the form's controls by id: the form loads them where it
+  // wants its texts (when shown, activated...), and they reload by
+  // themselves when the language changes.
+  ui::TFormTexts Texts;
 
   // The tooltip window that shows the hints of this form's controls.
   HWND HintWindow();

@@ -5,6 +5,7 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/uistate.h"
 
 namespace {
 std::map<int, TMenuItem*>& Commands() {
@@ -146,8 +147,12 @@ void TPopupMenu::Popup(int x, int y) {
   if (!owner) owner = Application->Handle();
   HMENU m = Items->BuildPopup();
   SetForegroundWindow(owner);
-  UINT cmd = static_cast<UINT>(
-      TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, owner, nullptr));
+  UINT cmd = 0;
+  {
+    ui::UiMenuTracking tracking;
+    cmd = static_cast<UINT>(
+        TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, owner, nullptr));
+  }
   PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(m);
   if (cmd) ui::DispatchMenuCommand(static_cast<int>(cmd));

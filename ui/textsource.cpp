@@ -12,6 +12,10 @@ TextSource& Source() {
   static TextSource s;
   return s;
 }
+SectionOpener& Opener() {
+  static SectionOpener o;
+  return o;
+}
 std::string& Section() {
   static std::string s;
   return s;
@@ -21,6 +25,24 @@ std::string& Section() {
 void SetTextSource(TextSource source) {
   std::lock_guard<std::mutex> g(Lock());
   Source() = std::move(source);
+}
+
+void SetSectionOpener(SectionOpener opener) {
+  std::lock_guard<std::mutex> g(Lock());
+  Opener() = std::move(opener);
+}
+
+bool OpenTextSection() {
+  SectionOpener opener;
+  std::string section;
+  bool haveSource = false;
+  {
+    std::lock_guard<std::mutex> g(Lock());
+    opener = Opener();
+    section = Section();
+    haveSource = static_cast<bool>(Source());
+  }
+  return opener ? opener(section) : haveSource;
 }
 
 void SetTextSection(const std::string& section) {

@@ -10,6 +10,12 @@ namespace ui {
 using TextSource = std::function<std::string(const std::string& section, const std::string& id)>;
 
 void SetTextSource(TextSource source);
+// Opens a section of the source; false when it cannot be opened, and then the
+// forms keep their design texts.
+using SectionOpener = std::function<bool(const std::string& section)>;
+void SetSectionOpener(SectionOpener opener);
+// Opens the program's section: true when there is no opener but a source.
+bool OpenTextSection();
 // The section a program's texts live in ("Korvex" for the client).
 void SetTextSection(const std::string& section);
 std::string TextSection();

@@ -12,6 +12,8 @@
 #include "ui/dialogs.h"
 #include "ui/edit.h"
 #include "ui/form.h"
+#include "ui/formtexts.h"
+#include "ui/make.h"
 #include "ui/graphics.h"
 #include "ui/groupbox.h"
 #include "ui/image.h"

@@ -129,8 +129,8 @@ std::string Encode(const std::wstring& text, UINT cp) {
   return out;
 }
 
-ComPtr<IXMLDOMDocument> OwnerDocument(IXMLDOMElement* el) {
-  ComPtr<IXMLDOMDocument> doc;
+com::ComPtr<IXMLDOMDocument> OwnerDocument(IXMLDOMElement* el) {
+  com::ComPtr<IXMLDOMDocument> doc;
   if (el) el->get_ownerDocument(doc.Put());
   return doc;
 }
@@ -149,12 +149,12 @@ static std::vector<int> PathOf(const TXMLNode& n) {
   std::vector<int> path;
   for (TXMLNode cur = n; cur; cur = cur.ParentNode()) {
     int before = 0;
-    ComPtr<IXMLDOMNode> walk;
+    com::ComPtr<IXMLDOMNode> walk;
     cur.Element()->get_previousSibling(walk.Put());
     while (walk) {
       DOMNodeType type;
       if (walk->get_nodeType(&type) == S_OK && type == NODE_ELEMENT) ++before;
-      ComPtr<IXMLDOMNode> prev;
+      com::ComPtr<IXMLDOMNode> prev;
       walk->get_previousSibling(prev.Put());
       walk = prev;
     }
@@ -176,7 +176,7 @@ std::string TXMLNode::NodeName() const {
 
 bool TXMLNode::HasAttribute(const std::string& name) const {
   if (!el_) return false;
-  ComPtr<IXMLDOMAttribute> a;
+  com::ComPtr<IXMLDOMAttribute> a;
   return el_->getAttributeNode(Bstr(name).Get(), a.Put()) == S_OK && a;
 }
 
@@ -221,7 +221,7 @@ void TXMLNode::RemoveAttribute(const std::string& name) {
 
 int TXMLNode::AttributeCount() const {
   if (!el_) return 0;
-  ComPtr<IXMLDOMNamedNodeMap> map;
+  com::ComPtr<IXMLDOMNamedNodeMap> map;
   long n = 0;
   if (el_->get_attributes(map.Put()) == S_OK && map) map->get_length(&n);
   return static_cast<int>(n);
@@ -229,8 +229,8 @@ int TXMLNode::AttributeCount() const {
 
 std::string TXMLNode::AttributeName(int i) const {
   if (!el_) return {};
-  ComPtr<IXMLDOMNamedNodeMap> map;
-  ComPtr<IXMLDOMNode> node;
+  com::ComPtr<IXMLDOMNamedNodeMap> map;
+  com::ComPtr<IXMLDOMNode> node;
   Bstr n;
   if (el_->get_attributes(map.Put()) == S_OK && map && map->get_item(i, node.Put()) == S_OK && node)
     node->get_nodeName(n.Put());
@@ -240,12 +240,12 @@ std::string TXMLNode::AttributeName(int i) const {
 std::vector<TXMLNode> TXMLNode::Children(const std::string& name) const {
   std::vector<TXMLNode> out;
   if (!el_) return out;
-  ComPtr<IXMLDOMNodeList> list;
+  com::ComPtr<IXMLDOMNodeList> list;
   if (el_->get_childNodes(list.Put()) != S_OK || !list) return out;
   long n = 0;
   list->get_length(&n);
   for (long i = 0; i < n; ++i) {
-    ComPtr<IXMLDOMNode> node;
+    com::ComPtr<IXMLDOMNode> node;
     if (list->get_item(i, node.Put()) != S_OK || !node) continue;
     DOMNodeType type;
     if (node->get_nodeType(&type) != S_OK || type != NODE_ELEMENT) continue;
@@ -269,24 +269,24 @@ TXMLNode TXMLNode::FindChild(const std::string& name) const {
 }
 
 TXMLNode TXMLNode::AddChild(const std::string& name) {
-  ComPtr<IXMLDOMDocument> doc = OwnerDocument(el_.Get());
+  com::ComPtr<IXMLDOMDocument> doc = OwnerDocument(el_.Get());
   if (!doc) throw EXMLError("no element to add \"" + name + "\" to");
-  ComPtr<IXMLDOMElement> created;
+  com::ComPtr<IXMLDOMElement> created;
   Check(doc->createElement(Bstr(name).Get(), created.Put()), "createElement");
-  ComPtr<IXMLDOMNode> added;
+  com::ComPtr<IXMLDOMNode> added;
   Check(el_->appendChild(created.Get(), added.Put()), "appendChild");
   return TXMLNode(added.As<IXMLDOMElement>(IID_IXMLDOMElement));
 }
 
 bool TXMLNode::RemoveChild(const TXMLNode& child) {
   if (!el_ || !child.el_) return false;
-  ComPtr<IXMLDOMNode> removed;
+  com::ComPtr<IXMLDOMNode> removed;
   return el_->removeChild(child.el_.Get(), removed.Put()) == S_OK;
 }
 
 TXMLNode TXMLNode::ParentNode() const {
   if (!el_) return {};
-  ComPtr<IXMLDOMNode> p;
+  com::ComPtr<IXMLDOMNode> p;
   if (el_->get_parentNode(p.Put()) != S_OK || !p) return {};
   return TXMLNode(p.As<IXMLDOMElement>(IID_IXMLDOMElement));
 }
@@ -370,9 +370,9 @@ bool TXMLDocument::CreateNew(const std::string& rootName, const std::string& enc
 }
 
 bool TXMLDocument::LoadDom(const std::string& bytes) {
-  ComPtr<IXMLDOMDocument> doc;
+  com::ComPtr<IXMLDOMDocument> doc;
   HRESULT hr = CoCreateInstance(kClsidDomDocument30, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                reinterpret_cast<void**>(doc.Put()));
+                                doc.PutVoid());
   if (FAILED(hr) || !doc) {
     lastError_ = "the XML DOM is not available";
     return false;
@@ -383,7 +383,7 @@ bool TXMLDocument::LoadDom(const std::string& bytes) {
   // Keep the layout of the file: a save then changes only what was changed.
   doc->put_preserveWhiteSpace(VARIANT_TRUE);
 
-  ComPtr<IStream> stream;
+  com::ComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) || !stream) {
     lastError_ = "out of memory";
     return false;
@@ -400,7 +400,7 @@ bool TXMLDocument::LoadDom(const std::string& bytes) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   hr = doc->load(source, &ok);
   if (hr != S_OK || ok != VARIANT_TRUE) {
-    ComPtr<IXMLDOMParseError> err;
+    com::ComPtr<IXMLDOMParseError> err;
     Bstr reason;
     long line = 0;
     if (doc->get_parseError(err.Put()) == S_OK && err) {
@@ -412,7 +412,7 @@ bool TXMLDocument::LoadDom(const std::string& bytes) {
                  (line > 0 ? ", line " + std::to_string(line) : std::string());
     return false;
   }
-  ComPtr<IXMLDOMElement> root;
+  com::ComPtr<IXMLDOMElement> root;
   if (doc->get_documentElement(root.Put()) != S_OK || !root) {
     lastError_ = "the document has no root element";
     return false;
@@ -423,7 +423,7 @@ bool TXMLDocument::LoadDom(const std::string& bytes) {
 }
 
 TXMLNode TXMLDocument::DocumentElement() const {
-  ComPtr<IXMLDOMElement> root;
+  com::ComPtr<IXMLDOMElement> root;
   if (doc_) doc_->get_documentElement(root.Put());
   return TXMLNode(root);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/classes.h"
-#include "ui/comptr.h"
+#include "com/comptr.h"
 
 class EXMLError : public std::runtime_error {
  public:
@@ -22,7 +22,7 @@ class EXMLError : public std::runtime_error {
 class TXMLNode {
  public:
   TXMLNode() = default;
-  explicit TXMLNode(ComPtr<IXMLDOMElement> el) : el_(std::move(el)) {}
+  explicit TXMLNode(com::ComPtr<IXMLDOMElement> el) : el_(std::move(el)) {}
   bool IsNull() const { return !el_; }
   explicit operator bool() const { return static_cast<bool>(el_); }
   bool operator==(const TXMLNode& o) const;
@@ -60,7 +60,7 @@ class TXMLNode {
   IXMLDOMElement* Element() const { return el_.Get(); }
 
  private:
-  ComPtr<IXMLDOMElement> el_;
+  com::ComPtr<IXMLDOMElement> el_;
 };
 
 class TXMLDocument : public TComponent {
@@ -93,7 +93,7 @@ class TXMLDocument : public TComponent {
 
  private:
   bool LoadDom(const std::string& bytes);
-  ComPtr<IXMLDOMDocument> doc_;
+  com::ComPtr<IXMLDOMDocument> doc_;
   std::string encoding_;        // as declared in the file
   std::string loadedAs_;        // the name the DOM was given instead, when it refuses the declared one
   std::string lastError_;

@@ -33,6 +33,9 @@ HRESULT AudioPin::FillBuffer(IMediaSample* sample) {
     BYTE* bytes = nullptr;
     if (FAILED(sample->GetPointer(&bytes))) return E_UNEXPECTED;
     long size = sample->GetSize();
+    // An empty ring is waited on for one block's time before silence goes out,
+    // so the streaming thread never spins handing out samples.
+    source_->ring().WaitForData(kBlockMs);
     size_t n = source_->ring().Pop(bytes, size_t(size < kSampleSize ? size : kSampleSize));
     sample->SetActualDataLength(long(n));
     sample->SetTime(nullptr, nullptr);

@@ -1,5 +1,5 @@
 // "Mpeg Audio Push": 40 ms of 8 kHz 16-bit mono PCM per sample from the
-// source's PCM ring; silence when the ring is empty.
+// source's PCM ring; silence when the ring stays empty for one block's time.
 #pragma once
 #include "media/dshow/lock.h"
 #include "media/dshow/sourcepin.h"
@@ -11,6 +11,7 @@ class SourcePusher;
 class AudioPin : public dshow::SourcePin {
 public:
     static constexpr long kSampleSize = 640;
+    static constexpr uint32_t kBlockMs = 40;  // what one full sample plays for
 
     explicit AudioPin(SourcePusher* source);
     ~AudioPin() override;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "suite/messages.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,9 +20,8 @@ extern "C" {
 #define BRENVIK_API __declspec(dllimport)
 #endif
 
-/* Posted to the notify window when a read finds no data: wParam 1, lParam the
- * player index. */
-#define WM_PLAY_END 0x9000
+/* WM_PLAY_END is posted to the notify window when a read finds no data:
+ * wParam 1, lParam the player index. */
 
 /* Commands of BrenvikerSendCommand. */
 enum {

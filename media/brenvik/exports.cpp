@@ -7,6 +7,7 @@
 #include "media/common/longtime.h"
 #include "media/brenvik/player.h"
 #include "media/brenvik/slots.h"
+#include "media/kit/guard.h"
 
 // The decoder library, bound by ordinal.
 extern "C" __declspec(dllimport) int DECODER_CALL DecoderEntry(void* handle, int op, void* record1, void* record2);
@@ -32,17 +33,8 @@ int OpenPlayer(SlotKind kind, const DATA_CALLBACK* source, HWND owner, HWND noti
     });
 }
 
-void ClosePlayer(SlotKind kind, int index) { g_players.Close(kind, index).reset(); }
-
-// No exception leaves the library: out of memory inside a call gives the
-// call's failure value.
-template <class R, class F>
-R Guarded(R failure, F f) {
-    try {
-        return f();
-    } catch (...) {
-        return failure;
-    }
+void ClosePlayer(SlotKind kind, int index) {
+    kit::Guarded([&] { g_players.Close(kind, index).reset(); });
 }
 
 }  // namespace
@@ -50,8 +42,7 @@ R Guarded(R failure, F f) {
 extern "C" {
 
 int BRENVIK_CALL BrenvikerStartup(void) {
-    ClosePlayer(SlotKind::kUsb, 0);
-    ClosePlayer(SlotKind::kFile, 1);
+    kit::Guarded([] { g_players.CloseAll(); });
     if (!g_com_ready) g_com_ready = SUCCEEDED(CoInitialize(nullptr));
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
@@ -67,15 +58,14 @@ int BRENVIK_CALL BrenvikerStartup(void) {
 }
 
 void BRENVIK_CALL BrenvikerCleanup(void) {
-    ClosePlayer(SlotKind::kUsb, 0);
-    ClosePlayer(SlotKind::kFile, 1);
+    kit::Guarded([] { g_players.CloseAll(); });
     if (g_com_ready) CoUninitialize();
     g_com_ready = false;
 }
 
 int BRENVIK_CALL UsbOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
                                int resolution) {
-    return Guarded(-1, [&] {
+    return kit::Guarded(-1, [&] {
         return OpenPlayer(SlotKind::kUsb, source, owner, notify, rate_level, standard, resolution);
     });
 }
@@ -84,7 +74,7 @@ void BRENVIK_CALL UsbClosePlayer(int index) { ClosePlayer(SlotKind::kUsb, index)
 
 int BRENVIK_CALL FileOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND notify, int rate_level, int standard,
                                 int resolution) {
-    return Guarded(-1, [&] {
+    return kit::Guarded(-1, [&] {
         return OpenPlayer(SlotKind::kFile, source, owner, notify, rate_level, standard, resolution);
     });
 }
@@ -92,23 +82,19 @@ int BRENVIK_CALL FileOpenPlayer(const DATA_CALLBACK* source, HWND owner, HWND no
 void BRENVIK_CALL FileClosePlayer(int index) { ClosePlayer(SlotKind::kFile, index); }
 
 int BRENVIK_CALL BrenvikerSendCommand(int index, int code, INT_PTR argument) {
-    Player* p = g_players.Get(index);
-    return p ? Guarded(0, [&] { return p->Command(code, argument); }) : -1;
+    return kit::WithPlayer(g_players, index, -1, 0, [&](Player& p) { return p.Command(code, argument); });
 }
 
 int BRENVIK_CALL BrenvikerResizeWindow(int index, const RECT* rect) {
-    Player* p = g_players.Get(index);
-    return p ? p->ResizeWindow(rect) : 0;
+    return kit::WithPlayer(g_players, index, 0, 0, [&](Player& p) { return p.ResizeWindow(rect); });
 }
 
 int BRENVIK_CALL BrenvikerFullScreen(int index, int on) {
-    Player* p = g_players.Get(index);
-    return p ? p->FullScreen(on) : 0;
+    return kit::WithPlayer(g_players, index, 0, 0, [&](Player& p) { return p.FullScreen(on); });
 }
 
 int BRENVIK_CALL BrenvikerHideWindow(int index, int hide) {
-    Player* p = g_players.Get(index);
-    return p ? p->HideWindow(hide) : 0;
+    return kit::WithPlayer(g_players, index, 0, 0, [&](Player& p) { return p.HideWindow(hide); });
 }
 
 void BRENVIK_CALL LocalLongToTime(unsigned long seconds, BRENVIK_LOCAL_DATE* date, BRENVIK_LOCAL_TIME* time) {
@@ -132,8 +118,7 @@ unsigned long BRENVIK_CALL LocalTimeToLong(const BRENVIK_LOCAL_DATE* date, const
 }
 
 int BRENVIK_CALL BrenvikerSeekToTime(int index, unsigned long seconds) {
-    Player* p = g_players.Get(index);
-    return p ? p->SeekToTime(uint32_t(seconds)) : 0;
+    return kit::WithPlayer(g_players, index, 0, 0, [&](Player& p) { return p.SeekToTime(uint32_t(seconds)); });
 }
 
 }  // extern "C"

@@ -30,9 +30,9 @@ const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE* mt) {
 
 }  // namespace
 
-dshow::ComPtr<PictureTransform> PictureTransform::Create(int standard, int resolution) {
+com::ComPtr<PictureTransform> PictureTransform::Create(int standard, int resolution) {
     try {
-        auto t = dshow::ComPtr<PictureTransform>::Adopt(new PictureTransform(standard, resolution));
+        auto t = com::ComPtr<PictureTransform>::Adopt(new PictureTransform(standard, resolution));
         t->surface_ = std::make_unique<OsdSurface>(t->width_, t->height_, CharWidthFor(resolution));
         return t;
     } catch (const std::bad_alloc&) {
@@ -97,19 +97,24 @@ HRESULT PictureTransform::Transform(IMediaSample* in, IMediaSample* out) {
 
     dshow::ScopedLock l(transform_lock_);
     if (mask_ != 0) DrawDisplay(picture);
-    if (snapshot_request_ == 1) {
-        CaptureSnapshot(picture, picture.size, &snapshot_);
-        snapshot_request_ = 0;
-    }
+    CaptureSnapshot(picture, picture.size, &last_picture_);
+    snapshot_request_ = 0;
     return S_OK;
 }
 
 void PictureTransform::DrawDisplay(const PictureBuffer& picture) {
     if (!surface_ || !surface_->ok()) return;
     if (picture.bits_per_pixel != 24 && picture.bits_per_pixel != 32) return;
-    const char* texts[kOsdTextCount];
-    for (int i = 0; i < kOsdTextCount; ++i) texts[i] = texts_[i];
-    surface_->Draw(mask_, texts, caption_on_ != 0);
+    if (!surface_drawn_ || drawn_mask_ != mask_ || drawn_caption_ != caption_on_ ||
+        std::memcmp(drawn_texts_, texts_, sizeof texts_) != 0) {
+        const char* texts[kOsdTextCount];
+        for (int i = 0; i < kOsdTextCount; ++i) texts[i] = texts_[i];
+        surface_->Draw(mask_, texts, caption_on_ != 0);
+        surface_drawn_ = true;
+        drawn_mask_ = mask_;
+        drawn_caption_ = caption_on_;
+        std::memcpy(drawn_texts_, texts_, sizeof texts_);
+    }
     OverlaySurface(surface_->Pixels(picture.bits_per_pixel), picture);
 }
 
@@ -138,24 +143,24 @@ void PictureTransform::SetCaptionFlag(int on) {
     caption_on_ = on;
 }
 
-bool PictureTransform::Snapshot(HANDLE file, DWORD wait_ms) {
-    snapshot_request_ = 1;
-    DWORD start = GetTickCount();
-    while (snapshot_request_ != 0) {
-        if (GetTickCount() - start >= wait_ms) {
-            // Withdraw the request unless the streaming thread took it meanwhile.
-            int wanted = 1;
-            if (snapshot_request_.compare_exchange_strong(wanted, 0)) return false;
-            break;
-        }
-        Sleep(wait_ms < 100 ? wait_ms : 100);
+bool PictureTransform::Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms) {
+    if (wait_for_next) {
+        snapshot_request_ = 1;
+        DWORD start = GetTickCount();
+        while (snapshot_request_ != 0 && GetTickCount() - start < wait_ms) Sleep(wait_ms < 100 ? wait_ms : 100);
+        snapshot_request_ = 0;
+    }
+    ::brenvik::Snapshot shot;
+    {
+        dshow::ScopedLock l(transform_lock_);
+        if (last_picture_.bits.empty()) return false;
+        shot = last_picture_;
     }
     uint8_t header[kBmpHeaderSize];
-    BuildBmpHeader(snapshot_.width, snapshot_.height, snapshot_.bits_per_pixel, uint32_t(snapshot_.bits.size()),
-                   header);
+    BuildBmpHeader(shot.width, shot.height, shot.bits_per_pixel, uint32_t(shot.bits.size()), header);
     DWORD done = 0;
     WriteFile(file, header, sizeof(header), &done, nullptr);
-    if (!snapshot_.bits.empty()) WriteFile(file, snapshot_.bits.data(), DWORD(snapshot_.bits.size()), &done, nullptr);
+    WriteFile(file, shot.bits.data(), DWORD(shot.bits.size()), &done, nullptr);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/dshow/lock.h"
 #include "media/brenvik/osdsurface.h"
 #include "media/brenvik/picturebits.h"
@@ -17,7 +17,7 @@ namespace brenvik {
 class PictureTransform : public dshow::TransformFilter {
 public:
     // Null when out of memory.
-    static dshow::ComPtr<PictureTransform> Create(int standard, int resolution);
+    static com::ComPtr<PictureTransform> Create(int standard, int resolution);
 
     HRESULT CheckInputType(const AM_MEDIA_TYPE* mt) override;
     HRESULT CheckTransform(const AM_MEDIA_TYPE* in, const AM_MEDIA_TYPE* out) override;
@@ -31,9 +31,10 @@ public:
     void SetMask(int mask);
     void SetCaptionText(const char* text);
     void SetCaptionFlag(int on);
-    // Captures the next picture and writes it to file as a BMP. Gives up after
-    // wait_ms without a picture: false, nothing written.
-    bool Snapshot(HANDLE file, DWORD wait_ms);
+    // Writes a picture to file as a BMP: the next one to pass when
+    // wait_for_next, else (or when none passes within wait_ms) the last one
+    // that passed. False, nothing written, when no picture has passed yet.
+    bool Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -49,9 +50,15 @@ private:
     char texts_[kOsdTextCount][64] = {};
     int caption_on_ = 0;
     std::unique_ptr<OsdSurface> surface_;
+    // What the surface holds: it is drawn again only when the texts change.
+    bool surface_drawn_ = false;
+    int drawn_mask_ = 0;
+    int drawn_caption_ = 0;
+    char drawn_texts_[kOsdTextCount][64] = {};
     // 1 while a snapshot is wanted; the streaming thread clears it.
     std::atomic<int> snapshot_request_{0};
-    ::brenvik::Snapshot snapshot_;
+    // The last picture that passed, as shown: a paused player's snapshot.
+    ::brenvik::Snapshot last_picture_;
 };
 
 }  // namespace brenvik

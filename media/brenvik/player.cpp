@@ -38,30 +38,30 @@ bool Player::Build(const DATA_CALLBACK& callbacks, HWND owner, HWND notify, cons
     transform_ = PictureTransform::Create(s.standard, s.resolution);
     if (!transform_) return false;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                graph_.ReceiveVoid())))
+                                graph_.PutVoid())))
         return false;
-    if (FAILED(graph_->AddFilter(source_.get(), kSourceName))) return false;
-    if (FAILED(graph_->AddFilter(transform_.get(), kTransformName))) return false;
-    source_->Attach(index_, transform_.get());
+    if (FAILED(graph_->AddFilter(source_.Get(), kSourceName))) return false;
+    if (FAILED(graph_->AddFilter(transform_.Get(), kTransformName))) return false;
+    source_->Attach(index_, transform_.Get());
 
     // Pictures go through the transform to the GDI video renderer, whose
     // window can be owned by the host and read back; the graph builder picks
     // the default renderer when that one is missing.
     if (FAILED(graph_->ConnectDirect(source_->video_pin(), transform_->input(), nullptr))) return false;
-    dshow::ComPtr<IBaseFilter> renderer;
+    com::ComPtr<IBaseFilter> renderer;
     if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   renderer.ReceiveVoid())))
-        graph_->AddFilter(renderer.get(), L"Video Renderer");
+                                   renderer.PutVoid())))
+        graph_->AddFilter(renderer.Get(), L"Video Renderer");
     if (FAILED(graph_->Render(transform_->output()))) return false;
     // Without a sound device the player plays silently.
     graph_->Render(source_->audio_pin());
 
-    if (FAILED(graph_.Query(IID_IMediaControl, &control_))) return false;
-    graph_.Query(IID_IMediaFilter, &media_filter_);
-    graph_.Query(IID_IVideoWindow, &window_);
-    graph_.Query(IID_IBasicVideo, &video_);
-    graph_.Query(IID_IBasicAudio, &audio_);
-    if (SUCCEEDED(graph_.Query(IID_IVideoFrameStep, &step_)) && step_->CanStep(0, nullptr) == S_OK)
+    if (FAILED(graph_.As(IID_IMediaControl, &control_))) return false;
+    graph_.As(IID_IMediaFilter, &media_filter_);
+    graph_.As(IID_IVideoWindow, &window_);
+    graph_.As(IID_IBasicVideo, &video_);
+    graph_.As(IID_IBasicAudio, &audio_);
+    if (SUCCEEDED(graph_.As(IID_IVideoFrameStep, &step_)) && step_->CanStep(0, nullptr) == S_OK)
         can_step_ = true;
     else
         step_.Reset();
@@ -105,16 +105,18 @@ Player::~Player() {
 int Player::Command(int code, INT_PTR argument) {
     switch (code & 0xffff) {
         case BRENVIK_CMD_RUN:
-            source_->SetTotalLength(uint32_t(argument));
-            source_->SetAborted(false);
+            source_->Resume(uint32_t(argument));
             control_->Run();
+            running_ = true;
             return 0;
         case BRENVIK_CMD_STOP:
             source_->SetAborted(true);
             control_->Stop();
+            running_ = false;
             return 0;
         case BRENVIK_CMD_PAUSE:
             control_->Pause();
+            running_ = false;
             return 0;
         case BRENVIK_CMD_JUMP:
             return source_->Jump(uint32_t(argument)) ? 1 : 0;
@@ -175,7 +177,8 @@ int Player::FrameStep() {
 int Player::Snapshot(HANDLE file) {
     if (!file || file == INVALID_HANDLE_VALUE) return 0;
     DWORD wait = SnapshotWait(source_->interval_ms(), source_->base_interval_ms());
-    return transform_->Snapshot(file, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
+    // A paused or stopped player shows its last picture: no other one comes.
+    return transform_->Snapshot(file, running_, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
 }
 
 int Player::ResizeWindow(const RECT* rect) {

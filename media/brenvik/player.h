@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "media/brenvik/brenvik.h"
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/common/decoder_api.h"
 
 namespace brenvik {
@@ -39,9 +39,9 @@ public:
     int SeekToTime(uint32_t seconds);
 
     // For hosts of the engine's classes (tests, tools): the graph.
-    IGraphBuilder* graph() const { return graph_.get(); }
-    SourcePusher* source() const { return source_.get(); }
-    PictureTransform* transform() const { return transform_.get(); }
+    IGraphBuilder* graph() const { return graph_.Get(); }
+    SourcePusher* source() const { return source_.Get(); }
+    PictureTransform* transform() const { return transform_.Get(); }
 
 private:
     explicit Player(int index);
@@ -50,18 +50,19 @@ private:
     int FrameStep();
     int Snapshot(HANDLE file);
 
-    dshow::ComPtr<IGraphBuilder> graph_;
-    dshow::ComPtr<IMediaControl> control_;
-    dshow::ComPtr<IMediaFilter> media_filter_;
-    dshow::ComPtr<IVideoWindow> window_;
-    dshow::ComPtr<IBasicAudio> audio_;
-    dshow::ComPtr<IBasicVideo> video_;
-    dshow::ComPtr<IVideoFrameStep> step_;
-    dshow::ComPtr<PictureTransform> transform_;
-    dshow::ComPtr<SourcePusher> source_;
+    com::ComPtr<IGraphBuilder> graph_;
+    com::ComPtr<IMediaControl> control_;
+    com::ComPtr<IMediaFilter> media_filter_;
+    com::ComPtr<IVideoWindow> window_;
+    com::ComPtr<IBasicAudio> audio_;
+    com::ComPtr<IBasicVideo> video_;
+    com::ComPtr<IVideoFrameStep> step_;
+    com::ComPtr<PictureTransform> transform_;
+    com::ComPtr<SourcePusher> source_;
     int index_;
     bool can_step_ = false;
     bool window_owned_ = false;
+    bool running_ = false;
 };
 
 }  // namespace brenvik

@@ -34,13 +34,13 @@ private:
 
 }  // namespace
 
-dshow::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+com::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
                                                  int resolution, media::DecoderEntryFn decoder) {
-    dshow::ComPtr<SourcePusher> f;
+    com::ComPtr<SourcePusher> f;
     try {
-        f = dshow::ComPtr<SourcePusher>::Adopt(new SourcePusher(callbacks, rate_level, standard));
-        auto video = std::make_unique<VideoPin>(f.get(), standard, resolution, decoder);
-        auto audio = std::make_unique<AudioPin>(f.get());
+        f = com::ComPtr<SourcePusher>::Adopt(new SourcePusher(callbacks, rate_level, standard));
+        auto video = std::make_unique<VideoPin>(f.Get(), standard, resolution, decoder);
+        auto audio = std::make_unique<AudioPin>(f.Get());
         f->video_ = video.get();
         f->audio_ = audio.get();
         f->AddPin(std::move(video));
@@ -64,11 +64,34 @@ SourcePusher::~SourcePusher() { DestroyPins(); }
 void SourcePusher::Attach(int player_index, PictureTransform* transform) {
     player_index_ = player_index;
     transform_ = transform;
-    transform_ref_ = dshow::ComPtr<IBaseFilter>(transform);
+    transform_ref_ = com::ComPtr<IBaseFilter>::Share(transform);
     interval_ = rate_interval_;
 }
 
 void SourcePusher::SetSpeed(int factor) { interval_ = SpeedIntervalMs(interval_, rate_interval_, factor); }
+
+bool SourcePusher::Jump(uint32_t position) {
+    if (!stream_.aborted()) return core_.Jump(position);
+    pending_move_ = Move::kJump;
+    pending_to_ = position;
+    return true;
+}
+
+bool SourcePusher::SeekToTime(uint32_t target) {
+    if (!stream_.aborted()) return core_.SeekToTime(target);
+    pending_move_ = Move::kSeek;
+    pending_to_ = target;
+    return true;
+}
+
+void SourcePusher::Resume(uint32_t total_length) {
+    core_.SetTotalLength(total_length);
+    stream_.SetAborted(false);
+    const Move move = pending_move_;
+    pending_move_ = Move::kNone;
+    if (move == Move::kJump) core_.Jump(pending_to_);
+    if (move == Move::kSeek) core_.SeekToTime(pending_to_);
+}
 
 void SourcePusher::StartRecording(const RECORD_PARAM& param) {
     core_.StartRecording(std::make_unique<FileClip>(param.file), param.host, param.name);

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "media/brenvik/brenvik.h"
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/common/decoder_api.h"
 #include "media/brenvik/hoststream.h"
 #include "media/dshow/sourcefilter.h"
@@ -22,7 +22,7 @@ class AudioPin;
 class SourcePusher : public dshow::SourceFilter, private StreamEvents {
 public:
     // Null when out of memory.
-    static dshow::ComPtr<SourcePusher> Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
+    static com::ComPtr<SourcePusher> Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
                                               int resolution, media::DecoderEntryFn decoder);
     ~SourcePusher() override;
 
@@ -39,8 +39,13 @@ public:
     void SetSpeed(int factor);
     int interval_ms() const { return interval_; }
     int base_interval_ms() const { return base_interval_; }
-    bool Jump(uint32_t position) { return core_.Jump(position); }
-    bool SeekToTime(uint32_t target) { return core_.SeekToTime(target); }
+    // While stopped the host's stream is not read: the last jump or seek
+    // asked for then is carried out by Resume, and taken (true) at once.
+    bool Jump(uint32_t position);
+    bool SeekToTime(uint32_t target);
+    // Command 0: the total length, the abort mark cleared, then the jump or
+    // seek asked for while stopped.
+    void Resume(uint32_t total_length);
     void StartRecording(const RECORD_PARAM& param);
     void StopRecording() { core_.StopRecording(); }
     uint32_t CurrentTime() { return core_.CurrentTime(); }
@@ -63,13 +68,16 @@ private:
     AudioPin* audio_ = nullptr;
     int player_index_ = 0;
     std::atomic<HWND> notify_{nullptr};
-    dshow::ComPtr<IBaseFilter> transform_ref_;
+    com::ComPtr<IBaseFilter> transform_ref_;
     PictureTransform* transform_ = nullptr;
     const int base_interval_;
     const int rate_interval_;
     std::atomic<int> interval_;
     DWORD last_picture_tick_ = 0;  // 0: no picture yet
     std::atomic<bool> data_ended_{false};
+    enum class Move { kNone, kJump, kSeek };
+    Move pending_move_ = Move::kNone;  // host thread only
+    uint32_t pending_to_ = 0;
 };
 
 }  // namespace brenvik

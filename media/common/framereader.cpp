@@ -6,19 +6,13 @@
 namespace media {
 
 size_t FrameReader::Fill() {
-    size_t added = 0;
-    while (count_ < kBufferSize) {
-        size_t n = source_.Read(buf_ + count_, kBufferSize - count_);
-        if (n == 0) {
-            dry_ = true;
-            return added;
-        }
-        n = std::min(n, kBufferSize - count_);  // a source never gets to overrun us
-        count_ += n;
-        added += n;
-    }
-    dry_ = false;
-    return added;
+    const size_t space = kBufferSize - count_;
+    if (space == 0) return 0;
+    size_t n = source_.Read(buf_ + count_, space);
+    n = std::min(n, space);  // a source never gets to overrun us
+    count_ += n;
+    dry_ = n == 0;
+    return n;
 }
 
 void FrameReader::Clear() {
@@ -86,18 +80,11 @@ bool FrameReader::TakePayload(uint8_t* dst, size_t length) {
 FrameReader::Status FrameReader::Next(FRAME_HEADER* header, uint8_t* raw_header, uint8_t* payload,
                                       size_t capacity) {
     skipped_ = 0;
-    bool tried = false;  // this call asked the source and found it dry
     for (;;) {
-        if (!dry_) {
-            Fill();
-            if (dry_) tried = true;
-        }
-
-        bool need_more = false;
+        // Whatever is buffered goes first: a live source is asked for more only
+        // when no complete frame is here, since its read waits for the next bytes.
         if (count_ >= sizeof(kFrameMagic) && HasFrameMagic(buf_)) {
-            if (count_ < kFrameHeaderSize) {
-                need_more = true;
-            } else {
+            if (count_ >= kFrameHeaderSize) {
                 FRAME_HEADER h;
                 DecodeFrameHeader(buf_, count_, &h);
                 const size_t whole = kFrameHeaderSize + h.length;
@@ -107,9 +94,8 @@ FrameReader::Status FrameReader::Next(FRAME_HEADER* header, uint8_t* raw_header,
                     skipped_ += kFrameHeaderSize;
                     continue;
                 }
-                if (count_ < std::min(whole, kBufferSize)) {
-                    need_more = true;  // only when the source is dry: a full buffer holds that much
-                } else {
+                // A frame larger than the buffer is taken once the buffer is full.
+                if (count_ >= std::min(whole, kBufferSize)) {
                     uint8_t raw[kFrameHeaderSize];
                     std::memcpy(raw, buf_, kFrameHeaderSize);
                     Tap(raw, kFrameHeaderSize);
@@ -128,15 +114,14 @@ FrameReader::Status FrameReader::Next(FRAME_HEADER* header, uint8_t* raw_header,
                     return kFrame;
                 }
             }
-        } else if (ScanForMagic(&skipped_) == Scan::kNeedMore) {
-            need_more = true;
+        } else if (ScanForMagic(&skipped_) == Scan::kFound) {
+            continue;
         }
 
-        if (!need_more || !dry_) continue;
-        // No complete frame in the buffer and the source was dry. If it was dry
-        // at an earlier call only, ask it once more before giving up.
-        dry_ = false;
-        if (tried) return kEnd;
+        // No complete frame buffered. The end is two empty reads in a row: a
+        // source that had data at its last read is asked once more.
+        const bool was_dry = dry_;
+        if (Fill() == 0 && was_dry) return kEnd;
     }
 }
 

@@ -1,6 +1,8 @@
-// Finds frames in a byte stream: a 2048-byte reading buffer filled from a byte
+// Finds frames in a byte stream: a 2048-byte reading buffer fed from a byte
 // source, resynchronisation on the magic, and delivery of every complete frame
-// (including those still buffered when the source has ended).
+// as soon as it is in (including those still buffered when the source has
+// ended). The source is read only when no complete frame is buffered, once
+// per read, so a live frame never waits for the bytes behind it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,8 @@ namespace media {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // Up to n bytes into dst; 0 means no more data (for now).
+    // Up to n bytes into dst; 0 means no more data (for now). A live source
+    // may wait for some, but returns what it has rather than waiting for n.
     virtual size_t Read(uint8_t* dst, size_t n) = 0;
 };
 
@@ -61,8 +64,8 @@ public:
     // source ends first (the last three bytes stay buffered, *skipped counts
     // the rest).
     bool Resynchronise(uint64_t* skipped);
-    // Tops the buffer up to kBufferSize from the source; returns the bytes
-    // added (0: the source has nothing now).
+    // Reads once from the source into the buffer's free room; returns the
+    // bytes added (0: the source has nothing now, or the buffer is full).
     size_t Fill();
 
     size_t buffered() const { return count_; }
@@ -83,7 +86,7 @@ private:
     uint8_t buf_[kBufferSize] = {};
     size_t count_ = 0;
     uint64_t skipped_ = 0;
-    bool dry_ = false;  // the source gave nothing at the last fill
+    bool dry_ = false;  // the source gave nothing at its last read
 };
 
 // A byte source over a memory block, for tests, tools and fuzzers.

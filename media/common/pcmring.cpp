@@ -1,6 +1,7 @@
 #include "media/common/pcmring.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace media {
@@ -37,6 +38,7 @@ size_t PcmRing::Push(const uint8_t* data, size_t n) {
     const size_t add = std::min(n, cap - count_);
     std::memcpy(data_.data() + count_, data, add);
     count_ += add;
+    arrived_.notify_all();
     return add;
 }
 
@@ -58,6 +60,11 @@ size_t PcmRing::Pop(uint8_t* dst, size_t n) {
 void PcmRing::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     count_ = 0;
+}
+
+bool PcmRing::WaitForData(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return count_ > 0; });
 }
 
 size_t PcmRing::count() const {

@@ -2,6 +2,7 @@
 // little-endian mono samples, oldest first, capped by the player's rate level.
 #pragma once
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -37,11 +38,15 @@ public:
     size_t Pop(uint8_t* dst, size_t n);
     void Clear();
     size_t count() const;
+    // Waits up to ms milliseconds for samples to arrive; true when the ring
+    // holds some.
+    bool WaitForData(uint32_t ms);
 
 private:
     size_t Cap(size_t push_length) const;
 
     mutable std::mutex mutex_;
+    std::condition_variable arrived_;
     std::vector<uint8_t> data_;
     size_t count_ = 0;
     int rate_level_;

@@ -101,6 +101,11 @@ bool PictureDecoder::Decode(const uint8_t* frame, size_t length, uint8_t* out, s
         }
         // Step over the header; a count beyond what was given is not believed.
         if (result <= 0 || result > f.length) break;
+        if (result == f.length) {
+            // A header alone: no picture follows it in this frame.
+            result = -1;
+            break;
+        }
         f.bitstream = static_cast<const uint8_t*>(f.bitstream) + result;
         f.length -= result;
         f.output = planes_.data();  // the buffer may have grown

@@ -87,7 +87,7 @@ STDMETHODIMP BaseFilter::GetState(DWORD, FILTER_STATE* state) {
 
 STDMETHODIMP BaseFilter::SetSyncSource(IReferenceClock* clock) {
     ScopedLock l(lock_);
-    clock_ = ComPtr<IReferenceClock>(clock);
+    clock_ = com::ComPtr<IReferenceClock>::Share(clock);
     return S_OK;
 }
 
@@ -145,8 +145,8 @@ STDMETHODIMP BaseFilter::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
 HRESULT BaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     IFilterGraph* g = graph_;
     if (!g) return E_UNEXPECTED;
-    ComPtr<IMediaEventSink> sink;
-    HRESULT hr = g->QueryInterface(IID_IMediaEventSink, sink.ReceiveVoid());
+    com::ComPtr<IMediaEventSink> sink;
+    HRESULT hr = g->QueryInterface(IID_IMediaEventSink, sink.PutVoid());
     if (FAILED(hr)) return hr;
     return sink->Notify(code, param1, param2);
 }

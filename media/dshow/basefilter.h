@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/dshow/lock.h"
 
 namespace dshow {
@@ -60,7 +60,7 @@ protected:
     CritSec lock_;
     std::atomic<int> state_{State_Stopped};
     REFERENCE_TIME start_time_ = 0;
-    ComPtr<IReferenceClock> clock_;
+    com::ComPtr<IReferenceClock> clock_;
 
 private:
     std::atomic<ULONG> refs_{1};
@@ -71,8 +71,8 @@ private:
 
 // Creates a filter object with its first reference held by the result.
 template <class T, class... Args>
-ComPtr<T> MakeFilter(Args&&... args) {
-    return ComPtr<T>::Adopt(new (std::nothrow) T(std::forward<Args>(args)...));
+com::ComPtr<T> MakeFilter(Args&&... args) {
+    return com::ComPtr<T>::Adopt(new (std::nothrow) T(std::forward<Args>(args)...));
 }
 
 }  // namespace dshow

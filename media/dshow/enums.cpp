@@ -12,7 +12,7 @@ IEnumPins* PinEnumerator::Create(BaseFilter* filter, int pos) {
 }
 
 PinEnumerator::PinEnumerator(BaseFilter* filter, int pos)
-    : keep_(static_cast<IBaseFilter*>(filter)), filter_(filter), pos_(pos) {}
+    : keep_(com::ComPtr<IBaseFilter>::Share(filter)), filter_(filter), pos_(pos) {}
 
 STDMETHODIMP PinEnumerator::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
@@ -72,7 +72,7 @@ IEnumMediaTypes* MediaTypeEnumerator::Create(BasePin* pin, int pos) {
 }
 
 MediaTypeEnumerator::MediaTypeEnumerator(BasePin* pin, int pos)
-    : keep_(static_cast<IPin*>(pin)), pin_(pin), pos_(pos) {}
+    : keep_(com::ComPtr<IPin>::Share(pin)), pin_(pin), pos_(pos) {}
 
 STDMETHODIMP MediaTypeEnumerator::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;

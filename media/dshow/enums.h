@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 
 namespace dshow {
 
@@ -30,7 +30,7 @@ private:
     ~PinEnumerator() = default;
 
     std::atomic<ULONG> refs_{1};
-    ComPtr<IBaseFilter> keep_;
+    com::ComPtr<IBaseFilter> keep_;
     BaseFilter* filter_;
     int pos_;
 };
@@ -53,7 +53,7 @@ private:
     int Count();
 
     std::atomic<ULONG> refs_{1};
-    ComPtr<IPin> keep_;
+    com::ComPtr<IPin> keep_;
     BasePin* pin_;
     int pos_;
 };

@@ -27,7 +27,7 @@ STDMETHODIMP InputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* m
     if (CheckMediaType(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = mt_.Set(*mt);
     if (FAILED(hr)) return hr;
-    peer_ = ComPtr<IPin>(connector);
+    peer_ = com::ComPtr<IPin>::Share(connector);
     hr = CompleteConnect(connector);
     if (FAILED(hr)) {
         BreakConnect();
@@ -61,7 +61,7 @@ STDMETHODIMP InputPin::GetAllocator(IMemAllocator** alloc) {
     ScopedLock l(lock());
     if (!allocator_) {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                      allocator_.ReceiveVoid());
+                                      allocator_.PutVoid());
         if (FAILED(hr)) {
             *alloc = nullptr;
             return hr;
@@ -74,7 +74,7 @@ STDMETHODIMP InputPin::GetAllocator(IMemAllocator** alloc) {
 STDMETHODIMP InputPin::NotifyAllocator(IMemAllocator* alloc, BOOL) {
     if (!alloc) return E_POINTER;
     ScopedLock l(lock());
-    allocator_ = ComPtr<IMemAllocator>(alloc);
+    allocator_ = com::ComPtr<IMemAllocator>::Share(alloc);
     return S_OK;
 }
 

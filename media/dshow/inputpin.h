@@ -46,7 +46,7 @@ protected:
     virtual HRESULT OnEndFlush();
 
 private:
-    ComPtr<IMemAllocator> allocator_;
+    com::ComPtr<IMemAllocator> allocator_;
     std::atomic<bool> flushing_{false};
 };
 

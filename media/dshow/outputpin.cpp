@@ -26,8 +26,8 @@ STDMETHODIMP OutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
         if (GetMediaType(i, &ours) != S_OK) break;
         if (MatchesPartialType(*ours, mt) && SUCCEEDED(TryConnect(receiver, *ours))) return S_OK;
     }
-    ComPtr<IEnumMediaTypes> types;
-    if (SUCCEEDED(receiver->EnumMediaTypes(types.Receive())) && types) {
+    com::ComPtr<IEnumMediaTypes> types;
+    if (SUCCEEDED(receiver->EnumMediaTypes(types.Put())) && types) {
         AM_MEDIA_TYPE* theirs = nullptr;
         ULONG n = 0;
         while (types->Next(1, &theirs, &n) == S_OK && n == 1) {
@@ -43,7 +43,7 @@ HRESULT OutputPin::TryConnect(IPin* receiver, const AM_MEDIA_TYPE& mt) {
     if (CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = mt_.Set(mt);
     if (FAILED(hr)) return hr;
-    peer_ = ComPtr<IPin>(receiver);
+    peer_ = com::ComPtr<IPin>::Share(receiver);
     hr = receiver->ReceiveConnection(this, &mt);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(receiver);
@@ -62,10 +62,10 @@ STDMETHODIMP OutputPin::BeginFlush() { return E_UNEXPECTED; }
 STDMETHODIMP OutputPin::EndFlush() { return E_UNEXPECTED; }
 
 HRESULT OutputPin::CompleteConnect(IPin* peer) {
-    ComPtr<IMemInputPin> input;
-    HRESULT hr = peer->QueryInterface(IID_IMemInputPin, input.ReceiveVoid());
+    com::ComPtr<IMemInputPin> input;
+    HRESULT hr = peer->QueryInterface(IID_IMemInputPin, input.PutVoid());
     if (FAILED(hr)) return VFW_E_NO_TRANSPORT;
-    hr = DecideAllocator(input.get());
+    hr = DecideAllocator(input.Get());
     if (FAILED(hr)) return hr;
     input_ = input;
     return S_OK;
@@ -75,22 +75,22 @@ HRESULT OutputPin::CompleteConnect(IPin* peer) {
 HRESULT OutputPin::DecideAllocator(IMemInputPin* input) {
     ALLOCATOR_PROPERTIES request = {};
     input->GetAllocatorRequirements(&request);
-    ComPtr<IMemAllocator> alloc;
-    HRESULT hr = input->GetAllocator(alloc.Receive());
+    com::ComPtr<IMemAllocator> alloc;
+    HRESULT hr = input->GetAllocator(alloc.Put());
     if (SUCCEEDED(hr) && alloc) {
-        hr = DecideBufferSize(alloc.get(), request);
-        if (SUCCEEDED(hr)) hr = input->NotifyAllocator(alloc.get(), FALSE);
+        hr = DecideBufferSize(alloc.Get(), request);
+        if (SUCCEEDED(hr)) hr = input->NotifyAllocator(alloc.Get(), FALSE);
         if (SUCCEEDED(hr)) {
             allocator_ = alloc;
             return S_OK;
         }
     }
     hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                          alloc.ReceiveVoid());
+                          alloc.PutVoid());
     if (FAILED(hr)) return hr;
-    hr = DecideBufferSize(alloc.get(), request);
+    hr = DecideBufferSize(alloc.Get(), request);
     if (FAILED(hr)) return hr;
-    hr = input->NotifyAllocator(alloc.get(), FALSE);
+    hr = input->NotifyAllocator(alloc.Get(), FALSE);
     if (FAILED(hr)) return hr;
     allocator_ = alloc;
     return S_OK;
@@ -121,9 +121,9 @@ HRESULT OutputPin::Inactive() {
     return allocator_->Decommit();
 }
 
-HRESULT OutputPin::GetDeliveryBuffer(ComPtr<IMediaSample>* sample) {
+HRESULT OutputPin::GetDeliveryBuffer(com::ComPtr<IMediaSample>* sample) {
     if (!allocator_) return VFW_E_NO_ALLOCATOR;
-    return allocator_->GetBuffer(sample->Receive(), nullptr, nullptr, 0);
+    return allocator_->GetBuffer(sample->Put(), nullptr, nullptr, 0);
 }
 
 HRESULT OutputPin::Deliver(IMediaSample* sample) {

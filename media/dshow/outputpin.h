@@ -22,14 +22,14 @@ public:
 
     // A buffer from the negotiated allocator; blocks while every buffer is in
     // use, fails once the allocator is decommitted.
-    HRESULT GetDeliveryBuffer(ComPtr<IMediaSample>* sample);
+    HRESULT GetDeliveryBuffer(com::ComPtr<IMediaSample>* sample);
     HRESULT Deliver(IMediaSample* sample);
     HRESULT DeliverEndOfStream();
     HRESULT DeliverBeginFlush();
     HRESULT DeliverEndFlush();
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
-    IMemAllocator* allocator() const { return allocator_.get(); }
+    IMemAllocator* allocator() const { return allocator_.Get(); }
 
     // SetProperties with the given values; fails when the allocator grants fewer
     // or smaller buffers.
@@ -46,8 +46,8 @@ private:
     HRESULT TryConnect(IPin* receiver, const AM_MEDIA_TYPE& mt);
     HRESULT DecideAllocator(IMemInputPin* input);
 
-    ComPtr<IMemInputPin> input_;
-    ComPtr<IMemAllocator> allocator_;
+    com::ComPtr<IMemInputPin> input_;
+    com::ComPtr<IMemAllocator> allocator_;
 };
 
 }  // namespace dshow

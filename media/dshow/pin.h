@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/dshow/lock.h"
 #include "media/dshow/mediatype.h"
 
@@ -50,7 +50,7 @@ public:
     virtual HRESULT Inactive();
 
     bool IsConnected() const { return bool(peer_); }
-    IPin* peer() const { return peer_.get(); }
+    IPin* peer() const { return peer_.Get(); }
     const MediaType& media_type() const { return mt_; }
     const std::wstring& name() const { return name_; }
     BaseFilter* filter() const { return filter_; }
@@ -64,7 +64,7 @@ protected:
     BaseFilter* filter_;
     std::wstring name_;
     PIN_DIRECTION dir_;
-    ComPtr<IPin> peer_;
+    com::ComPtr<IPin> peer_;
     MediaType mt_;
     REFERENCE_TIME segment_start_ = 0;
     REFERENCE_TIME segment_stop_ = 0;

@@ -66,14 +66,14 @@ void SourcePin::ThreadMain() {
 void SourcePin::Stream() {
     OnThreadStart();
     while (!stop_) {
-        ComPtr<IMediaSample> sample;
+        com::ComPtr<IMediaSample> sample;
         if (FAILED(GetDeliveryBuffer(&sample)) || !sample) break;
-        HRESULT hr = FillBuffer(sample.get());
+        HRESULT hr = FillBuffer(sample.Get());
         if (stop_) break;
         if (hr == S_OK) {
             // Downstream refusing a sample (stopping, flushing, an error) ends
             // this run of the thread; the next pause starts another.
-            if (Deliver(sample.get()) != S_OK) break;
+            if (Deliver(sample.Get()) != S_OK) break;
         } else {
             sample.Reset();
             DeliverEndOfStream();

@@ -80,13 +80,13 @@ HRESULT TransformFilter::Receive(IMediaSample* in) {
     ScopedLock r(receive_lock_);
     if (state() == State_Stopped) return VFW_E_WRONG_STATE;
     if (!output_.IsConnected()) return S_OK;
-    ComPtr<IMediaSample> out;
+    com::ComPtr<IMediaSample> out;
     HRESULT hr = output_.GetDeliveryBuffer(&out);
     if (FAILED(hr)) return hr;
-    hr = Transform(in, out.get());
+    hr = Transform(in, out.Get());
     if (hr == S_FALSE) return S_OK;
     if (FAILED(hr)) return hr;
-    return output_.Deliver(out.get());
+    return output_.Deliver(out.Get());
 }
 
 HRESULT TransformFilter::CopySample(IMediaSample* in, IMediaSample* out) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "suite/messages.h"
+
 #ifdef LANGUAGE_BUILDING
 #define LANGUAGE_API extern "C" __declspec(dllexport)
 #else
@@ -30,7 +32,3 @@ LANGUAGE_API int __cdecl OpenSettingDialog(HWND owner, const char* section);
 typedef BOOL(__cdecl* OpenStringsFn)(const char* section);  // ordinal 1
 typedef const char*(__cdecl* GetStringFn)(const char* id);   // ordinal 2
 typedef int(__cdecl* OpenSettingDialogFn)(HWND owner, const char* section);
-
-#ifndef WM_LANGUAGE_CHANGED
-#define WM_LANGUAGE_CHANGED 0x9100
-#endif

@@ -145,48 +145,36 @@ void Player::OnAudio(const uint8_t* block, size_t length) {
 }
 
 void Player::Redraw() {
-    HWND hwnd = setup_.video;
-    if (!IsWindow(hwnd)) return;
-    HDC dc = GetDC(hwnd);
-    if (!dc) return;
-    RECT r;
-    GetClientRect(hwnd, &r);
-    Paint(dc, r);
-    ReleaseDC(hwnd, dc);
+    // The window's own thread paints: no device context crosses threads.
+    InvalidateRect(setup_.video, nullptr, FALSE);
 }
 
 void Player::Paint(HDC dc, const RECT& client) {
     int w = client.right - client.left, h = client.bottom - client.top;
     if (w <= 0 || h <= 0) return;
     // Drawn off screen first, so the texts and frame never flicker.
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-    if (!mem || !bitmap) {
-        if (bitmap) DeleteObject(bitmap);
-        if (mem) DeleteDC(mem);
-        return;
-    }
-    HGDIOBJ old = SelectObject(mem, bitmap);
+    if (!canvas_.Ensure(dc, w, h)) return;
+    HDC mem = canvas_.dc();
     RECT r{0, 0, w, h};
-    if (picture_.Paint(mem, r))
-        DrawOverlay(mem, r);
-    else
+    if (picture_.Paint(mem, r)) {
+        text_layer_.Update(OverlayLines(), w);
+        GdiFlush();
+        text_layer_.Apply(canvas_);
+    } else {
         TheWall().PaintIdle(mem, r, setup_.window);
+    }
     TheWall().DrawDecoration(mem, r, setup_.window);
     BitBlt(dc, client.left, client.top, w, h, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
 }
 
-void Player::DrawOverlay(HDC dc, const RECT& r) {
+std::vector<std::string> Player::OverlayLines() {
     Overlay o;
     {
         std::lock_guard<std::mutex> lock(overlay_mutex_);
         o = overlay_;
     }
-    if (o.mask == 0) return;
     std::vector<std::string> lines;
+    if (o.mask == 0) return lines;
     std::string first;
     if (o.mask & 1) {
         media::LOCAL_DATE d{};
@@ -206,20 +194,7 @@ void Player::DrawOverlay(HDC dc, const RECT& r) {
     if (!first.empty()) lines.push_back(first);
     if ((o.mask & 4) && !o.host.empty()) lines.push_back(o.host);
     if ((o.mask & 8) && !o.channel.empty()) lines.push_back(o.channel);
-
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    int y = r.top + 4;
-    for (const std::string& line : lines) {
-        SetTextColor(dc, RGB(0, 0, 0));
-        TextOutA(dc, r.left + 7, y + 1, line.c_str(), int(line.size()));
-        SetTextColor(dc, RGB(255, 255, 255));
-        TextOutA(dc, r.left + 6, y, line.c_str(), int(line.size()));
-        y += tm.tmHeight + 2;
-    }
-    SelectObject(dc, oldFont);
+    return lines;
 }
 
 }  // namespace yarrow

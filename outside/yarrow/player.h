@@ -11,9 +11,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "outside/yarrow/audioout.h"
+#include "outside/yarrow/canvas.h"
 #include "media/common/frame.h"
 #include "outside/yarrow/picture.h"
 #include "outside/yarrow/recording.h"
@@ -50,7 +53,8 @@ public:
     void Close();
 
     int Command(int code, INT_PTR argument);
-    // Paints the window (picture, texts and frame) into dc.
+    // Paints the window (picture, texts and frame) into dc; on the window's
+    // own thread.
     void Paint(HDC dc, const RECT& client);
 
     int window() const { return setup_.window; }
@@ -64,7 +68,7 @@ private:
     void OnFrame(const media::FRAME_HEADER& h, const uint8_t* raw, const uint8_t* payload);
     void OnAudio(const uint8_t* block, size_t length);
     void Redraw();
-    void DrawOverlay(HDC dc, const RECT& r);
+    std::vector<std::string> OverlayLines();
     void PostEnd(int reason);
     // Mode 2: waits until the next picture is due. kShow, or kSkip when a
     // jump came meanwhile, or kQuit when the player is closing.
@@ -100,6 +104,8 @@ private:
 
     std::mutex overlay_mutex_;
     Overlay overlay_;
+    Canvas canvas_;         // the painting thread's only
+    TextLayer text_layer_;  // the painting thread's only
 
     std::atomic<uint32_t> time_{0};
     std::atomic<uint32_t> kbits_{0};

@@ -18,6 +18,24 @@ constexpr size_t kDatagramBuffer = 65536;
 SocketSource::SocketSource(SOCKET s, bool datagram, const std::atomic<bool>& stop, uint32_t stall_ms)
     : s_(s), datagram_(datagram), stop_(stop), stall_ms_(stall_ms), last_data_tick_(GetTickCount()) {
     if (datagram_) datagram_buf_.resize(kDatagramBuffer);
+    // A receive waits one tick at most, so reads need no select before them.
+    DWORD tick = kTickMs;
+    timed_ = setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&tick), sizeof tick) == 0;
+}
+
+int SocketSource::Receive(uint8_t* dst, size_t n) {
+    if (!timed_ && !Readable(kTickMs)) return kNothing;
+    for (int attempt = 0;; ++attempt) {
+        int r = recv(s_, reinterpret_cast<char*>(dst), int(std::min<size_t>(n, INT_MAX)), 0);
+        if (r >= 0) return r;
+        int e = WSAGetLastError();
+        if (e == WSAETIMEDOUT || e == WSAEINTR) return kNothing;
+        // A socket the client left non-blocking: wait for it here.
+        if (e == WSAEWOULDBLOCK && attempt == 0 && Readable(kTickMs)) continue;
+        if (e == WSAEWOULDBLOCK) return kNothing;
+        last_error_ = e;
+        return kFailed;
+    }
 }
 
 bool SocketSource::Readable(uint32_t wait_ms) {
@@ -61,16 +79,14 @@ size_t SocketSource::Read(uint8_t* dst, size_t n) {
 }
 
 size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
-    if (!Readable(kTickMs)) return 0;
-    int want = int(std::min<size_t>(n, INT_MAX));
-    int r = recv(s_, reinterpret_cast<char*>(dst), want, 0);
+    int r = Receive(dst, n);
+    if (r == kNothing) return 0;
     if (r == 0) {
         ended_ = kEndClosed;
         return 0;
     }
     if (r < 0) {
-        int e = WSAGetLastError();
-        if (e == WSAEWOULDBLOCK || e == WSAEINTR) return 0;
+        int e = last_error_;
         ended_ = e == WSAECONNRESET || e == WSAECONNABORTED || e == WSAESHUTDOWN ? kEndClosed : kEndError;
         return 0;
     }
@@ -80,13 +96,13 @@ size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
 size_t SocketSource::ReadDatagram(uint8_t* dst, size_t n) {
     if (datagram_pos_ == datagram_len_) {
         datagram_pos_ = datagram_len_ = 0;
-        if (!Readable(kTickMs)) return 0;
-        int r = recv(s_, reinterpret_cast<char*>(datagram_buf_.data()), int(datagram_buf_.size()), 0);
+        int r = Receive(datagram_buf_.data(), datagram_buf_.size());
+        if (r == kNothing) return 0;
         if (r < 0) {
-            int e = WSAGetLastError();
+            int e = last_error_;
             // A port-unreachable answer to one of the client's own datagrams and
             // an oversized datagram are no reason to end the stream.
-            if (e == WSAECONNRESET || e == WSAEMSGSIZE || e == WSAEWOULDBLOCK || e == WSAEINTR) return 0;
+            if (e == WSAECONNRESET || e == WSAEMSGSIZE) return 0;
             ended_ = kEndError;
             return 0;
         }

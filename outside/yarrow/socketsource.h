@@ -1,6 +1,7 @@
 // Stream bytes from the socket the client hands over: a TCP byte stream, or
-// datagrams taken one after another. A read waits for data in short ticks,
-// so a close, a stall or the end of the stream is noticed promptly.
+// datagrams taken one after another. A read takes what has arrived in one
+// receive, waiting for data in short ticks, so a close, a stall or the end of
+// the stream is noticed promptly.
 #pragma once
 
 #include <winsock2.h>
@@ -40,6 +41,11 @@ private:
     // Waits up to wait_ms for the socket to become readable; false on a
     // time-out (or a select failure, which ends the stream).
     bool Readable(uint32_t wait_ms);
+    // One receive of at most a tick's wait: the byte count (0: the peer
+    // closed), kNothing, or kFailed with the error in last_error_.
+    static constexpr int kNothing = -1;
+    static constexpr int kFailed = -2;
+    int Receive(uint8_t* dst, size_t n);
     // One tick's worth: 0 when nothing came.
     size_t ReadStream(uint8_t* dst, size_t n);
     size_t ReadDatagram(uint8_t* dst, size_t n);
@@ -55,6 +61,8 @@ private:
     std::vector<uint8_t> datagram_buf_;
     size_t datagram_pos_ = 0;
     size_t datagram_len_ = 0;
+    bool timed_ = false;  // receives time out by themselves (SO_RCVTIMEO)
+    int last_error_ = 0;
 };
 
 }  // namespace yarrow

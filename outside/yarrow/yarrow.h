@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "media/common/longtime.h"
+#include "suite/messages.h"
 
 #ifdef YARROW_BUILDING
 #define YARROW_API extern "C" __declspec(dllexport)
@@ -15,11 +16,8 @@
 #define YARROW_API extern "C" __declspec(dllimport)
 #endif
 
-// Posted to the panel window when a player's stream ends: wParam the reason
-// (1, 2 or 3), lParam the player handle.
-#ifndef WM_PLAY_END
-#define WM_PLAY_END 0x9000
-#endif
+// WM_PLAY_END is posted to the panel window when a player's stream ends:
+// wParam the reason (1, 2 or 3), lParam the player handle.
 
 // Builds the wall as child windows of `panel`. videoStandard: 0 PAL, 1 NTSC
 // (any other value counts as PAL); reserved: 0; largestSplitMode: the largest

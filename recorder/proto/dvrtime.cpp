@@ -5,25 +5,35 @@
 #include "recorder/proto/commands.h"
 
 namespace proto {
+namespace {
 
-void EncodeDvrTime(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
-    media::PutU16BE(out, t.year);
+void PutTimeBytes(const DVRTIME& t, uint8_t reserved, uint8_t* out) {
     out[2] = t.month;
     out[3] = t.day;
     out[4] = t.hour;
     out[5] = t.minute;
     out[6] = t.second;
-    out[7] = t.reserved;
+    out[7] = reserved;
 }
 
-bool DecodeDvrTime(const uint8_t* in, size_t n, DVRTIME* t) {
-    if (in == nullptr || n < kDvrTimeSize) return false;
-    t->year = media::GetU16BE(in);
+void GetTimeBytes(const uint8_t* in, DVRTIME* t) {
     t->month = in[2];
     t->day = in[3];
     t->hour = in[4];
     t->minute = in[5];
     t->second = in[6];
+}
+
+}  // namespace
+
+void EncodeDvrTime(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
+    media::PutU16BE(out, t.year);
+    PutTimeBytes(t, t.reserved, out);
+}
+
+bool DecodeDvrTime(const uint8_t* in, size_t n, DVRTIME* t) {
+    if (in == nullptr || n < kDvrTimeSize) return false;
+    DecodeDvrTimeBE(in, t);
     t->reserved = in[7];
     return true;
 }
@@ -34,6 +44,26 @@ uint32_t DvrTimeTimeHalf(const uint8_t in[kDvrTimeSize]) { return media::GetU32B
 void EncodeSetTimeRequest(const DVRTIME& t, uint8_t out[kSetTimeRequestSize]) {
     EncodeBareCommand(kCmdSetTime, out);
     EncodeDvrTime(t, out + kCmdHeaderSize);
+}
+
+void EncodeDvrTimeBE(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
+    media::PutU16BE(out, t.year);
+    PutTimeBytes(t, 0, out);
+}
+
+void DecodeDvrTimeBE(const uint8_t in[kDvrTimeSize], DVRTIME* t) {
+    t->year = media::GetU16BE(in);
+    GetTimeBytes(in, t);
+}
+
+void EncodeDvrTimeLE(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
+    media::PutU16LE(out, t.year);
+    PutTimeBytes(t, 0, out);
+}
+
+void DecodeDvrTimeLE(const uint8_t in[kDvrTimeSize], DVRTIME* t) {
+    t->year = media::GetU16LE(in);
+    GetTimeBytes(in, t);
 }
 
 }  // namespace proto

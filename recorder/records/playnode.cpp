@@ -40,7 +40,7 @@ RecordTexts LoadRecordTexts(const std::function<std::string(const char* id)>& te
     return t;
 }
 
-std::string RecordTimeText(const DVRTIME& t) {
+std::string RecordTimeText(const proto::DVRTIME& t) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
@@ -75,7 +75,7 @@ std::vector<std::string> RecordRowTexts(const RECORDINFO& r, int row, const std:
     };
 }
 
-uint32_t RecordLongTime(const DVRTIME& t) {
+uint32_t RecordLongTime(const proto::DVRTIME& t) {
     const media::LOCAL_DATE d{t.year, t.month, t.day};
     const media::LOCAL_TIME c{t.hour, t.minute, t.second};
     return media::TimeToLong(d, c);

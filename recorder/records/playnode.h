@@ -45,7 +45,7 @@ RecordTexts LoadRecordTexts(const std::function<std::string(const char* id)>& te
 constexpr int kRecordColumns = 13;
 
 // "%d-%02d-%02d %02d:%02d:%02d".
-std::string RecordTimeText(const DVRTIME& t);
+std::string RecordTimeText(const proto::DVRTIME& t);
 // The 32 bits as a signed decimal number, as the list shows sizes and disks.
 std::string SignedDecimalText(uint32_t v);
 // The 13 cell texts of the record listed at `row` (from 0): number, channel
@@ -55,7 +55,7 @@ std::vector<std::string> RecordRowTexts(const RECORDINFO& r, int row, const std:
                                         const RecordTexts& texts);
 
 // LONG_TIME of a recorder time (seconds since 2000-01-01, the player's reckoning).
-uint32_t RecordLongTime(const DVRTIME& t);
+uint32_t RecordLongTime(const proto::DVRTIME& t);
 PLAYNODE MakePlayNode(const RECORDINFO& r, const RecordTexts& texts);
 // A doubly linked list of one node per chosen record, in the order of `chosen`
 // (indices into `records`; indices outside are skipped). Null when none.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/records/dvrtime.h"
+#include "recorder/proto/dvrtime.h"
 
 namespace korvex {
 
@@ -25,8 +25,8 @@ constexpr int kSearchMaxChannels = 16;
 
 // The fixed body of both searches.
 struct SEARCHREQUEST {
-    DVRTIME start;
-    DVRTIME end;
+    proto::DVRTIME start;
+    proto::DVRTIME end;
     uint16_t constant = 1;
     uint32_t channel_count = 1;  // channel numbers the request carries, 1..16
     uint32_t first_channel = 0;  // 1..16, or 0 for all channels
@@ -40,8 +40,8 @@ struct RECORDINFO {
     uint8_t audio = 0;          // 0 none, 1 with audio
     uint16_t record_type = 0;   // 0 manual, 1 alarm, 2 timer schedule
     uint16_t quality = 0;       // 0 low .. 4 best
-    DVRTIME start;
-    DVRTIME end;
+    proto::DVRTIME start;
+    proto::DVRTIME end;
     uint32_t file_size = 0;     // bytes
     uint8_t frame_rate = 0;     // 0 full .. 4 sixteenth
     uint8_t video_standard = 0; // 0 PAL, 1 NTSC
@@ -50,8 +50,8 @@ struct RECORDINFO {
 
 // What a search asks for.
 struct SearchQuery {
-    DVRTIME start;
-    DVRTIME end;
+    proto::DVRTIME start;
+    proto::DVRTIME end;
     uint16_t channel_mask = 0;  // bit k-1 = channel k; 0 = all channels
     bool by_card = false;
     std::string card_number;    // ANSI text, at most 20 characters are sent

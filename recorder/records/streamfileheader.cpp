@@ -73,7 +73,8 @@ bool DecodeStreamFileHeader(const uint8_t* in, size_t n, STREAMFILEHEADER* h) {
     h->host_name = GetText(in + kHeaderHostOffset, kHeaderTextSize);
     h->channel_name = GetText(in + kHeaderChannelNameOffset, kHeaderTextSize);
     h->file_handle = media::GetU32LE(in + kHeaderFileHandleOffset);
-    h->card_number = GetText(in + kHeaderCardOffset, kHeaderCardSize);
+    // A damaged file may fill all 21 bytes: the text is never longer than 20.
+    h->card_number = GetText(in + kHeaderCardOffset, kHeaderCardMaxChars);
     return true;
 }
 

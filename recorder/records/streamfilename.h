@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "recorder/records/dvrtime.h"
+#include "recorder/proto/dvrtime.h"
 #include "recorder/records/search.h"
 
 namespace korvex {
@@ -14,7 +14,7 @@ constexpr int kStreamFileNameFields = 10;
 constexpr size_t kStreamFileNameLength = 28;
 
 struct StreamFileInfo {
-    DVRTIME start;
+    proto::DVRTIME start;
     int channel_number = 0;  // from 1
     int record_type = 0;     // 0 manual, 1 alarm, 2 timer schedule
     int video_standard = 0;  // 0 PAL, 1 NTSC

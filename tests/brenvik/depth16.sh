@@ -8,4 +8,4 @@ Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-DISPLAY=":$n" KX_EXPECT_DEPTH=16 "$1" "$2" --gtest_filter='Depth.*'
+DISPLAY=":$n" KX_OWN_DISPLAY=1 KX_EXPECT_DEPTH=16 "$1" "$2" --gtest_filter='Depth.*'

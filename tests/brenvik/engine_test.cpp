@@ -23,12 +23,13 @@
 #include "media/brenvik/sourcepusher.h"
 #include "tests/brenvik/stream_fixture.h"
 #include "tests/brenvik/testhost.h"
+#include "tests/support/wait.h"
 #include "media/brenvik/videopin.h"
 
 using namespace brenviktest;
 using brenvik::Player;
 using brenvik::PlayerSettings;
-using dshow::ComPtr;
+using com::ComPtr;
 
 namespace {
 
@@ -122,6 +123,7 @@ protected:
             ticks.push_back(GetTickCount());
             samples.emplace_back(p, p + (n > 4096 ? 4096 : n));
         }
+        // A slow renderer: the engine's pacing must not wait on it.
         if (delay_) Sleep(delay_);
         return S_OK;
     }
@@ -146,17 +148,17 @@ struct SourceGraph {
     ComPtr<Sink> video = dshow::MakeFilter<Sink>(0);
     ComPtr<Sink> audio = dshow::MakeFilter<Sink>(5);
     explicit SourceGraph(int rate_level) {
-        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.ReceiveVoid());
-        graph.Query(IID_IMediaControl, &control);
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid());
+        graph.As(IID_IMediaControl, &control);
         source = brenvik::SourcePusher::Create(CallbacksFor(1), rate_level, 0, 0, FakeDecoder);
         source->Attach(1, nullptr);
-        graph->AddFilter(source.get(), L"Mpeg Source Pusher");
-        graph->AddFilter(video.get(), L"V");
-        graph->AddFilter(audio.get(), L"A");
+        graph->AddFilter(source.Get(), L"Mpeg Source Pusher");
+        graph->AddFilter(video.Get(), L"V");
+        graph->AddFilter(audio.Get(), L"A");
         graph->ConnectDirect(source->video_pin(), &video->pin, nullptr);
         graph->ConnectDirect(source->audio_pin(), &audio->pin, nullptr);
         ComPtr<IMediaFilter> mf;
-        graph.Query(IID_IMediaFilter, &mf);
+        graph.As(IID_IMediaFilter, &mf);
         mf->SetSyncSource(nullptr);
     }
     ~SourceGraph() {
@@ -170,7 +172,7 @@ TEST_F(Engine, PinsAndTypes) {
     ASSERT_TRUE(src);
     IPin* pins[2] = {};
     ComPtr<IEnumPins> e;
-    src->EnumPins(e.Receive());
+    src->EnumPins(e.Put());
     ULONG n = 0;
     ASSERT_EQ(S_OK, e->Next(2, pins, &n));
     PIN_INFO info;
@@ -389,13 +391,15 @@ TEST_F(PlayerFixture, CloseDuringPlayEndsEveryCallback) {
     for (int rate_level : {0, 4}) {
         Open(PlayStream(2000, 100).bytes, rate_level);
         player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-        ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads >= 3; }));
+        // The reader asks the host again only once 2 KB are used up: about
+        // seven pictures of this stream.
+        ASSERT_TRUE(PumpUntil(10000, [&] { return g_host[1].reads >= 3; }));
         DWORD start = GetTickCount();
         player.reset();
         g_host[1].closed = true;
         EXPECT_LT(GetTickCount() - start, 600u) << "closing waited for the pacing";
-        Sleep(300);
-        EXPECT_EQ(0, g_host[1].calls_after_close.load()) << "rate level " << rate_level;
+        EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return g_host[1].calls_after_close == 0; }))
+            << "rate level " << rate_level;
     }
 }
 
@@ -458,20 +462,24 @@ TEST_F(PlayerFixture, OnScreenTextsAndSnapshot) {
     EXPECT_EQ(0, lit(off, 0, 0, W, H));
 }
 
-TEST_F(PlayerFixture, SnapshotOfAPausedPlayerGivesUp) {
+TEST_F(PlayerFixture, SnapshotOfAPausedPlayerIsItsLastPicture) {
     Open(PlayStream(400, 120).bytes);
+    int result = 0;
+    // Never run, no picture has passed: nothing to write.
+    std::vector<uint8_t> bytes = SnapshotBytes(&result);
+    EXPECT_EQ(BRENVIK_SNAPSHOT_TIMEOUT, result);
+    EXPECT_TRUE(bytes.empty());
+
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads >= 3; }));
     player->Command(BRENVIK_CMD_PAUSE, 0);
     Pump(300);
-    DWORD start = GetTickCount();
-    int result = 0;
-    std::vector<uint8_t> bytes = SnapshotBytes(&result);
-    DWORD took = GetTickCount() - start;
-    EXPECT_EQ(BRENVIK_SNAPSHOT_TIMEOUT, result);
-    EXPECT_TRUE(bytes.empty());
-    EXPECT_GE(took, 900u);
-    EXPECT_LT(took, 3000u);
+    bytes = SnapshotBytes(&result);
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(54u + 352u * 288u * 4u, bytes.size());
+    const size_t centre = 54 + (size_t(H / 2) * W + W / 2) * 4;
+    const uint32_t px = uint32_t(bytes[centre]) | uint32_t(bytes[centre + 1]) << 8 | uint32_t(bytes[centre + 2]) << 16;
+    EXPECT_EQ(GreyFor(120), px);
     // Running again, the next snapshot works.
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     bytes = SnapshotBytes(&result);

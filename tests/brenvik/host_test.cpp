@@ -60,6 +60,30 @@ bool ShowsBars(const std::vector<uint32_t>& px, int stride, int x0, int toleranc
     return true;
 }
 
+// A snapshot (command 120) of the player in slot index, as the host's file holds it.
+std::vector<uint8_t> SnapshotFile(int index) {
+    wchar_t dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"bmp", 0, path);
+    HANDLE f = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(0, BrenvikerSendCommand(index, BRENVIK_CMD_SNAPSHOT, INT_PTR(f)));
+    CloseHandle(f);
+    std::vector<uint8_t> bmp = ReadWholeFile(path);
+    DeleteFileW(path);
+    return bmp;
+}
+
+// A W x H 32-bit BMP's pixels as 0x00RRGGBB, top row first (the file's rows are bottom-up).
+std::vector<uint32_t> BmpPixels(const std::vector<uint8_t>& bmp) {
+    std::vector<uint32_t> px(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = &bmp[54 + (size_t(H - 1 - y) * W + size_t(x)) * 4];
+            px[size_t(y) * W + size_t(x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        }
+    return px;
+}
+
 class Host : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -314,14 +338,7 @@ TEST_F(Host, SnapshotIsABmpOfThePicture) {
     ASSERT_EQ(1, OpenFile(L"play.mp4"));
     BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
-    wchar_t dir[MAX_PATH], path[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    GetTempFileNameW(dir, L"bmp", 0, path);
-    HANDLE f = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_SNAPSHOT, INT_PTR(f)));
-    CloseHandle(f);
-    std::vector<uint8_t> bmp = ReadWholeFile(path);
-    DeleteFileW(path);
+    std::vector<uint8_t> bmp = SnapshotFile(1);
     ASSERT_EQ(54u + 405504u, bmp.size());
     EXPECT_EQ(0, std::memcmp(bmp.data(), "BM", 2));
     EXPECT_EQ(bmp.size(), media::GetU32LE(&bmp[2]));
@@ -331,14 +348,56 @@ TEST_F(Host, SnapshotIsABmpOfThePicture) {
     EXPECT_EQ(uint32_t(H), media::GetU32LE(&bmp[22]));
     EXPECT_EQ(1, media::GetU16LE(&bmp[26]));
     EXPECT_EQ(32, media::GetU16LE(&bmp[28]));
-    // Bottom-up rows: the bars are near the end of the pixels.
-    std::vector<uint32_t> px(size_t(W) * H);
+    EXPECT_TRUE(ShowsBars(BmpPixels(bmp), W, 0, 40));
+}
+
+TEST_F(Host, SnapshotOfAPausedPlayerIsThePictureItShows) {
+    ASSERT_EQ(1, OpenFile(L"play.mp4"));
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+    Pump(300);
+    std::vector<uint32_t> shown = CaptureWindow(host->hwnd(), 2 * W, H);
+    std::vector<uint8_t> bmp = SnapshotFile(1);
+    ASSERT_EQ(54u + 405504u, bmp.size());
+    EXPECT_EQ(bmp.size(), media::GetU32LE(&bmp[2]));
+    // Pixel for pixel the picture in the video window, running clock included.
+    const std::vector<uint32_t> px = BmpPixels(bmp);
+    int differ = 0;
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const uint8_t* p = &bmp[54 + (size_t(H - 1 - y) * W + size_t(x)) * 4];
-            px[size_t(y) * W + size_t(x)] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        }
-    EXPECT_TRUE(ShowsBars(px, W, 0, 40));
+        for (int x = 0; x < W; ++x)
+            differ += ColourDistance(px[size_t(y) * W + size_t(x)], shown[size_t(y) * 2 * W + W + size_t(x)]) > 4;
+    EXPECT_EQ(0, differ);
+}
+
+TEST_F(Host, JumpOrSeekAfterStopTakesEffectWhenPlayResumes) {
+    ASSERT_EQ(1, OpenFile(L"seek.mp4"));
+    std::vector<FrameAt> keys;
+    for (const FrameAt& f : Frames(g_host[1].bytes))
+        if (f.h.type == media::kFrameKey && f.h.time >= kStart + 20) keys.push_back(f);
+    ASSERT_FALSE(keys.empty());
+    const FrameAt& late = keys.front();
+    auto now = [] { return uint32_t(BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0)); };
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return now() > 0; }));
+
+    // The operator moves the slider of a stopped player, then plays.
+    BrenvikerSendCommand(1, BRENVIK_CMD_STOP, 0);
+    g_host[1].seek_log.clear();
+    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(late.pos)));
+    EXPECT_TRUE(g_host[1].seek_log.empty()) << "a stopped player read the host's stream";
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_EQ(1u, g_host[1].seek_log.size());
+    EXPECT_EQ(late.pos, g_host[1].seek_log[0]);
+    EXPECT_TRUE(PumpUntil(3000, [&] { return now() >= late.h.time; })) << now();
+
+    BrenvikerSendCommand(1, BRENVIK_CMD_STOP, 0);
+    g_host[1].seek_log.clear();
+    EXPECT_EQ(1, BrenvikerSeekToTime(1, kStart + 5));
+    EXPECT_TRUE(g_host[1].seek_log.empty()) << "a stopped player read the host's stream";
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_FALSE(g_host[1].seek_log.empty());
+    EXPECT_TRUE(PumpUntil(3000, [&] { return now() >= kStart + 3 && now() <= kStart + 7; })) << now();
 }
 
 TEST_F(Host, FrameStepOnAPausedPlayer) {
@@ -393,7 +452,7 @@ TEST_F(Host, CloseDuringPlayEndsEveryCallback) {
 // Every export follows the C convention: a host built for either convention
 // finds its arguments still on the stack, and removes them itself.
 TEST_F(Host, ExportsLeaveTheirArgumentsToTheCaller) {
-    using testing_pe::Word;
+    using testsupport::Word;
     HMODULE dll = GetModuleHandleW(L"Brenvik.dll");
     ASSERT_NE(dll, nullptr);
     BRENVIK_LOCAL_DATE d = {2004, 2, 29};
@@ -421,7 +480,7 @@ TEST_F(Host, ExportsLeaveTheirArgumentsToTheCaller) {
     for (const auto& c : kCases) {
         const void* fn = reinterpret_cast<const void*>(GetProcAddress(dll, MAKEINTRESOURCEA(c.ordinal)));
         ASSERT_NE(fn, nullptr) << "ordinal " << c.ordinal;
-        testing_pe::StackCall r = testing_pe::CallCountingPops(fn, c.args.data(), int(c.args.size()));
+        testsupport::StackCall r = testsupport::CallCountingPops(fn, c.args.data(), int(c.args.size()));
         EXPECT_EQ(0, r.popped) << "ordinal " << c.ordinal;
         if (c.result != kNone) {
             EXPECT_EQ(c.result, r.result) << "ordinal " << c.ordinal;

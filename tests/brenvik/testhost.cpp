@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/capture.h"
+#include "tests/support/files.h"
+
 namespace brenviktest {
 
 HostData g_host[2];
@@ -45,17 +48,7 @@ int BRENVIK_CALL Seek1(unsigned long p, unsigned long) { return Seek(g_host[1], 
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const wchar_t* path) {
-    std::vector<uint8_t> out;
-    HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return out;
-    DWORD size = GetFileSize(f, nullptr);
-    out.resize(size);
-    DWORD got = 0;
-    if (size && (!ReadFile(f, out.data(), size, &got, nullptr) || got != size)) out.clear();
-    CloseHandle(f);
-    return out;
-}
+std::vector<uint8_t> ReadWholeFile(const wchar_t* path) { return testsupport::ReadBytes(path); }
 
 bool UseFile(int slot, const wchar_t* path) {
     HostData& d = g_host[slot];
@@ -105,27 +98,9 @@ HostWindow& SharedHost(int width, int height) {
 }
 
 std::vector<uint32_t> CaptureWindow(HWND w, int width, int height) {
-    std::vector<uint32_t> out(size_t(width) * size_t(height));
-    HDC wdc = GetDC(w);
-    HDC mdc = CreateCompatibleDC(wdc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mdc, bmp);
-    BitBlt(mdc, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::memcpy(out.data(), bits, out.size() * 4);
-    SelectObject(mdc, old);
-    DeleteObject(bmp);
-    DeleteDC(mdc);
-    ReleaseDC(w, wdc);
-    for (uint32_t& p : out) p &= 0xffffff;
-    return out;
+    std::vector<uint32_t> px = testsupport::CaptureWindowDC(w, width, height).pixels;
+    px.resize(size_t(width) * size_t(height));  // black when it could not be read
+    return px;
 }
 
 int ColourDistance(uint32_t a, uint32_t b) {

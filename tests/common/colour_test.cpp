@@ -69,6 +69,35 @@ TEST(Colour, NegativeHeightFlips) {
     EXPECT_EQ(down[0], (74 * 150) >> 6);  // the last source row (Y 166) comes first
 }
 
+// Every chroma pair, each with four lumas spread over the whole range: the
+// picture converter gives what the per-pixel arithmetic gives.
+TEST(Colour, PictureMatchesThePixelArithmeticForEveryChroma) {
+    const int w = 520, h = 512;  // 520: a tail of eight pixels past the last sixteen
+    std::vector<uint8_t> y(size_t(w) * h), u(size_t(w / 2) * (h / 2)), v(u.size());
+    for (int by = 0; by < h / 2; ++by)
+        for (int bx = 0; bx < w / 2; ++bx) {
+            u[size_t(by * (w / 2) + bx)] = uint8_t(bx);
+            v[size_t(by * (w / 2) + bx)] = uint8_t(by);
+            for (int k = 0; k < 4; ++k)
+                y[size_t((2 * by + k / 2) * w + 2 * bx + k % 2)] = uint8_t(bx * 7 + by * 13 + k * 64);
+        }
+    media::YuvPlanes planes{y.data(), u.data(), v.data(), w, w / 2};
+    std::vector<uint8_t> out(size_t(w) * h * 4, 0xAB);
+    ASSERT_TRUE(media::YuvToRgb32(planes, w, h, out.data(), out.size()));
+    int wrong = 0;
+    for (int row = 0; row < h && wrong < 5; ++row)
+        for (int x = 0; x < w && wrong < 5; ++x) {
+            uint8_t r, g, b;
+            const size_t c = size_t(row / 2 * (w / 2) + x / 2);
+            media::YuvPixelToRgb(y[size_t(row * w + x)], u[c], v[c], &r, &g, &b);
+            const uint8_t* px = &out[(size_t(row) * w + x) * 4];
+            if (px[0] != b || px[1] != g || px[2] != r || px[3] != 0) {
+                ADD_FAILURE() << "pixel " << x << "," << row;
+                ++wrong;
+            }
+        }
+}
+
 TEST(Colour, RefusesBadSizesWithoutWriting) {
     Picture p;
     std::vector<uint8_t> out(32, 0xAB);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -252,6 +253,63 @@ TEST(FrameReader, BufferedFramesNeedNoFurtherReads) {
     EXPECT_EQ(got.size(), 5u);
     // One read brought the bytes, one found the gap, one more confirmed the end.
     EXPECT_LE(src.reads_, 3);
+}
+
+// A socket as the live player reads it: each read hands out the next chunk
+// that arrived; a read with nothing left is where a socket would wait for the
+// bytes behind the frame.
+class SocketLikeSource : public media::ByteSource {
+public:
+    explicit SocketLikeSource(std::vector<std::vector<uint8_t>> chunks) : chunks_(chunks.begin(), chunks.end()) {}
+    size_t Read(uint8_t* dst, size_t n) override {
+        if (chunks_.empty()) {
+            waited_ = true;
+            return 0;
+        }
+        auto& c = chunks_.front();
+        size_t take = std::min(n, c.size());
+        std::memcpy(dst, c.data(), take);
+        c.erase(c.begin(), c.begin() + long(take));
+        if (c.empty()) chunks_.pop_front();
+        return take;
+    }
+    bool waited_ = false;
+
+private:
+    std::deque<std::vector<uint8_t>> chunks_;
+};
+
+TEST(FrameReader, LiveFrameIsDeliveredWithoutWaitingForTheBytesBehindIt) {
+    auto p = Frame(media::kFrameVideo1, 70, 7, 0, 0x10);
+    auto key = Frame(media::kFrameKey, 3000, 8, 0, 0x20);
+    auto next = Frame(media::kFrameVideo1, 1500, 9);
+    std::vector<uint8_t> two(p);
+    Append(&two, Frame(media::kFrameAudio, 164, 10));
+    std::vector<uint8_t> p_and_part(p);
+    p_and_part.insert(p_and_part.end(), next.begin(), next.begin() + 1000);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> chunks;  // as they arrive
+        std::vector<uint32_t> times;                // the frames due without a wait
+    } cases[] = {
+        {"one small picture", {p}, {7}},
+        {"a picture and under 2 KB of the next", {p_and_part}, {7}},
+        {"two frames in one arrival", {two}, {7, 10}},
+        {"a picture larger than the buffer in segments", {{key.begin(), key.begin() + 1460},
+                                                          {key.begin() + 1460, key.begin() + 2920},
+                                                          {key.begin() + 2920, key.end()}}, {8}},
+    };
+    for (const Case& c : cases) {
+        SocketLikeSource src(c.chunks);
+        FrameReader reader(src);
+        std::vector<uint8_t> buf(media::kFrameBufferSize);
+        for (uint32_t t : c.times) {
+            media::FRAME_HEADER h;
+            ASSERT_EQ(reader.Next(&h, nullptr, buf.data(), buf.size()), FrameReader::kFrame) << c.what;
+            EXPECT_EQ(h.time, t) << c.what;
+            EXPECT_FALSE(src.waited_) << c.what << ": frame " << t;
+        }
+    }
 }
 
 class Recorder : public media::FrameTap {

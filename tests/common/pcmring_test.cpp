@@ -99,3 +99,17 @@ TEST(PcmRing, PushAndPopFromTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PcmRing, WaitForDataWakesOnAPushAndHoldsWhileEmpty) {
+    media::PcmRing ring(0);
+    EXPECT_FALSE(ring.WaitForData(20));  // nothing comes: holds for 20 ms, then no
+    const uint8_t block[64] = {1, 2, 3};
+    std::thread pusher([&] { ring.Push(block, sizeof block); });
+    EXPECT_TRUE(ring.WaitForData(10000));
+    pusher.join();
+    EXPECT_TRUE(ring.WaitForData(0));  // samples already there: no wait
+}
+
+}  // namespace

@@ -213,6 +213,18 @@ TEST_F(PictureDecoderTest, HeaderClaimingTooManyBytesStopsTheLoop) {
     EXPECT_EQ(g_fake.decodes, 1);
 }
 
+TEST_F(PictureDecoderTest, HeaderFillingTheFrameIsTheLastCall) {
+    media::PictureDecoder d(FakeEntry, 16, 8);
+    auto out = Out(d);
+    EXPECT_FALSE(d.Decode(kHeader16x8.data(), kHeader16x8.size(), out.data(), out.size()));
+    EXPECT_TRUE(AllZero(out)) << "no picture in the frame: black";
+    EXPECT_EQ(g_fake.lengths_seen, (std::vector<int32_t>{3})) << "the decoder was called with nothing left";
+    // The size it announced holds for the next frame.
+    const uint8_t p[] = {'P', 81, 90, 240};
+    EXPECT_TRUE(d.Decode(p, sizeof p, out.data(), out.size()));
+    EXPECT_TRUE(Flat(out, 81, 90, 240));
+}
+
 TEST_F(PictureDecoderTest, FailedInitialisationShowsBlack) {
     g_fake.init_result = -1;
     media::PictureDecoder d(FakeEntry, 16, 8);

@@ -5,15 +5,24 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/uistate.h"
+
 namespace guidriver {
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (cond()) return true;
-    if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return cond();
-    Sleep(10);
-  }
+HWND FocusOf(HWND h) {
+  GUITHREADINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gi)) return nullptr;
+  return gi.hwndFocus;
+}
+
+bool WaitForFocus(HWND h, int timeoutMs) {
+  return WaitUntil(
+      [&] {
+        HWND f = FocusOf(h);
+        return f && (f == h || IsChild(h, f));
+      },
+      timeoutMs);
 }
 
 // ---- processes
@@ -377,6 +386,76 @@ bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption
   return false;
 }
 
+// ---- the ui layer's state
+
+UiState QueryUiState(HWND form, int timeoutMs) {
+  UiState st;
+  auto ask = [&](WPARAM question, DWORD_PTR& r) {
+    r = 0;
+    return SendMessageTimeoutA(form, ui::UiStateMessage(), question, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                               static_cast<UINT>(timeoutMs), &r) != 0;
+  };
+  DWORD_PTR bits = 0;
+  if (!ask(ui::kAskState, bits) || !(bits & ui::kUiAnswers)) return st;
+  st.answers = true;
+  st.menuOpen = (bits & ui::kMenuOpen) != 0;
+  st.modal = (bits & ui::kModalRunning) != 0;
+  st.messageBox = (bits & ui::kMessageBoxOpen) != 0;
+  DWORD_PTR r = 0;
+  if (ask(ui::kAskModalForm, r)) st.modalForm = reinterpret_cast<HWND>(r);
+  if (ask(ui::kAskActiveForm, r)) st.activeForm = reinterpret_cast<HWND>(r);
+  return st;
+}
+
+HWND UiFormOf(DWORD pid) {
+  WindowQuery q;
+  q.pid = pid;
+  for (HWND h : FindTopWindows(q)) {
+    if (ClassOf(h) == "#32768") continue;
+    if (QueryUiState(h, 1000).answers) return h;
+  }
+  return nullptr;
+}
+
+bool WaitForMenuOpen(HWND form, int timeoutMs) {
+  return WaitUntil([&] { return QueryUiState(form).menuOpen; }, timeoutMs);
+}
+
+bool WaitForMenuClosed(HWND form, int timeoutMs) {
+  return WaitUntil([&] { return !QueryUiState(form).menuOpen; }, timeoutMs);
+}
+
+HWND WaitForModal(HWND form, int timeoutMs) {
+  HWND modal = nullptr;
+  WaitUntil([&] { return (modal = QueryUiState(form).modalForm) != nullptr; }, timeoutMs);
+  return modal;
+}
+
+HWND WaitForActiveForm(HWND form, const std::string& cls, int timeoutMs) {
+  HWND active = nullptr;
+  WaitUntil(
+      [&] {
+        active = QueryUiState(form).activeForm;
+        return active && ClassOf(active) == cls;
+      },
+      timeoutMs);
+  return active && ClassOf(active) == cls ? active : nullptr;
+}
+
+bool WaitForPostedTaken(HWND form, int timeoutMs) {
+  static LPARAM serial = 0;
+  const LPARAM mark = ++serial;
+  if (!PostMessageA(form, ui::UiStateMessage(), ui::kMark, mark)) return false;
+  return WaitUntil(
+      [&] {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskMark, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                   1000, &r) != 0 &&
+               static_cast<LPARAM>(r) == mark;
+      },
+      timeoutMs);
+}
+
 HWND WaitForPopupMenu(DWORD pid, int timeoutMs) {
   WindowQuery q;
   q.cls = "#32768";
@@ -414,6 +493,17 @@ bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index
     open();
     HWND menu = WaitForPopupMenu(pid);
     if (!menu) continue;
+    // What opened the menu may reach it after it opened (a button's release):
+    // the keys go only to a menu that took all of that and is still tracked.
+    if (HWND form = UiFormOf(pid)) {
+      if (!WaitForPostedTaken(form) || !QueryUiState(form).menuOpen) {
+        if (IsWindow(menu) && IsWindowVisible(menu)) {
+          ClosePopupMenu(menu);
+          WaitForWindowGone(menu);
+        }
+        continue;
+      }
+    }
     ChoosePopupMenuItem(menu, index, settleMs);
     if (WaitUntil(done, doneMs)) return true;
     if (IsWindow(menu) && IsWindowVisible(menu)) {

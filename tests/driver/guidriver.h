@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/capture.h"
+#include "tests/support/wait.h"
+
 namespace guidriver {
 
-// Polls cond every 10 ms until it holds or timeoutMs passed.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
+// Polls cond until it holds or timeoutMs passed; HoldsFor(ms, cond): cond
+// held for the whole time (the check that something does not happen).
+using testsupport::HoldsFor;
+using testsupport::WaitUntil;
 
 // A started program; killed by the destructor if it still runs.
 class Process {
@@ -65,6 +70,11 @@ struct ChildQuery {
 std::vector<HWND> FindChildren(HWND parent, const ChildQuery& q);
 HWND FindChild(HWND parent, const ChildQuery& q);
 HWND WaitForChild(HWND parent, const ChildQuery& q, int timeoutMs = 5000);
+
+// The window that has the keyboard focus in h's thread (null: none).
+HWND FocusOf(HWND h);
+// Waits until h or a child of it has the keyboard focus of its thread.
+bool WaitForFocus(HWND h, int timeoutMs = 5000);
 
 std::string ClassOf(HWND h);
 std::string GetText(HWND h);                  // WM_GETTEXT
@@ -124,6 +134,31 @@ std::string SelectedTreeItem(HWND tv);
 // The hint that a control shows (its tooltip's text); empty when none.
 std::string HintOf(HWND control);
 
+// ---- the state the program's ui layer tells (programs written against ui/)
+
+struct UiState {
+  bool answers = false;      // the window belongs to a ui program that answered
+  bool menuOpen = false;     // a popup menu or the menu bar is tracked
+  bool modal = false;        // a form's ShowModal loop runs
+  bool messageBox = false;   // a message box's loop runs
+  HWND modalForm = nullptr;  // the innermost modal form
+  HWND activeForm = nullptr;
+};
+// Asks a top-level form of the program (any one: the state is its GUI thread's).
+UiState QueryUiState(HWND form, int timeoutMs = 5000);
+// A visible top-level window of the process that answers; null when none does.
+HWND UiFormOf(DWORD pid);
+bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);
+bool WaitForMenuClosed(HWND form, int timeoutMs = 5000);
+// The form whose modal loop runs, once one runs; null after the time.
+HWND WaitForModal(HWND form, int timeoutMs = 5000);
+// Waits until this window class is the program's active window.
+HWND WaitForActiveForm(HWND form, const std::string& cls, int timeoutMs = 5000);
+// Waits until the program's GUI thread has taken every message posted to it
+// before this call (mouse and keys posted by this driver included): a mark
+// posted behind them comes back.
+bool WaitForPostedTaken(HWND form, int timeoutMs = 5000);
+
 // ---- message boxes and popup menus
 
 struct MessageBoxInfo {
@@ -150,28 +185,24 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
 // Opens a popup menu of process pid with `open`, chooses item `index` and
 // waits up to doneMs for `done`. A menu that closed without its choice is
 // opened again, up to `attempts` times: under wine a menu opened from posted
-// input can close on its own before the keys reach it.
+// input can close on its own before the keys reach it. In a ui program the
+// keys go only to a menu that is still tracked after it took the input that
+// opened it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          int settleMs = 0, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);
 
 // ---- pixels
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;   // 0x00RRGGBB, rows top-down
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-  bool Empty() const { return pixels.empty(); }
-  bool SaveBmp(const std::string& path) const;
-};
-// What the screen shows: the whole of it, a window, or a window's client area.
-Image CaptureScreen();
-Image CaptureWindow(HWND w);
-Image CaptureClient(HWND w);
+using testsupport::CaptureClient;
+using testsupport::CaptureScreen;
+using testsupport::CaptureWindow;
+using testsupport::Image;
+using testsupport::Rgb;
+
 bool SaveScreenshot(const std::string& path);
 // A window paints some time after its state changed: waits until the pixel
 // at a client point shows the colour.
 bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 10000);
-inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
 }  // namespace guidriver

@@ -6,22 +6,19 @@
 #include <cstring>
 #include <vector>
 
-#include "media/dshow/comptr.h"
+#include "com/comptr.h"
 #include "media/dshow/enums.h"
 #include "media/dshow/mediatype.h"
 #include "tests/dshow/testfilters.h"
+#include "tests/support/capture.h"
+#include "tests/support/hresult.h"
+#include "tests/support/wait.h"
 
-using dshow::ComPtr;
+using com::ComPtr;
 using dshow::MediaType;
 using namespace dshowtest;
 
 namespace {
-
-#define EXPECT_HR(expected, expr)                                                        \
-    do {                                                                                 \
-        HRESULT hr_ = (expr);                                                            \
-        EXPECT_EQ(HRESULT(expected), hr_) << #expr << " returned 0x" << std::hex << hr_; \
-    } while (0)
 
 IPin* const kSentinelPin = reinterpret_cast<IPin*>(uintptr_t(0xdeadbeef));
 
@@ -109,7 +106,7 @@ TEST_F(Com, PartialTypeMatching) {
 TEST_F(Com, FilterEnumeratesItsPins) {
     auto src = dshow::MakeFilter<TestSource>(64, 48, 10, true);
     ComPtr<IEnumPins> e;
-    ASSERT_EQ(S_OK, src->EnumPins(e.Receive()));
+    ASSERT_EQ(S_OK, src->EnumPins(e.Put()));
     IPin* pins[3] = {kSentinelPin, kSentinelPin, kSentinelPin};
     ULONG got = 99;
     EXPECT_HR(S_FALSE, e->Next(3, pins, &got));
@@ -123,7 +120,7 @@ TEST_F(Com, FilterEnumeratesItsPins) {
     EXPECT_HR(S_OK, e->Reset());
     EXPECT_HR(S_OK, e->Skip(1));
     ComPtr<IEnumPins> clone;
-    ASSERT_EQ(S_OK, e->Clone(clone.Receive()));
+    ASSERT_EQ(S_OK, e->Clone(clone.Put()));
     IPin* one = nullptr;
     EXPECT_HR(S_OK, clone->Next(1, &one, nullptr));
     EXPECT_EQ(static_cast<IPin*>(src->audio), one);
@@ -139,7 +136,7 @@ TEST_F(Com, PinInfoAndIds) {
     ASSERT_EQ(S_OK, src->video->QueryPinInfo(&info));
     EXPECT_STREQ(L"Video", info.achName);
     EXPECT_EQ(PINDIR_OUTPUT, info.dir);
-    EXPECT_EQ(static_cast<IBaseFilter*>(src.get()), info.pFilter);
+    EXPECT_EQ(static_cast<IBaseFilter*>(src.Get()), info.pFilter);
     info.pFilter->Release();
 
     LPWSTR id = nullptr;
@@ -171,7 +168,7 @@ TEST_F(Com, PinInfoAndIds) {
 TEST_F(Com, PinEnumeratesItsMediaTypes) {
     auto src = dshow::MakeFilter<TestSource>(64, 48, 10, false);
     ComPtr<IEnumMediaTypes> e;
-    ASSERT_EQ(S_OK, src->video->EnumMediaTypes(e.Receive()));
+    ASSERT_EQ(S_OK, src->video->EnumMediaTypes(e.Put()));
     AM_MEDIA_TYPE* types[2] = {};
     ULONG got = 99;
     EXPECT_HR(S_FALSE, e->Next(2, types, &got));
@@ -195,10 +192,10 @@ struct Graph {
     ComPtr<IMediaFilter> filter;
     bool Create() {
         if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                    builder.ReceiveVoid())))
+                                    builder.PutVoid())))
             return false;
-        builder.Query(IID_IMediaControl, &control);
-        builder.Query(IID_IMediaFilter, &filter);
+        builder.As(IID_IMediaControl, &control);
+        builder.As(IID_IMediaFilter, &filter);
         return control && filter;
     }
     ~Graph() {
@@ -211,8 +208,8 @@ TEST_F(Com, SourcePushesToSinkWhileRunningOnly) {
     ASSERT_TRUE(g.Create());
     auto src = dshow::MakeFilter<TestSource>(64, 48, 5, false);
     auto sink = dshow::MakeFilter<Sink>();
-    ASSERT_EQ(S_OK, g.builder->AddFilter(src.get(), L"Source"));
-    ASSERT_EQ(S_OK, g.builder->AddFilter(sink.get(), L"Sink"));
+    ASSERT_EQ(S_OK, g.builder->AddFilter(src.Get(), L"Source"));
+    ASSERT_EQ(S_OK, g.builder->AddFilter(sink.Get(), L"Sink"));
     ASSERT_EQ(S_OK, g.builder->ConnectDirect(src->video, &sink->pin, nullptr));
     IPin* peer = nullptr;
     ASSERT_EQ(S_OK, src->video->ConnectedTo(&peer));
@@ -226,8 +223,8 @@ TEST_F(Com, SourcePushesToSinkWhileRunningOnly) {
     EXPECT_TRUE(PumpUntil(3000, [&] { return sink->pin.received >= 10; }));
     ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
     int after_stop = sink->pin.received;
-    Sleep(100);
-    EXPECT_EQ(after_stop, sink->pin.received) << "samples arrived after Stop returned";
+    EXPECT_TRUE(testsupport::HoldsFor(100, [&] { return sink->pin.received == after_stop; }))
+        << "samples arrived after Stop returned";
 
     // A second run restarts the streaming thread.
     ASSERT_TRUE(SUCCEEDED(g.control->Run()));
@@ -242,8 +239,8 @@ TEST_F(Com, TransformOutputNeedsConnectedInput) {
     ASSERT_TRUE(g.Create());
     auto xf = dshow::MakeFilter<CopyTransform>();
     auto sink = dshow::MakeFilter<Sink>();
-    ASSERT_EQ(S_OK, g.builder->AddFilter(xf.get(), L"Copy"));
-    ASSERT_EQ(S_OK, g.builder->AddFilter(sink.get(), L"Sink"));
+    ASSERT_EQ(S_OK, g.builder->AddFilter(xf.Get(), L"Copy"));
+    ASSERT_EQ(S_OK, g.builder->AddFilter(sink.Get(), L"Sink"));
     EXPECT_HR(VFW_E_NOT_CONNECTED, xf->output()->Connect(&sink->pin, nullptr));
     MediaType out;
     EXPECT_HR(E_UNEXPECTED, xf->output()->GetMediaType(0, &out));
@@ -255,9 +252,9 @@ TEST_F(Com, TransformPassesSamplesThrough) {
     auto src = dshow::MakeFilter<TestSource>(64, 48, 5, false);
     auto xf = dshow::MakeFilter<CopyTransform>();
     auto sink = dshow::MakeFilter<Sink>();
-    g.builder->AddFilter(src.get(), L"Source");
-    g.builder->AddFilter(xf.get(), L"Copy");
-    g.builder->AddFilter(sink.get(), L"Sink");
+    g.builder->AddFilter(src.Get(), L"Source");
+    g.builder->AddFilter(xf.Get(), L"Copy");
+    g.builder->AddFilter(sink.Get(), L"Sink");
     ASSERT_EQ(S_OK, g.builder->ConnectDirect(src->video, xf->input(), nullptr));
     ASSERT_EQ(S_OK, g.builder->ConnectDirect(xf->output(), &sink->pin, nullptr));
     AM_MEDIA_TYPE mt;
@@ -288,27 +285,9 @@ HWND MakeHostWindow(int width, int height) {
 
 // Reads the window's pixels as 0x00RRGGBB, top row first.
 std::vector<uint32_t> Capture(HWND w, int width, int height) {
-    std::vector<uint32_t> out(size_t(width) * height);
-    HDC wdc = GetDC(w);
-    HDC mdc = CreateCompatibleDC(wdc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mdc, bmp);
-    BitBlt(mdc, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    std::memcpy(out.data(), bits, out.size() * 4);
-    SelectObject(mdc, old);
-    DeleteObject(bmp);
-    DeleteDC(mdc);
-    ReleaseDC(w, wdc);
-    for (uint32_t& p : out) p &= 0xffffff;
-    return out;
+    std::vector<uint32_t> px = testsupport::CaptureWindowDC(w, width, height).pixels;
+    px.resize(size_t(width) * size_t(height));  // black when it could not be read
+    return px;
 }
 
 bool ShowsBars(HWND w, int width, int height) {
@@ -333,28 +312,28 @@ TEST_F(Com, RendersBarsIntoOwnedWindowAndToneToSound) {
         ASSERT_TRUE(g.Create());
         auto src = dshow::MakeFilter<TestSource>(W, H, 20, true);
         auto xf = dshow::MakeFilter<CopyTransform>();
-        ASSERT_EQ(S_OK, g.builder->AddFilter(src.get(), L"Source"));
-        ASSERT_EQ(S_OK, g.builder->AddFilter(xf.get(), L"Copy"));
+        ASSERT_EQ(S_OK, g.builder->AddFilter(src.Get(), L"Source"));
+        ASSERT_EQ(S_OK, g.builder->AddFilter(xf.Get(), L"Copy"));
         // The GDI renderer, so that the picture can be read back; Render
         // reuses a renderer already in the graph.
         ComPtr<IBaseFilter> renderer;
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         renderer.ReceiveVoid()));
-        ASSERT_EQ(S_OK, g.builder->AddFilter(renderer.get(), L"Video Renderer"));
+                                         renderer.PutVoid()));
+        ASSERT_EQ(S_OK, g.builder->AddFilter(renderer.Get(), L"Video Renderer"));
         ASSERT_EQ(S_OK, g.builder->ConnectDirect(src->video, xf->input(), nullptr));
         ASSERT_TRUE(SUCCEEDED(g.builder->Render(xf->output())));
         IPin* peer = nullptr;
         ASSERT_EQ(S_OK, xf->output()->ConnectedTo(&peer));
         PIN_INFO info;
         peer->QueryPinInfo(&info);
-        EXPECT_EQ(renderer.get(), info.pFilter);
+        EXPECT_EQ(renderer.Get(), info.pFilter);
         info.pFilter->Release();
         peer->Release();
         HRESULT audio = g.builder->Render(src->audio);
         EXPECT_TRUE(SUCCEEDED(audio)) << std::hex << audio;
 
         ComPtr<IVideoWindow> vw;
-        ASSERT_EQ(S_OK, g.builder.Query(IID_IVideoWindow, &vw));
+        ASSERT_EQ(S_OK, g.builder.As(IID_IVideoWindow, &vw));
         vw->put_Owner(OAHWND(host));
         vw->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
         vw->put_MessageDrain(OAHWND(host));

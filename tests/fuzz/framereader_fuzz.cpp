@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/common/framereader.h"
+#include "tests/fuzz/pieces.h"
 
 namespace {
 
@@ -19,23 +20,13 @@ namespace {
 // size 0 is a gap ("nothing for now").
 class ChunkedSource : public media::ByteSource {
 public:
-    ChunkedSource(const std::vector<uint8_t>& data, std::vector<uint16_t> chunks)
-        : data_(data), chunks_(std::move(chunks)) {}
-    size_t Read(uint8_t* dst, size_t n) override {
-        size_t chunk = chunks_.empty() ? SIZE_MAX : chunks_[next_++ % chunks_.size()];
-        size_t take = std::min(std::min(n, chunk), data_.size() - pos_);
-        if (take > 0) std::memcpy(dst, data_.data() + pos_, take);
-        pos_ += take;
-        return take;
-    }
-    bool done() const { return pos_ == data_.size(); }
-    void Seek(size_t p) { pos_ = std::min(p, data_.size()); }
+    ChunkedSource(const std::vector<uint8_t>& data, std::vector<uint16_t> chunks) : pieces_(data, std::move(chunks)) {}
+    size_t Read(uint8_t* dst, size_t n) override { return pieces_.Read(dst, n); }
+    bool done() const { return pieces_.done(); }
+    void Seek(size_t p) { pieces_.Seek(p); }
 
 private:
-    const std::vector<uint8_t>& data_;
-    std::vector<uint16_t> chunks_;
-    size_t next_ = 0;
-    size_t pos_ = 0;
+    fuzz::Pieces pieces_;
 };
 
 class CountingTap : public media::FrameTap {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/hostbook/Hostbook.h"
+#include "recorder/hostbook/hostbook.h"
 #include "ui/strconv.h"
 #include "ui/textsource.h"
 

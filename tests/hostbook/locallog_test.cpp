@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/hostbook/Locallog.h"
+#include "recorder/hostbook/locallog.h"
 #include "ui/classes.h"
 #include "ui/inifile.h"
 #include "ui/strconv.h"

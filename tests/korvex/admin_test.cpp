@@ -15,10 +15,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 const char* const kLevelPasswords = "--password 111111:1 --password 222222:2 --password 333333:3";
 
 // The recorder "Gate" at `port` (none for 0) and a second one, "Yard", at
@@ -56,7 +57,7 @@ class korvex_Admin : public KorvexSession {
   void StartBoth(const std::string& recorderArgs, bool withHost = true, const char* secondArgs = nullptr) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
     if (secondArgs && !rec2_.Start(secondArgs)) GTEST_SKIP() << "no second simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(withHost ? rec_.port : 0, secondArgs ? rec2_.port : 0)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(withHost ? rec_.port() : 0, secondArgs ? rec2_.port() : 0)));
   }
 
   // Opens the login dialog and types the password; returns the dialog.
@@ -226,8 +227,8 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     SCOPED_TRACE("level " + std::to_string(level));
     const int mark = rec_.Mark();
     ASSERT_NO_FATAL_FAILURE(LogIn(typed[level - 1]));
-    const std::string password(6, static_cast<char>('0' + level));
-    EXPECT_NE(rec_.Wait("login type=1 password=" + password + " result=accepted level=" + std::to_string(level),
+    // The log masks the password: the level granted tells which one came.
+    EXPECT_NE(rec_.Wait("login type=1 password=****** result=accepted level=" + std::to_string(level),
                         kWaitMs, mark),
               "");
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
@@ -240,8 +241,8 @@ TEST_F(korvex_Admin, EachLevelUnlocksItsControlsAndLogoutLocksThemAgain) {
     EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
     if (level == 3) {
       SaveScreenshot(OwnFolder() + "korvex_admin.bmp");
-      // Six characters reach the login request unchanged, zero-padded to eight.
-      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "333333333333" "0000");
+      // Six characters (masked in the log) reach the login request, zero-padded to eight.
+      EXPECT_EQ(Field(rec_.Wait("rx cmd=0x11f4", kWaitMs, mark), "hex"), "000011f40001" "************" "0000");
     }
 
     HWND menu = nullptr;
@@ -284,6 +285,7 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
 // A refusal shows its own text; a recorder that accepts the connection but
 // never answers the login ends as a failed connection, without a hang.
 TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
   if (IsSkipped()) return;
   struct Case {
@@ -339,6 +341,7 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
 // the fetch ends the session with its text, a longer record is cut to size
 // and the session stays in step.
 TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords));
   if (IsSkipped()) return;
   const char* faults[] = {"admin.wrong-reply", "admin.short-body=4346", "admin.silent"};
@@ -429,8 +432,7 @@ TEST_F(korvex_Admin, RebootClosesTheLiveWindowsOfThatRecorderOnly) {
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_INFO", "IDM_M69", "OK"));
   EXPECT_NE(rec_.Wait("stream-stop"), "") << "the administered recorder's window stayed live";
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(row[0]); }, kWaitMs));
-  Sleep(1000);
-  EXPECT_TRUE(ShowsColourBars(row[1])) << "the other recorder's window was closed";
+  EXPECT_TRUE(HoldsFor(1000, [&] { return ShowsColourBars(row[1]); })) << "the other recorder's window was closed";
   EXPECT_EQ(rec2_.Count("stream-stop"), 0);
   EXPECT_EQ(rec_.Count("reboot"), 1);
   EXPECT_EQ(rec2_.Count("reboot"), 0);

@@ -23,10 +23,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 
 std::string HostBook(int port) {
   return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
@@ -45,12 +46,13 @@ class korvex_Download : public KorvexSession {
   }
 
   void StartBoth(const std::string& recorderArgs) {
-    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + recorderArgs))
+    if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 --password 1234:3 " +
+                    recorderArgs))
       GTEST_SKIP() << "no simulated recorder";
     // A folder at the top of the drive: the folder chooser reaches it from its tree.
     downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
     ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
   }
 
   HWND DlgCtl(int id) {
@@ -170,8 +172,8 @@ class korvex_Download : public KorvexSession {
   // recorder's bytes; `bytes` of them when the download broke off.
   void ExpectFile(const Recording& r, size_t bytes) {
     std::string got, want;
-    ASSERT_TRUE(korvextest::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
-    ASSERT_TRUE(korvextest::ReadFile(r.path, want)) << r.path;
+    ASSERT_TRUE(testsupport::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(want.size(), r.size);
     ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
     korvex::STREAMFILEHEADER h;
@@ -193,7 +195,7 @@ class korvex_Download : public KorvexSession {
     EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
   }
 
-  std::vector<std::string> FolderFiles() { return korvextest::FilesIn(downFolder_); }
+  std::vector<std::string> FolderFiles() { return testsupport::FilesIn(downFolder_); }
 
   HWND dlg_ = nullptr;
   std::string downFolder_;
@@ -207,7 +209,7 @@ int korvex_Download::serial_ = 0;
 TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
-  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  const std::vector<Recording> recs = Recordings(rec_);
   ASSERT_EQ(recs.size(), 2u);
   ASSERT_NO_FATAL_FAILURE(LoginAdmin());
   ASSERT_NO_FATAL_FAILURE(OpenDialog());
@@ -233,8 +235,8 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   for (const Recording& r : recs) ExpectFile(r, r.size);
   EXPECT_EQ(FolderFiles().size(), 2u);
   // Both requests went out on one session of type 2, each answered with the file.
-  EXPECT_EQ(rec_.Count("login type=2 result=accepted"), 1);
-  EXPECT_EQ(Field(rec_.Wait("login type=2"), "password"), "1234");
+  // Only the administrator's password is accepted; the log masks it.
+  EXPECT_EQ(rec_.Count("login type=2 password=**** result=accepted"), 1);
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
   EXPECT_EQ(GetText(DlgCtl(downids::kFileNameLabel)), DownloadName(recs.back()));
@@ -244,7 +246,7 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   // One recording on each channel: the first is refused, the second breaks off.
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 2 --recordings 1"));
   if (IsSkipped()) return;
-  const std::vector<Recording> recs = Recordings(ControlPort(rec_));
+  const std::vector<Recording> recs = Recordings(rec_);
   ASSERT_EQ(recs.size(), 2u);
   ASSERT_GT(recs[1].size, 5000u);
   ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);

@@ -17,12 +17,15 @@
 
 #include "client/Filedown.h"
 #include "tests/driver/guidriver.h"
-#include "tests/korvex/recorderprocess.h"
+#include "tests/support/capture.h"
+#include "tests/support/files.h"
+#include "tests/support/recsim.h"
 #include "tests/korvex/recordings.h"
 #include "recorder/records/streamfileheader.h"
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
@@ -33,15 +36,11 @@ class korvex_FileDown : public ::testing::Test {
   void SetUp() override {
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    char tmp[MAX_PATH];
-    GetTempPathA(sizeof tmp, tmp);
-    folder_ = std::string(tmp) + "kx-filedown-" + std::to_string(GetCurrentProcessId()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    CreateDirectoryA(folder_.c_str(), nullptr);
+    ASSERT_TRUE(temp_.Ok());
+    folder_ = temp_.Path();
+    folder_.pop_back();
   }
   void TearDown() override {
-    for (const std::string& name : Files()) DeleteFileA((folder_ + "\\" + name).c_str());
-    RemoveDirectoryA(folder_.c_str());
     rec_.Quit();
     WSACleanup();
   }
@@ -49,13 +48,13 @@ class korvex_FileDown : public ::testing::Test {
   void StartRecorder(const std::string& args) {
     if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 " + args))
       GTEST_SKIP() << "no simulated recorder";
-    recs_ = Recordings(ControlPort(rec_));
+    recs_ = Recordings(rec_);
   }
 
   DownloadJob Job() {
     DownloadJob job;
     job.host = "127.0.0.1";
-    job.port = rec_.port;
+    job.port = rec_.port();
     job.password = "1234";
     job.hostName = "Gate";
     job.folder = folder_;
@@ -108,12 +107,12 @@ class korvex_FileDown : public ::testing::Test {
     ASSERT_TRUE(ended) << "the thread did not end";
   }
 
-  std::vector<std::string> Files() { return korvextest::FilesIn(folder_); }
+  std::vector<std::string> Files() { return testsupport::FilesIn(folder_); }
 
   void ExpectFile(const Recording& r, size_t bytes) {
     std::string got, want;
-    ASSERT_TRUE(ReadWhole(folder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
-    ASSERT_TRUE(ReadWhole(r.path, want)) << r.path;
+    ASSERT_TRUE(testsupport::ReadFile(folder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
     korvex::STREAMFILEHEADER h;
     ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &h));
@@ -121,17 +120,6 @@ class korvex_FileDown : public ::testing::Test {
     EXPECT_EQ(h.record.file_size, r.size);
     EXPECT_EQ(h.host_name, "Gate");
     EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
-  }
-
-  static bool ReadWhole(const std::string& path, std::string& out) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    out.clear();
-    char buf[65536];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-    CloseHandle(f);
-    return true;
   }
 
   // The values a kind of update took, in order.
@@ -162,9 +150,10 @@ class korvex_FileDown : public ::testing::Test {
     EXPECT_EQ(Values(DownloadUpdate::CurrentFile).back(), 0);
   }
 
-  Recorder rec_;
+  Recsim rec_;
   std::vector<Recording> recs_;
-  std::string folder_;
+  testsupport::TempFolder temp_{"kx-filedown"};
+  std::string folder_;   // without a trailing separator
   std::vector<DownloadUpdate> updates_;
   std::vector<std::string> boxes_;
 };

@@ -85,7 +85,7 @@ class korvex_Main : public ::testing::Test {
   void Start(const std::string& hostBook = kHostBook) {
     ASSERT_TRUE(folder_.Ok());
     if (!hostBook.empty()) {
-      ASSERT_TRUE(korvextest::WriteFile(Book(), hostBook));
+      ASSERT_TRUE(testsupport::WriteFile(Book(), hostBook));
     }
     app_ = Process::Start(folder_.Exe(), "", folder_.Path());
     ASSERT_TRUE(app_.Valid());
@@ -254,9 +254,9 @@ TEST_F(korvex_Main, StartsBorderlessWithTheWallTheEngineGrants) {
   EXPECT_FALSE(IsShown(Ctl(mainids::kStatusPanel)));
 
   // Folders and serial-port defaults beside the program.
-  for (const char* f : {"Maps", "Mpeg", "Picture"}) EXPECT_TRUE(korvextest::IsFolder(folder_.Path() + f)) << f;
+  for (const char* f : {"Maps", "Mpeg", "Picture"}) EXPECT_TRUE(testsupport::IsFolder(folder_.Path() + f)) << f;
   std::string serial;
-  ASSERT_TRUE(korvextest::ReadFile(folder_.Path() + "SerialPort.ini", serial));
+  ASSERT_TRUE(testsupport::ReadFile(folder_.Path() + "SerialPort.ini", serial));
   EXPECT_EQ(serial,
             "[SerialPort]\r\nSerialPort=COM1\r\nBaudRate=2400\r\nDataBit=8\r\nParityBit=N\r\nStopBit=1\r\n"
             "DataStream=N\r\nActive=0\r\n");
@@ -341,7 +341,7 @@ TEST_F(korvex_Main, ClockLabelsRunAndShowEnglishTexts) {
 TEST_F(korvex_Main, DesignTextsStayWithoutTheStringSection) {
   ASSERT_TRUE(folder_.Ok());
   // A string file that holds other programs' texts but none of Korvex's.
-  ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "Languages\\English.lng",
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "Languages\\English.lng",
                                     "[Language]\r\nName=English\r\n\r\n[Dorrak]\r\nIDM_M1=elsewhere\r\n"));
   DeleteFileA((folder_.Path() + "Languages\\Deutsch.lng").c_str());
   ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
@@ -359,7 +359,7 @@ TEST_F(korvex_Main, DesignTextsStayWithoutTheStringSection) {
 TEST_F(korvex_Main, LanguageChangeReloadsTheTexts) {
   ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
   ASSERT_EQ(HintOf(Ctl(mainids::kPowerBtn)), English("ID_MAIN_POWER_BH"));
-  ASSERT_TRUE(korvextest::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
   ASSERT_TRUE(Sync(main_));
   EXPECT_EQ(HintOf(Ctl(mainids::kPowerBtn)), "Beenden");
@@ -405,7 +405,7 @@ TEST_F(korvex_Main, PowerButtonAsksAndEndsTheProgramLeavingTheHostBook) {
 
   ASSERT_NO_FATAL_FAILURE(ExitThroughPowerButton());
   std::string after;
-  ASSERT_TRUE(korvextest::ReadFile(Book(), after));
+  ASSERT_TRUE(testsupport::ReadFile(Book(), after));
   EXPECT_EQ(after, kHostBook);
 }
 
@@ -414,7 +414,7 @@ TEST_F(korvex_Main, HostBookDeclaredGb2312StartsAndStaysIntact) {
   ASSERT_NO_FATAL_FAILURE(LearnWallIndices());
   ASSERT_NO_FATAL_FAILURE(ExitThroughPowerButton());
   std::string after;
-  ASSERT_TRUE(korvextest::ReadFile(Book(), after));
+  ASSERT_TRUE(testsupport::ReadFile(Book(), after));
   EXPECT_EQ(after, kHostBookGb2312);
 }
 
@@ -447,7 +447,7 @@ TEST_F(korvex_Main, UnusableHostBookEndsStartUp) {
     EXPECT_EQ(code, 0u);
     if (!c.book.empty()) {
       std::string after;
-      ASSERT_TRUE(korvextest::ReadFile(Book(), after));
+      ASSERT_TRUE(testsupport::ReadFile(Book(), after));
       EXPECT_EQ(after, c.book);
     }
   }

@@ -3,12 +3,13 @@
 #include "client/Mainids.h"
 
 using namespace guidriver;
+using namespace testsupport;
 
 namespace korvextest {
 
 namespace {
 constexpr int kStartMs = 30000;
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 }  // namespace
 
 std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
@@ -44,7 +45,12 @@ void KorvexSession::TearDown() {
   if (app_.Running()) app_.Kill();
   rec_.Quit();
   rec2_.Quit();
+  SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", nullptr);
   WSACleanup();
+}
+
+void KorvexSession::ShortenRecorderWait(int ms) {
+  SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", std::to_string(ms).c_str());
 }
 
 void KorvexSession::StartKorvex(const std::string& hostBookXml) {

@@ -12,7 +12,8 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/programfolder.h"
-#include "tests/korvex/recorderprocess.h"
+#include "tests/support/capture.h"
+#include "tests/support/recsim.h"
 
 namespace korvextest {
 
@@ -31,6 +32,10 @@ struct HostSpec {
   std::vector<HostChannel> channels;
 };
 
+// How long Korvex waits for the recorder in the tests that wait out a silent
+// one (its own wait is 8 s).
+constexpr int kShortRecorderWaitMs = 2000;
+
 // Korvex.xml naming `hosts` in that order.
 std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect = 0);
 
@@ -42,11 +47,14 @@ class KorvexSession : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Korvex started after this waits `ms` for a recorder's connect or reply
+  // (KX_RECORDER_WAIT_MS in the environment it inherits).
+  void ShortenRecorderWait(int ms = kShortRecorderWaitMs);
   // Writes the host book and starts Korvex, up to its synchronised main window.
   void StartKorvex(const std::string& hostBookXml);
 
   HWND Ctl(int id);
-  HWND WaitForForm(const char* cls, int ms = kRecorderWaitMs);
+  HWND WaitForForm(const char* cls, int ms = testsupport::kRecsimWaitMs);
   // A click in a main-window button's middle, posted: the handler may open a modal window.
   void ClickButton(int id);
 
@@ -65,8 +73,8 @@ class KorvexSession : public ::testing::Test {
   // without its choice.
   void WindowMenu(int index, const std::string& opensForm = "");
 
-  Recorder rec_;
-  Recorder rec2_;
+  testsupport::Recsim rec_;
+  testsupport::Recsim rec2_;
   ProgramFolder folder_;
   guidriver::Process app_;
   HWND main_ = nullptr;

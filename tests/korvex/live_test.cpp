@@ -15,10 +15,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 
 std::string HostBook(int port, int autoReconnect) {
   return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
@@ -30,7 +31,7 @@ class korvex_Live : public KorvexSession {
 
   void StartBoth(const std::string& recorderArgs, int autoReconnect = 0) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port, autoReconnect)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), autoReconnect)));
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
@@ -84,7 +85,7 @@ class korvex_Live : public KorvexSession {
 };
 
 TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
-  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp"));
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --password 1234:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Yard", "1234"));
   ExpectPicture();
@@ -92,7 +93,8 @@ TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
 
   // The login and the stream open as the recorder received them.
   const std::string login = rec_.Wait("rx proto=tcp cmd=0x11f4");
-  EXPECT_EQ(Field(login, "hex"), "000011f400003132333400000000");
+  // The log masks the password; only "1234" is accepted.
+  EXPECT_EQ(Field(login, "hex"), "000011f40000********00000000");
   const std::string accepted = rec_.Wait("login result=accepted");
   const int session = std::atoi(Field(accepted, "session").c_str());
   ASSERT_GT(session, 0);
@@ -121,6 +123,7 @@ TEST_F(korvex_Live, RefusedLoginShowsTheRefusalText) {
 }
 
 TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.silent --login-timeout 60000"));
   if (IsSkipped()) return;
   const DWORD t0 = GetTickCount();
@@ -137,6 +140,7 @@ TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
 }
 
 TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--fault open.silent"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));

@@ -2,29 +2,10 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/driver/guidriver.h"
 
 namespace korvextest {
 namespace {
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = fd.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path + "\\");
-      else DeleteFileA(path.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
 
 bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
   WIN32_FIND_DATAA fd;
@@ -41,55 +22,12 @@ bool CopyMatching(const std::string& from, const std::string& pattern, const std
 
 }  // namespace
 
-ProgramFolder::ProgramFolder() {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  static int serial = 0;
-  path_ = std::string(temp) + "korvex-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) +
-          "-" + std::to_string(GetTickCount()) + "\\";
-  if (!CreateDirectoryA(path_.c_str(), nullptr)) return;
+ProgramFolder::ProgramFolder() : path_(folder_.Path()) {
+  if (!folder_.Ok()) return;
   const std::string bin = guidriver::OwnFolder();
   ok_ = CopyFileA((bin + "Korvex.exe").c_str(), Exe().c_str(), FALSE) && CopyMatching(bin, "*.dll", path_) &&
         CreateDirectoryA((path_ + "Languages").c_str(), nullptr) &&
         CopyMatching(bin + "Languages\\", "*.lng", path_ + "Languages\\");
-}
-
-ProgramFolder::~ProgramFolder() {
-  if (!path_.empty()) RemoveTree(path_);
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  bytes = s.str();
-  return true;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return names;
 }
 
 std::string English(const char* id) {

@@ -2,7 +2,8 @@
 // string files and a host book, under the temporary folder.
 #pragma once
 #include <string>
-#include <vector>
+
+#include "tests/support/files.h"
 
 namespace korvextest {
 
@@ -10,7 +11,6 @@ class ProgramFolder {
  public:
   // Copies Korvex.exe, the DLLs and Languages\ from the test's own folder.
   ProgramFolder();
-  ~ProgramFolder();
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
   bool Ok() const { return ok_; }
@@ -18,16 +18,11 @@ class ProgramFolder {
   std::string Exe() const { return path_ + "Korvex.exe"; }
 
  private:
+  testsupport::TempFolder folder_{"korvex"};
   std::string path_;
   bool ok_ = false;
 };
 
-bool WriteFile(const std::string& path, const std::string& bytes);
-bool ReadFile(const std::string& path, std::string& bytes);
-bool Exists(const std::string& path);
-bool IsFolder(const std::string& path);
-// Names of the files (not folders) in a folder.
-std::vector<std::string> FilesIn(const std::string& folder);
 // A text of the English string file, section "Korvex", read through the
 // string library beside the tests.
 std::string English(const char* id);

@@ -1,19 +1,14 @@
 #include "tests/korvex/recordings.h"
 
-#include <winsock2.h>
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
-
-#include "tests/korvex/recorderprocess.h"
 
 namespace korvextest {
 
 namespace {
 
-korvex::DVRTIME ParseTime(const std::string& s) {
-  korvex::DVRTIME t;
+proto::DVRTIME ParseTime(const std::string& s) {
+  proto::DVRTIME t;
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &se);
   t.year = static_cast<uint16_t>(y);
@@ -27,43 +22,21 @@ korvex::DVRTIME ParseTime(const std::string& s) {
 
 }  // namespace
 
-std::vector<Recording> Recordings(int controlPort) {
+std::vector<Recording> Recordings(testsupport::Recsim& rec) {
   std::vector<Recording> out;
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<u_short>(controlPort));
-  DWORD ms = 30000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-  std::vector<std::string> lines;
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    send(s, "recordings\n", 11, 0);
-    std::string line;
-    size_t want = 1;
-    char ch;
-    while (lines.size() < want && recv(s, &ch, 1, 0) == 1) {
-      if (ch != '\n') {
-        line += ch;
-        continue;
-      }
-      if (lines.empty()) want = 1 + static_cast<size_t>(std::atoi(line.c_str() + 3));
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  closesocket(s);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string l = " " + lines[i];
+  // The recorder answers once every recording is written.
+  const std::vector<std::string> lines = rec.ControlList("recordings", 25000);
+  for (const std::string& line : lines) {
+    const std::string l = " " + line;
     Recording r;
-    r.tag = static_cast<uint32_t>(std::strtoul(Field(l, "tag").c_str(), nullptr, 16));
-    r.channel = std::atoi(Field(l, "channel").c_str());
-    r.type = std::atoi(Field(l, "type").c_str());
-    r.disk = std::atoi(Field(l, "disk").c_str());
-    r.size = static_cast<uint32_t>(std::strtoul(Field(l, "size").c_str(), nullptr, 10));
-    r.start = ParseTime(Field(l, "start"));
-    r.end = ParseTime(Field(l, "end"));
-    r.path = Dos(l.substr(l.find(" path=") + 6));
+    r.tag = static_cast<uint32_t>(std::strtoul(testsupport::Field(l, "tag").c_str(), nullptr, 16));
+    r.channel = std::atoi(testsupport::Field(l, "channel").c_str());
+    r.type = std::atoi(testsupport::Field(l, "type").c_str());
+    r.disk = std::atoi(testsupport::Field(l, "disk").c_str());
+    r.size = static_cast<uint32_t>(std::strtoul(testsupport::Field(l, "size").c_str(), nullptr, 10));
+    r.start = ParseTime(testsupport::Field(l, "start"));
+    r.end = ParseTime(testsupport::Field(l, "end"));
+    r.path = testsupport::WinePath(l.substr(l.find(" path=") + 6));
     out.push_back(r);
   }
   return out;
@@ -89,7 +62,5 @@ std::string DownloadName(const Recording& r) {
                 r.start.day, r.start.hour, r.start.minute, r.start.second, r.channel, r.type, 2, 1);
   return s;
 }
-
-int ControlPort(Recorder& rec) { return std::atoi(Field(" " + rec.Control("port"), "control").c_str()); }
 
 }  // namespace korvextest

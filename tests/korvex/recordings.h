@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recorder/records/search.h"
+#include "tests/support/recsim.h"
 
 namespace korvextest {
 
@@ -14,20 +15,16 @@ struct Recording {
   uint32_t tag = 0;
   int channel = 0, type = 0, disk = 0;
   uint32_t size = 0;
-  korvex::DVRTIME start, end;
+  proto::DVRTIME start, end;
   std::string path;  // Windows path of the recorder's file
 };
 
 // The list of the control command `recordings`, in the recorder's order.
-std::vector<Recording> Recordings(int controlPort);
+std::vector<Recording> Recordings(testsupport::Recsim& rec);
 // The tests run the recorder with audio 1, quality 2, full frame rate, PAL
 // and D1: the record a search lists for a recording, and the name its
 // download gets.
 korvex::RECORDINFO RecordOf(const Recording& r);
 std::string DownloadName(const Recording& r);
-
-// The control port of a running recorder.
-class Recorder;
-int ControlPort(Recorder& rec);
 
 }  // namespace korvextest

@@ -16,10 +16,11 @@
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 
 std::string HostBook(int port) {
   std::vector<HostChannel> channels;
@@ -32,7 +33,7 @@ struct Recording {
   std::string tag, channel, start, end, type, disk, size;
 };
 
-std::vector<Recording> Recordings(Recorder& rec) {
+std::vector<Recording> Recordings(Recsim& rec) {
   std::vector<Recording> out;
   for (const std::string& listed : rec.ControlList("recordings")) {
     const std::string line = " " + listed;
@@ -56,7 +57,7 @@ class korvex_Records : public KorvexSession {
 
   void StartBoth(const std::string& recorderArgs) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
@@ -81,12 +82,10 @@ class korvex_Records : public KorvexSession {
     return FindChild(float_, q);
   }
 
-  // Two pictures of window 1 some time apart are the same.
+  // Window 1 shows the same picture for a while.
   bool PictureHolds() {
     const Image a = CaptureClient(first_);
-    Sleep(1200);
-    const Image b = CaptureClient(first_);
-    return !a.Empty() && a.pixels == b.pixels;
+    return !a.Empty() && HoldsFor(1200, [&] { return CaptureClient(first_).pixels == a.pixels; });
   }
 
   // Logged in, the condition dialog opened from window 1's menu, channels
@@ -208,8 +207,8 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_EQ(HintOf(playBtn), English("ID_FLOAT_STEP_BH"));
   EXPECT_EQ(HintOf(pauseBtn), English("ID_FLOAT_PLAY_BH"));
   EXPECT_TRUE(IsEnabled(playBtn));
-  Sleep(300);
-  EXPECT_TRUE(PictureHolds()) << "the picture moves while paused";
+  // Pictures already on their way may still show: the picture comes to rest.
+  EXPECT_TRUE(WaitUntil([&] { return PictureHolds(); }, 2000)) << "the picture moves while paused";
   const Image before = CaptureClient(first_);
   MouseClick(playBtn, 8, 8);
   ASSERT_TRUE(Sync(float_));
@@ -279,6 +278,7 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
 }
 
 TEST_F(korvex_Records, UnansweredSearchEndsTheAdministratorSession) {
+  ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.silent"));

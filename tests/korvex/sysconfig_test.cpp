@@ -21,27 +21,21 @@
 #include "recorder/config/sysconfig.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tests/support/hex.h"
 
 using namespace guidriver;
 using namespace korvextest;
+using namespace testsupport;
 namespace ids = sysconfigids;
 
 namespace {
 
-constexpr int kWaitMs = kRecorderWaitMs;
+constexpr int kWaitMs = kRecsimWaitMs;
 constexpr int kChannels = 4;
 
 std::string HostBook(int port) { return HostBookXml({{"Gate", "127.0.0.1", port, 4, {}}}); }
 
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
+std::string Hex(const uint8_t* p, size_t n) { return testsupport::Hex(p, n, ""); }
 
 template <size_t N>
 void Name(char (&field)[N], const std::string& text) {
@@ -181,7 +175,7 @@ class korvex_SysConfig : public KorvexSession {
     if (!rec_.Start("--channels " + std::to_string(kChannels))) GTEST_SKIP() << "no simulated recorder";
     ASSERT_TRUE(folder_.Ok());
     ASSERT_TRUE(WriteFile(folder_.Path() + "PTZProtocol.lst", "Pelco-D\r\nPelco-P\r\nSamsung\r\nPanasonic\r\nLilin\r\n"));
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port)));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
   }
 
   HWND Child(int id) {

@@ -363,13 +363,13 @@ TEST_F(DecoderContract, EntryLeavesItsArgumentsToTheCaller) {
         uint32_t args[4];
         bool succeeds;
     } kCases[] = {
-        {"init", {0, uint32_t(media::kDecoderInit), testing_pe::Word(&init), 0}, true},
+        {"init", {0, uint32_t(media::kDecoderInit), testsupport::Word(&init), 0}, true},
         {"unknown operation", {0, 7, 0, 0}, false},
         {"destroy without handle", {0, uint32_t(media::kDecoderDestroy), 0, 0}, false},
     };
     for (const auto& c : kCases) {
-        testing_pe::StackCall r =
-            testing_pe::CallCountingPops(reinterpret_cast<const void*>(lib_.entry()), c.args, 4);
+        testsupport::StackCall r =
+            testsupport::CallCountingPops(reinterpret_cast<const void*>(lib_.entry()), c.args, 4);
         EXPECT_EQ(r.popped, 0) << c.what;
         EXPECT_EQ(int32_t(r.result) >= 0, c.succeeds) << c.what;
     }

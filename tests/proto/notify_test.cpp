@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "tests/proto/bytes_util.h"
+#include "tests/support/hex.h"
 #include "recorder/proto/commands.h"
 #include "recorder/proto/notify.h"
 
 using namespace proto;
+using testsupport::Hex;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/proto/bytes_util.h"
+#include "tests/support/hex.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/dvrtime.h"
 #include "recorder/proto/login.h"
@@ -11,6 +11,7 @@
 #include "recorder/proto/stream.h"
 
 using namespace proto;
+using testsupport::Hex;
 
 namespace {
 

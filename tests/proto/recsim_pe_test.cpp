@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/pesocket.h"
+#include "tests/support/recsim.h"
 #include "media/common/framereader.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
@@ -71,69 +72,22 @@ protected:
     void SetUp() override {
         WSADATA wsa;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-        std::string unix_path = RECSIM_UNIX_PATH;
-        std::string dos_path = "Z:" + unix_path;
-        for (char& c : dos_path)
-            if (c == '/') c = '\\';
-        if (GetFileAttributesA(dos_path.c_str()) == INVALID_FILE_ATTRIBUTES)
-            GTEST_SKIP() << "no native simulator at " << unix_path;
-        std::string ready = "/tmp/kx-recsim-" + std::to_string(GetCurrentProcessId()) + ".ready";
-        ready_dos_ = "Z:" + ready;
-        for (char& c : ready_dos_)
-            if (c == '/') c = '\\';
-        DeleteFileA(ready_dos_.c_str());
-        // Wine starts a Unix program given by its Unix path.
-        std::string cmd = unix_path + " --transport udp --exit-after 120 --ready-file " + ready +
-                          " --group-port " + std::to_string(31000 + GetCurrentProcessId() % 1000 * 16);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            << GetLastError();
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        for (int i = 0; i < 100 && port_ == 0; ++i) {
-            if (FILE* f = std::fopen(ready_dos_.c_str(), "r")) {
-                int p = 0, c = 0;
-                if (std::fscanf(f, "port=%d control=%d", &p, &c) == 2) {
-                    port_ = uint16_t(p);
-                    control_ = uint16_t(c);
-                }
-                std::fclose(f);
-            }
-            if (port_ == 0) Sleep(50);
-        }
-        ASSERT_NE(port_, 0) << "the simulator did not get ready";
+        if (!testsupport::Recsim::Present()) GTEST_SKIP() << "no native simulator at " << testsupport::Recsim::Program();
+        std::string error;
+        ASSERT_TRUE(sim_.StartArgs({"--transport", "udp", "--group-port",
+                                std::to_string(31000 + GetCurrentProcessId() % 1000 * 16)},
+                               &error))
+            << error;
+        port_ = uint16_t(sim_.port());
     }
 
     void TearDown() override {
-        if (control_ != 0) {
-            Socket c(socket(AF_INET, SOCK_STREAM, 0));
-            sockaddr_in a = Loopback(control_);
-            if (connect(c.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-                send(c.get(), "quit\n", 5, 0);
-                char buf[16];
-                SetTimeout(c.get(), 2000);
-                recv(c.get(), buf, sizeof buf, 0);
-            }
-        }
-        DeleteFileA(ready_dos_.c_str());
+        sim_.Quit();
         WSACleanup();
     }
 
     // Sends one control command and returns its answer line.
-    std::string Control(const std::string& line) {
-        Socket c(socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in a = Loopback(control_);
-        if (connect(c.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "err connect";
-        std::string out = line + "\n";
-        send(c.get(), out.data(), int(out.size()), 0);
-        SetTimeout(c.get(), 5000);
-        std::string answer;
-        char ch;
-        while (recv(c.get(), &ch, 1, 0) == 1 && ch != '\n') answer += ch;
-        return answer;
-    }
+    std::string Control(const std::string& line) { return sim_.Control(line); }
 
     // Logs in a live session on *tcp; the session byte.
     uint8_t LoginLive(Socket* tcp) {
@@ -182,9 +136,8 @@ protected:
         return udp->get();
     }
 
+    testsupport::Recsim sim_;
     uint16_t port_ = 0;
-    uint16_t control_ = 0;
-    std::string ready_dos_;
 };
 
 TEST_F(RecsimFromWine, UdpStream) {

@@ -35,8 +35,8 @@ RECORDINFO Record(uint32_t tag, uint8_t channel) {
     r.audio = 1;
     r.record_type = 1;
     r.quality = 3;
-    r.start = DVRTIME{2026, 12, 13, 9, 5, 0};
-    r.end = DVRTIME{2026, 12, 13, 9, 5, 3};
+    r.start = proto::DVRTIME{2026, 12, 13, 9, 5, 0};
+    r.end = proto::DVRTIME{2026, 12, 13, 9, 5, 3};
     r.file_size = 123456;
     r.frame_rate = 2;
     r.video_standard = 1;
@@ -131,9 +131,9 @@ TEST(PlayList, NodesComeFromTheChosenRecordsInOrder) {
 }
 
 TEST(PlayList, TimesInThePlayersReckoning) {
-    EXPECT_EQ(RecordLongTime(DVRTIME{2000, 1, 1, 0, 0, 0}), 0u);
-    EXPECT_EQ(RecordLongTime(DVRTIME{2000, 1, 2, 0, 0, 1}), 86401u);
-    EXPECT_EQ(RecordLongTime(DVRTIME{2001, 1, 1, 0, 0, 0}), 366u * 86400u);
+    EXPECT_EQ(RecordLongTime(proto::DVRTIME{2000, 1, 1, 0, 0, 0}), 0u);
+    EXPECT_EQ(RecordLongTime(proto::DVRTIME{2000, 1, 2, 0, 0, 1}), 86401u);
+    EXPECT_EQ(RecordLongTime(proto::DVRTIME{2001, 1, 1, 0, 0, 0}), 366u * 86400u);
 }
 
 TEST(PlayList, FreeingStopsAtTheCount) {

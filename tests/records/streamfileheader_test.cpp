@@ -119,6 +119,17 @@ TEST(StreamFileHeader, ReadersNeedTheMagicAndAllBytes) {
     EXPECT_FALSE(korvex::DecodeStreamFileHeader(out.data(), out.size(), &h));
 }
 
+TEST(StreamFileHeader, ACardFieldWithoutTerminatorReadsAsTwentyCharacters) {
+    auto out = Encode(korvex::MakeDownloadHeader(Example(), "Depot", nullptr));
+    for (size_t i = 180; i < 201; ++i) out[i] = uint8_t('0' + i % 10);
+    STREAMFILEHEADER h;
+    ASSERT_TRUE(korvex::DecodeStreamFileHeader(out.data(), out.size(), &h));
+    EXPECT_EQ(h.card_number, "01234567890123456789");
+    std::vector<uint8_t> want = Slice(out, 180, 20);
+    want.push_back(0);
+    EXPECT_EQ(Slice(Encode(h), 180, 21), want) << "written back terminated";
+}
+
 #if defined(_WIN32) && !defined(_WIN64)
 // The downloader writes its open file's handle, a pointer-sized value, into
 // the 32-bit field: on the 32-bit target that is the whole handle, and the

@@ -8,7 +8,7 @@ namespace {
 
 using korvex::StreamFileInfo;
 
-StreamFileInfo Info(korvex::DVRTIME t, int ch, int type, int standard, int quality, int resolution, int audio,
+StreamFileInfo Info(proto::DVRTIME t, int ch, int type, int standard, int quality, int resolution, int audio,
                     int rate) {
     StreamFileInfo i;
     i.start = t;

@@ -10,6 +10,7 @@
 #include "recorder/config/config_exchange.h"
 #include "recorder/proto/dvrtime.h"
 #include "tests/sim/simfixture.h"
+#include "tests/support/hex.h"
 
 namespace simtest {
 namespace {
@@ -46,15 +47,7 @@ protected:
         EXPECT_TRUE(korvex::ReadTimeReply(Recv(), &date, &time)) << "session out of step";
     }
 
-    static std::string Hex(const uint8_t* p, size_t n) {
-        static const char* digits = "0123456789abcdef";
-        std::string out;
-        for (size_t i = 0; i < n; ++i) {
-            out += digits[p[i] >> 4];
-            out += digits[p[i] & 15];
-        }
-        return out;
-    }
+    static std::string Hex(const uint8_t* p, size_t n) { return testsupport::Hex(p, n, ""); }
 
     simnet::Fd admin_;
 };

@@ -25,8 +25,8 @@ TEST_F(SimTest, ControlCommands) {
     simnet::Fd fd = LoginSession(port(), proto::kLoginTalk, "pw", &reply);
     ASSERT_TRUE(fd.valid());
     std::string line = control().Wait("login type=3 from=" + mark.substr(3));
-    EXPECT_NE(line.find("password=pw"), std::string::npos) << line;
-    EXPECT_EQ(control().Count("rx proto=tcp name=login len=14 hex=000011f400037077000000000000"), 1u);
+    EXPECT_NE(line.find("password=**"), std::string::npos) << line;
+    EXPECT_EQ(control().Count("rx proto=tcp name=login len=14 hex=000011f40003****000000000000"), 1u);
     EXPECT_EQ(control().Command("wait nothing-like-this timeout=100"), "err timeout");
     auto sessions = control().Lines("sessions");
     ASSERT_EQ(sessions.size(), 1u);

@@ -38,7 +38,7 @@ TEST_F(SimTest, LoginOfEveryTypeGrantsThePasswordsLevel) {
         }
     }
     EXPECT_EQ(bytes.size(), open.size()) << "session bytes must differ while sessions live";
-    EXPECT_EQ(Count("login type=1 password=222222 result=accepted level=2"), 1u);
+    EXPECT_EQ(Count("login type=1 password=****** result=accepted level=2"), 1u);
     EXPECT_EQ(control().Lines("sessions").size(), open.size());
 }
 

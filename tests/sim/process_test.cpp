@@ -11,7 +11,7 @@
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
 #include "tests/sim/simclient.h"
-#include "tests/sim/simprocess.h"
+#include "tests/support/recsim.h"
 #include "tests/sim/xvidprobe.h"
 
 namespace simtest {
@@ -27,33 +27,34 @@ uint32_t NowLongTime() {
 }
 
 std::string TempPath(const char* name) {
-    return std::string(::testing::TempDir()) + "recsim-" + std::to_string(getpid()) + "-" + name;
+    static testsupport::TempFolder folder("recsim");
+    return folder.File(name);
 }
 
 TEST(RecsimProcess, HelpAndBadOptions) {
     std::string out;
-    EXPECT_EQ(RunToEnd({"--help"}, 5000, &out), 0);
+    EXPECT_EQ(testsupport::RunRecsimToEnd({"--help"}, 5000, &out), 0);
     EXPECT_NE(out.find("usage: recsim"), std::string::npos);
     out.clear();
-    EXPECT_EQ(RunToEnd({"--channels", "0"}, 5000, &out), 2);
+    EXPECT_EQ(testsupport::RunRecsimToEnd({"--channels", "0"}, 5000, &out), 2);
     EXPECT_NE(out.find("--channels"), std::string::npos) << out;
     out.clear();
-    EXPECT_EQ(RunToEnd({"--fault", "login.explode"}, 5000, &out), 1);
+    EXPECT_EQ(testsupport::RunRecsimToEnd({"--fault", "login.explode"}, 5000, &out), 1);
     EXPECT_NE(out.find("unknown fault"), std::string::npos) << out;
 }
 
 TEST(RecsimProcess, ReadyFileAndExitAfter) {
     const std::string ready = TempPath("ready");
     std::remove(ready.c_str());
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--ready-file", ready, "--exit-after", "1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--ready-file", ready, "--exit-after", "1"}, &error)) << error;
     std::ifstream in(ready);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "port=" + std::to_string(sim.port()) + " control=" + std::to_string(sim.control_port()));
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sim.Wait(3000), 0);
+    EXPECT_EQ(sim.WaitExit(3000), 0);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
     std::remove(ready.c_str());
 }
@@ -61,9 +62,9 @@ TEST(RecsimProcess, ReadyFileAndExitAfter) {
 TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
     const std::string log_path = TempPath("live.log");
     std::remove(log_path.c_str());
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--channels", "4", "--password", "123456:2", "--log", log_path}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--channels", "4", "--password", "123456:2", "--log", log_path}, &error)) << error;
     proto::LOGINREPLY login;
     simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "123456", &login);
     ASSERT_TRUE(tcp.valid());
@@ -117,9 +118,9 @@ TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
 }
 
 TEST(RecsimProcess, NtscOverTcpAtThirtyPicturesASecond) {
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--standard", "ntsc", "--transport", "tcp"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--standard", "ntsc", "--transport", "tcp"}, &error)) << error;
     proto::LOGINREPLY login;
     simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "x", &login);
     ASSERT_TRUE(tcp.valid());
@@ -151,9 +152,9 @@ TEST(RecsimProcess, PictureSizeFollowsStandardAndResolution) {
     } cases[] = {{"pal", "0", 352, 288}, {"ntsc", "0", 352, 240}, {"pal", "1", 704, 576}, {"ntsc", "1", 704, 480}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.standard) + " " + c.resolution);
-        SimProcess sim;
+        testsupport::Recsim sim;
         std::string error;
-        ASSERT_TRUE(sim.Start({"--standard", c.standard, "--resolution", c.resolution, "--transport", "tcp"}, &error))
+        ASSERT_TRUE(sim.StartArgs({"--standard", c.standard, "--resolution", c.resolution, "--transport", "tcp"}, &error))
             << error;
         proto::LOGINREPLY login;
         simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "x", &login);
@@ -174,15 +175,55 @@ TEST(RecsimProcess, PictureSizeFollowsStandardAndResolution) {
 }
 
 TEST(RecsimProcess, QuitOverTheControlSocket) {
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--fault", "login.refuse=2 type=1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--fault", "login.refuse=2 type=1"}, &error)) << error;
     proto::LOGINREPLY login;
     simnet::Fd admin = LoginSession(uint16_t(sim.port()), proto::kLoginAdmin, "x", &login);
     EXPECT_FALSE(proto::LoginAccepted(login));
     Control control(uint16_t(sim.control_port()));
     EXPECT_EQ(control.Command("quit"), "ok");
     EXPECT_EQ(sim.Stop(5000), 0);
+}
+
+TEST(RecsimProcess, TheLogNeverHoldsAPassword) {
+    const std::string log = TempPath("passwords.log");
+    std::remove(log.c_str());
+    testsupport::Recsim sim;
+    std::string error;
+    ASSERT_TRUE(sim.StartArgs({"--password", "Kx7q2w:3", "--log", log}, &error)) << error;
+    struct Case {
+        const char* password;
+        bool accepted;
+        const char* line;
+    } cases[] = {
+        {"Kx7q2w", true, "login peer="},
+        {"Zr9Pb4mY", false, "login peer="},
+        {"Zr9Pb4mYextra", false, "login peer="},
+    };
+    for (const Case& c : cases) {
+        proto::LOGINREPLY reply;
+        simnet::Fd fd = LoginSession(uint16_t(sim.port()), proto::kLoginAdmin, c.password, &reply);
+        ASSERT_TRUE(fd.valid()) << c.password;
+        EXPECT_EQ(proto::LoginAccepted(reply), c.accepted) << c.password;
+    }
+    Control control(uint16_t(sim.control_port()));
+    EXPECT_EQ(control.Command("quit"), "ok");
+    EXPECT_EQ(sim.Stop(5000), 0);
+
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find("login peer="), std::string::npos) << text;
+    EXPECT_NE(text.find("type=1 password=****** result=accepted"), std::string::npos) << text;
+    EXPECT_NE(text.find("type=1 password=******** result=refused"), std::string::npos) << text;
+    // The request's bytes: the password characters masked, the padding kept.
+    EXPECT_NE(text.find("hex=000011f40001************0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("hex=000011f40001****************"), std::string::npos) << text;
+    for (const char* secret : {"Kx7q2w", "Zr9Pb4mY", "4b78377132", "5a7239"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    std::remove(log.c_str());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
 #include "tests/sim/simfixture.h"
-#include "tests/sim/simprocess.h"
+#include "tests/support/recsim.h"
 #include "tests/sim/xvidprobe.h"
 
 namespace simtest {
@@ -23,16 +23,16 @@ namespace {
 struct Listed {
     uint32_t tag = 0;
     int channel = 0;
-    korvex::DVRTIME start, end;
+    proto::DVRTIME start, end;
     uint32_t size = 0;
     std::string card;
     std::string path;
 };
 
-korvex::DVRTIME ParseTime(const std::string& text) {
+proto::DVRTIME ParseTime(const std::string& text) {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     std::sscanf(text.c_str(), "%u-%u-%uT%u:%u:%u", &y, &mo, &d, &h, &mi, &s);
-    korvex::DVRTIME t;
+    proto::DVRTIME t;
     t.year = uint16_t(y);
     t.month = uint8_t(mo);
     t.day = uint8_t(d);
@@ -64,13 +64,10 @@ std::vector<Listed> ListRecordings(Control& control) {
     return out;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> FileBytes(const std::string& path) { return testsupport::ReadBytes(path); }
 
-korvex::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
-    korvex::DVRTIME t;
+proto::DVRTIME Time(uint16_t year, uint8_t month, uint8_t day) {
+    proto::DVRTIME t;
     t.year = year;
     t.month = month;
     t.day = day;
@@ -96,7 +93,7 @@ bool Search(int fd, const std::vector<uint8_t>& request, std::vector<korvex::REC
     return true;
 }
 
-std::vector<uint8_t> Query(uint16_t mask, korvex::DVRTIME start, korvex::DVRTIME end, const char* card = nullptr) {
+std::vector<uint8_t> Query(uint16_t mask, proto::DVRTIME start, proto::DVRTIME end, const char* card = nullptr) {
     korvex::SearchQuery q;
     q.start = start;
     q.end = end;
@@ -174,13 +171,13 @@ TEST_F(RecordTest, RecordingsAreListedWithTheirFiles) {
 TEST_F(RecordTest, SearchByTimeAndChannels) {
     Start();
     simnet::Fd admin = Session(proto::kLoginAdmin);
-    const korvex::DVRTIME all_from = Time(2000, 1, 1), all_to = Time(2099, 12, 31);
+    const proto::DVRTIME all_from = Time(2000, 1, 1), all_to = Time(2099, 12, 31);
     // The second slot of recordings: every channel recorded at the same time.
     const Listed& second = Find(0x00010002);
     struct Case {
         const char* what;
         uint16_t mask;
-        korvex::DVRTIME from, to;
+        proto::DVRTIME from, to;
         size_t want;
     } cases[] = {
         {"all channels", 0, all_from, all_to, 8},
@@ -217,7 +214,7 @@ TEST_F(RecordTest, SearchByTimeAndChannels) {
 TEST_F(RecordTest, SearchByCardNumber) {
     Start();
     simnet::Fd admin = Session(proto::kLoginAdmin);
-    const korvex::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
+    const proto::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
     std::vector<korvex::RECORDINFO> got;
     ASSERT_TRUE(Search(admin.get(), Query(0, from, to, "12345"), &got));
     EXPECT_EQ(got.size(), 4u);
@@ -378,9 +375,10 @@ TEST_F(RecordTest, SilentSearch) {
 }
 
 TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
-    std::string pattern = ::testing::TempDir() + "recsim_recordings_XXXXXX";
-    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr);
-    const std::string dir = pattern;
+    testsupport::TempFolder folder("recsim_recordings");
+    ASSERT_TRUE(folder.Ok());
+    std::string dir = folder.Path();
+    dir.pop_back();
     StartSim({"--channels", "1", "--recordings", "3", "--recording-seconds", "2", "--recordings-dir", dir,
               "--recording-card", "777"});
     const std::vector<Listed> listed = ListRecordings(control());
@@ -392,8 +390,6 @@ TEST_F(RecordTest, RecordingsGoWhereTheyAreAsked) {
     EXPECT_EQ(listed[1].card, "777");
     server_->Stop();
     EXPECT_EQ(FileBytes(listed[0].path).size(), listed[0].size) << "a folder given stays as it is";
-    for (const Listed& l : listed) ::unlink(l.path.c_str());
-    ::rmdir(dir.c_str());
 }
 
 }  // namespace
@@ -404,9 +400,9 @@ namespace {
 
 // The program's recordings hold the encoded test picture from the recording's start time on.
 TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
-    SimProcess sim;
+    testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.Start({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--channels", "2", "--recordings", "1", "--recording-seconds", "1"}, &error)) << error;
     Control control(uint16_t(sim.control_port()));
     const std::vector<Listed> listed = ListRecordings(control);
     ASSERT_EQ(listed.size(), 2u);
@@ -435,7 +431,7 @@ TEST(RecsimRecordings, DownloadOfAnEncodedRecording) {
     EXPECT_EQ(w, 352);
     EXPECT_EQ(ht, 288);
     EXPECT_EQ(control.Command("quit"), "ok");
-    EXPECT_EQ(sim.Wait(5000), 0);
+    EXPECT_EQ(sim.WaitExit(5000), 0);
     EXPECT_TRUE(FileBytes(l.path).empty()) << "the run's own folder is removed";
 }
 

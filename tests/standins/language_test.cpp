@@ -11,6 +11,8 @@
 
 #include "outside/language/language.h"
 #include "tests/standins/testutil.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -40,18 +42,18 @@ protected:
     void TearDown() override { Unload(); }
 
     void Install(const std::map<std::wstring, std::string>& files, const char* setting = nullptr) {
-        ASSERT_FALSE(dir_.path().empty());
+        ASSERT_FALSE(dir_.WPath().empty());
         ASSERT_TRUE(CopyFileW((testutil::ExeFolder() + L"language.dll").c_str(), DllPath().c_str(), FALSE));
         if (!files.empty()) {
-            ASSERT_TRUE(CreateDirectoryW((dir_.path() + L"Languages").c_str(), nullptr));
+            ASSERT_TRUE(CreateDirectoryW((dir_.WPath() + L"Languages").c_str(), nullptr));
         }
-        for (const auto& f : files) ASSERT_TRUE(testutil::WriteBytes(dir_.path() + L"Languages\\" + f.first, f.second));
+        for (const auto& f : files) ASSERT_TRUE(testsupport::WriteFile(dir_.WPath() + L"Languages\\" + f.first, f.second));
         if (setting) SetSetting(setting);
     }
 
-    void SetSetting(const std::string& text) { ASSERT_TRUE(testutil::WriteBytes(SettingPath(), text)); }
-    std::wstring DllPath() const { return dir_.path() + L"language.dll"; }
-    std::wstring SettingPath() const { return dir_.path() + L"language.ini"; }
+    void SetSetting(const std::string& text) { ASSERT_TRUE(testsupport::WriteFile(SettingPath(), text)); }
+    std::wstring DllPath() const { return dir_.WPath() + L"language.dll"; }
+    std::wstring SettingPath() const { return dir_.WPath() + L"language.ini"; }
 
     void Load() { LoadFrom(DllPath()); }
 
@@ -80,7 +82,7 @@ protected:
         return s ? s : "(null)";
     }
 
-    testutil::TempDir dir_;
+    testsupport::TempFolder dir_{"kxstandins"};
     HMODULE lib_ = nullptr;
     OpenStringsFn open_ = nullptr;
     GetStringFn get_ = nullptr;
@@ -167,13 +169,11 @@ TEST_F(LanguageTest, AChangedFileIsReadAgain) {
     std::string edited = std::string(kEnglish) + "[Horiq]\nIDS_X=x\n";
     std::string replaced = edited;
     replaced.replace(replaced.find("IDS_SUNDAY=Sunday"), 17, "IDS_SUNDAY=Sun.");
-    // Make sure the file time moves even on coarse clocks.
-    Sleep(20);
-    ASSERT_TRUE(testutil::WriteBytes(dir_.path() + L"Languages\\English.lng", replaced));
+    ASSERT_TRUE(testsupport::WriteFile(dir_.WPath() + L"Languages\\English.lng", replaced));
     FILETIME later;
     GetSystemTimeAsFileTime(&later);
     later.dwHighDateTime += 1;
-    HANDLE h = CreateFileW((dir_.path() + L"Languages\\English.lng").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+    HANDLE h = CreateFileW((dir_.WPath() + L"Languages\\English.lng").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     SetFileTime(h, nullptr, nullptr, &later);
@@ -205,18 +205,18 @@ TEST_F(LanguageTest, MissingFilesAndBadSettings) {
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.what);
-        testutil::TempDir dir;
-        std::wstring base = dir.path();
+        testsupport::TempFolder dir("kxstandins");
+        std::wstring base = dir.WPath();
         ASSERT_TRUE(CopyFileW((testutil::ExeFolder() + L"language.dll").c_str(), (base + L"language.dll").c_str(), FALSE));
         CreateDirectoryW((base + L"Languages").c_str(), nullptr);
         if (c.english) {
-            ASSERT_TRUE(testutil::WriteBytes(base + L"Languages\\English.lng", kEnglish));
+            ASSERT_TRUE(testsupport::WriteFile(base + L"Languages\\English.lng", kEnglish));
         }
         if (c.german) {
-            ASSERT_TRUE(testutil::WriteBytes(base + L"Languages\\Deutsch.lng", kGerman));
+            ASSERT_TRUE(testsupport::WriteFile(base + L"Languages\\Deutsch.lng", kGerman));
         }
         if (c.setting) {
-            ASSERT_TRUE(testutil::WriteBytes(base + L"language.ini", c.setting));
+            ASSERT_TRUE(testsupport::WriteFile(base + L"language.ini", c.setting));
         }
         LoadFrom(base + L"language.dll");
         EXPECT_EQ(Open("Korvex"), c.opens);
@@ -266,13 +266,9 @@ HWND MakeWindow(const wchar_t* title, int x) {
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-void PumpFor(DWORD ms) {
-    DWORD start = GetTickCount();
-    do {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        Sleep(10);
-    } while (GetTickCount() - start < ms);
+void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
 }
 
 // What the user does in the dialog: picks a language by its name and presses
@@ -301,10 +297,12 @@ struct DialogDriver {
     }
 
     void Run() {
-        for (int i = 0; i < 500 && !dialog; ++i) {
-            EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(this));
-            if (!dialog) Sleep(20);
-        }
+        testsupport::WaitUntil(
+            [&] {
+                EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(this));
+                return dialog != nullptr;
+            },
+            10000);
         HWND dlg = dialog;
         if (!dlg) return;
         found = true;
@@ -343,10 +341,13 @@ TEST_F(LanguageTest, DialogChangesTheLanguageAndTellsTheWindows) {
     EXPECT_EQ(result, 1);
 
     std::string setting;
-    ASSERT_TRUE(testutil::ReadBytes(SettingPath(), &setting));
+    ASSERT_TRUE(testsupport::ReadFile(SettingPath(), setting));
     EXPECT_NE(setting.find("Current=Deutsch"), std::string::npos) << setting;
 
-    PumpFor(200);
+    // One notice each, and no second one.
+    auto notices = [&](int n) { return g_notices[owner] == n && g_notices[other] == n; };
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Pump(), notices(1); }, 2000));
+    EXPECT_TRUE(testsupport::HoldsFor(200, [&] { return Pump(), notices(1); }));
     EXPECT_EQ(g_notices[owner], 1);
     EXPECT_EQ(g_notices[other], 1);
 
@@ -360,7 +361,7 @@ TEST_F(LanguageTest, DialogChangesTheLanguageAndTellsTheWindows) {
     EXPECT_EQ(dialog_(owner, "Korvex"), 0);
     t2.join();
     ASSERT_TRUE(cancel.found) << "no dialog titled Sprache";
-    PumpFor(100);
+    EXPECT_TRUE(testsupport::HoldsFor(100, [&] { return Pump(), g_notices[owner] == 0; }));
     EXPECT_EQ(g_notices[owner], 0);
     ASSERT_TRUE(Open("Korvex"));
     EXPECT_EQ(Get("IDS_SUNDAY"), "Sonntag");
@@ -483,8 +484,8 @@ TEST(InstalledStrings, EnglishHoldsEveryKorvexIdInUse) {
 
 TEST_F(LanguageTest, InstalledGermanServesKorvex) {
     std::string english, german;
-    ASSERT_TRUE(testutil::ReadBytes(testutil::ExeFolder() + L"Languages\\English.lng", &english));
-    ASSERT_TRUE(testutil::ReadBytes(testutil::ExeFolder() + L"Languages\\Deutsch.lng", &german));
+    ASSERT_TRUE(testsupport::ReadFile(testutil::ExeFolder() + L"Languages\\English.lng", english));
+    ASSERT_TRUE(testsupport::ReadFile(testutil::ExeFolder() + L"Languages\\Deutsch.lng", german));
     Install({{L"English.lng", english}, {L"Deutsch.lng", german}}, "[Language]\nCurrent=Deutsch\n");
     Load();
     ASSERT_TRUE(Open("Korvex"));

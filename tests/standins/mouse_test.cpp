@@ -3,6 +3,7 @@
 
 #include "outside/mouse/mouse.h"
 #include "tests/standins/testutil.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ TEST(Mouse, ActivityChangesWithInputAndOnlyThen) {
     // A cursor that came back to where it was still counts as used. (The
     // input time has a resolution of a millisecond: let one pass, as any two
     // human actions do.)
-    Sleep(5);
+    const DWORD used_at = GetTickCount();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return GetTickCount() - used_at >= 5; }, 1000));
     UseMouse();
     EXPECT_NE(GetMouseActivity(), quiet);
     EXPECT_TRUE(StopMouseWatch());

@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/pesocket.h"
+#include "tests/support/recsim.h"
+#include "tests/support/wait.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
 #include "media/common/longtime.h"
@@ -36,23 +39,10 @@ using pesocket::RecvAll;
 using pesocket::SetTimeout;
 using pesocket::Socket;
 
-std::string DosPath(const std::string& unix_path) {
-    std::string d = "Z:" + unix_path;
-    for (char& c : d)
-        if (c == '/') c = '\\';
-    return d;
-}
-
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
+using testsupport::HoldsFor;
+using testsupport::ReadBytes;
+using testsupport::WaitUntil;
+using testsupport::WinePath;
 
 // A TCP server on loopback that accepts one connection and runs `script` on it.
 class TinyServer {
@@ -88,6 +78,10 @@ public:
         }
         return s;
     }
+    // The recorder keeps its end open until the test is done with it.
+    void HoldOpen() const {
+        while (!quit) Sleep(10);
+    }
     std::atomic<bool> quit{false};
 
 private:
@@ -105,7 +99,7 @@ bool SendPaced(SOCKET s, const uint8_t* p, size_t n, size_t piece, DWORD pause_m
         if (r <= 0) return false;
         p += r;
         n -= size_t(r);
-        if (pause_ms) Sleep(pause_ms);
+        if (pause_ms) Sleep(pause_ms);  // the recorder's pace: data that arrives over time
     }
     return !quit;
 }
@@ -136,13 +130,7 @@ void Pump() {
 
 // Pumps messages until pred holds or ms passed.
 bool WaitFor(const std::function<bool()>& pred, DWORD ms) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        Pump();
-        if (pred()) return true;
-        if (GetTickCount() - start >= ms) return false;
-        Sleep(10);
-    }
+    return WaitUntil([&] { return Pump(), pred(); }, int(ms));
 }
 
 // The test pattern's bars, left to right.
@@ -211,53 +199,21 @@ protected:
     // ---- the simulator ----
 
     void StartSim(const std::string& args) {
-        std::string unix_path = RECSIM_UNIX_PATH;
-        if (GetFileAttributesA(DosPath(unix_path).c_str()) == INVALID_FILE_ATTRIBUTES)
-            GTEST_SKIP() << "no native simulator at " << unix_path;
-        static int run = 0;
-        std::string ready = "/tmp/kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++run);
-        ready_dos_ = DosPath(ready);
-        DeleteFileA(ready_dos_.c_str());
-        std::string cmd = unix_path + " --exit-after 120 --ready-file " + ready + " --group-port " +
-                          std::to_string(33000 + GetCurrentProcessId() % 1000 * 16) + " " + args;
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        for (int i = 0; i < 200 && port_ == 0; ++i) {
-            if (FILE* f = std::fopen(ready_dos_.c_str(), "r")) {
-                int p = 0, c = 0;
-                if (std::fscanf(f, "port=%d control=%d", &p, &c) == 2) {
-                    port_ = uint16_t(p);
-                    control_ = uint16_t(c);
-                }
-                std::fclose(f);
-            }
-            if (port_ == 0) Sleep(50);
-        }
-        ASSERT_NE(port_, 0) << "the simulator did not get ready";
+        if (!testsupport::Recsim::Present())
+            GTEST_SKIP() << "no native simulator at " << testsupport::Recsim::Program();
+        std::string error;
+        ASSERT_TRUE(sim_.Start("--group-port " + std::to_string(33000 + GetCurrentProcessId() % 1000 * 16) + " " + args,
+                               &error))
+            << error;
+        port_ = uint16_t(sim_.port());
     }
 
     void StopSim() {
-        if (control_ != 0) Control("quit");
-        control_ = port_ = 0;
-        if (!ready_dos_.empty()) DeleteFileA(ready_dos_.c_str());
+        sim_.Quit();
+        port_ = 0;
     }
 
-    std::string Control(const std::string& line) {
-        Socket c(socket(AF_INET, SOCK_STREAM, 0));
-        sockaddr_in a = Loopback(control_);
-        if (connect(c.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "err connect";
-        std::string out = line + "\n";
-        send(c.get(), out.data(), int(out.size()), 0);
-        SetTimeout(c.get(), 5000);
-        std::string answer;
-        char ch;
-        while (recv(c.get(), &ch, 1, 0) == 1 && ch != '\n') answer += ch;
-        return answer;
-    }
+    std::string Control(const std::string& line) { return sim_.Control(line); }
 
     // Logs in a live session and opens channel `channel`; the socket that
     // carries the stream and the player mode for it.
@@ -350,8 +306,8 @@ protected:
     }
 
     HWND form_ = nullptr, panel_ = nullptr, video_ = nullptr;
-    uint16_t port_ = 0, control_ = 0;
-    std::string ready_dos_;
+    testsupport::Recsim sim_;
+    uint16_t port_ = 0;
     Socket tcp_, udp_, member_;
     uint8_t session_ = 0;
     proto::STREAMREPLY reply_;
@@ -420,8 +376,7 @@ TEST_F(YarrowPlayers, TcpStreamClosedByTheRecorderEndsWithReasonOne) {
     EXPECT_GT(Cmd(h, kCmdPictures), 0);
     NetClosePlayer(h);
     g_ends.clear();
-    WaitFor([] { return false; }, 300);
-    EXPECT_TRUE(g_ends.empty()) << "a message after the close";
+    EXPECT_TRUE(HoldsFor(300, [] { return Pump(), g_ends.empty(); })) << "a message after the close";
 }
 
 TEST_F(YarrowPlayers, UdpStreamThatStopsEndsWithReasonThree) {
@@ -450,8 +405,7 @@ TEST_F(YarrowPlayers, CloseRemovesAnEndStillQueued) {
     Cmd(h, kCmdRun);
     // The server closes at once; wait without pumping until the end is queued.
     MSG m;
-    DWORD start = GetTickCount();
-    while (!PeekMessageW(&m, panel_, WM_PLAY_END, WM_PLAY_END, PM_NOREMOVE) && GetTickCount() - start < 5000) Sleep(10);
+    WaitUntil([&] { return PeekMessageW(&m, panel_, WM_PLAY_END, WM_PLAY_END, PM_NOREMOVE) != FALSE; }, 5000);
     PostMessageW(panel_, WM_PLAY_END, 1, 7);  // another player's
     NetClosePlayer(h);
     Pump();
@@ -475,9 +429,8 @@ std::vector<uint8_t> RecordHeader(HANDLE file) {
 }
 
 std::string TempFile(const char* name) {
-    char dir[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    return std::string(dir) + "kx-yarrow-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    static testsupport::TempFolder folder("kx-yarrow");
+    return folder.File(name);
 }
 
 // Frames back to back from `from` to the end; false at a gap.
@@ -520,7 +473,7 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     EXPECT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(bmp)), 1);
     CloseHandle(bmp);
     std::vector<uint8_t> b;
-    ASSERT_TRUE(ReadFileBytes(bmp_path, &b));
+    ASSERT_TRUE(ReadBytes(bmp_path, &b));
     DeleteFileA(bmp_path.c_str());
     ASSERT_EQ(b.size(), 54u + 352 * 3 * 288);
     EXPECT_EQ(b[0], 'B');
@@ -552,10 +505,9 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     ASSERT_TRUE(WaitPictures(h, before + 25, 5000));
     Cmd(h, kCmdRecordStop);
     DWORD size = GetFileSize(rec, nullptr);
-    Sleep(200);
-    EXPECT_EQ(GetFileSize(rec, nullptr), size) << "written after the stop";
+    EXPECT_TRUE(HoldsFor(200, [&] { return GetFileSize(rec, nullptr) == size; })) << "written after the stop";
     CloseHandle(rec);
-    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    ASSERT_TRUE(ReadBytes(rec_path, &b));
     DeleteFileA(rec_path.c_str());
     ASSERT_GT(b.size(), 256u);
     EXPECT_EQ(std::memcmp(b.data(), "VEMAMP4", 7), 0);
@@ -569,12 +521,12 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
 // What arrives is what is recorded, byte for byte, up to the stream's end.
 TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
     std::vector<uint8_t> file;
-    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     std::atomic<bool> go{false};
     TinyServer server([&](SOCKET c) {
         size_t half = file.size() / 3;
         SendPaced(c, file.data(), half, 4096, 2, server.quit);
-        while (!go && !server.quit) Sleep(5);
+        while (!go && !server.quit) Sleep(5);  // the recorder holds back the rest until told
         SendPaced(c, file.data() + half, file.size() - half, 4096, 2, server.quit);
     });
     Socket s(server.Connect());
@@ -594,7 +546,7 @@ TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
     CloseHandle(rec);
     NetClosePlayer(h);
     std::vector<uint8_t> b;
-    ASSERT_TRUE(ReadFileBytes(rec_path, &b));
+    ASSERT_TRUE(ReadBytes(rec_path, &b));
     DeleteFileA(rec_path.c_str());
     ASSERT_GT(b.size(), 256u + file.size() / 2);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin()));
@@ -607,10 +559,12 @@ TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
 // with a black shadow.
 TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
     std::vector<uint8_t> file;
-    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     TinyServer server([&](SOCKET c) {
-        SendPaced(c, file.data(), file.size(), 8192, 20, server.quit);
-        while (!server.quit) Sleep(10);
+        // About the stream's own rate, as a recorder sends it: pictures keep
+        // coming after the mask changes.
+        SendPaced(c, file.data(), file.size(), 1024, 100, server.quit);
+        server.HoldOpen();
     });
     Socket s(server.Connect());
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
@@ -643,7 +597,7 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
 // Bytes that are no frames are skipped; a stalled peer never holds the close.
 TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
     std::vector<uint8_t> file;
-    ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     std::vector<uint8_t> junk(100000);
     uint32_t x = 12345;
     for (uint8_t& b : junk) {
@@ -656,7 +610,7 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
         SendPaced(c, junk.data(), junk.size(), 8192, 1, server.quit);
         SendPaced(c, file.data(), file.size() / 2, 8192, 1, server.quit);
         SendPaced(c, cut, sizeof cut, sizeof cut, 0, server.quit);
-        while (!server.quit) Sleep(10);
+        server.HoldOpen();
     });
     Socket s(server.Connect());
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
@@ -664,8 +618,7 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
     Cmd(h, kCmdRun);
     ASSERT_TRUE(WaitPictures(h, 20, 5000));
     ExpectBars();
-    WaitFor([] { return false; }, 300);
-    EXPECT_TRUE(g_ends.empty());
+    EXPECT_TRUE(HoldsFor(300, [] { return Pump(), g_ends.empty(); }));
     DWORD start = GetTickCount();
     NetClosePlayer(h);
     EXPECT_LT(GetTickCount() - start, 1000u);
@@ -695,7 +648,7 @@ class Playback : public YarrowPlayers {
 protected:
     void SetUp() override {
         YarrowPlayers::SetUp();
-        ASSERT_TRUE(ReadFileBytes(DosPath(YARROW_DATA_UNIX "/play.mp4"), &file_));
+        ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file_));
         media::LOCAL_DATE d{2026, 1, 1};
         media::LOCAL_TIME t{12, 0, 0};
         start_ = media::TimeToLong(d, t);
@@ -704,7 +657,7 @@ protected:
     void Serve() {
         server_ = std::make_unique<TinyServer>([this](SOCKET c) {
             SendPaced(c, file_.data(), file_.size(), 65536, 0, server_->quit);
-            while (!server_->quit) Sleep(10);
+            server_->HoldOpen();
         });
         sock_.reset(server_->Connect());
     }
@@ -720,8 +673,7 @@ TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
     Serve();
     int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
     ASSERT_EQ(h, 0);
-    Sleep(300);
-    EXPECT_EQ(Cmd(h, kCmdPictures), 0) << "shown before the run";
+    EXPECT_TRUE(HoldsFor(300, [&] { return Cmd(h, kCmdPictures) == 0; })) << "shown before the run";
     DWORD start = GetTickCount();
     Cmd(h, kCmdRun, INT_PTR(file_.size()));
     ASSERT_TRUE(WaitPictures(h, 5, 3000));
@@ -751,12 +703,10 @@ TEST_F(Playback, PauseStepJumpAndSpeed) {
     Cmd(h, kCmdPause);
     WaitFor([] { return false; }, 200);
     int paused = Cmd(h, kCmdPictures);
-    WaitFor([] { return false; }, 500);
-    EXPECT_EQ(Cmd(h, kCmdPictures), paused) << "pictures while paused";
+    EXPECT_TRUE(HoldsFor(500, [&] { return Pump(), Cmd(h, kCmdPictures) == paused; })) << "pictures while paused";
     Cmd(h, kCmdStep);
     EXPECT_TRUE(WaitPictures(h, paused + 1, 1000));
-    WaitFor([] { return false; }, 300);
-    EXPECT_EQ(Cmd(h, kCmdPictures), paused + 1) << "a step shows one picture";
+    EXPECT_TRUE(HoldsFor(300, [&] { return Pump(), Cmd(h, kCmdPictures) == paused + 1; })) << "a step shows one picture";
 
     // Back to the start: the first key picture.
     EXPECT_EQ(Cmd(h, kCmdJump, 0), 1);
@@ -774,15 +724,15 @@ TEST_F(Playback, PauseStepJumpAndSpeed) {
 TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
     TinyServer server([&](SOCKET c) {
         SendPaced(c, file_.data(), file_.size() / 2, 65536, 0, server.quit);
-        while (!server.quit) Sleep(10);
+        server.HoldOpen();
     });
     Socket s(server.Connect());
     int h = NetOpenPlayer(0, s.get(), 2, panel_, 0);
     ASSERT_EQ(h, 0);
     Cmd(h, kCmdRun, INT_PTR(file_.size()));
     ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 1; }, 5000));
-    WaitFor([] { return false; }, 500);  // the data ran out
-    EXPECT_TRUE(g_ends.empty());
+    // The data ran out, and the player waits for more.
+    EXPECT_TRUE(HoldsFor(500, [] { return Pump(), g_ends.empty(); }));
     DWORD start = GetTickCount();
     NetClosePlayer(h);
     EXPECT_LT(GetTickCount() - start, 1000u);
@@ -802,10 +752,10 @@ class PictureSizes : public YarrowPlayers, public ::testing::WithParamInterface<
 // The picture takes the size its stream announces, whatever the wall's standard.
 TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
     std::vector<uint8_t> file;
-    ASSERT_TRUE(ReadFileBytes(DosPath(std::string(YARROW_DATA_UNIX "/") + GetParam().file), &file));
+    ASSERT_TRUE(ReadBytes(WinePath(std::string(YARROW_DATA_UNIX "/") + GetParam().file), &file));
     TinyServer server([&](SOCKET c) {
         SendPaced(c, file.data(), file.size(), 16384, 5, server.quit);
-        while (!server.quit) Sleep(10);
+        server.HoldOpen();
     });
     Socket s(server.Connect());
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
@@ -818,7 +768,7 @@ TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
     ASSERT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(f)), 1);
     CloseHandle(f);
     std::vector<uint8_t> b;
-    ASSERT_TRUE(ReadFileBytes(path, &b));
+    ASSERT_TRUE(ReadBytes(path, &b));
     DeleteFileA(path.c_str());
     ASSERT_GE(b.size(), 54u);
     int32_t w, hh;

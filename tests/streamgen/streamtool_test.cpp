@@ -9,6 +9,7 @@
 
 #include "media/common/longtime.h"
 #include "tests/streamgen/streamhelpers.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -18,13 +19,11 @@ int RunTool(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 std::string TempPath(const char* name) {
-    return ::testing::TempDir() + "streamtool_" + std::to_string(getpid()) + "_" + name;
+    static testsupport::TempFolder folder("streamtool");
+    return folder.File(name);
 }
 
 TEST(StreamTool, WritesAParsableFile) {
@@ -32,7 +31,7 @@ TEST(StreamTool, WritesAParsableFile) {
     ASSERT_EQ(RunTool("--seconds 2 --size ntsc-cif --channel 9 --start 2030-06-15T08:30:00 --index "
                   "--file-header 10.0.0.7:Lobby " + path),
               0);
-    std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> bytes = ReadBytes(path);
     std::remove(path.c_str());
     uint64_t skipped = 0;
     std::vector<streamtest::ParsedFrame> frames = streamtest::ParseAll(bytes, &skipped);
@@ -65,7 +64,7 @@ TEST(StreamTool, WritesAParsableFile) {
 TEST(StreamTool, WritesToStandardOutput) {
     const std::string path = TempPath("b.mp4");
     ASSERT_EQ(RunTool("--frames 3 --no-audio - > " + path), 0);
-    std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> bytes = ReadBytes(path);
     std::remove(path.c_str());
     uint64_t skipped = 0;
     EXPECT_EQ(streamtest::ParseAll(bytes, &skipped).size(), 3u);

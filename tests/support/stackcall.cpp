@@ -36,7 +36,7 @@ __asm__(
     "  popl %ebp\n"
     "  ret\n");
 
-namespace testing_pe {
+namespace testsupport {
 
 StackCall CallCountingPops(const void* fn, const uint32_t* args, int count) {
     StackCall c{};
@@ -44,5 +44,5 @@ StackCall CallCountingPops(const void* fn, const uint32_t* args, int count) {
     return c;
 }
 
-}  // namespace testing_pe
+}  // namespace testsupport
 #endif

@@ -7,7 +7,7 @@
 #if defined(__i386__)
 #include <cstdint>
 
-namespace testing_pe {
+namespace testsupport {
 
 struct StackCall {
     uint32_t result;
@@ -22,5 +22,5 @@ uint32_t Word(T value) {
     return uint32_t(uintptr_t(value));
 }
 
-}  // namespace testing_pe
+}  // namespace testsupport
 #endif

@@ -49,6 +49,14 @@ class DemoTest : public ::testing::Test {
     return last;
   }
   int Ticks() { return std::atoi(Text(demo::kTicksLabel).c_str() + 7); }
+  // The modal dialog, opened through its button.
+  HWND OpenDialog() {
+    ClickAsync(Ctl(demo::kModalBtn));
+    WindowQuery q;
+    q.title = demo::kModalTitle;
+    q.pid = app_.Pid();
+    return WaitForWindow(q);
+  }
 
   Process app_;
   HWND form_ = nullptr;
@@ -160,17 +168,17 @@ TEST_F(DemoTest, ImageButtonsFormAGroupAndReportPressAndRelease) {
   ASSERT_NE(b2, nullptr);
   MouseDown(b1, 12, 12);
   ASSERT_TRUE(Sync(b1));
-  EXPECT_EQ(Text(demo::kHoldLabel), "hold: down");
+  EXPECT_EQ(WaitText(demo::kHoldLabel, "hold: down"), "hold: down");
   MouseUp(b1, 12, 12);
   ASSERT_TRUE(Sync(b1));
-  EXPECT_EQ(Text(demo::kHoldLabel), "hold: up");
-  EXPECT_EQ(Text(demo::kImageLabel), "image: 1 down");
+  EXPECT_EQ(WaitText(demo::kHoldLabel, "hold: up"), "hold: up");
+  EXPECT_EQ(WaitText(demo::kImageLabel, "image: 1 down"), "image: 1 down");
 
   // Down shows the yellow picture; the other button of the group is up (green).
   EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(255, 255, 0)));
   MouseClick(b2, 12, 12);
   ASSERT_TRUE(Sync(b2));
-  EXPECT_EQ(Text(demo::kImageLabel), "image: 2 down");
+  EXPECT_EQ(WaitText(demo::kImageLabel, "image: 2 down"), "image: 2 down");
   EXPECT_TRUE(WaitForClientPixel(b1, 12, 12, Rgb(0, 128, 0)));
   EXPECT_TRUE(WaitForClientPixel(b2, 12, 12, Rgb(255, 255, 0)));
   // The button takes the shape of its picture: the corners are not its own.
@@ -183,11 +191,7 @@ TEST_F(DemoTest, ImageButtonsFormAGroupAndReportPressAndRelease) {
 
 TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   // OK by click.
-  ClickAsync(Ctl(demo::kModalBtn));
-  WindowQuery q;
-  q.title = demo::kModalTitle;
-  q.pid = app_.Pid();
-  HWND dlg = WaitForWindow(q);
+  HWND dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(IsEnabled(form_)) << "the main form stays usable under a modal dialog";
   ChildQuery eq;
@@ -201,8 +205,7 @@ TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   EXPECT_TRUE(IsEnabled(form_));
 
   // Enter in the edit presses the default button.
-  ClickAsync(Ctl(demo::kModalBtn));
-  dlg = WaitForWindow(q);
+  dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   HWND edit = FindChild(dlg, eq);
   ASSERT_TRUE(Sync(dlg));
@@ -211,8 +214,7 @@ TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 1 "), "modal: 1 ");
 
   // Closing the window is Cancel.
-  ClickAsync(Ctl(demo::kModalBtn));
-  dlg = WaitForWindow(q);
+  dlg = OpenDialog();
   ASSERT_NE(dlg, nullptr);
   PostMessageA(dlg, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 2 "), "modal: 2 ");
@@ -232,13 +234,13 @@ TEST_F(DemoTest, MessageBoxTakesItsTextsFromTheTextSource) {
 
 TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
   HWND interval = Ctl(demo::kIntervalCombo);
+  auto noTicks = [&] { return Text(demo::kTicksLabel) == "ticks: 0"; };
   ASSERT_TRUE(SelectCombo(interval, 0));   // 0 ms
-  Sleep(600);
-  EXPECT_EQ(Text(demo::kTicksLabel), "ticks: 0");
+  EXPECT_TRUE(HoldsFor(600, noTicks)) << Text(demo::kTicksLabel);
 
   ASSERT_TRUE(SelectCombo(interval, 1));   // 50 ms
   DWORD start = GetTickCount();
-  Sleep(1000);
+  EXPECT_TRUE(WaitUntil([&] { return Ticks() >= 20; }, 5000)) << Ticks();
   int ticks = Ticks();
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(ticks, static_cast<int>(elapsed / 50) / 2) << "after " << elapsed << " ms";
@@ -249,15 +251,13 @@ TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
   int before = Ticks();
-  Sleep(400);
-  EXPECT_GT(Ticks(), before + 2);
+  EXPECT_TRUE(WaitUntil([&] { return Ticks() > before + 2; }, 5000)) << "from " << before << " to " << Ticks();
   ASSERT_TRUE(PressMessageBoxButton(box, "Yes"));
   EXPECT_EQ(WaitText(demo::kBoxLabel, "box: 6"), "box: 6");   // IDYES
 
   ASSERT_TRUE(SelectCombo(interval, 0));
   ASSERT_TRUE(Sync(form_));
-  Sleep(200);
-  EXPECT_EQ(Text(demo::kTicksLabel), "ticks: 0");
+  EXPECT_TRUE(HoldsFor(200, noTicks)) << Text(demo::kTicksLabel);
 }
 
 TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
@@ -302,6 +302,42 @@ TEST_F(DemoTest, MainMenuItemRuns) {
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(ChoosePopupMenuItem(menu, 1));
   EXPECT_TRUE(app_.WaitExit(10000));
+}
+
+// The layer tells the driver what runs: the menu bar's loop, a modal form's
+// loop (and which form), a message box's loop.
+TEST_F(DemoTest, TheProgramTellsWhichLoopRuns) {
+  UiState idle = QueryUiState(form_);
+  ASSERT_TRUE(idle.answers);
+  EXPECT_FALSE(idle.menuOpen);
+  EXPECT_FALSE(idle.modal);
+  EXPECT_FALSE(idle.messageBox);
+  EXPECT_EQ(idle.modalForm, nullptr);
+  EXPECT_EQ(UiFormOf(app_.Pid()), form_);
+  EXPECT_TRUE(WaitForPostedTaken(form_));
+
+  HWND menu = OpenMainMenu(form_, 'f');
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(WaitForMenuOpen(form_));
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, 0));   // File / Reset ends the loop
+  EXPECT_TRUE(WaitForMenuClosed(form_));
+
+  HWND dlg = OpenDialog();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(WaitForModal(form_), dlg);
+  EXPECT_TRUE(QueryUiState(dlg).modal) << "every form of the program answers";
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitText(demo::kModalLabel, "modal: 2 "), "modal: 2 ");
+  EXPECT_TRUE(WaitUntil([&] { return !QueryUiState(form_).modal; }, 5000));
+  EXPECT_EQ(QueryUiState(form_).modalForm, nullptr);
+
+  ClickAsync(Ctl(demo::kBoxBtn));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
+  EXPECT_TRUE(WaitUntil([&] { return QueryUiState(form_).messageBox; }, 5000));
+  ASSERT_TRUE(PressMessageBoxButton(box, "No"));
+  EXPECT_EQ(WaitText(demo::kBoxLabel, "box: 7"), "box: 7");
+  EXPECT_FALSE(QueryUiState(form_).messageBox);
 }
 
 TEST_F(DemoTest, ClosingTheMainFormEndsTheProgram) {

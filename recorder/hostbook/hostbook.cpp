@@ -1,0 +1,350 @@
+#include "recorder/hostbook/hostbook.h"
+
+#include <algorithm>
+
+#include "ui/strconv.h"
+#include "ui/textsource.h"
+
+namespace {
+
+const char kBookFile[] = "Korvex.xml";
+
+// "Host "dvr1"" or "channel 3 of Host "dvr1"", for the error texts.
+std::string Describe(const TXMLNode& node) {
+  std::string d = node.NodeName();
+  if (node.HasAttribute("Name")) return d + " \"" + node.Attribute("Name") + "\"";
+  TXMLNode parent = node.ParentNode();
+  std::vector<TXMLNode> siblings = parent ? parent.Children() : std::vector<TXMLNode>();
+  auto it = std::find(siblings.begin(), siblings.end(), node);
+  if (it != siblings.end()) d += " " + std::to_string(it - siblings.begin());
+  if (parent && parent.ParentNode()) d += " of " + Describe(parent);
+  return d;
+}
+
+bool AttributeIs(const TXMLNode& node, const char* attr, const std::wstring& value) {
+  return node.HasAttribute(attr) && node.AttributeW(attr) == value;
+}
+
+// A counter that was never written, or was spoiled, starts again from 0.
+int MonitorStateOf(const TXMLNode& channel) {
+  int v = 0;
+  return ui::TryStrToInt(channel.Attribute("MonitorState"), v) ? v : 0;
+}
+
+}  // namespace
+
+std::string AllChannelsCaption() { return ui::LoadTextOr("ID_MONITORCONNECT_LC3", "All channels"); }
+
+std::string NewChannelName(int i) { return ui::LoadTextOr("IDS_HOSTSET_CHANNEL", "Channel ") + std::to_string(i + 1); }
+
+std::string THostBook::DefaultFileName() { return ui::ProgramFolder() + kBookFile; }
+
+bool THostBook::Fail(const std::string& what) {
+  error_ = what;
+  return false;
+}
+
+bool THostBook::Load(const std::string& fileName) {
+  error_.clear();
+  doc_.SetActive(false);
+  doc_.FileName = fileName;
+  try {
+    doc_.SetActive(true);
+  } catch (const EXMLError& e) {
+    return Fail("The host book " + fileName + " cannot be read: " + e.what());
+  }
+  if (!Root()) {
+    doc_.SetActive(false);
+    return Fail("The host book " + fileName + " has no root element");
+  }
+  return true;
+}
+
+bool THostBook::ReadSettings(THostBookSettings& out) {
+  error_.clear();
+  TXMLNode root = Root();
+  if (!root) return Fail("No host book is open");
+  int ticks = 0;
+  if (!ReadInt(root, "DisconnectTime", ticks)) return false;
+  switch (ticks) {
+    case 1: ticks = 60; break;
+    case 2: ticks = 120; break;
+    case 3: ticks = 240; break;
+    default: break;
+  }
+  out.DisconnectTicks = ticks;
+  out.AutoReconnectOn = root.HasAttribute("AutoReconnect") ? root.AttributeIntDef("AutoReconnect", 1) : 1;
+  out.VideoFormatValue = root.HasAttribute("VideoFormat") ? root.AttributeIntDef("VideoFormat", 0) : 0;
+  return true;
+}
+
+bool THostBook::Save() {
+  if (doc_.SaveToFile()) return true;
+  return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
+}
+
+bool THostBook::ReadInt(const TXMLNode& node, const char* attr, int& out) {
+  if (!node.HasAttribute(attr)) return Fail(Describe(node) + " has no attribute \"" + attr + "\"");
+  std::string text = node.Attribute(attr);
+  if (!ui::TryStrToInt(text, out))
+    return Fail("Attribute \"" + std::string(attr) + "\" of " + Describe(node) + " is not a number: \"" + text + "\"");
+  return true;
+}
+
+bool THostBook::ReadChannelCount(const TXMLNode& host, int& num) {
+  if (!ReadInt(host, "num", num)) return false;
+  if (num < 0) return Fail("Attribute \"num\" of " + Describe(host) + " is not a channel count: " + std::to_string(num));
+  return true;
+}
+
+bool THostBook::ReadText(const TXMLNode& node, const char* attr, std::string& out) {
+  if (!node.HasAttribute(attr)) return Fail(Describe(node) + " has no attribute \"" + attr + "\"");
+  out = node.Attribute(attr);
+  return true;
+}
+
+TXMLNode THostBook::HostByName(const std::string& name, int* index) {
+  TXMLNode root = Root();
+  if (!root) return TXMLNode();
+  std::wstring key = ui::Widen(name);
+  std::vector<TXMLNode> hosts = root.Children();
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    if (AttributeIs(hosts[i], "Name", key)) {
+      if (index) *index = static_cast<int>(i);
+      return hosts[i];
+    }
+  }
+  return TXMLNode();
+}
+
+TXMLNode THostBook::HostByIP(const std::string& ip, int* index) {
+  TXMLNode root = Root();
+  if (!root) return TXMLNode();
+  std::wstring key = ui::Widen(ip);
+  std::vector<TXMLNode> hosts = root.Children();
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    if (AttributeIs(hosts[i], "IP", key)) {
+      if (index) *index = static_cast<int>(i);
+      return hosts[i];
+    }
+  }
+  return TXMLNode();
+}
+
+// Searches the first num channels; a "num" beyond the elements the host has
+// searches the elements there are. Not found gives num.
+bool THostBook::ChannelIndexByName(const TXMLNode& host, const std::string& channelName, int& index, bool* found) {
+  if (found) *found = false;
+  int num = 0;
+  if (!ReadChannelCount(host, num)) return false;
+  std::wstring key = ui::Widen(channelName);
+  std::vector<TXMLNode> channels = host.Children();
+  int n = std::min(num, static_cast<int>(channels.size()));
+  index = num;
+  for (int i = 0; i < n; ++i) {
+    if (AttributeIs(channels[static_cast<size_t>(i)], "Name", key)) {
+      index = i;
+      if (found) *found = true;
+      break;
+    }
+  }
+  return true;
+}
+
+std::string THostBook::GetChannelSettings(const std::string& hostName, int channel, int* alarmRecordTime,
+                                          int* alarmRecord, int* port, std::string* password) {
+  error_.clear();
+  TXMLNode host = HostByName(hostName, nullptr);
+  if (!host) return "";
+  int hostPort = 0;
+  std::string hostPassword;
+  if (!ReadInt(host, "Port", hostPort) || !ReadText(host, "Password", hostPassword)) return "";
+  if (port) *port = hostPort;
+  if (password) *password = hostPassword;
+
+  if (channel == kAllChannels) {
+    if (alarmRecordTime) *alarmRecordTime = 0;
+    if (alarmRecord) *alarmRecord = 0;
+    return AllChannelsCaption();
+  }
+  if (channel < 0 || channel > 15) return "0";
+  TXMLNode ch = host.Child(channel);
+  if (!ch) return "0";
+  int time = 0, mask = 0;
+  std::string name;
+  if (!ReadInt(ch, "AlarmRecordTime", time) || !ReadInt(ch, "AlarmRecord", mask) || !ReadText(ch, "Name", name))
+    return "0";
+  if (alarmRecordTime) *alarmRecordTime = time;
+  if (alarmRecord) *alarmRecord = mask;
+  return name;
+}
+
+std::string THostBook::GetHostNameByIP(const std::string& ip) {
+  error_.clear();
+  TXMLNode host = HostByIP(ip, nullptr);
+  std::string name;
+  if (!host || !ReadText(host, "Name", name)) return "";
+  return name;
+}
+
+bool THostBook::FindHostChannel(const std::string& ip, const std::string& channelName, int* port,
+                                int* channelIndex, std::string* password) {
+  error_.clear();
+  TXMLNode host = HostByIP(ip, nullptr);
+  if (!host) return false;
+  int hostPort = 0, index = 0;
+  std::string hostPassword;
+  if (!ReadInt(host, "Port", hostPort) || !ReadText(host, "Password", hostPassword) ||
+      !ChannelIndexByName(host, channelName, index))
+    return false;
+  if (port) *port = hostPort;
+  if (password) *password = hostPassword;
+  if (channelIndex) *channelIndex = index;
+  return true;
+}
+
+bool THostBook::GetHostChannelIndex(const std::string& hostName, const std::string& channelName, int* hostIndex,
+                                    int* channelIndex) {
+  error_.clear();
+  int hi = 0, ci = 0;
+  TXMLNode host = HostByName(hostName, &hi);
+  if (!host || !ChannelIndexByName(host, channelName, ci)) return false;
+  if (hostIndex) *hostIndex = hi;
+  if (channelIndex) *channelIndex = ci;
+  return true;
+}
+
+bool THostBook::AddMonitorState(const std::string& hostName, const std::string& channelName,
+                                const std::string& hostIP, int channel, int delta) {
+  error_.clear();
+  if (channel == kAllChannels || channelName == AllChannelsCaption()) return false;
+  int hostIndex = 0, channelIndex = channel;
+  TXMLNode host;
+  if (hostName == "0" && channelName == "0") {
+    host = HostByIP(hostIP, &hostIndex);
+    if (!host) return false;
+  } else {
+    host = HostByName(hostName, &hostIndex);
+    bool found = false;
+    if (!host || !ChannelIndexByName(host, channelName, channelIndex, &found)) return false;
+    if (!found) channelIndex = channel;
+  }
+  TXMLNode ch = host.Child(channelIndex);
+  if (!ch) return Fail(Describe(host) + " has no channel " + std::to_string(channelIndex));
+  // A window that connected under other names than it disconnects with must
+  // not drive a count below zero: the e-map would show the channel on view.
+  try {
+    ch.SetAttribute("MonitorState", std::max(0, MonitorStateOf(ch) + delta));
+  } catch (const EXMLError& e) {
+    return Fail(e.what());
+  }
+  bool saved = Save();
+  if (Hooks.ChannelStateChanged) Hooks.ChannelStateChanged(hostIndex, channelIndex);
+  return saved;
+}
+
+bool THostBook::ResetMonitorStates() {
+  error_.clear();
+  TXMLNode root = Root();
+  if (!root) return Fail("No host book is open");
+  // Every channel element, not only the first num: a count on any of them
+  // would otherwise outlive the run.
+  try {
+    for (const TXMLNode& host : root.Children())
+      for (TXMLNode& ch : host.Children()) ch.SetAttribute("MonitorState", 0);
+  } catch (const EXMLError& e) {
+    return Fail(e.what());
+  }
+  return Save();
+}
+
+int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& tourHosts) {
+  error_.clear();
+  TXMLNode root = Root();
+  TXMLNode host = root ? root.Child(hostIndex) : TXMLNode();
+  if (!host) return 0;
+  std::string name;
+  if (!ReadText(host, "Name", name)) return 0;
+  std::wstring key = host.AttributeW("Name");
+  bool touring = std::any_of(tourHosts.begin(), tourHosts.end(),
+                             [&](const std::string& h) { return ui::Widen(h) == key; });
+  int num = 0;
+  if (!touring || !ReadChannelCount(host, num)) return 0;
+  int closed = 0;
+  for (int i = 0; i < num; ++i) {
+    // Looked up afresh: each disconnect writes the counters.
+    TXMLNode ch = host.Child(i);
+    if (!ch) break;
+    if (MonitorStateOf(ch) == 0) continue;
+    if (Hooks.DisconnectByName) Hooks.DisconnectByName(name, ch.Attribute("Name"));
+    ++closed;
+  }
+  return closed;
+}
+
+bool THostBook::LoadAdminChannelCount(const std::string& hostName, int* adminChannelCount) {
+  error_.clear();
+  if (hostName.empty()) return false;
+  TXMLNode host = HostByName(hostName, nullptr);
+  int num = 0;
+  if (!host || !ReadChannelCount(host, num)) return false;
+  if (adminChannelCount) *adminChannelCount = num;
+  return true;
+}
+
+bool THostBook::MapConnectChannel(const std::string& hostIP, const std::string& channelName,
+                                  const std::string& password) {
+  int port = 0, channelIndex = 0;
+  std::string bookPassword;
+  if (!FindHostChannel(hostIP, channelName, &port, &channelIndex, &bookPassword)) {
+    if (error_.empty()) Fail("No recorder of the host book has the address " + hostIP);
+    return false;
+  }
+  return Hooks.ConnectChannel && Hooks.ConnectChannel(hostIP, port, password, channelIndex);
+}
+
+bool THostBook::MapDisconnectChannel(const std::string& hostName, const std::string& channelName) {
+  error_.clear();
+  if (Hooks.DisconnectByName) Hooks.DisconnectByName(hostName, channelName);
+  return true;
+}
+
+TXMLNode THostBook::AddHost(const std::string& name, const std::string& ip, int port, const std::string& password,
+                            const std::string& admin, int num) {
+  error_.clear();
+  TXMLNode root = Root();
+  if (!root) {
+    Fail("No host book is open");
+    return TXMLNode();
+  }
+  TXMLNode host;
+  try {
+    host = root.AddChild("Host");
+    host.SetAttribute("Name", name);
+    host.SetAttribute("IP", ip);
+    host.SetAttribute("Port", port);
+    host.SetAttribute("Password", password);
+    host.SetAttribute("Admin", admin);
+    host.SetAttribute("num", num);
+    host.SetAttribute("map", "True");
+    host.SetAttribute("CoordinateX", 20 * root.ChildCount() + 20);
+    host.SetAttribute("CoordinateY", 50);
+    for (int i = 0; i < num; ++i) {
+      TXMLNode ch = host.AddChild("channel");
+      ch.SetAttribute("Name", NewChannelName(i));
+      ch.SetAttribute("ChannelState", "1");
+      ch.SetAttribute("CirclePlay", "1");
+      ch.SetAttribute("MonitorState", "0");
+      ch.SetAttribute("AlarmRecord", "0");
+      ch.SetAttribute("AlarmRecordTime", "30");
+      ch.SetAttribute("CoordinateX", 20 * i + 20);
+      ch.SetAttribute("CoordinateY", 20);
+    }
+  } catch (const EXMLError& e) {
+    if (host) root.RemoveChild(host);
+    Fail(std::string("The recorder cannot be added: ") + e.what());
+    return TXMLNode();
+  }
+  Save();
+  return host;
+}

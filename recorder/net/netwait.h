@@ -1,0 +1,38 @@
+// Every wait on a recorder is bounded: a connect that nobody answers and a
+// reply that never comes end after the same time, as a failed exchange.
+// Over Winsock on Windows and over POSIX sockets elsewhere; the caller owns
+// the socket (and, on Windows, has started Winsock).
+#pragma once
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
+#include <cstdint>
+#include <string>
+
+#ifdef _WIN32
+using NetSocket = SOCKET;
+#else
+using NetSocket = int;
+#endif
+
+// How long a connect or a reply may take: 8000 ms. Tests shorten it with a
+// positive whole number of milliseconds in KX_RECORDER_WAIT_MS, read once at
+// the first call.
+int RecorderWaitMs();
+// The wait KX_RECORDER_WAIT_MS text stands for: its value when it is a
+// positive whole number, else 8000.
+int RecorderWaitMsFrom(const char* text);
+
+// Connects the socket to the dotted address and port; the socket is blocking
+// again afterwards. False on refusal, error or time-out.
+bool ConnectWithin(NetSocket s, const char* dotted, int port, int ms = RecorderWaitMs());
+// Sends every byte; false on error.
+bool SendAll(NetSocket s, const uint8_t* p, int n);
+// Receives exactly n bytes; false on error, close or time-out.
+bool RecvAllWithin(NetSocket s, uint8_t* p, int n, int ms = RecorderWaitMs());
+// Waits until the socket has something to read; false on time-out or error.
+bool ReadableWithin(NetSocket s, int ms);
+// The IPv4 address of a host name or a dotted address, as dotted text; ""
+// when it cannot be resolved.
+std::string ResolveIPv4(const std::string& host);

@@ -1,0 +1,30 @@
+// The recorder's own reading of the command index: how each request arrives,
+// how many bytes it has and what answers it. It is kept apart from the
+// client's protocol rules so that a misreading of the index made on one side
+// shows up as a violation or a test failure instead of passing silently.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+enum class Carrier : uint8_t {
+    kTcp,       // a request on a logged-in TCP session
+    kUdp,       // a datagram to the command port
+    kTcpOrUdp,  // 0x1065: a datagram, or on the frame view's TCP session
+};
+
+struct CommandRule {
+    uint16_t code;
+    Carrier carrier;
+    uint32_t request_size;  // header included; 0 when the size varies
+    uint16_t reply;         // 0: nothing answers it
+    uint32_t reply_size;    // header included; 0 when it varies or there is no reply
+};
+
+// The rule for a request code; null for codes that are no request.
+const CommandRule* FindCommandRule(uint16_t code);
+// Every rule, in code order (the keypad range as one row per key).
+const CommandRule* CommandRules(size_t* count);
+
+}  // namespace sim

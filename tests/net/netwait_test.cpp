@@ -1,0 +1,169 @@
+// The bounded waits on a recorder's sockets over loopback, and the wait's
+// test seam.
+#include "recorder/net/netwait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr NetSocket kNoSocket = INVALID_SOCKET;
+void CloseSocket(NetSocket s) { closesocket(s); }
+using AddrLen = int;
+
+class Winsock : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    WSADATA d;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &d), 0);
+  }
+  void TearDown() override { WSACleanup(); }
+};
+const auto* const kWinsock = ::testing::AddGlobalTestEnvironment(new Winsock);
+#else
+constexpr NetSocket kNoSocket = -1;
+void CloseSocket(NetSocket s) { close(s); }
+using AddrLen = socklen_t;
+#endif
+
+class Socket {
+ public:
+  explicit Socket(NetSocket s = socket(AF_INET, SOCK_STREAM, 0)) : s_(s) {}
+  ~Socket() { Reset(); }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  NetSocket Get() const { return s_; }
+  void Reset(NetSocket s = kNoSocket) {
+    if (s_ != kNoSocket) CloseSocket(s_);
+    s_ = s;
+  }
+
+ private:
+  NetSocket s_;
+};
+
+// A loopback listener on a port of the system's choosing.
+class Listener {
+ public:
+  Listener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(s_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(s_.Get(), 4), 0);
+    AddrLen len = sizeof a;
+    EXPECT_EQ(getsockname(s_.Get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
+    port_ = ntohs(a.sin_port);
+  }
+  int Port() const { return port_; }
+  NetSocket Accept() { return accept(s_.Get(), nullptr, nullptr); }
+  void Close() { s_.Reset(); }
+
+ private:
+  Socket s_;
+  int port_ = 0;
+};
+
+// A connected pair over loopback: client side and server side.
+struct Pair {
+  Listener listener;
+  Socket client;
+  Socket server{kNoSocket};
+  Pair() {
+    EXPECT_TRUE(ConnectWithin(client.Get(), "127.0.0.1", listener.Port(), 5000));
+    server.Reset(listener.Accept());
+  }
+};
+
+TEST(RecorderWait, TextOfTheVariableGivesTheWait) {
+  struct Case {
+    const char* text;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, 8000}, {"", 8000},        {"250", 250},  {"1", 1},          {"0", 8000},
+      {"-5", 8000},    {"+5", 8000},      {"abc", 8000}, {"12x", 8000},     {" 12", 8000},
+      {"1.5", 8000},   {"99999999999999", 8000},          {"2147483647", 2147483647},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecorderWaitMsFrom(c.text), c.ms) << (c.text ? c.text : "(unset)");
+}
+
+// The test runs with KX_RECORDER_WAIT_MS=1234 in its environment.
+TEST(RecorderWait, EveryThreadSeesTheValueOfTheEnvironment) {
+  std::vector<int> seen(8, 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = RecorderWaitMs(); });
+  for (std::thread& t : threads) t.join();
+  for (int ms : seen) EXPECT_EQ(ms, 1234);
+}
+
+TEST(NetWait, ConnectWithinReachesAListenerAndFailsOnAClosedPortOrABadAddress) {
+  Listener open;
+  Listener closed;
+  const int closedPort = closed.Port();
+  closed.Close();
+  Socket a, b, c;
+  EXPECT_TRUE(ConnectWithin(a.Get(), "127.0.0.1", open.Port(), 5000));
+  EXPECT_FALSE(ConnectWithin(b.Get(), "127.0.0.1", closedPort, 5000));
+  EXPECT_FALSE(ConnectWithin(c.Get(), "localhost", open.Port(), 5000));
+}
+
+TEST(NetWait, EveryByteSentArrivesWhole) {
+  Pair p;
+  std::vector<uint8_t> out(300000);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  bool sent = false;
+  std::thread sender([&] { sent = SendAll(p.client.Get(), out.data(), static_cast<int>(out.size())); });
+  std::vector<uint8_t> in(out.size());
+  EXPECT_TRUE(RecvAllWithin(p.server.Get(), in.data(), static_cast<int>(in.size()), 10000));
+  sender.join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(in, out);
+}
+
+TEST(NetWait, AShortReplyEndsTheReceiveAtTheWaitOrAtTheClose) {
+  Pair p;
+  const uint8_t three[3] = {1, 2, 3};
+  ASSERT_TRUE(SendAll(p.client.Get(), three, 3));
+  uint8_t in[4] = {};
+  EXPECT_FALSE(RecvAllWithin(p.server.Get(), in, 4, 100));
+  ASSERT_TRUE(SendAll(p.client.Get(), three, 3));
+  p.client.Reset();
+  EXPECT_FALSE(RecvAllWithin(p.server.Get(), in, 4, 5000));
+}
+
+TEST(NetWait, ReadableWithinSaysWhetherBytesWait) {
+  Pair p;
+  EXPECT_FALSE(ReadableWithin(p.server.Get(), 50));
+  const uint8_t one = 9;
+  ASSERT_TRUE(SendAll(p.client.Get(), &one, 1));
+  EXPECT_TRUE(ReadableWithin(p.server.Get(), 5000));
+}
+
+TEST(NetWait, ResolveIPv4GivesDottedText) {
+  struct Case {
+    const char* host;
+    const char* dotted;
+  };
+  // An empty name is left out: Winsock takes it for the local host.
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1"}, {"10.1.2.3", "10.1.2.3"},
+      {"localhost", "127.0.0.1"}, {"256.1.1.1.1", ""}, {"no-such-recorder.invalid", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveIPv4(c.host), c.dotted) << c.host;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "tests/support/capture.h"
+
+#include <cstdio>
+
+namespace testsupport {
+
+namespace {
+
+// Copies a rectangle of a device context into a top-down 32-bit bitmap.
+Image Grab(HDC from, int x, int y, int w, int h) {
+  Image img;
+  if (!from || w <= 0 || h <= 0) return img;
+  HDC mem = CreateCompatibleDC(from);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(from, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bmp) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, from, x, y, SRCCOPY);
+    GdiFlush();
+    img.width = w;
+    img.height = h;
+    const auto* p = static_cast<const uint32_t*>(bits);
+    img.pixels.assign(p, p + static_cast<size_t>(w) * h);
+    for (uint32_t& px : img.pixels) px &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+  }
+  DeleteDC(mem);
+  return img;
+}
+
+}  // namespace
+
+Image CaptureScreenRect(int x, int y, int width, int height) {
+  HDC screen = GetDC(nullptr);
+  Image img = Grab(screen, x, y, width, height);
+  ReleaseDC(nullptr, screen);
+  return img;
+}
+
+Image CaptureScreen() { return CaptureScreenRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)); }
+
+Image CaptureWindow(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return CaptureScreenRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+Image CaptureClient(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  POINT p{0, 0};
+  ClientToScreen(w, &p);
+  return CaptureScreenRect(p.x, p.y, r.right, r.bottom);
+}
+
+Image CaptureWindowDC(HWND w, int width, int height) {
+  HDC dc = GetDC(w);
+  Image img = Grab(dc, 0, 0, width, height);
+  ReleaseDC(w, dc);
+  return img;
+}
+
+bool Near(uint32_t got, uint32_t want, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+    if (a - b > tolerance || b - a > tolerance) return false;
+  }
+  return true;
+}
+
+bool ShowsColourBars(const Image& img) {
+  static const uint32_t kBars[8] = {Rgb(255, 255, 255), Rgb(255, 255, 0), Rgb(0, 255, 255), Rgb(0, 255, 0),
+                                    Rgb(255, 0, 255),   Rgb(255, 0, 0),   Rgb(0, 0, 255),   Rgb(0, 0, 0)};
+  if (img.Empty() || img.width < 16 || img.height < 16) return false;
+  const int y = img.height / 4;
+  for (int k = 0; k < 8; ++k) {
+    if (!Near(img.At((2 * k + 1) * img.width / 16, y), kBars[k])) return false;
+  }
+  return true;
+}
+
+bool ShowsColourBars(HWND w) { return ShowsColourBars(CaptureClient(w)); }
+
+bool Image::SaveBmp(const std::string& path) const {
+  if (Empty()) return false;
+  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + stride * static_cast<uint32_t>(height);
+  ih.biSize = sizeof ih;
+  ih.biWidth = width;
+  ih.biHeight = height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
+  std::vector<uint8_t> row(stride, 0);
+  for (int y = height - 1; ok && y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t v = At(x, y);
+      row[static_cast<size_t>(x) * 3] = v & 0xFF;
+      row[static_cast<size_t>(x) * 3 + 1] = (v >> 8) & 0xFF;
+      row[static_cast<size_t>(x) * 3 + 2] = (v >> 16) & 0xFF;
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,41 @@
+// Pixels of windows and of the screen, and pictures of them as BMP files.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;   // 0x00RRGGBB, rows top-down
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool Empty() const { return pixels.empty(); }
+  // A 24-bit BMP file.
+  bool SaveBmp(const std::string& path) const;
+};
+
+// What the screen shows: a rectangle of it, the whole of it, a window, or a
+// window's client area (other windows above it included).
+Image CaptureScreenRect(int x, int y, int width, int height);
+Image CaptureScreen();
+Image CaptureWindow(HWND w);
+Image CaptureClient(HWND w);
+// What the window's own device context holds, from its client origin: for a
+// window of this process whose pixels are wanted whatever lies above it.
+Image CaptureWindowDC(HWND w, int width, int height);
+
+inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
+
+// Each colour channel within `tolerance` of the wanted one (a decoded picture
+// is close to the colours it was made of, not equal).
+bool Near(uint32_t got, uint32_t want, int tolerance = 48);
+// The stream generator's test picture: its eight colour bars across the upper
+// part of the picture.
+bool ShowsColourBars(const Image& img);
+// The same for what a window's client area shows on the screen.
+bool ShowsColourBars(HWND w);
+
+}  // namespace testsupport

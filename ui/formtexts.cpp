@@ -1,0 +1,32 @@
+#include "ui/formtexts.h"
+
+#include "ui/textsource.h"
+
+namespace ui {
+
+void TFormTexts::Add(const std::string& id, std::function<void(const std::string&)> set,
+                     std::function<std::string(const std::string&)> shape) {
+  texts_.push_back({id, std::move(set), std::move(shape)});
+}
+
+bool TFormTexts::Load() {
+  if (!OpenTextSection()) return false;
+  Apply();
+  return true;
+}
+
+void TFormTexts::Apply() {
+  for (const Text& t : texts_) {
+    std::string s = LoadText(t.id);
+    if (s.empty() && KeepDesignText) continue;
+    t.set(t.shape ? t.shape(s) : s);
+  }
+  for (const List& l : lists_) {
+    std::vector<std::string> texts;
+    for (const std::string& id : l.ids) texts.push_back(LoadText(id));
+    l.set(texts);
+  }
+  if (AfterLoad) AfterLoad();
+}
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+// What the layer tells a test driver in another process about a program's
+// state, so that the driver waits for a state instead of guessing: every form
+// answers the registered message kUiStateMessage, wParam naming the question.
+#pragma once
+#include "ui/win.h"
+
+namespace ui {
+
+constexpr char kUiStateMessage[] = "KxUiState";
+
+// The questions (wParam).
+enum UiQuestion : WPARAM {
+  kAskState = 0,        // the answer: kUiAnswers and the state bits below
+  kAskModalForm = 1,    // the innermost form in ShowModal (its window), 0: none
+  kAskActiveForm = 2,   // the thread's active window, 0: none
+  kMark = 3,            // posted with a number in lParam: kept as the last mark
+  kAskMark = 4,         // the last mark taken
+};
+
+// The state bits.
+enum : LRESULT {
+  kMenuOpen = 1,        // a popup menu or the menu bar is being tracked
+  kModalRunning = 2,    // a form's ShowModal loop runs
+  kMessageBoxOpen = 4,  // a message box's loop runs
+  kUiAnswers = 0x100,   // set in every answer to kAskState
+};
+
+inline UINT UiStateMessage() {
+  static const UINT message = RegisterWindowMessageA(kUiStateMessage);
+  return message;
+}
+// The answer to one question, on the GUI thread.
+LRESULT AnswerUiState(WPARAM question, LPARAM arg);
+
+// Held while a menu is tracked, a form is modal or a message box is open.
+class UiMenuTracking {
+ public:
+  UiMenuTracking();
+  ~UiMenuTracking();
+  UiMenuTracking(const UiMenuTracking&) = delete;
+  UiMenuTracking& operator=(const UiMenuTracking&) = delete;
+};
+
+// The menu bar's loop, told by its start and end messages.
+void UiMenuBarLoop(bool entered);
+
+class UiModalLoop {
+ public:
+  explicit UiModalLoop(HWND form);   // form null: a message box
+  ~UiModalLoop();
+  UiModalLoop(const UiModalLoop&) = delete;
+  UiModalLoop& operator=(const UiModalLoop&) = delete;
+
+ private:
+  HWND form_;
+};
+
+}  // namespace ui
