@@ -5,7 +5,9 @@
 # device. Wine starts helper processes of its own, so the kernel must hand
 # 32-bit programs to qemu-i386: the command runs in a private user and mount
 # namespace with its own binfmt_misc, and the machine's binfmt settings stay
-# untouched. Everything started here is stopped on exit.
+# untouched. The namespace has its own network too (loopback and the multicast
+# route on it), so the lane's fixed ports meet no other test's. Everything
+# started here is stopped on exit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 qemu=${KX_QEMU_I386:-/usr/bin/qemu-i386}
@@ -15,8 +17,11 @@ if [ -z "${KX_I686_NS:-}" ]; then
     [ -x "$f" ] || { echo "$f is missing: run scripts/i686-deps.sh" >&2; exit 1; }
   done
   export KX_I686_NS=1
-  exec unshare --user --map-root-user --mount bash "$0" "$@"
+  exec unshare --user --map-root-user --mount --net bash "$0" "$@"
 fi
+
+ip link set lo up
+ip route add 224.0.0.0/4 dev lo src 127.0.0.1 2>/dev/null || true
 
 binfmt=/proc/sys/fs/binfmt_misc
 if [ ! -e "$binfmt/kx-i386" ]; then

@@ -197,24 +197,35 @@ TEST_F(Host, BothSlotsPlayTheTestPicture) {
 }
 
 TEST_F(Host, SpeedChangesPlayingTime) {
-    // Four seconds of pictures at 25 a second.
-    for (int speed : {1, 4}) {
+    // Four seconds of pictures at 25 a second. Paced, a picture shows no
+    // sooner than its interval after the one before, and later when decoding
+    // and showing it cost more than that: so a paced run takes its pacing and
+    // at most this machine's cost of the whole file on top, which the unpaced
+    // run (factor 0) measures first. Natively that cost is a few hundred ms;
+    // under an emulator it is seconds, and the waits grow with it.
+    auto play = [&](int speed, DWORD wait_ms, DWORD* took) {
+        host = &SharedHost(2 * W, H);  // no end of an earlier run is counted
         ASSERT_EQ(1, OpenFile(L"play.mp4"));
-        host->ends.clear();
         BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, speed);
         DWORD start = GetTickCount();
         BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-        ASSERT_TRUE(PumpUntil(10000, [&] { return EndsFor(1) > 0; }));
-        DWORD took = GetTickCount() - start;
-        if (speed == 1) {
-            EXPECT_GT(took, 3500u);
-            EXPECT_LT(took, 6000u);
-        } else {
-            EXPECT_GT(took, 800u);
-            EXPECT_LT(took, 2000u);
-        }
+        ASSERT_TRUE(PumpUntil(wait_ms, [&] { return EndsFor(1) > 0; })) << "speed " << speed;
+        *took = GetTickCount() - start;
         FileClosePlayer(1);
+    };
+    DWORD cost = 0;
+    ASSERT_NO_FATAL_FAILURE(play(0, 60000, &cost));
+    DWORD took[2] = {};
+    const struct {
+        int speed;
+        DWORD at_least, at_most;  // at_most before this machine's cost
+    } runs[] = {{1, 3500, 6000}, {4, 800, 2000}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
+        EXPECT_GT(took[i], runs[i].at_least) << "speed " << runs[i].speed;
+        EXPECT_LT(took[i], runs[i].at_most + cost) << "speed " << runs[i].speed << ", unpaced " << cost << " ms";
     }
+    EXPECT_LT(took[1], took[0]);
 }
 
 TEST_F(Host, JumpToKeyFrame) {
