@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the suite: native (portable code, tools, tests),
 # sanitize (clang, ASan+UBSan, fuzzers), win64 (every deliverable, PE tests
-# under wine64) and win32 (every deliverable, built only).
+# under wine64) and win32 (every deliverable, PE tests under 32-bit wine and
+# qemu-user: scripts/i686-lane.sh).
 # Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
 # KX_BUILD names the build root (default build/), KX_JOBS the parallel jobs.
 set -euo pipefail
@@ -30,8 +31,9 @@ for c in "${configs[@]}"; do
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
         -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     win32)
-      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TESTS=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" >/dev/null ;;
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
+        -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     *) echo "unknown configuration: $c" >&2; exit 2 ;;
   esac
   echo "== building $c"

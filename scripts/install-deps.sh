@@ -19,3 +19,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The i686 lane's 32-bit wine, qemu-user and 32-bit Xvid.
+bash "$(dirname "$0")/i686-deps.sh"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds every configuration and
-# runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64).
+# runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64,
+# and the i686 lane: PE under 32-bit wine and qemu-user).
 # The PE tests mostly wait on windows and sockets, so they run in their lanes
 # (scripts/wine-env.sh) while the sanitize and win32 configurations build and
-# the native and sanitize tests run, those at a lower priority.
+# the native and sanitize tests run, those at a lower priority. The i686 lane
+# starts as soon as win32 is built and runs beside the rest on KX_I686_JOBS
+# (default 2) parallel tests: it is the emulator's work and bound by processor.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,22 +20,35 @@ rm -f "$broot"/ctest-*.log "$broot"/ctest-*.rc
 suite() {
   local name=$1; shift
   echo "== tests: $name"
-  "$@" --output-on-failure -j "$jobs" 2>&1 | tee "$broot/ctest-$name.log"
+  "$@" --output-on-failure -j "${suite_jobs:-$jobs}" 2>&1 | tee "$broot/ctest-$name.log"
   echo "${PIPESTATUS[0]}" >"$broot/ctest-$name.rc"
 }
 
 suite win64 scripts/wine-env.sh ctest --test-dir "$broot/win64" >/dev/null &
 pe=$!
 status=0
-nice -n 10 bash scripts/build.sh sanitize win32 || status=1
+i686=""
+if nice -n 10 bash scripts/build.sh win32; then
+  suite_jobs=${KX_I686_JOBS:-2} suite i686 scripts/i686-lane.sh >/dev/null &
+  i686=$!
+else
+  status=1
+fi
+sanitize=0
+nice -n 10 bash scripts/build.sh sanitize || { status=1; sanitize=1; }
 suite native nice -n 10 ctest --test-dir "$broot/native"
-[ "$status" -ne 0 ] || suite sanitize nice -n 10 ctest --test-dir "$broot/sanitize"
+[ "$sanitize" -ne 0 ] || suite sanitize nice -n 10 ctest --test-dir "$broot/sanitize"
 wait "$pe"
 echo "== tests: win64 (ran beside the rest)"
 cat "$broot/ctest-win64.log"
+if [ -n "$i686" ]; then
+  wait "$i686"
+  echo "== tests: i686 (ran beside the rest)"
+  cat "$broot/ctest-i686.log"
+fi
 
 passed=0; failed=0
-for name in native sanitize win64; do
+for name in native sanitize win64 i686; do
   log=$broot/ctest-$name.log rc=$broot/ctest-$name.rc
   if [ ! -f "$rc" ] || [ "$(<"$rc")" -ne 0 ]; then status=1; fi
   [ -f "$log" ] || continue

@@ -13,6 +13,8 @@ namespace {
 
 #if defined(_WIN64)
 XVID_LAYOUT_CHECK_64();
+#else
+XVID_LAYOUT_CHECK_32();
 #endif
 
 // Xvid reads its input 32 bits at a time from an aligned address and a word

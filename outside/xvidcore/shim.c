@@ -7,7 +7,11 @@
 
 #include "outside/xvidcore/xvid_layout.h"
 
+#if defined(__x86_64__)
 XVID_LAYOUT_CHECK_64();
+#else
+XVID_LAYOUT_CHECK_32();
+#endif
 
 int CDECL shim_xvid_global(void *handle, int op, void *param1, void *param2)
 {

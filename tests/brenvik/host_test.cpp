@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "media/common/bytes.h"
 #include "media/common/frame.h"
 #include "tests/brenvik/testhost.h"
+#include "tests/support/stackcall.h"
 
 using namespace brenviktest;
 
@@ -201,24 +203,35 @@ TEST_F(Host, BothSlotsPlayTheTestPicture) {
 }
 
 TEST_F(Host, SpeedChangesPlayingTime) {
-    // Four seconds of pictures at 25 a second.
-    for (int speed : {1, 4}) {
+    // Four seconds of pictures at 25 a second. Paced, a picture shows no
+    // sooner than its interval after the one before, and later when decoding
+    // and showing it cost more than that: so a paced run takes its pacing and
+    // at most this machine's cost of the whole file on top, which the unpaced
+    // run (factor 0) measures first. Natively that cost is a few hundred ms;
+    // under an emulator it is seconds, and the waits grow with it.
+    auto play = [&](int speed, DWORD wait_ms, DWORD* took) {
+        host = &SharedHost(2 * W, H);  // no end of an earlier run is counted
         ASSERT_EQ(1, OpenFile(L"play.mp4"));
-        host->ends.clear();
         BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, speed);
         DWORD start = GetTickCount();
         BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-        ASSERT_TRUE(PumpUntil(10000, [&] { return EndsFor(1) > 0; }));
-        DWORD took = GetTickCount() - start;
-        if (speed == 1) {
-            EXPECT_GT(took, 3500u);
-            EXPECT_LT(took, 6000u);
-        } else {
-            EXPECT_GT(took, 800u);
-            EXPECT_LT(took, 2000u);
-        }
+        ASSERT_TRUE(PumpUntil(wait_ms, [&] { return EndsFor(1) > 0; })) << "speed " << speed;
+        *took = GetTickCount() - start;
         FileClosePlayer(1);
+    };
+    DWORD cost = 0;
+    ASSERT_NO_FATAL_FAILURE(play(0, 60000, &cost));
+    DWORD took[2] = {};
+    const struct {
+        int speed;
+        DWORD at_least, at_most;  // at_most before this machine's cost
+    } runs[] = {{1, 3500, 6000}, {4, 800, 2000}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
+        EXPECT_GT(took[i], runs[i].at_least) << "speed " << runs[i].speed;
+        EXPECT_LT(took[i], runs[i].at_most + cost) << "speed " << runs[i].speed << ", unpaced " << cost << " ms";
     }
+    EXPECT_LT(took[1], took[0]);
 }
 
 TEST_F(Host, JumpToKeyFrame) {
@@ -486,6 +499,111 @@ TEST_F(Host, CloseDuringPlayEndsEveryCallback) {
     EXPECT_EQ(0, g_host[0].calls_after_close.load());
     EXPECT_EQ(-1, BrenvikerSendCommand(0, BRENVIK_CMD_TIME, 0));
 }
+
+#if defined(__i386__)
+// Every export follows the C convention: a host built for either convention
+// finds its arguments still on the stack, and removes them itself.
+TEST_F(Host, ExportsLeaveTheirArgumentsToTheCaller) {
+    using testsupport::Word;
+    HMODULE dll = GetModuleHandleW(L"Brenvik.dll");
+    ASSERT_NE(dll, nullptr);
+    BRENVIK_LOCAL_DATE d = {2004, 2, 29};
+    BRENVIK_LOCAL_TIME t = {12, 0, 0};
+    BRENVIK_LOCAL_DATE d2 = {};
+    BRENVIK_LOCAL_TIME t2 = {};
+    const uint32_t kNone = 0xFFFFFFFFu;  // result not checked
+    const struct {
+        int ordinal;
+        std::vector<uint32_t> args;
+        uint32_t result;
+    } kCases[] = {
+        {3, {0, Word(host->hwnd()), Word(host->hwnd()), 0, 0, 0}, uint32_t(-1)},
+        {4, {5}, kNone},
+        {5, {0, Word(host->hwnd()), Word(host->hwnd()), 0, 0, 0}, uint32_t(-1)},
+        {6, {5}, kNone},
+        {7, {2, BRENVIK_CMD_TIME, 0}, uint32_t(-1)},
+        {8, {0, 0}, 0},
+        {9, {1, 0}, 0},
+        {10, {1, 1}, 0},
+        {11, {31622400, Word(&d2), Word(&t2)}, kNone},
+        {12, {Word(&d), Word(&t)}, (1461u + 59u) * 86400u + 12u * 3600u},
+        {13, {1, kStart}, 0},
+    };
+    for (const auto& c : kCases) {
+        const void* fn = reinterpret_cast<const void*>(GetProcAddress(dll, MAKEINTRESOURCEA(c.ordinal)));
+        ASSERT_NE(fn, nullptr) << "ordinal " << c.ordinal;
+        testsupport::StackCall r = testsupport::CallCountingPops(fn, c.args.data(), int(c.args.size()));
+        EXPECT_EQ(0, r.popped) << "ordinal " << c.ordinal;
+        if (c.result != kNone) {
+            EXPECT_EQ(c.result, r.result) << "ordinal " << c.ordinal;
+        }
+    }
+    EXPECT_EQ(2001, d2.year);
+    EXPECT_EQ(1, d2.month);
+    EXPECT_EQ(1, d2.day);
+}
+
+// A host whose callbacks are __stdcall (they remove their own arguments):
+// the engine calls them through its thunk, which puts the stack back either
+// way, so playing, jumping and seeking work as with __cdecl callbacks.
+int __stdcall StdcallRead(char* buffer, int length) {
+    HostData& d = g_host[1];
+    ++d.reads;
+    size_t p = d.pos;
+    if (length <= 0 || p >= d.bytes.size()) return 0;
+    size_t n = std::min(d.bytes.size() - p, size_t(length));
+    std::memcpy(buffer, d.bytes.data() + p, n);
+    d.pos = p + n;
+    return int(n);
+}
+int __stdcall StdcallSeek(unsigned long position, unsigned long) {
+    HostData& d = g_host[1];
+    ++d.seeks;
+    d.seek_log.push_back(uint32_t(position));
+    d.pos = position;
+    return 0;
+}
+
+TEST_F(Host, StdcallCallbacksPlayJumpAndSeek) {
+    std::vector<uint8_t> bytes = ReadWholeFile(DataFile(L"seek.mp4").c_str());
+    ASSERT_FALSE(bytes.empty());
+    g_host[1].Reset(bytes);
+    DATA_CALLBACK cb;
+    cb.read = reinterpret_cast<BRENVIK_READ>(reinterpret_cast<void*>(&StdcallRead));
+    cb.seek = reinterpret_cast<BRENVIK_SEEK>(reinterpret_cast<void*>(&StdcallSeek));
+    ASSERT_EQ(1, FileOpenPlayer(&cb, host->hwnd(), host->hwnd(), 0, 0, 0));
+    RECT r = {W, 0, 2 * W, H};
+    EXPECT_EQ(1, BrenvikerResizeWindow(1, &r));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, 0));
+    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(bytes.size())));
+    EXPECT_TRUE(PumpUntil(4000, [&] {
+        return ShowsBars(CaptureWindow(host->hwnd(), 2 * W, H), 2 * W, W, 40);
+    })) << "no test picture through __stdcall callbacks";
+    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
+
+    std::vector<FrameAt> frames = Frames(bytes);
+    std::vector<FrameAt> keys;
+    for (const FrameAt& f : frames)
+        if (f.h.type == media::kFrameKey) keys.push_back(f);
+    ASSERT_GE(keys.size(), 3u);
+    g_host[1].seek_log.clear();
+    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(keys[1].pos)));
+    ASSERT_FALSE(g_host[1].seek_log.empty());
+    EXPECT_EQ(keys[1].pos, g_host[1].seek_log.back());
+    g_host[1].seek_log.clear();
+    EXPECT_EQ(1, BrenvikerSeekToTime(1, kStart + 20));
+    ASSERT_FALSE(g_host[1].seek_log.empty());
+    bool on_frame = false;
+    for (const FrameAt& f : frames) on_frame = on_frame || f.pos == g_host[1].seek_log.back();
+    EXPECT_TRUE(on_frame);
+
+    host->ends.clear();
+    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(bytes.size()));
+    EXPECT_TRUE(PumpUntil(15000, [&] { return EndsFor(1) > 0; }));
+    EXPECT_EQ(frames.back().h.time, uint32_t(BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0)));
+    FileClosePlayer(1);
+}
+#endif
 
 // Run by depth16.sh on a 16-bit display.
 TEST(Depth, StartupRefusesOtherThan24Or32Bits) {

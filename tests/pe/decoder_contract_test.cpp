@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/pe/decoder_library.h"
+#include "tests/support/stackcall.h"
 
 namespace {
 
@@ -314,5 +315,65 @@ TEST_F(DecoderContract, UnknownOperationFails) {
     EXPECT_LT(Call(nullptr, 7, nullptr, nullptr), 0);
     EXPECT_LT(Call(nullptr, 103, nullptr, nullptr), 0);
 }
+
+#if defined(__i386__)
+static_assert(sizeof(DECODER_CREATE) == 5 * 4, "the create record is five words");
+static_assert(sizeof(DECODER_FRAME) == 6 * 4, "the decode record is six words");
+
+// The 32-bit engines hand the library bare arrays of 32-bit words, pointers
+// included, and take the decoder handle back as the fifth word.
+TEST_F(DecoderContract, WordRecordsOfThe32BitEngines) {
+    int32_t create[5] = {media::kDecoderVersion, kWidth, kHeight, 0, 0};
+    ASSERT_EQ(Call(nullptr, media::kDecoderCreate, create, nullptr), 0);
+    EXPECT_EQ(create[0], media::kDecoderVersion);
+    EXPECT_EQ(create[1], kWidth);
+    EXPECT_EQ(create[2], kHeight);
+    EXPECT_EQ(create[3], 0);
+    ASSERT_NE(create[4], 0) << "no handle in the fifth word";
+    handle_ = reinterpret_cast<void*>(uintptr_t(uint32_t(create[4])));
+
+    std::vector<uint8_t> header = StreamHeader(kWidth, kHeight);
+    const int32_t frame[6] = {media::kDecoderVersion,
+                              1,
+                              int32_t(uintptr_t(header.data())),
+                              int32_t(header.size()),
+                              media::kColourSpaceYv12,
+                              int32_t(uintptr_t(picture_.data()))};
+    int32_t stats[8] = {media::kDecoderVersion};
+    int used = Call(handle_, media::kDecoderDecode, const_cast<int32_t*>(frame), stats);
+    EXPECT_GT(used, 0);
+    EXPECT_LE(used, int(header.size()));
+    EXPECT_EQ(stats[1], media::kStatsStreamHeader);
+    EXPECT_EQ(stats[3], kWidth);
+    EXPECT_EQ(stats[4], kHeight);
+    EXPECT_TRUE(GuardIntact());
+
+    EXPECT_EQ(Call(reinterpret_cast<void*>(uintptr_t(uint32_t(create[4]))), media::kDecoderDestroy, nullptr,
+                   nullptr),
+              0);
+    handle_ = nullptr;
+}
+
+// DecoderEntry follows the C convention: whatever convention its host was
+// built with, the caller removes the four arguments.
+TEST_F(DecoderContract, EntryLeavesItsArgumentsToTheCaller) {
+    DECODER_INIT init;
+    const struct {
+        const char* what;
+        uint32_t args[4];
+        bool succeeds;
+    } kCases[] = {
+        {"init", {0, uint32_t(media::kDecoderInit), testsupport::Word(&init), 0}, true},
+        {"unknown operation", {0, 7, 0, 0}, false},
+        {"destroy without handle", {0, uint32_t(media::kDecoderDestroy), 0, 0}, false},
+    };
+    for (const auto& c : kCases) {
+        testsupport::StackCall r =
+            testsupport::CallCountingPops(reinterpret_cast<const void*>(lib_.entry()), c.args, 4);
+        EXPECT_EQ(r.popped, 0) << c.what;
+        EXPECT_EQ(int32_t(r.result) >= 0, c.succeeds) << c.what;
+    }
+}
+#endif
 
 }  // namespace

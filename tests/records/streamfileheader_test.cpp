@@ -5,6 +5,10 @@
 
 #include "recorder/records/streamfileheader.h"
 
+#if defined(_WIN32) && !defined(_WIN64)
+#include <windows.h>
+#endif
+
 namespace {
 
 using korvex::RECORDINFO;
@@ -125,5 +129,36 @@ TEST(StreamFileHeader, ACardFieldWithoutTerminatorReadsAsTwentyCharacters) {
     want.push_back(0);
     EXPECT_EQ(Slice(Encode(h), 180, 21), want) << "written back terminated";
 }
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The downloader writes its open file's handle, a pointer-sized value, into
+// the 32-bit field: on the 32-bit target that is the whole handle, and the
+// value read back still names the open file.
+TEST(StreamFileHeader, FileHandleIsTheWholeHandleOn32Bit) {
+    static_assert(sizeof(HANDLE) == sizeof(uint32_t), "a handle is one 32-bit value");
+    char dir[MAX_PATH], path[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathA(sizeof dir, dir));
+    ASSERT_NE(0u, GetTempFileNameA(dir, "kxh", 0, path));
+    HANDLE f = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    STREAMFILEHEADER h;
+    h.record = Example();
+    h.file_handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f));
+    std::vector<uint8_t> bytes = Encode(h);
+    STREAMFILEHEADER back;
+    ASSERT_TRUE(korvex::DecodeStreamFileHeader(bytes.data(), bytes.size(), &back));
+    HANDLE named = reinterpret_cast<HANDLE>(uintptr_t(back.file_handle));
+    EXPECT_EQ(f, named);
+    DWORD wrote = 0;
+    EXPECT_TRUE(WriteFile(named, bytes.data(), DWORD(bytes.size()), &wrote, nullptr));
+    EXPECT_EQ(DWORD(bytes.size()), wrote);
+    LARGE_INTEGER size = {};
+    EXPECT_TRUE(GetFileSizeEx(f, &size));
+    EXPECT_EQ(LONGLONG(bytes.size()), size.QuadPart);
+    CloseHandle(f);
+    DeleteFileA(path);
+}
+#endif
 
 }  // namespace

@@ -287,19 +287,21 @@ TEST(FormTest, KeyPreviewSeesKeysFirst) {
   EXPECT_EQ(edit->Text(), "ab");
 }
 
+// A thread routine is WINAPI (__stdcall on 32-bit x86): a plain lambda does
+// not convert to one there.
+DWORD WINAPI RunOnGuiThread(LPVOID p) {
+  auto* out = static_cast<std::pair<DWORD*, DWORD*>*>(p);
+  Application->Synchronize([out] { *out->first = GetCurrentThreadId(); });
+  Application->Queue([out] { *out->second = GetCurrentThreadId(); });
+  return 0;
+}
+
 TEST(FormTest, OtherThreadsRunCodeOnTheGuiThread) {
   Application->Initialize();
   DWORD gui = GetCurrentThreadId();
   DWORD ranOn = 0, queuedOn = 0;
-  HANDLE t = CreateThread(
-      nullptr, 0,
-      [](LPVOID p) -> DWORD {
-        auto* out = static_cast<std::pair<DWORD*, DWORD*>*>(p);
-        Application->Synchronize([out] { *out->first = GetCurrentThreadId(); });
-        Application->Queue([out] { *out->second = GetCurrentThreadId(); });
-        return 0;
-      },
-      new std::pair<DWORD*, DWORD*>(&ranOn, &queuedOn), 0, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, RunOnGuiThread, new std::pair<DWORD*, DWORD*>(&ranOn, &queuedOn), 0,
+                          nullptr);
   // Synchronize waits for this thread to look at its messages.
   DWORD start = GetTickCount();
   while ((!ranOn || !queuedOn) && GetTickCount() - start < 5000) {
