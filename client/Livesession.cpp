@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/Channelinfo.h"
+#include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
@@ -27,7 +28,7 @@ void ErrorBox(const std::string& text) {
 }
 
 void ConnectionErrorBox(const std::string& hostName) {
-  ErrorBox(ui::LoadText("IDM_M66") + " " + hostName + "  " + ui::LoadText("IDM_M67"));
+  ErrorBox(ui::LoadText("IDM_M66") + " " + ShownName(hostName) + "  " + ui::LoadText("IDM_M67"));
 }
 
 void SetLight(int w, TColor c) {
@@ -100,10 +101,8 @@ int SessionLogin(SOCKET s, int type, const std::string& password, std::string& e
   return 0;
 }
 
-std::string ResolveHost(const std::string& host) {
-  if (!host.empty() && host[0] >= '0' && host[0] <= '9') return host;
-  const std::string dotted = ResolveIPv4(host);
-  return dotted.empty() ? "0.0.0.0" : dotted;
+std::string RefusalBoxText(const std::string& errorText) {
+  return errorText.empty() ? ui::LoadText("IDM_LOGIN_REFUSED") : errorText;
 }
 
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
@@ -135,10 +134,10 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     box->Port = port;
     box->LoginType = type;
     box->Password = password;
-    box->HostName = c->hostName;
+    box->HostName = ShownName(c->hostName);
     box->Window = w;
-    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + c->hostName + " : " + c->channelName + " " +
-                           ui::LoadText("ID_PROGRESS_LC2"));
+    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + ShownName(c->hostName) + " : " +
+                           ShownName(c->channelName) + " " + ui::LoadText("ID_PROGRESS_LC2"));
     box->ShowModal();
     const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
     const std::string text = box->ErrorText;
@@ -152,7 +151,7 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
       return 2;
     }
     if (succeeded) return 0;
-    ErrorBox(text);
+    ErrorBox(RefusalBoxText(text));
     c->session.reset();
     return 1;
   }
@@ -170,7 +169,7 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     return 2;
   }
   if (r == 0) {
-    if (!Touring()) ErrorBox(text);
+    if (!Touring()) ErrorBox(RefusalBoxText(text));
     c->session.reset();
     return 1;
   }
@@ -198,9 +197,14 @@ bool OpenStream(int w, int channel, bool quiet) {
     }
     if (c.udp.From.sin_addr.s_addr == c.udp.Peer.sin_addr.s_addr && c.udp.From.sin_port == c.udp.Peer.sin_port) break;
   }
+  // A stream that cannot be opened always says so, whatever the reason.
+  auto streamError = [quiet] {
+    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return false;
+  };
   proto::STREAMREPLY r;
   if (!proto::DecodeStreamReply(reply, sizeof reply, &r) || r.header.command != proto::kCmdStreamReply) {
-    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    streamError();
     CloseWindowSession(w);
     return false;
   }
@@ -226,10 +230,11 @@ bool OpenStream(int w, int channel, bool quiet) {
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
-      return c.multicast.Create() && c.multicast.BindPort(r.port) && c.multicast.JoinGroup(group.c_str());
+      return (c.multicast.Create() && c.multicast.BindPort(r.port) && c.multicast.JoinGroup(group.c_str())) ||
+             streamError();
     }
     default:
-      return false;
+      return streamError();
   }
 }
 
@@ -326,7 +331,7 @@ bool ReconnectWindow(int w) {
     CloseWindowSession(w);
     return false;
   }
-  if (!SetUpUdp(w, c->address, c->port)) {
+  if (!SetUpUdp(w, ResolveHost(c->address).c_str(), c->port)) {
     CloseWindowSession(w);
     return false;
   }
@@ -357,8 +362,10 @@ class WaitCursor {
 int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
   WaitCursor cursor;
   const int w = FocusWindow;
+  // The host book's own text names the window's recorder everywhere; only the
+  // sockets need its address.
   const std::string dotted = ResolveHost(host);
-  const int session = OpenWindowSession(w, channel, dotted, port, password, true, quiet);
+  const int session = OpenWindowSession(w, channel, host, port, password, true, quiet);
   if (session != 0) return session;
   if (!SetUpUdp(w, dotted.c_str(), port)) {
     CloseWindowSession(w);
@@ -380,7 +387,7 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
   _CHANNEL_INFO& c = *GetChannelInfo(w);
   // A longer password is cut to the field.
   CopyText(c.password, sizeof c.password, password);
-  CopyText(c.address, sizeof c.address, dotted);
+  CopyText(c.address, sizeof c.address, host);
   c.port = port;
   c.channel = channel;
   return 0;

@@ -14,8 +14,10 @@
 // or the recorder did not answer in time. A live login keeps its session byte
 // and status on `window`.
 int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window);
+// What the box of a refused login says: the refusal text, or a fixed text
+// when the recorder's status has none, so the box never stands empty.
+std::string RefusalBoxText(const std::string& errorText);
 
-std::string ResolveHost(const std::string& host);
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
                       bool quiet);
 bool OpenStream(int w, int channel, bool quiet);
