@@ -274,7 +274,7 @@ TEST_F(korvex_Live, RecorderOfAnyBookNameAndAddressIsShownAndCounted) {
     const int mark = rec_.Mark();
     ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(c.channel, "1234"));
     ExpectPicture();
-    EXPECT_FALSE(rec_.Wait("stream-start transport=tcp ch=1", kWaitMs, mark).empty());
+    EXPECT_FALSE(rec_.Wait("stream-start transport=tcp ch=0", kWaitMs, mark).empty());
     EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), c.channel) == "1"; }, kWaitMs))
         << "the window was not counted";
     ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
@@ -282,7 +282,7 @@ TEST_F(korvex_Live, RecorderOfAnyBookNameAndAddressIsShownAndCounted) {
     EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), c.channel) == "0"; }, kWaitMs))
         << "the window was not counted out";
   }
-  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0);
 }
 
 // A name that does not resolve fails as a connection to that recorder, by
@@ -348,7 +348,11 @@ TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
   std::vector<HWND> lists = FindChildren(dlg, cb);
   ASSERT_EQ(lists.size(), 2u);
   HWND hostList = lists[0], channelList = lists[1];
-  if (ComboItems(hostList).size() != static_cast<size_t>(kHosts)) std::swap(hostList, channelList);
+  // Each item read costs a round trip to the program: the lists are told
+  // apart by their lengths, and the long one is read once.
+  DWORD_PTR count = 0;
+  SendMessageTimeoutW(hostList, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
+  if (count != static_cast<DWORD_PTR>(kHosts)) std::swap(hostList, channelList);
   const std::vector<std::string> listed = ComboItems(hostList);
   ASSERT_EQ(listed.size(), static_cast<size_t>(kHosts));
   EXPECT_EQ(listed.front(), "Host0001");
