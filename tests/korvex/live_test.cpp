@@ -29,8 +29,16 @@ std::string HostBook(int port, int autoReconnect, const std::string& ip = "127.0
 // The live count the host book file keeps for the first channel named `channel`;
 // "" when the file or the attribute cannot be found.
 std::string MonitorStateInFile(const std::string& path, const std::string& channel) {
+  // Read with every sharing right: Korvex replaces the file on each save,
+  // which a reader holding it without delete sharing would make fail.
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "";
   std::string xml;
-  if (!ReadFile(path, xml)) return "";
+  char buf[65536];
+  DWORD got = 0;
+  while (::ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) xml.append(buf, got);
+  CloseHandle(f);
   const size_t at = xml.find("<channel Name=\"" + channel + "\"");
   if (at == std::string::npos) return "";
   const std::string key = "MonitorState=\"";
@@ -348,16 +356,11 @@ TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
   std::vector<HWND> lists = FindChildren(dlg, cb);
   ASSERT_EQ(lists.size(), 2u);
   HWND hostList = lists[0], channelList = lists[1];
-  // Each item read costs a round trip to the program: the lists are told
-  // apart by their lengths, and the long one is read once.
-  DWORD_PTR count = 0;
-  SendMessageTimeoutW(hostList, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
-  if (count != static_cast<DWORD_PTR>(kHosts)) std::swap(hostList, channelList);
-  const std::vector<std::string> listed = ComboItems(hostList);
-  ASSERT_EQ(listed.size(), static_cast<size_t>(kHosts));
-  EXPECT_EQ(listed.front(), "Host0001");
-  EXPECT_EQ(listed.back(), last);
-  ASSERT_TRUE(SelectComboText(hostList, last));
+  if (ComboCount(hostList) != kHosts) std::swap(hostList, channelList);
+  ASSERT_EQ(ComboCount(hostList), kHosts);
+  EXPECT_EQ(ComboItem(hostList, 0), "Host0001");
+  EXPECT_EQ(ComboItem(hostList, kHosts - 1), last);
+  ASSERT_TRUE(SelectCombo(hostList, kHosts - 1));
   ASSERT_TRUE(WaitUntil([&] { return ComboItems(channelList) == std::vector<std::string>{"Last"}; }, kWaitMs));
   ChildQuery ed;
   ed.cls = "Edit";
@@ -369,15 +372,17 @@ TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
   ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
   ExpectPicture();
   EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), "Last") == "1"; }, kWaitMs));
+  // Disconnected first, so that no end-of-stream box meets the login dialog.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
 
   HWND login = OpenLoginDialog("1234");
   ASSERT_NE(login, nullptr) << "no login dialog";
   HWND servers = FindChild(login, cb);
   ASSERT_NE(servers, nullptr);
-  const std::vector<std::string> offered = ComboItems(servers);
-  ASSERT_EQ(offered.size(), static_cast<size_t>(kHosts));
-  EXPECT_EQ(offered.back(), last);
-  ASSERT_TRUE(SelectComboText(servers, last));
+  ASSERT_EQ(ComboCount(servers), kHosts);
+  EXPECT_EQ(ComboItem(servers, kHosts - 1), last);
+  ASSERT_TRUE(SelectCombo(servers, kHosts - 1));
   ASSERT_NO_FATAL_FAILURE(PressLoginOk(login));
   ASSERT_TRUE(WaitForWindowGone(login, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
