@@ -46,7 +46,7 @@ void TAdminConnect::FillServerList() {
   CB_server->Items->Clear();
   TXMLNode root = Root();
   if (root) {
-    for (int i = 0; i < root.ChildCount(); ++i) CB_server->Items->Add(root.Child(i).Attribute("Name"));
+    for (const TXMLNode& host : root.Children()) CB_server->Items->Add(host.Attribute("Name"));
   }
   CB_server->SetItemIndex(CB_server->Items->Count() > 0 ? 0 : -1);
 }
@@ -55,8 +55,8 @@ void TAdminConnect::OKClick(TObject*) {
   if (CB_server->Items->Count() == 0) return;
   TXMLNode root = Root();
   const int i = CB_server->ItemIndex();
-  if (!root || i < 0 || i >= root.ChildCount()) return;
-  TXMLNode host = root.Child(i);
+  TXMLNode host = root && i >= 0 ? root.Child(i) : TXMLNode();
+  if (!host) return;
   CopyField(HostIP, sizeof HostIP, host.Attribute("IP"));
   HostPort = host.AttributeIntDef("Port", 0);
   CopyField(HostPassword, sizeof HostPassword, Password->Text());

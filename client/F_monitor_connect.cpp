@@ -44,7 +44,7 @@ void TMonitorConnect::FillHosts() {
   CB_host->Items->Clear();
   TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
   if (root) {
-    for (int i = 0; i < root.ChildCount(); ++i) CB_host->Items->Add(root.Child(i).Attribute("Name"));
+    for (const TXMLNode& host : root.Children()) CB_host->Items->Add(host.Attribute("Name"));
   }
   CB_host->SetItemIndex(CB_host->Items->Count() > 0 ? 0 : -1);
   FillChannels();
@@ -53,8 +53,7 @@ void TMonitorConnect::FillHosts() {
 TXMLNode TMonitorConnect::SelectedHost() const {
   TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
   const int i = CB_host->ItemIndex();
-  if (!root || i < 0 || i >= root.ChildCount()) return TXMLNode();
-  return root.Child(i);
+  return root && i >= 0 ? root.Child(i) : TXMLNode();
 }
 
 void TMonitorConnect::FillChannels() {
@@ -62,8 +61,9 @@ void TMonitorConnect::FillChannels() {
   TXMLNode host = SelectedHost();
   if (host) {
     const int n = host.AttributeIntDef("num", 0);
-    for (int i = 0; i < n && i < host.ChildCount(); ++i) {
-      TXMLNode ch = host.Child(i);
+    const std::vector<TXMLNode> channels = host.Children();
+    for (int i = 0; i < n && i < static_cast<int>(channels.size()); ++i) {
+      const TXMLNode& ch = channels[static_cast<size_t>(i)];
       if (ch.AttributeIntDef("ChannelState", 0) == 1) CB_channels->Items->Add(ch.Attribute("Name"));
     }
   }
@@ -82,8 +82,9 @@ void TMonitorConnect::OKClick(TObject*) {
     ChannelNumber = 0x80;
   } else {
     ChannelNumber = 0;
-    for (int i = 0; i < n && i < host.ChildCount(); ++i) {
-      if (host.Child(i).Attribute("Name") == chosen) {
+    const std::vector<TXMLNode> channels = host.Children();
+    for (int i = 0; i < n && i < static_cast<int>(channels.size()); ++i) {
+      if (channels[static_cast<size_t>(i)].Attribute("Name") == chosen) {
         ChannelNumber = i;
         break;
       }

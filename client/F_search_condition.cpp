@@ -1,6 +1,7 @@
 #include "client/F_search_condition.h"
 
 #include "client/Adminsession.h"
+#include "client/Dialogparts.h"
 #include "client/Main.h"
 #include "client/Videosearch.h"
 
@@ -80,8 +81,7 @@ void TSearchCondition::FormActivate(TObject*) {
   int count = 0;
   TXMLNode recorder;
   TXMLNode root = MainForm->HostBook->Root();
-  for (int i = 0; root && i < root.ChildCount(); ++i) {
-    TXMLNode host = root.Child(i);
+  for (const TXMLNode& host : root ? root.Children() : std::vector<TXMLNode>()) {
     if (host.Attribute("Name") == MainForm->AdminHostName) {
       recorder = host;
       count = host.AttributeIntDef("num", 0);
@@ -98,15 +98,16 @@ void TSearchCondition::FormActivate(TObject*) {
   // A recorder missing from the host book, or with fewer channel entries
   // than its count, leaves its channels unnamed instead of failing.
   if (recorder && IsRecorderChannelCount(count)) {
+    const std::vector<TXMLNode> channels = recorder.Children();
     for (int k = 0; k < 16; ++k) {
       if (k >= count) {
         ChannelNames[k].clear();
         continue;
       }
-      TXMLNode channel = k < recorder.ChildCount() ? recorder.Child(k) : TXMLNode();
+      TXMLNode channel = k < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(k)] : TXMLNode();
       const std::string name = channel ? channel.Attribute("Name") : std::string();
       CB[k]->SetEnabled(true);
-      CB[k]->SetCaption(name);
+      CB[k]->SetCaption(ShownName(name));
       ChannelNames[k] = name;
     }
   }

@@ -196,7 +196,7 @@ void TFileDown::Execute() {
     Box(t.connectFailed1 + " " + job_.host + " " + t.connectFailed2, t.titleError, MB_OK | MB_ICONERROR);
   };
 
-  if (terminated_ || !ConnectWithin(s, ResolveIPv4(job_.host).c_str(), job_.port)) return connectionFailed();
+  if (terminated_ || !ConnectWithin(s, job_.host.c_str(), job_.port)) return connectionFailed();
   if (!DownloadLogin(s, proto::kLoginPlayback, job_.password)) {
     if (terminated_) return StopPath();
     Box(t.loginRefused, t.titleError, MB_OK | MB_ICONERROR);

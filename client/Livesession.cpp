@@ -7,6 +7,7 @@
 
 #include "client/Adminsession.h"
 #include "client/Channelinfo.h"
+#include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
@@ -28,7 +29,7 @@ void ErrorBox(const std::string& text) {
 }
 
 void ConnectionErrorBox(const std::string& hostName) {
-  ErrorBox(ui::LoadText("IDM_M66") + " " + hostName + "  " + ui::LoadText("IDM_M67"));
+  ErrorBox(ui::LoadText("IDM_M66") + " " + ShownName(hostName) + "  " + ui::LoadText("IDM_M67"));
 }
 
 void SetLight(int w, TColor c) {
@@ -57,7 +58,7 @@ void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
   c.udp.SendTo(bytes, sizeof bytes);
 }
 
-bool SetUpUdp(int w, const char* dotted, int port) { return SetUpUdp(GetChannelInfo(w)->udp, w, dotted, port); }
+bool SetUpUdp(int w, const char* host, int port) { return SetUpUdp(GetChannelInfo(w)->udp, w, host, port); }
 
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kWindowSlots + 1] = {};
@@ -78,13 +79,14 @@ bool ValidSlot(int slot) { return slot >= 0 && slot <= kWindowSlots; }
 
 }  // namespace
 
-bool SetUpUdp(TUdp& udp, int w, const char* dotted, int port) {
+bool SetUpUdp(TUdp& udp, int w, const char* host, int port) {
   udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);
   if (!udp.Create() || !udp.Bind()) return false;
   udp.Peer = sockaddr_in{};
   udp.Peer.sin_family = AF_INET;
   udp.Peer.sin_port = htons(static_cast<u_short>(port));
-  inet_pton(AF_INET, dotted, &udp.Peer.sin_addr);
+  const std::string dotted = ResolveHost(host);
+  inet_pton(AF_INET, dotted.c_str(), &udp.Peer.sin_addr);
   return true;
 }
 
@@ -205,10 +207,8 @@ void SessionResultArrived(LPARAM lParam) {
   sink(*r);
 }
 
-std::string ResolveHost(const std::string& host) {
-  if (!host.empty() && host[0] >= '0' && host[0] <= '9') return host;
-  const std::string dotted = ResolveIPv4(host);
-  return dotted.empty() ? "0.0.0.0" : dotted;
+std::string RefusalBoxText(const std::string& errorText) {
+  return errorText.empty() ? ui::LoadText("IDM_LOGIN_REFUSED") : errorText;
 }
 
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
@@ -242,11 +242,11 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     box->Port = port;
     box->LoginType = type;
     box->Password = password;
-    box->HostName = c->hostName;
+    box->HostName = ShownName(c->hostName);
     box->Window = w;
     box->StreamChannel = channel;
-    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + c->hostName + " : " + c->channelName + " " +
-                           ui::LoadText("ID_PROGRESS_LC2"));
+    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + ShownName(c->hostName) + " : " +
+                           ShownName(c->channelName) + " " + ui::LoadText("ID_PROGRESS_LC2"));
     box->ShowModal();
     const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
     const std::string text = box->ErrorText;
@@ -264,7 +264,7 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
       g_opened[w] = std::move(opened);
       return 0;
     }
-    ErrorBox(text);
+    ErrorBox(RefusalBoxText(text));
     c->session.reset();
     return 1;
   }
@@ -282,7 +282,7 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     return 2;
   }
   if (r == 0) {
-    if (!Touring()) ErrorBox(text);
+    if (!Touring()) ErrorBox(RefusalBoxText(text));
     c->session.reset();
     return 1;
   }
@@ -294,9 +294,14 @@ namespace {
 // Steps after the reply of a stream open: checked and kept on the window.
 bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool quiet) {
   _CHANNEL_INFO& c = *GetChannelInfo(w);
+  // A stream that cannot be opened always says so, whatever the reason.
+  auto streamError = [quiet] {
+    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return false;
+  };
   proto::STREAMREPLY r;
   if (!proto::DecodeStreamReply(reply, proto::kStreamReplySize, &r) || r.header.command != proto::kCmdStreamReply) {
-    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    streamError();
     CloseWindowSession(w);
     return false;
   }
@@ -322,10 +327,11 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
-      return c.multicast.Create() && c.multicast.BindPort(r.port) && c.multicast.JoinGroup(group.c_str());
+      return (c.multicast.Create() && c.multicast.BindPort(r.port) && c.multicast.JoinGroup(group.c_str())) ||
+             streamError();
     }
     default:
-      return false;
+      return streamError();
   }
 }
 
@@ -498,8 +504,9 @@ class WaitCursor {
 int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
   WaitCursor cursor;
   const int w = FocusWindow;
-  const std::string dotted = ResolveHost(host);
-  const int session = OpenWindowSession(w, channel, dotted, port, password, true, quiet);
+  // The host book's own text names the window's recorder everywhere; only the
+  // sockets resolve it to an address.
+  const int session = OpenWindowSession(w, channel, host, port, password, true, quiet);
   std::unique_ptr<TSessionResult> opened;
   if (w >= 0 && w < kWindowSlots) opened = std::move(g_opened[w]);
   if (session != 0) return session;
@@ -511,7 +518,7 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
     c.channelAsked = channel;
     streamOpen = ApplyStreamReply(w, opened->streamReply, false);
   } else {
-    if (!SetUpUdp(w, dotted.c_str(), port)) {
+    if (!SetUpUdp(w, host.c_str(), port)) {
       CloseWindowSession(w);
       return 3;
     }
@@ -533,7 +540,7 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
   _CHANNEL_INFO& c = *GetChannelInfo(w);
   // A longer password is cut to the field.
   CopyText(c.password, sizeof c.password, password);
-  CopyText(c.address, sizeof c.address, dotted);
+  CopyText(c.address, sizeof c.address, host);
   c.port = port;
   c.channel = channel;
   return 0;

@@ -37,6 +37,9 @@ void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* err
 // Login exchange and its effects, on the window thread. 1 accepted, 0 refused,
 // -1 the exchange failed or the recorder did not answer in time.
 int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window);
+// What the box of a refused login says: the refusal text, or a fixed text
+// when the recorder's status has none, so the box never stands empty.
+std::string RefusalBoxText(const std::string& errorText);
 
 // Each connect or reconnect of a window, and each administrator login, is an
 // attempt numbered per slot; a worker's result counts only while its attempt
@@ -68,16 +71,14 @@ void SessionResultArrived(LPARAM lParam);
 // A progress box waits for the login result of (slot, attempt); the sink runs
 // on the window thread, only for the current attempt.
 // Window w's datagram socket set up on `udp`: bound in w's port range and
-// aimed at the recorder. Any thread.
-bool SetUpUdp(TUdp& udp, int w, const char* dotted, int port);
+// aimed at the recorder (a dotted address or a host name). Any thread.
+bool SetUpUdp(TUdp& udp, int w, const char* host, int port);
 // Sends the stream open and waits for the recorder's reply; a silent
 // recorder leaves the reply cleared. Touches nothing but the socket.
 void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[16]);
 
 void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink);
 void StopWaitingForLoginResult(int slot);
-
-std::string ResolveHost(const std::string& host);
 int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
                       bool quiet);
 bool OpenStream(int w, int channel, bool quiet);

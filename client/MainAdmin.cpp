@@ -1,9 +1,11 @@
 // The main window's side of the administrator session: login and logout
 // through the connect button, the administration menu and the commands that
 // act on the whole recorder (reboot, factory defaults).
+#include "client/Dialogparts.h"
 #include "client/F_admin_connect.h"
 #include "client/F_connect_progress.h"
 #include "client/F_system_config.h"
+#include "client/Livesession.h"
 #include "client/Main.h"
 #include "outside/language/language.h"
 
@@ -81,7 +83,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
   progress->AdminMode = true;
   const int chosen = AdminConnect->CB_server->ItemIndex();
   const std::string server = chosen >= 0 ? AdminConnect->CB_server->Items->Get(chosen) : std::string();
-  progress->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC1") + ":" + server + ui::LoadText("ID_PROGRESS_LC2"));
+  progress->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC1") + ":" + ShownName(server) + ui::LoadText("ID_PROGRESS_LC2"));
   progress->ShowModal();
 
   if (progress->Succeeded && !progress->Cancelled) {
@@ -96,7 +98,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     SetConnectButtonLook(true);
     AdminHostName = AdminConnect->HostName;
     if (HostBook) HostBook->LoadAdminChannelCount(AdminHostName, &AdminChannelCount);
-    HostLable->SetCaption(AdminHostName);
+    HostLable->SetCaption(ShownName(AdminHostName));
     StartStatusReport();
     if (DisconnectTicks != 0) Tdisconnect->SetEnabled(true);
   } else {
@@ -106,7 +108,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     if (progress->Cancelled && socket->Valid()) shutdown(socket->Get(), SD_BOTH);
     RemoteHost.Close();
     if (!progress->Cancelled && !progress->Error)
-      ui::ShowMessageBox(progress->ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+      ui::ShowMessageBox(RefusalBoxText(progress->ErrorText), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
   }
   delete progress;
   NoAutoReconnect = false;

@@ -158,7 +158,8 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     if (frame_view && reply.transport == proto::kTransportMulticast) reply.transport = proto::kTransportUdp;
     if (!frame_view && channels.size() > 1 && reply.transport == proto::kTransportMulticast)
         reply.transport = proto::kTransportUdp;
-    bool silent = false, cut = false;
+    bool silent = false, cut = false, named_group = false;
+    uint32_t fault_group = 0;
     long close_after = -1;
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
@@ -167,6 +168,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         if (f.kind == "close-mid-reply") cut = true;
         if (f.kind == "standard") reply.standard = f.value == "ntsc" ? proto::kStandardNtsc : proto::kStandardPal;
         if (f.kind == "transport") reply.transport = uint8_t(ParseNumber(f.value, 0));
+        if (f.kind == "group") named_group = simnet::ParseIpv4(f.value, &fault_group);
     }
     for (const Fault& f : stream_faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
@@ -174,7 +176,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     }
     const int channel_log = frame_view ? -1 : int(req.channel);
     if (reply.transport == proto::kTransportMulticast) {
-        reply.group = options_.group;
+        reply.group = named_group ? fault_group : options_.group;
         reply.port = uint16_t(options_.group_port + channels[0]);
     }
     uint8_t out[proto::kStreamReplySize];
@@ -195,7 +197,8 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     s->channel = req.channel;
     s->udp_peer = from;
     s->last_keepalive = Clock::now();
-    if (reply.header.command != proto::kCmdStreamReply) {
+    if (reply.header.command != proto::kCmdStreamReply ||
+        (named_group && reply.transport == proto::kTransportMulticast)) {
         lock.unlock();
         for (auto& st : to_stop) st->Stop("reopen");
         return;

@@ -1,5 +1,7 @@
 #include "sim/faults.h"
 
+#include "sim/net/socket.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -23,6 +25,7 @@ const Known kKnown[] = {
     {"open", "close-mid-reply", false},  // half a reply, then the session closes
     {"open", "standard", true},          // pal|ntsc: reply and stream in that standard
     {"open", "transport", true},         // transport byte of the reply (0..255)
+    {"open", "group", true},             // dotted group a multicast reply names; no stream starts
     {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
     {"search", "silent", false},         // a search is read and never answered
     {"search", "wrong-reply", false},    // value: reply code (default: the request's own), a bare header
@@ -76,9 +79,14 @@ bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::
         *error = "fault " + r.stage + "." + r.kind + " needs =VALUE";
         return false;
     }
-    bool numeric = r.kind != "standard";
+    bool numeric = r.kind != "standard" && r.kind != "group";
     if (!r.value.empty() && numeric && !IsNumber(r.value)) {
         *error = "fault value must be a number: " + r.value;
+        return false;
+    }
+    uint32_t group = 0;
+    if (r.kind == "group" && !simnet::ParseIpv4(r.value, &group)) {
+        *error = "group must be a dotted address: " + r.value;
         return false;
     }
     if (r.kind == "standard" && r.value != "pal" && r.value != "ntsc") {

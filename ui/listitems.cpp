@@ -4,6 +4,20 @@
 
 #include "ui/control.h"
 
+namespace {
+
+// An item's text as the window has it, for items not added through this class.
+std::string ItemText(HWND h, const TListMessages& m, int i) {
+  const LRESULT n = SendMessageA(h, m.getTextLen, static_cast<WPARAM>(i), 0);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  const LRESULT got = SendMessageA(h, m.getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(static_cast<size_t>(got > 0 && got <= n ? got : 0));
+  return s;
+}
+
+}  // namespace
+
 HWND TListControlItems::Wnd() const { return owner_->HandleAllocated() ? owner_->Handle() : nullptr; }
 
 int TListControlItems::Count() const {
@@ -17,12 +31,8 @@ std::string TListControlItems::Get(int i) const {
   HWND h = Wnd();
   if (!h) return cache_.Get(i);
   if (i < 0 || i >= Count()) throw std::out_of_range("list index out of bounds");
-  LRESULT n = SendMessageA(h, m_.getTextLen, static_cast<WPARAM>(i), 0);
-  if (n <= 0) return {};
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  n = SendMessageA(h, m_.getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(static_cast<size_t>(n > 0 ? n : 0));
-  return s;
+  if (texts_.size() == static_cast<size_t>(Count())) return texts_[static_cast<size_t>(i)];
+  return ItemText(h, m_, i);
 }
 
 void TListControlItems::Put(int i, const std::string& s) {
@@ -60,7 +70,8 @@ void TListControlItems::Insert(int i, const std::string& s) {
     return;
   }
   if (i < 0 || i > Count()) throw std::out_of_range("list index out of bounds");
-  SendMessageA(h, m_.insert, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.c_str()));
+  const LRESULT at = SendMessageA(h, m_.insert, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.c_str()));
+  if (at >= 0 && static_cast<size_t>(at) <= texts_.size()) texts_.insert(texts_.begin() + at, s);
 }
 
 void TListControlItems::Delete(int i) {
@@ -71,16 +82,23 @@ void TListControlItems::Delete(int i) {
   }
   if (i < 0 || i >= Count()) throw std::out_of_range("list index out of bounds");
   SendMessageA(h, m_.remove, static_cast<WPARAM>(i), 0);
+  if (static_cast<size_t>(i) < texts_.size()) texts_.erase(texts_.begin() + i);
 }
 
 void TListControlItems::Clear() {
   HWND h = Wnd();
-  if (!h) cache_.Clear();
-  else SendMessageA(h, m_.reset, 0, 0);
+  if (!h) {
+    cache_.Clear();
+    return;
+  }
+  SendMessageA(h, m_.reset, 0, 0);
+  texts_.clear();
 }
 
 void TListControlItems::PushToWindow(HWND h) {
+  texts_.clear();
   for (int i = 0; i < cache_.Count(); ++i) {
+    texts_.push_back(cache_.Get(i));
     SendMessageA(h, m_.insert, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(cache_.Get(i).c_str()));
     SendMessageA(h, m_.setData, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(cache_.GetObject(i)));
   }
@@ -90,11 +108,10 @@ void TListControlItems::PushToWindow(HWND h) {
 void TListControlItems::PullFromWindow(HWND h) {
   cache_.Clear();
   LRESULT n = SendMessageA(h, m_.getCount, 0, 0);
+  const bool kept = texts_.size() == static_cast<size_t>(n < 0 ? 0 : n);
   for (int i = 0; i < n; ++i) {
-    LRESULT len = SendMessageA(h, m_.getTextLen, static_cast<WPARAM>(i), 0);
-    std::string s(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
-    LRESULT got = SendMessageA(h, m_.getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
-    s.resize(static_cast<size_t>(got > 0 ? got : 0));
-    cache_.AddObject(s, reinterpret_cast<void*>(SendMessageA(h, m_.getData, static_cast<WPARAM>(i), 0)));
+    void* obj = reinterpret_cast<void*>(SendMessageA(h, m_.getData, static_cast<WPARAM>(i), 0));
+    cache_.AddObject(kept ? texts_[static_cast<size_t>(i)] : ItemText(h, m_, i), obj);
   }
+  texts_.clear();
 }

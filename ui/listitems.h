@@ -1,5 +1,12 @@
 // Items of a list box or combo box: kept in the window once it exists.
+//
+// The texts are also kept here and read from this copy: wine converts an
+// item's text between its ANSI and UTF-16 forms through a stack buffer of 512
+// characters, so reading a longer item back from the window overruns it.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "ui/classes.h"
 
 class TControl;
@@ -27,5 +34,6 @@ class TListControlItems : public TStrings {
   HWND Wnd() const;
   TControl* owner_;
   TListMessages m_;
-  TStringList cache_;
+  TStringList cache_;                // before the window exists
+  std::vector<std::string> texts_;   // the window's item texts, in its order
 };

@@ -238,20 +238,22 @@ std::string TXMLNode::AttributeName(int i) const {
 }
 
 std::vector<TXMLNode> TXMLNode::Children(const std::string& name) const {
+  // One walk along the sibling links: an indexed list of child nodes may walk
+  // from the first child for every item, which a book of thousands of hosts
+  // cannot afford.
   std::vector<TXMLNode> out;
   if (!el_) return out;
-  com::ComPtr<IXMLDOMNodeList> list;
-  if (el_->get_childNodes(list.Put()) != S_OK || !list) return out;
-  long n = 0;
-  list->get_length(&n);
-  for (long i = 0; i < n; ++i) {
-    com::ComPtr<IXMLDOMNode> node;
-    if (list->get_item(i, node.Put()) != S_OK || !node) continue;
+  com::ComPtr<IXMLDOMNode> node;
+  if (el_->get_firstChild(node.Put()) != S_OK) return out;
+  while (node) {
     DOMNodeType type;
-    if (node->get_nodeType(&type) != S_OK || type != NODE_ELEMENT) continue;
-    TXMLNode child(node.As<IXMLDOMElement>(IID_IXMLDOMElement));
-    if (!child) continue;
-    if (name.empty() || child.NodeName() == name) out.push_back(child);
+    if (node->get_nodeType(&type) == S_OK && type == NODE_ELEMENT) {
+      TXMLNode child(node.As<IXMLDOMElement>(IID_IXMLDOMElement));
+      if (child && (name.empty() || child.NodeName() == name)) out.push_back(child);
+    }
+    com::ComPtr<IXMLDOMNode> next;
+    if (node->get_nextSibling(next.Put()) != S_OK) break;
+    node = std::move(next);
   }
   return out;
 }
@@ -259,8 +261,9 @@ std::vector<TXMLNode> TXMLNode::Children(const std::string& name) const {
 int TXMLNode::ChildCount() const { return static_cast<int>(Children().size()); }
 
 TXMLNode TXMLNode::Child(int i) const {
+  if (i < 0) return TXMLNode();
   std::vector<TXMLNode> c = Children();
-  return i >= 0 && i < static_cast<int>(c.size()) ? c[static_cast<size_t>(i)] : TXMLNode();
+  return i < static_cast<int>(c.size()) ? c[static_cast<size_t>(i)] : TXMLNode();
 }
 
 TXMLNode TXMLNode::FindChild(const std::string& name) const {

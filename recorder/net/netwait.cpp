@@ -68,11 +68,13 @@ bool ReadableWithin(NetSocket s, int ms) {
   return select(SelectWidth(s), &rd, nullptr, nullptr, &tv) == 1;
 }
 
-bool ConnectWithin(NetSocket s, const char* dotted, int port, int ms) {
+bool ConnectWithin(NetSocket s, const char* host, int port, int ms) {
+  const std::string dotted = ResolveHost(host ? host : "");
+  if (!IsRecorderAddress(dotted)) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, dotted, &a.sin_addr) != 1) return false;
+  inet_pton(AF_INET, dotted.c_str(), &a.sin_addr);
   if (!SetNonBlocking(s, true)) return false;
   bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   if (!ok && ConnectPending()) {
@@ -126,17 +128,24 @@ bool RecvAllBy(NetSocket s, uint8_t* p, int n, const RecorderDeadline& deadline)
   return true;
 }
 
-std::string ResolveIPv4(const std::string& host) {
-  in_addr a;
-  if (inet_pton(AF_INET, host.c_str(), &a) == 1) return host;
+std::string ResolveHost(const std::string& host) {
+  if (!host.empty() && host[0] >= '0' && host[0] <= '9') return host;
+  std::string out = kUnresolvedHost;
+  if (host.empty()) return out;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   addrinfo* found = nullptr;
-  std::string out;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found) {
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text)) out = text;
   }
   if (found) freeaddrinfo(found);
   return out;
+}
+
+bool IsRecorderAddress(const std::string& dotted) {
+  // Connecting to the unspecified address reaches this machine on some
+  // systems: a name that did not resolve must never find a local recorder.
+  in_addr a;
+  return inet_pton(AF_INET, dotted.c_str(), &a) == 1 && a.s_addr != htonl(INADDR_ANY);
 }

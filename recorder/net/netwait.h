@@ -40,9 +40,10 @@ class RecorderDeadline {
   std::chrono::steady_clock::time_point end_;
 };
 
-// Connects the socket to the dotted address and port; the socket is blocking
-// again afterwards. False on refusal, error or time-out.
-bool ConnectWithin(NetSocket s, const char* dotted, int port, int ms = RecorderWaitMs());
+// Connects the socket to the host (a dotted address or a host name, as
+// ResolveHost takes it) and port; the socket is blocking again afterwards.
+// False on a host that does not resolve, refusal, error or time-out.
+bool ConnectWithin(NetSocket s, const char* host, int port, int ms = RecorderWaitMs());
 // Sends every byte; false on error.
 bool SendAll(NetSocket s, const uint8_t* p, int n);
 // Receives exactly n bytes; false on error, close or time-out.
@@ -51,6 +52,12 @@ bool RecvAllWithin(NetSocket s, uint8_t* p, int n, int ms = RecorderWaitMs());
 bool RecvAllBy(NetSocket s, uint8_t* p, int n, const RecorderDeadline& deadline);
 // Waits until the socket has something to read; false on time-out or error.
 bool ReadableWithin(NetSocket s, int ms);
-// The IPv4 address of a host name or a dotted address, as dotted text; ""
-// when it cannot be resolved.
-std::string ResolveIPv4(const std::string& host);
+// What a host text that does not resolve becomes.
+constexpr const char* kUnresolvedHost = "0.0.0.0";
+// The dotted IPv4 address of a host text: a text that starts with a digit is
+// taken as it is (an address), anything else is looked up as a host name and
+// gives its first address, or kUnresolvedHost when the lookup fails.
+std::string ResolveHost(const std::string& host);
+// True when the dotted text is an address a recorder can have: not the
+// unresolved stand-in and not malformed.
+bool IsRecorderAddress(const std::string& dotted);

@@ -302,24 +302,33 @@ bool SelectCombo(HWND cb, int index) {
                              SMTO_NORMAL, 5000, &r) != 0;
 }
 
-std::vector<std::string> ComboItems(HWND cb) {
-  // The item texts cross the process boundary as UTF-16 whatever was asked.
-  std::vector<std::string> out;
+int ComboCount(HWND cb) {
   DWORD_PTR n = 0;
-  SendMessageTimeoutW(cb, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &n);
-  for (int i = 0; i < static_cast<int>(n); ++i) {
-    DWORD_PTR len = 0;
-    SendMessageTimeoutW(cb, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, SMTO_NORMAL, 5000, &len);
-    std::wstring w(static_cast<size_t>(len) + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(cb, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000,
-                        &got);
-    w.resize(static_cast<size_t>(got));
-    int bytes = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), &s[0], bytes, nullptr, nullptr);
-    out.push_back(s);
-  }
+  if (!SendMessageTimeoutW(cb, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &n)) return 0;
+  return static_cast<int>(static_cast<LRESULT>(n));
+}
+
+std::string ComboItem(HWND cb, int index) {
+  // The item texts cross the process boundary as UTF-16 whatever was asked.
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(cb, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000, &len) ||
+      static_cast<LRESULT>(len) <= 0)
+    return "";
+  std::wstring w(static_cast<size_t>(len) + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(cb, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000,
+                      &got);
+  w.resize(static_cast<LRESULT>(got) > 0 && got <= len ? static_cast<size_t>(got) : 0);
+  int bytes = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), &s[0], bytes, nullptr, nullptr);
+  return s;
+}
+
+std::vector<std::string> ComboItems(HWND cb) {
+  std::vector<std::string> out;
+  const int n = ComboCount(cb);
+  for (int i = 0; i < n; ++i) out.push_back(ComboItem(cb, i));
   return out;
 }
 

@@ -109,6 +109,10 @@ bool SelectCombo(HWND cb, int index);
 bool SelectComboText(HWND cb, const std::string& text);
 int ComboIndex(HWND cb);
 std::vector<std::string> ComboItems(HWND cb);
+// The number of items, and one item's text ("" outside the list): each read
+// is a round trip to the program, so long lists are better read item by item.
+int ComboCount(HWND cb);
+std::string ComboItem(HWND cb, int index);
 bool SelectTab(HWND tab, int index);          // TCM_SETCURFOCUS
 int CurrentTab(HWND tab);
 bool IsChecked(HWND button);                  // check boxes and radio buttons

@@ -290,6 +290,8 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
   const Case cases[] = {
       {"", "999999", "IDM_M4"},
       {"login.refuse=4 type=1", "333333", "IDM_M2"},
+      // A status without a text of its own still says the login was refused.
+      {"login.refuse=3 type=1", "333333", "IDM_LOGIN_REFUSED"},
       {"login.silent type=1", "333333", "IDM_M93"},
   };
   for (const Case& c : cases) {

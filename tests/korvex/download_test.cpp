@@ -29,8 +29,8 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-std::string HostBook(int port) {
-  return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
+std::string HostBook(int port, const std::string& ip) {
+  return HostBookXml({{"Gate", ip, port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
 }
 
 class korvex_Download : public KorvexSession {
@@ -52,7 +52,7 @@ class korvex_Download : public KorvexSession {
     // A folder at the top of the drive: the folder chooser reaches it from its tree.
     downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
     ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), hostIp_)));
   }
 
   HWND DlgCtl(int id) {
@@ -198,6 +198,7 @@ class korvex_Download : public KorvexSession {
   std::vector<std::string> FolderFiles() { return testsupport::FilesIn(downFolder_); }
 
   HWND dlg_ = nullptr;
+  std::string hostIp_ = "127.0.0.1";
   std::string downFolder_;
   static int serial_;
 };
@@ -240,6 +241,25 @@ TEST_F(korvex_Download, TwoRecordingsArriveByteForByteBehindTheirHeader) {
   EXPECT_EQ(rec_.Count("file-end mode=download reason=done"), 2);
   EXPECT_EQ(rec_.Count("violation"), 0);
   EXPECT_EQ(GetText(DlgCtl(downids::kFileNameLabel)), DownloadName(recs.back()));
+}
+
+// A recorder the host book names by a host name: the administrator login,
+// the search and the download session all reach it.
+TEST_F(korvex_Download, RecorderNamedByHostNameDownloads) {
+  hostIp_ = "localhost";
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 1"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(rec_);
+  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
+  ExpectResting();
+  ExpectFile(recs[0], recs[0].size);
+  EXPECT_EQ(rec_.Count("login type=2 password=**** result=accepted"), 1);
 }
 
 TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {

@@ -23,8 +23,31 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-std::string HostBook(int port, int autoReconnect) {
-  return HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
+std::string HostBook(int port, int autoReconnect, const std::string& ip = "127.0.0.1", const std::string& host = "Gate",
+                     const std::string& channel = "Door") {
+  return HostBookXml({{host, ip, port, 2, {{channel, 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
+}
+
+// The live count the host book file keeps for the first channel named `channel`;
+// "" when the file or the attribute cannot be found.
+std::string MonitorStateInFile(const std::string& path, const std::string& channel) {
+  // Read with every sharing right: Korvex replaces the file on each save,
+  // which a reader holding it without delete sharing would make fail.
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "";
+  std::string xml;
+  char buf[65536];
+  DWORD got = 0;
+  while (::ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) xml.append(buf, got);
+  CloseHandle(f);
+  const size_t at = xml.find("<channel Name=\"" + channel + "\"");
+  if (at == std::string::npos) return "";
+  const std::string key = "MonitorState=\"";
+  const size_t v = xml.find(key, at);
+  if (v == std::string::npos) return "";
+  const size_t end = xml.find('"', v + key.size());
+  return end == std::string::npos ? "" : xml.substr(v + key.size(), end - v - key.size());
 }
 
 class korvex_Live : public KorvexSession {
@@ -37,10 +60,19 @@ class korvex_Live : public KorvexSession {
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
+  // Korvex (again) on a host book of one recorder, at `ip`, named `host`,
+  // whose first channel is `channel`.
+  void RestartKorvex(const std::string& ip, const std::string& host, const std::string& channel) {
+    if (app_.Running()) app_.Kill();
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), 0, ip, host, channel)));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+    hostNames_ = {host};
+  }
+
   // Connect through the dialog: a recorder of the host book (whose hosts are
-  // hostNames_), its channel and a password.
-  void ConnectThroughDialog(const std::string& channel, const std::string& password,
-                            const std::string& host = "Gate") {
+  // hostNames_; the first when none is named), its channel and a password.
+  void ConnectThroughDialog(const std::string& channel, const std::string& password, std::string host = "") {
+    if (host.empty()) host = hostNames_.front();
     ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
     WindowQuery q;
     q.cls = "TMonitorConnect";
@@ -57,8 +89,7 @@ class korvex_Live : public KorvexSession {
     if (ComboItems(hosts) != hostNames_) std::swap(hosts, channels);
     EXPECT_EQ(ComboItems(hosts), hostNames_);
     ASSERT_TRUE(SelectComboText(hosts, host));
-    ASSERT_TRUE(WaitUntil([&] { return ComboItems(channels) == std::vector<std::string>{"Door", "Yard"}; }, kWaitMs))
-        << "the channels of " << host;
+    ASSERT_TRUE(WaitUntil([&] { return ComboItems(channels).size() == 2; }, kWaitMs)) << "the channels of " << host;
     ASSERT_TRUE(SelectComboText(channels, channel));
     ChildQuery ed;
     ed.cls = "Edit";
@@ -84,6 +115,8 @@ class korvex_Live : public KorvexSession {
     q.pid = app_.Pid();
     EXPECT_NE(WaitForWindow(q, kWaitMs), nullptr);
   }
+
+  std::string BookPath() { return folder_.Path() + "Korvex.xml"; }
 
   void ExpectPicture() {
     EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture in window 1";
@@ -341,6 +374,153 @@ TEST_F(korvex_Live, CancelledConnectLeavesNothingBehindForTheNextConnect) {
   EXPECT_EQ(rec2_.Count("violation"), 0);
   MessageBoxInfo msg;
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), msg, 500)) << msg.text;
+}
+
+// A recorder is named in the host book by its address or by a host name, and
+// any name the book holds may be long: the window goes live all the same,
+// the progress and the boxes name the recorder by its book name (cut to what
+// a control shows), and the book counts the window in and out again.
+TEST_F(korvex_Live, RecorderOfAnyBookNameAndAddressIsShownAndCounted) {
+  if (!rec_.Start("--transport tcp")) GTEST_SKIP() << "no simulated recorder";
+  ShortenRecorderWait();
+  const std::string longHost(4096, 'H'), longChannel(4096, 'C');
+  struct Case {
+    std::string ip, host, channel;
+    std::string shownHost, shownChannel;  // as the progress box shows them
+  };
+  const Case cases[] = {
+      {"localhost", "Gate", "Door", "Gate", "Door"},
+      {"127.0.0.1", longHost, longChannel, longHost.substr(0, 255), longChannel.substr(0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ip + " " + std::to_string(c.host.size()));
+    ASSERT_NO_FATAL_FAILURE(RestartKorvex(c.ip, c.host, c.channel));
+    // A login left unanswered keeps the progress box up to be read; cancelled.
+    ASSERT_EQ(rec_.Control("fault login.silent"), "ok");
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(c.channel, "1234"));
+    HWND progress = WaitForForm("TConnectProgress");
+    ASSERT_NE(progress, nullptr) << "no progress box";
+    ChildQuery lq;
+    lq.cls = "Static";
+    HWND label = FindChild(progress, lq);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(GetText(label), English("ID_PROGRESS_LC3") + " " + c.shownHost + " : " + c.shownChannel + " " +
+                                  English("ID_PROGRESS_LC2"));
+    ChildQuery cancel;
+    cancel.cls = "Button";
+    cancel.text = English("IDCANCEL");
+    ASSERT_TRUE(Click(FindChild(progress, cancel)));
+    ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
+
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(c.channel, "1234"));
+    ExpectPicture();
+    EXPECT_FALSE(rec_.Wait("stream-start transport=tcp ch=0", kWaitMs, mark).empty());
+    EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), c.channel) == "1"; }, kWaitMs))
+        << "the window was not counted";
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+    EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), c.channel) == "0"; }, kWaitMs))
+        << "the window was not counted out";
+  }
+  EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0);
+}
+
+// A name that does not resolve fails as a connection to that recorder, by
+// its book name, and reaches no recorder at all.
+TEST_F(korvex_Live, RecorderNameThatDoesNotResolveFailsToConnect) {
+  if (!rec_.Start("")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(RestartKorvex("no-such-recorder.invalid", "Gate", "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
+  EXPECT_EQ(rec_.Count("connect"), 0);
+}
+
+// A refused login whose status has no text, and a stream-open reply the
+// window cannot use, each say so in a box; the window stays idle for the next try.
+TEST_F(korvex_Live, RefusalsAndUnusableStreamRepliesAlwaysSayWhy) {
+  const int groupPort = 32000 + static_cast<int>(GetCurrentProcessId() % 500) * 16;
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport multicast --group-port " + std::to_string(groupPort)));
+  if (IsSkipped()) return;
+  struct Case {
+    const char* fault;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"login.refuse=1", "IDM_M5"},
+      {"login.refuse=3", "IDM_LOGIN_REFUSED"},
+      {"open.transport=7", "IDM_M68"},
+      {"open.group=0.0.0.0", "IDM_M68"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_EQ(rec_.Control(std::string("fault ") + c.fault), "ok");
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+    ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English(c.text), kWaitMs));
+    EXPECT_FALSE(rec_.Wait(std::string("fault ") + c.fault).empty());
+  }
+  // Nothing is left behind: the next connect plays.
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ExpectPicture();
+}
+
+// A book of thousands of recorders: both connect dialogs list every one, and
+// the last of the list is the one they connect to.
+TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
+  if (!rec_.Start("--transport tcp --password 1234:3")) GTEST_SKIP() << "no simulated recorder";
+  constexpr int kHosts = 2000;
+  std::vector<HostSpec> hosts;
+  for (int i = 1; i < kHosts; ++i) {
+    char name[16], ip[24];
+    std::snprintf(name, sizeof name, "Host%04d", i);
+    std::snprintf(ip, sizeof ip, "10.0.%d.%d", i / 250, i % 250 + 1);
+    hosts.push_back({name, ip, rec_.port(), 1, {{"Door", 1, 30, 20}}});
+  }
+  const std::string last = "Host2000";
+  hosts.push_back({last, "127.0.0.1", rec_.port(), 1, {{"Last", 1, 30, 20}}});
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBookXml(hosts)));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+  HWND dlg = WaitForForm("TMonitorConnect");
+  ASSERT_NE(dlg, nullptr) << "no connect dialog";
+  ChildQuery cb;
+  cb.cls = "ComboBox";
+  std::vector<HWND> lists = FindChildren(dlg, cb);
+  ASSERT_EQ(lists.size(), 2u);
+  HWND hostList = lists[0], channelList = lists[1];
+  if (ComboCount(hostList) != kHosts) std::swap(hostList, channelList);
+  ASSERT_EQ(ComboCount(hostList), kHosts);
+  EXPECT_EQ(ComboItem(hostList, 0), "Host0001");
+  EXPECT_EQ(ComboItem(hostList, kHosts - 1), last);
+  ASSERT_TRUE(SelectCombo(hostList, kHosts - 1));
+  ASSERT_TRUE(WaitUntil([&] { return ComboItems(channelList) == std::vector<std::string>{"Last"}; }, kWaitMs));
+  ChildQuery ed;
+  ed.cls = "Edit";
+  TypeText(FindChild(dlg, ed), "1234");
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK1");
+  ClickAsync(FindChild(dlg, ok));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ExpectPicture();
+  EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), "Last") == "1"; }, kWaitMs));
+  // Disconnected first, so that no end-of-stream box meets the login dialog.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
+
+  HWND login = OpenLoginDialog("1234");
+  ASSERT_NE(login, nullptr) << "no login dialog";
+  HWND servers = FindChild(login, cb);
+  ASSERT_NE(servers, nullptr);
+  ASSERT_EQ(ComboCount(servers), kHosts);
+  EXPECT_EQ(ComboItem(servers, kHosts - 1), last);
+  ASSERT_TRUE(SelectCombo(servers, kHosts - 1));
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(login));
+  ASSERT_TRUE(WaitForWindowGone(login, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
+  EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), last);
+  EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-std::string HostBook(int port) {
+std::string HostBook(int port, const std::string& ip) {
   std::vector<HostChannel> channels;
   for (const char* n : {"Door", "Yard", "Hall", "Roof"}) channels.push_back({n, 0, 30, 20});
-  return HostBookXml({{"Gate", "127.0.0.1", port, 4, channels}});
+  return HostBookXml({{"Gate", ip, port, 4, channels}});
 }
 
 // One recorded file as the recorder lists it.
@@ -58,7 +58,7 @@ class korvex_Records : public KorvexSession {
 
   void StartBoth(const std::string& recorderArgs) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), hostIp_)));
     ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   }
 
@@ -154,6 +154,7 @@ class korvex_Records : public KorvexSession {
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   }
 
+  std::string hostIp_ = "127.0.0.1";
   HWND float_ = nullptr;
   HWND cond_ = nullptr, list_ = nullptr, lv_ = nullptr;
   int mark_ = 0;
@@ -277,6 +278,23 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
   EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=refused", kWaitMs, mark_).empty());
   EXPECT_FALSE(rec_.Wait("file-request mode=playback tag=" + recorded_[1].tag + " result=accepted", kWaitMs, mark_).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+// The administrator session, the search and the playback sessions all reach a
+// recorder the host book names by a host name.
+TEST_F(korvex_Records, RecorderNamedByHostNameIsSearchedAndPlayed) {
+  hostIp_ = "localhost";
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
+  EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Gate");
+  EXPECT_FALSE(rec_.Wait("search by=time found=4", kWaitMs, mark_).empty());
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
+  EXPECT_FALSE(
+      rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=accepted", kWaitMs, mark_).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the recording";
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 

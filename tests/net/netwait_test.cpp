@@ -111,15 +111,27 @@ TEST(RecorderWait, EveryThreadSeesTheValueOfTheEnvironment) {
   for (int ms : seen) EXPECT_EQ(ms, 1234);
 }
 
-TEST(NetWait, ConnectWithinReachesAListenerAndFailsOnAClosedPortOrABadAddress) {
+TEST(NetWait, ConnectWithinReachesAListenerByAddressOrNameAndFailsOtherwise) {
   Listener open;
   Listener closed;
   const int closedPort = closed.Port();
   closed.Close();
-  Socket a, b, c;
-  EXPECT_TRUE(ConnectWithin(a.Get(), "127.0.0.1", open.Port(), 5000));
-  EXPECT_FALSE(ConnectWithin(b.Get(), "127.0.0.1", closedPort, 5000));
-  EXPECT_FALSE(ConnectWithin(c.Get(), "localhost", open.Port(), 5000));
+  struct Case {
+    const char* host;
+    bool open;  // aimed at the listening port, else at the closed one
+    bool connects;
+  };
+  // The unspecified address reaches this machine's listener on some systems;
+  // it stands for a name that did not resolve and must never connect.
+  const Case cases[] = {
+      {"127.0.0.1", true, true},        {"localhost", true, true},  {"127.0.0.1", false, false},
+      {"no-such-recorder.invalid", true, false}, {"0.0.0.0", true, false}, {"", true, false},
+      {"127.0.0.1.5", true, false},
+  };
+  for (const Case& c : cases) {
+    Socket s;
+    EXPECT_EQ(ConnectWithin(s.Get(), c.host, c.open ? open.Port() : closedPort, 5000), c.connects) << c.host;
+  }
 }
 
 TEST(NetWait, EveryByteSentArrivesWhole) {
@@ -180,17 +192,20 @@ TEST(NetWait, ReadableWithinSaysWhetherBytesWait) {
   EXPECT_TRUE(ReadableWithin(p.server.Get(), 5000));
 }
 
-TEST(NetWait, ResolveIPv4GivesDottedText) {
+TEST(NetWait, ResolveHostTakesDigitsAsTheyAreAndLooksUpNames) {
   struct Case {
     const char* host;
     const char* dotted;
   };
-  // An empty name is left out: Winsock takes it for the local host.
+  // A text that starts with a digit is never looked up, even when it is no address.
   const Case cases[] = {
-      {"127.0.0.1", "127.0.0.1"}, {"10.1.2.3", "10.1.2.3"},
-      {"localhost", "127.0.0.1"}, {"256.1.1.1.1", ""}, {"no-such-recorder.invalid", ""},
+      {"127.0.0.1", "127.0.0.1"},   {"10.1.2.3", "10.1.2.3"}, {"256.1.1.1.1", "256.1.1.1.1"},
+      {"localhost", "127.0.0.1"},   {"no-such-recorder.invalid", "0.0.0.0"}, {"", "0.0.0.0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveIPv4(c.host), c.dotted) << c.host;
+  for (const Case& c : cases) EXPECT_EQ(ResolveHost(c.host), c.dotted) << c.host;
+  EXPECT_FALSE(IsRecorderAddress(ResolveHost("no-such-recorder.invalid")));
+  EXPECT_FALSE(IsRecorderAddress("256.1.1.1.1"));
+  EXPECT_TRUE(IsRecorderAddress(ResolveHost("localhost")));
 }
 
 }  // namespace

@@ -145,6 +145,32 @@ TEST_F(SimTest, StreamOpenFaults) {
     }
 }
 
+TEST_F(SimTest, NamedGroupGoesIntoTheMulticastReplyAndNoStreamStarts) {
+    StartSim({"--transport", "multicast"});
+    ASSERT_EQ(control().Command("fault open.group=0.0.0.0"), "ok");
+    proto::LOGINREPLY login;
+    simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+    ASSERT_TRUE(tcp.valid());
+    UdpClient udp(port());
+    ASSERT_TRUE(udp.Send(proto::MakeStreamOpen(login.session, 1)));
+    std::vector<uint8_t> d;
+    ASSERT_TRUE(udp.Receive(&d, kWaitMs));
+    ASSERT_EQ(d.size(), proto::kStreamReplySize);
+    proto::STREAMREPLY reply;
+    ASSERT_TRUE(proto::DecodeStreamReply(d.data(), d.size(), &reply));
+    EXPECT_EQ(reply.header.command, proto::kCmdStreamReply);
+    EXPECT_EQ(reply.transport, proto::kTransportMulticast);
+    EXPECT_EQ(reply.group, 0u);
+    EXPECT_NE(control().Wait("fault open.group=0.0.0.0 session=" + std::to_string(login.session)), "");
+    // The next open, without the fault, names the configured group again.
+    ASSERT_TRUE(udp.Send(proto::MakeStreamOpen(login.session, 1)));
+    ASSERT_TRUE(udp.Receive(&d, kWaitMs));
+    ASSERT_TRUE(proto::DecodeStreamReply(d.data(), d.size(), &reply));
+    EXPECT_EQ(reply.group, 0xE0050607u);
+    EXPECT_NE(control().Wait("stream-start"), "");
+    EXPECT_EQ(control().Count("stream-start"), 1u);
+}
+
 TEST_F(SimTest, StreamBreaksOffMidFrame) {
     StartSim({"--transport", "tcp"});
     ASSERT_EQ(control().Command("fault stream.close-after=5"), "ok");

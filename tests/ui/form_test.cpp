@@ -192,6 +192,30 @@ TEST(FormTest, ControlsKeepTheirItemsUntilTheyHaveAWindow) {
   EXPECT_EQ(tree->Items->Count(), 0);
 }
 
+// Item texts of any length come back whole from a list that has a window.
+TEST(FormTest, LongItemTextsComeBackWhole) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 300, 300);
+  auto* combo = new TComboBox(&form);
+  auto* list = new TListBox(&form);
+  combo->SetParent(&form);
+  list->SetParent(&form);
+  ASSERT_TRUE(combo->HandleAllocated());
+  ASSERT_TRUE(list->HandleAllocated());
+  for (size_t length : {size_t(1), size_t(511), size_t(512), size_t(4096), size_t(20000)}) {
+    SCOPED_TRACE(length);
+    std::string text(length, 'x');
+    for (size_t i = 0; i < length; i += 7) text[i] = static_cast<char>('a' + i % 26);
+    for (TStrings* items : {combo->Items, list->Items}) {
+      items->Clear();
+      items->Add("short");
+      items->Add(text);
+      EXPECT_EQ(items->Get(1), text);
+      EXPECT_EQ(items->Get(0), "short");
+    }
+  }
+}
+
 TEST(FormTest, AlignedControlsFollowTheirParent) {
   TForm form(nullptr);
   form.SetBorderStyle(bsNone);

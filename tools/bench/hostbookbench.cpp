@@ -1,0 +1,85 @@
+// How long listing the hosts of a large host book takes: the one walk along
+// the book's children that the host lists make, beside a walk that asks the
+// DOM's child list for each item by its index. Prints one line per book size.
+// Usage: hostbookbench [HOSTS ...] (default 2000 20000).
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ui/xmldoc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+std::string BookFile(int hosts) {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  const std::string path = std::string(folder) + "kx-hostbookbench-" + std::to_string(GetCurrentProcessId()) + ".xml";
+  std::ofstream out(path, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HostBook Name=\"Site\" DisconnectTime=\"0\">\r\n";
+  for (int i = 0; i < hosts; ++i) {
+    out << "  <Host Name=\"Host" << i << "\" IP=\"10.0." << i / 250 << "." << i % 250 + 1
+        << "\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" CoordinateX=\"0\" CoordinateY=\"0\">\r\n"
+        << "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+           "AlarmRecordTime=\"30\" CoordinateX=\"0\" CoordinateY=\"0\"/>\r\n  </Host>\r\n";
+  }
+  out << "</HostBook>\r\n";
+  return path;
+}
+
+// The names by an indexed walk of the root's child list.
+size_t IndexedWalk(const TXMLNode& root) {
+  com::ComPtr<IXMLDOMNodeList> list;
+  if (root.Element()->get_childNodes(list.Put()) != S_OK || !list) return 0;
+  long n = 0;
+  list->get_length(&n);
+  size_t names = 0;
+  for (long i = 0; i < n; ++i) {
+    com::ComPtr<IXMLDOMNode> node;
+    DOMNodeType type;
+    if (list->get_item(i, node.Put()) != S_OK || !node || node->get_nodeType(&type) != S_OK) continue;
+    if (type == NODE_ELEMENT && !TXMLNode(node.As<IXMLDOMElement>(IID_IXMLDOMElement)).Attribute("Name").empty())
+      ++names;
+  }
+  return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {2000, 20000};
+  for (int hosts : sizes) {
+    const std::string path = BookFile(hosts);
+    TXMLDocument doc;
+    auto t0 = Clock::now();
+    if (!doc.LoadFromFile(path)) {
+      std::printf("hosts=%d load failed: %s\n", hosts, doc.LastError().c_str());
+      return 1;
+    }
+    const double loadMs = MsSince(t0);
+    const TXMLNode root = doc.DocumentElement();
+    t0 = Clock::now();
+    size_t listed = 0;
+    for (const TXMLNode& host : root.Children()) listed += host.Attribute("Name").empty() ? 0 : 1;
+    const double walkMs = MsSince(t0);
+    t0 = Clock::now();
+    const size_t indexed = IndexedWalk(root);
+    const double indexedMs = MsSince(t0);
+    std::printf("hosts=%d load_ms=%.1f list_ms=%.1f listed=%zu indexed_walk_ms=%.1f indexed=%zu\n", hosts, loadMs,
+                walkMs, listed, indexedMs, indexed);
+    DeleteFileA(path.c_str());
+  }
+  return 0;
+}
