@@ -2,6 +2,10 @@
 
 #include <cinttypes>
 
+#include "recorder/config/config_exchange.h"
+#include "recorder/config/sysconfig.h"
+#include "recorder/proto/commands.h"
+
 namespace sim {
 
 std::string HexText(const uint8_t* data, size_t n) {
@@ -22,6 +26,23 @@ std::string MaskedLoginHex(const uint8_t* data, size_t n) {
     for (size_t i = kPasswordAt; i < n && i < kPasswordAt + 8; ++i)
         if (data[i] != 0) s.replace(2 * i, 2, "**");
     return s;
+}
+
+std::string MaskedSysConfigHex(const uint8_t* data, size_t n) {
+    constexpr size_t kFrom = korvex::kConfigHeaderSize + korvex::kSysConfigPrefixSize + korvex::kSysPasswords;
+    constexpr size_t kTo = kFrom + 3 * 7;
+    std::string s = HexText(data, n);
+    for (size_t i = kFrom; i < n && i < kTo; ++i) s.replace(2 * i, 2, "**");
+    return s;
+}
+
+std::string LoggedHex(uint16_t command, const uint8_t* data, size_t n) {
+    switch (command) {
+    case proto::kCmdLogin: return MaskedLoginHex(data, n);
+    case korvex::kCmdSysConfigReply:
+    case korvex::kCmdSetSysConfig: return MaskedSysConfigHex(data, n);
+    default: return HexText(data, n);
+    }
 }
 
 std::string MaskedPassword(const std::string& password) {

@@ -17,6 +17,12 @@ std::string HexText(const uint8_t* data, size_t n);  // "0000106a05..." (no spac
 // A login request's bytes with each password character shown as "**": the
 // zero padding stays visible, the password does not.
 std::string MaskedLoginHex(const uint8_t* data, size_t n);
+// A system record message (the 0x1001 reply or the 0x1002 write: header,
+// prefix, record) with the three user passwords shown as "**" per byte.
+std::string MaskedSysConfigHex(const uint8_t* data, size_t n);
+// A message as the log shows it: the hex of its bytes, with the passwords of
+// a login and of a system record masked.
+std::string LoggedHex(uint16_t command, const uint8_t* data, size_t n);
 // "-" for an empty password, else one "*" per character.
 std::string MaskedPassword(const std::string& password);
 

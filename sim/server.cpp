@@ -178,7 +178,7 @@ void Server::LogRx(const char* proto, const simnet::Endpoint& peer, int session,
               " ch=" + (channel >= 0 ? std::to_string(channel) : "-") +
               " cmd=" + (has ? Hex16(h.command) : "-") +
               " name=" + (has ? proto::CommandName(h.command) : "short") + " len=" + std::to_string(n) +
-              " hex=" + (has && h.command == proto::kCmdLogin ? MaskedLoginHex(data, n) : HexText(data, n)));
+              " hex=" + (has ? LoggedHex(h.command, data, n) : HexText(data, n)));
 }
 
 void Server::LogTx(const char* proto, const simnet::Endpoint& peer, int session, long channel,
@@ -189,7 +189,7 @@ void Server::LogTx(const char* proto, const simnet::Endpoint& peer, int session,
               " session=" + (session >= 0 ? std::to_string(session) : "-") +
               " ch=" + (channel >= 0 ? std::to_string(channel) : "-") +
               " cmd=" + (has ? Hex16(h.command) : "-") + " len=" + std::to_string(n) +
-              " hex=" + HexText(data, n));
+              " hex=" + (has ? LoggedHex(h.command, data, n) : HexText(data, n)));
 }
 
 void Server::Violation(const char* proto, const simnet::Endpoint& peer, int session, uint16_t command,

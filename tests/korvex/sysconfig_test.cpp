@@ -390,7 +390,10 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   const std::string write = rec_.Wait("rx cmd=0x1002", kWaitMs, mark);
   EXPECT_EQ(Field(write, "len"), "4355");
   const std::string sysHex = SysHex(want);
-  const std::string wantMessage = "00001002" "0004" "10fb" + sysHex;
+  // The log shows the three passwords masked; the record the recorder keeps
+  // has them in full.
+  std::string wantMessage = "00001002" "0004" "10fb" + sysHex;
+  wantMessage.replace(2 * (8 + korvex::kSysPasswords), 2 * 21, std::string(2 * 21, '*'));
   const std::string gotMessage = Field(write, "hex");
   EXPECT_EQ(gotMessage.size(), wantMessage.size());
   for (size_t i = 0; i < wantMessage.size() && i < gotMessage.size(); i += 2) {
@@ -400,6 +403,7 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
       break;
     }
   }
+  EXPECT_EQ(rec_.Control("config sys"), "ok " + sysHex);
   EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(wantRec));
   const std::string clock = rec_.Wait("rx cmd=0x100e", kWaitMs, mark);
   EXPECT_EQ(Field(clock, "hex"), "0000100e" "07ef0506" "07080000");

@@ -131,6 +131,40 @@ TEST_F(AdminExchange, SystemRecordOfEveryAnnouncedLength) {
     }
 }
 
+// The user passwords of the system record stay out of the log, both in the
+// write and in the reply that carries them back.
+TEST_F(AdminExchange, SystemRecordPasswordsAreMaskedInTheLog) {
+    LogIn();
+    korvex::DVRSYSCONFIG config;
+    std::memcpy(config.viewer_password, "135791", 6);
+    std::memcpy(config.operator_password, "246802", 6);
+    std::memcpy(config.admin_password, "9753108", 7);
+    uint8_t wire[korvex::kSysConfigMessageSize];
+    korvex::BuildSetSysConfigRequest(&config, 4, wire);
+    ASSERT_TRUE(Send(wire, sizeof wire));
+    ASSERT_EQ(ReplyCode(), korvex::kCmdSetSysConfigReply);
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetSysConfig));
+    ASSERT_EQ(ReplyCode(), korvex::kCmdSysConfigReply);
+    int channels = 0;
+    korvex::DVRSYSCONFIG back;
+    ASSERT_TRUE(korvex::ReadSysConfigReplyBody(Recv(), &channels, &back));
+    EXPECT_EQ(std::memcmp(back.admin_password, "9753108", 7), 0) << "the recorder keeps the passwords";
+
+    const std::string masked = std::string(2 * 21, '*');
+    size_t seen = 0;
+    for (const std::string& line : log().Lines(0)) {
+        for (const char* secret : {"313335373931", "323436383032", "39373533313038"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line.substr(0, 80);
+        if (line.find(" cmd=0x1002 ") != std::string::npos || line.find(" cmd=0x1001 ") != std::string::npos) {
+            const size_t hex = line.find(" hex=");
+            ASSERT_NE(hex, std::string::npos);
+            EXPECT_EQ(line.compare(hex + 5 + 2 * (8 + korvex::kSysPasswords), masked.size(), masked), 0);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2u) << "the write and the reply are both logged";
+}
+
 TEST_F(AdminExchange, SilentAndCutReplies) {
     LogIn();
     ASSERT_EQ(control().Command("fault admin.silent cmd=0x1018"), "ok");
