@@ -32,13 +32,26 @@ void PcmRing::SetRateLevel(int r) {
 
 size_t PcmRing::Push(const uint8_t* data, size_t n) {
     if (data == nullptr || n == 0) return 0;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t cap = Cap(n);
-    if (count_ >= cap) return 0;
-    const size_t add = std::min(n, cap - count_);
-    std::memcpy(data_.data() + count_, data, add);
-    count_ += add;
-    arrived_.notify_all();
+    size_t add = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t cap = Cap(n);
+        if (count_ >= cap) return 0;
+        add = std::min(n, cap - count_);
+        std::memcpy(data_.data() + count_, data, add);
+        count_ += add;
+#ifndef _WIN32
+        arrived_.notify_all();
+#endif
+    }
+#ifdef _WIN32
+    // A waiter looks at the count holding wait_lock_ and lets go of it only
+    // by sleeping: passing through the lock after the count went up means it
+    // either saw the samples or is asleep and gets the wake.
+    AcquireSRWLockExclusive(&wait_lock_);
+    ReleaseSRWLockExclusive(&wait_lock_);
+    WakeAllConditionVariable(&arrived_);
+#endif
     return add;
 }
 
@@ -63,8 +76,21 @@ void PcmRing::Clear() {
 }
 
 bool PcmRing::WaitForData(uint32_t ms) {
+#ifdef _WIN32
+    const DWORD start = GetTickCount();
+    AcquireSRWLockExclusive(&wait_lock_);
+    bool any;
+    while (!(any = count() > 0)) {
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= ms) break;
+        SleepConditionVariableSRW(&arrived_, &wait_lock_, DWORD(ms) - waited, 0);
+    }
+    ReleaseSRWLockExclusive(&wait_lock_);
+    return any;
+#else
     std::unique_lock<std::mutex> lock(mutex_);
     return arrived_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return count_ > 0; });
+#endif
 }
 
 size_t PcmRing::count() const {

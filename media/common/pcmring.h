@@ -2,10 +2,15 @@
 // little-endian mono samples, oldest first, capped by the player's rate level.
 #pragma once
 #include <cstddef>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <condition_variable>
+#endif
 
 namespace media {
 
@@ -46,7 +51,15 @@ private:
     size_t Cap(size_t push_length) const;
 
     mutable std::mutex mutex_;
-    std::condition_variable arrived_;
+#ifdef _WIN32
+    // The system's own condition variable: under wine its wake takes no
+    // server round trip, where the C++ library's takes several from the
+    // pushing thread on every audio block.
+    SRWLOCK wait_lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE arrived_ = CONDITION_VARIABLE_INIT;
+#else
+    std::condition_variable arrived_;  // with mutex_
+#endif
     std::vector<uint8_t> data_;
     size_t count_ = 0;
     int rate_level_;

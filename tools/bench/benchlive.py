@@ -22,7 +22,13 @@ Method
             /proc between the probe's two marks (the feeder and Xvfb are shown
             but not counted). Error: /proc counts in ticks
             of 10 ms per process, about 0.1 % of a core over 20 s per process.
-  brenvik   Brenvik plays one CIF file at normal speed; the same accounting.
+  brenvik   Brenvik plays one CIF file at normal speed; the same accounting,
+            split into the player's process (the probe, which hosts the
+            engine, the platform's renderers and the sound mixer) and
+            wineserver, with the process's busiest threads. Processor time is
+            utime + stime, so other work on the machine does not count in it;
+            --repeat runs, this build and the reference taking turns, and
+            the median of each.
 
 Other builds and tests share this machine: processor figures rise with its
 load, so the reference build (--ref) is measured in the same run, right
@@ -124,35 +130,65 @@ def cpu_ticks(pids):
     return total
 
 
-def run_marked(cmd, prefix):
+def thread_ticks(pid):
+    """utime + stime of each thread of pid: {tid: (name, ticks)}."""
+    out = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return out
+    for t in tids:
+        try:
+            stat = open(f"/proc/{pid}/task/{t}/stat").read()
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat.rsplit(")", 1)[1].split()
+            out[int(t)] = (name, int(fields[11]) + int(fields[12]))
+        except (OSError, ValueError):
+            pass
+    return out
+
+
+def run_marked(cmd, prefix, watch=None):
     """Runs a probe that prints 'mark start ...' and 'mark end ...'; returns
     (cores used by the prefix's processes between the marks, seconds, counts at
-    both marks, per-process cores)."""
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
-    marks = {}
+    both marks, per-process cores). With watch (a process name), also the
+    cores of that process's threads as a list of (name, tid, cores)."""
+    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    marks, threads, names = {}, {}, {}
     for line in proc.stdout:
         parts = line.split()
         if len(parts) >= 2 and parts[0] == "mark":
             pids = wine_processes(prefix)
             marks[parts[1]] = (time.monotonic(), cpu_ticks(pids), [int(x) for x in parts[3:]])
+            # Named while they run: some are gone once the probe has ended.
+            for p in pids:
+                try:
+                    names[p] = open(f"/proc/{p}/comm").read().strip()
+                except OSError:
+                    names.setdefault(p, str(p))
+                if watch and names[p] == watch:
+                    threads[parts[1]] = thread_ticks(p)
+            # The probe waits for this line before it goes on.
+            proc.stdin.write("go\n")
+            proc.stdin.flush()
+    proc.stdin.close()
     proc.wait()
     if "start" not in marks or "end" not in marks:
         raise RuntimeError(f"{cmd[1:3]} gave no marks (exit {proc.returncode})")
     (t0, c0, n0), (t1, c1, n1) = marks["start"], marks["end"]
     span = t1 - t0
     used = {p: (c1[p] - c0.get(p, 0)) / HZ / span for p in c1}
-    names = {}
-    for p in used:
-        try:
-            names[p] = open(f"/proc/{p}/comm").read().strip()
-        except OSError:
-            names[p] = str(p)
     per = {}
     for p, u in used.items():
-        per[names[p]] = per.get(names[p], 0) + u
+        name = names.get(p, str(p))
+        per[name] = per.get(name, 0) + u
     # The feeder (this script, standing in for the recorder) and the X server
     # inherit the prefix's environment but are no wine processes.
-    wine = sum(u for p, u in used.items() if names[p] not in OUTSIDE_WINE)
+    wine = sum(u for p, u in used.items() if names.get(p) not in OUTSIDE_WINE)
+    if watch:
+        t0s, t1s = threads.get("start", {}), threads.get("end", {})
+        busy = [(name, tid, (ticks - t0s.get(tid, (name, 0))[1]) / HZ / span) for tid, (name, ticks) in t1s.items()]
+        return wine, span, n0, n1, per, sorted(busy, key=lambda x: -x[2])
     return wine, span, n0, n1, per
 
 
@@ -187,6 +223,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--work", default="build/bench")
     ap.add_argument("--only", default="decode,latency,wall,brenvik")
+    ap.add_argument("--repeat", type=int, default=3, help="runs of the Brenvik figure per build")
     a = ap.parse_args()
     only = set(a.only.split(","))
     prefix = os.environ.get("WINEPREFIX", "")
@@ -247,14 +284,27 @@ def main():
                   + " ".join(f"{r:.1f}" for r in rates))
 
     if "brenvik" in only:
-        print("\n4. Brenvik, one CIF file at normal speed, cores of all wine processes (goal < 0.05)")
-        for name, folder in builds:
-            cores, span, n0, n1, per = run_marked(
-                [WINE, os.path.join(folder, "liveprobe.exe"), "brenvik", stream, "3", str(min(a.seconds, 15))], prefix)
-            top = ", ".join(f"{k} {v:.3f}" for k, v in sorted(per.items(), key=lambda kv: -kv[1])[:5])
-            results[(name, "brenvik")] = cores
-            print(f"   {name:10s} {cores:.3f} cores over {span:.1f} s ({top}); stream time advanced "
-                  f"{(n1[0] - n0[0])} s")
+        print(f"\n4. Brenvik, one CIF file at normal speed, cores over {a.seconds:.0f} s (utime + stime), "
+              f"{a.repeat} runs per build (goal < 0.05 with wineserver)")
+        runs = {name: [] for name, _ in builds}
+        for r in range(a.repeat):
+            for name, folder in builds:
+                cores, span, n0, n1, per, busy = run_marked(
+                    [WINE, os.path.join(folder, "liveprobe.exe"), "brenvik", stream, "3", str(a.seconds)], prefix,
+                    watch="liveprobe.exe")
+                player = per.get("liveprobe.exe", 0)
+                server = sum(c for n, c in per.items() if n.startswith("wineserver"))
+                runs[name].append((player, server, cores))
+                top = ", ".join(f"{n}/{tid} {c:.3f}" for n, tid, c in busy[:6] if c >= 0.001)
+                print(f"   run {r + 1} {name:10s} player {player:.3f} + wineserver {server:.3f} = "
+                      f"{player + server:.3f} (all wine processes {cores:.3f}) over {span:.1f} s, stream time "
+                      f"advanced {n1[0] - n0[0]} s; threads: {top}")
+        for name, _ in builds:
+            med = [statistics.median(x[k] for x in runs[name]) for k in range(3)]
+            spread = [x[0] + x[1] for x in runs[name]]
+            results[(name, "brenvik")] = med[0] + med[1]
+            print(f"   median {name:10s} player {med[0]:.3f} + wineserver {med[1]:.3f} = {med[0] + med[1]:.3f} "
+                  f"[{min(spread):.3f}..{max(spread):.3f}] (all wine processes {med[2]:.3f})")
 
     if a.ref:
         print("\nratios, this build / reference:")

@@ -14,7 +14,8 @@
 //   liveprobe wall PANEL_W PANEL_H WARMUP SECONDS PORT...
 //       A wall of nine windows, one player in mode 1 per port (a native feeder
 //       listens there). Prints "mark start" after WARMUP seconds and "mark end"
-//       SECONDS later, each with every window's shown-picture counter.
+//       SECONDS later, each with every window's shown-picture counter, and
+//       after each waits for a line on its input.
 //   liveprobe brenvik FILE WARMUP SECONDS
 //       Brenvik plays FILE at normal speed in a CIF window; the same marks.
 #include <winsock2.h>
@@ -88,10 +89,12 @@ void Pump() {
     }
 }
 
+// Sleeps until a message comes or the time is up, as a host's message loop
+// does: a shorter poll would be the probe's own cost, counted as the player's.
 void PumpFor(double ms) {
     const double end = Now() + ms;
     for (double left; (left = end - Now()) > 0;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left < 10 ? left + 1 : 10), QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left) + 1, QS_ALLINPUT);
         Pump();
     }
 }
@@ -283,11 +286,15 @@ int Latency(const char* file, double seconds, bool filler) {
     return latencies.empty() ? 1 : 0;
 }
 
+// After each mark the probe waits for a line on its input, so that the
+// players still run while the benchmark reads their processor times.
 void Mark(const char* what, const std::vector<int>& counts) {
     std::printf("mark %s t_ms=%.1f", what, Now());
     for (int c : counts) std::printf(" %d", c);
     std::printf("\n");
     std::fflush(stdout);
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
 }
 
 int Wall(int panel_w, int panel_h, double warmup, double seconds, const std::vector<uint16_t>& ports) {
