@@ -32,7 +32,7 @@ for c in "${configs[@]}"; do
         -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     win32)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DKX_TESTS=ON \
         -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     *) echo "unknown configuration: $c" >&2; exit 2 ;;
   esac

@@ -143,11 +143,18 @@ class korvex_Admin : public KorvexSession {
   }
 
   // Chooses the administration menu's item by its row.
+  // The choice is taken once the program shows a box or a dialog, or asks
+  // the recorder something; a menu that lost the keys is opened again.
   void ChooseAdminItem(int row) {
-    HWND menu = nullptr;
-    OpenAdminMenu(&menu, false);
-    ASSERT_NE(menu, nullptr) << "no administration menu";
-    ASSERT_TRUE(ChoosePopupMenuItem(menu, row, 300));
+    const std::string since = " from=" + std::to_string(rec_.Mark());
+    auto taken = [&] {
+      if (rec_.Count("rx proto=tcp" + since) > 0) return true;
+      const UiState s = QueryUiState(main_, 500);
+      return s.answers && (s.modal || s.messageBox);
+    };
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row, taken, 300, 3, kWaitMs))
+        << "the administration menu's row " << row << " was not chosen";
   }
 
   // The wall windows of the top row, left to right.
