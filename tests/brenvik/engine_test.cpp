@@ -382,6 +382,8 @@ TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
     EXPECT_GE(in_a_second, 10u) << "the end is reported again while running";
     EXPECT_LE(in_a_second, 1000u / 40 + 3) << "reports come in a busy loop";
     player->Command(BRENVIK_CMD_STOP, 0);
+    // Ends posted before the stop may still wait in the queue: taken first.
+    Pump(0);
     size_t stopped = host->ends.size();
     Pump(300);
     EXPECT_EQ(stopped, host->ends.size());
