@@ -2,7 +2,10 @@
 # The i686 test lane: runs the i686 build's PE tests under 32-bit wine and
 # qemu-user (scripts/i686-env.sh). It takes every test that does not need a
 # lane of its own (the GUI tests), and the GUI tests of the programs named in
-# KX_I686_GUI, which stay cheap under emulation. Further arguments go to ctest.
+# KX_I686_GUI, which stay cheap under emulation. Each test program starts
+# once for all of its chosen cases (scripts/i686-batch.py); a case that does not
+# pass there runs again alone through ctest. Further arguments go to ctest;
+# their -j also sets how many programs run at once.
 # Usage: scripts/i686-lane.sh [ctest options]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,4 +48,12 @@ if [ -z "$numbers" ]; then
   echo "no i686 tests found in $dir" >&2
   exit 1
 fi
-exec ctest --test-dir "$dir" -I "0,0,0,$numbers" "$@"
+jobs=1
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case ${args[i]} in
+    -j) jobs=${args[i + 1]:-1} ;;
+    -j[0-9]*) jobs=${args[i]#-j} ;;
+  esac
+done
+python3 "$root/scripts/i686-batch.py" "$list" "$numbers" "$dir" "$jobs" "$@"
