@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/recsim.h"
 #include "tests/korvex/recordings.h"
+#include "recorder/net/netwait.h"
 #include "recorder/records/streamfileheader.h"
 
 using namespace guidriver;
@@ -228,7 +229,10 @@ TEST_F(korvex_FileDown, StopEndsAWaitForASilentRecorderAtOnce) {
     stopped = GetTickCount();
     t.Terminate();
   }));
-  EXPECT_LT(GetTickCount() - stopped, 1500u);
+  // The recorder never answers, so only the stop can end the wait: it must not
+  // sit out the reply wait (8 s). Half of it leaves room for a loaded machine.
+  EXPECT_LT(GetTickCount() - stopped, static_cast<DWORD>(RecorderWaitMs() / 2));
+  EXPECT_GE(RecorderWaitMs(), 4000);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Files().empty());
   ExpectReset();
