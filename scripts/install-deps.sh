@@ -7,6 +7,7 @@ pkgs=(
   wine64 wine64-tools fonts-wine xvfb xdotool x11-apps imagemagick
   libxvidcore-dev
   iproute2 ccache
+  ffmpeg
 )
 missing=()
 for p in "${pkgs[@]}"; do

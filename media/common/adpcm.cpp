@@ -62,10 +62,11 @@ size_t AdpcmSampleCount(size_t length) {
     return length < kAdpcmHeaderSize ? 0 : 2 * (length - kAdpcmHeaderSize);
 }
 
-size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples) {
+size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples,
+                        AdpcmIndexByte index_byte) {
     if (block == nullptr || out == nullptr || length < kAdpcmHeaderSize) return 0;
     int predictor = GetI16LE(block);
-    int index = ClampIndex(block[2]);
+    int index = ClampIndex(index_byte == AdpcmIndexByte::kSigned ? int(int8_t(block[2])) : int(block[2]));
     size_t n = AdpcmSampleCount(length);
     if (n > max_samples) n = max_samples;
     const uint8_t* codes = block + kAdpcmHeaderSize;

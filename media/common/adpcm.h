@@ -20,7 +20,11 @@ struct AdpcmState {
 size_t AdpcmSampleCount(size_t length);
 // Decodes one block into out (room for max_samples). A step index above 88 in
 // the header is clamped. Returns the samples written (never above max_samples).
-size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples);
+// How a reader takes the header's step index byte before clamping it: the
+// players read it unsigned (250 is 88), the AVI converter signed (250 is 0).
+enum class AdpcmIndexByte { kUnsigned, kSigned };
+size_t AdpcmDecodeBlock(const uint8_t* block, size_t length, int16_t* out, size_t max_samples,
+                        AdpcmIndexByte index_byte = AdpcmIndexByte::kUnsigned);
 // Encodes n samples (n even) as one block of 4 + n/2 bytes into out, starting
 // from and updating *state; returns the block's length. An odd n leaves the
 // last low nibble 0.

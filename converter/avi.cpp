@@ -1,0 +1,192 @@
+#include "converter/avi.h"
+
+#include <cstring>
+
+namespace converter {
+
+namespace {
+
+constexpr uint32_t kMainHeaderSize = 56;
+constexpr uint32_t kStreamHeaderSize = 56;
+constexpr uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
+
+void U32At(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+void U16At(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+uint32_t U32From(const std::vector<uint8_t>& b, size_t at) {
+    if (b.size() < at + 4) return 0;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint32_t Padded(uint32_t n) { return n + (n & 1); }
+
+}  // namespace
+
+uint32_t FourCC(const char (&four)[5]) {
+    return uint32_t(uint8_t(four[0])) | uint32_t(uint8_t(four[1])) << 8 |
+           uint32_t(uint8_t(four[2])) << 16 | uint32_t(uint8_t(four[3])) << 24;
+}
+
+AviWriter::~AviWriter() { Close(); }
+
+bool AviWriter::Create(const std::string& path) {
+    Close();
+    streams_.clear();
+    index_.clear();
+    movi_started_ = false;
+    failed_ = false;
+    size_ = 0;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) return false;
+    // Stream files arrive in many small frames: let the library gather them.
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    return true;
+}
+
+bool AviWriter::AddStream(const AviStreamHeader& header, const std::vector<uint8_t>& format, int* index) {
+    if (file_ == nullptr || movi_started_ || streams_.size() >= 100) return false;
+    Stream s;
+    s.header = header;
+    s.format = format;
+    s.next = header.dwStart;
+    const int n = int(streams_.size());
+    const char digits[2] = {char('0' + n / 10), char('0' + n % 10)};
+    const char* kind = header.fccType == FourCC("auds") ? "wb" : header.fccType == FourCC("vids") ? "dc" : "tx";
+    s.chunk_id = uint32_t(uint8_t(digits[0])) | uint32_t(uint8_t(digits[1])) << 8 |
+                 uint32_t(uint8_t(kind[0])) << 16 | uint32_t(uint8_t(kind[1])) << 24;
+    streams_.push_back(std::move(s));
+    if (index != nullptr) *index = n;
+    return true;
+}
+
+bool AviWriter::Put(const void* p, size_t n) {
+    if (failed_ || file_ == nullptr) return false;
+    if (n != 0 && std::fwrite(p, 1, n, file_) != n) {
+        failed_ = true;
+        return false;
+    }
+    size_ += n;
+    return true;
+}
+
+bool AviWriter::PutU32(uint32_t v) {
+    uint8_t b[4];
+    U32At(b, v);
+    return Put(b, 4);
+}
+
+bool AviWriter::PatchU32(long at, uint32_t v) {
+    uint8_t b[4];
+    U32At(b, v);
+    return std::fseek(file_, at, SEEK_SET) == 0 && std::fwrite(b, 1, 4, file_) == 4;
+}
+
+// The headers, laid out once the streams are known; the sizes and lengths
+// that depend on the samples are patched at Close.
+bool AviWriter::BeginMovi() {
+    uint32_t strl_total = 0;
+    for (const Stream& s : streams_) strl_total += 12 + 8 + kStreamHeaderSize + 8 + Padded(uint32_t(s.format.size()));
+    const uint32_t hdrl_size = 4 + 8 + kMainHeaderSize + strl_total;
+    bool ok = Put("RIFF", 4) && PutU32(0) && Put("AVI ", 4) && Put("LIST", 4) && PutU32(hdrl_size) &&
+              Put("hdrl", 4) && Put("avih", 4) && PutU32(kMainHeaderSize);
+    avih_at_ = long(size_);
+    uint8_t avih[kMainHeaderSize] = {};
+    for (const Stream& s : streams_) {
+        if (s.header.fccType != FourCC("vids")) continue;
+        if (s.header.dwRate != 0) U32At(avih, uint32_t(uint64_t(1000000) * s.header.dwScale / s.header.dwRate));
+        U32At(avih + 32, U32From(s.format, 4));   // biWidth
+        U32At(avih + 36, U32From(s.format, 8));   // biHeight
+        break;
+    }
+    U32At(avih + 12, kHasIndex);
+    U32At(avih + 24, uint32_t(streams_.size()));
+    ok = ok && Put(avih, sizeof avih);
+    for (Stream& s : streams_) {
+        const uint32_t fmt = uint32_t(s.format.size());
+        ok = ok && Put("LIST", 4) && PutU32(4 + 8 + kStreamHeaderSize + 8 + Padded(fmt)) && Put("strl", 4) &&
+             Put("strh", 4) && PutU32(kStreamHeaderSize);
+        const AviStreamHeader& h = s.header;
+        uint8_t b[kStreamHeaderSize] = {};
+        U32At(b + 0, h.fccType);
+        U32At(b + 4, h.fccHandler);
+        U32At(b + 8, h.dwFlags);
+        U16At(b + 12, h.wPriority);
+        U16At(b + 14, h.wLanguage);
+        U32At(b + 16, h.dwInitialFrames);
+        U32At(b + 20, h.dwScale);
+        U32At(b + 24, h.dwRate);
+        U32At(b + 28, h.dwStart);
+        s.length_at = long(size_) + 32;
+        U32At(b + 36, h.dwSuggestedBufferSize);
+        U32At(b + 40, h.dwQuality);
+        U32At(b + 44, h.dwSampleSize);
+        for (int i = 0; i < 4; ++i) U16At(b + 48 + 2 * i, uint16_t(h.rcFrame[i]));
+        ok = ok && Put(b, sizeof b) && Put("strf", 4) && PutU32(fmt) && Put(s.format.data(), fmt);
+        if (fmt & 1) ok = ok && Put("", 1);
+    }
+    ok = ok && Put("LIST", 4);
+    movi_list_at_ = long(size_);
+    ok = ok && PutU32(0) && Put("movi", 4);
+    movi_started_ = true;
+    return ok;
+}
+
+bool AviWriter::PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t flags) {
+    // The index that Close appends counts against the limit too.
+    const uint64_t after = size_ + 8 + Padded(size) + (uint64_t(index_.size()) + 1) * 16 + 8;
+    if (after > kAviMaxFileSize) return false;
+    const uint32_t offset = uint32_t(size_ - uint64_t(movi_list_at_ + 4));
+    if (!PutU32(s.chunk_id) || !PutU32(size) || !Put(data, size) || ((size & 1) && !Put("", 1))) return false;
+    index_.push_back({s.chunk_id, flags, offset, size});
+    if (size > s.max_chunk) s.max_chunk = size;
+    ++s.next;
+    return true;
+}
+
+bool AviWriter::Write(int stream, uint32_t sample, const uint8_t* data, uint32_t size, uint32_t flags) {
+    if (file_ == nullptr || failed_ || stream < 0 || size_t(stream) >= streams_.size()) return false;
+    if (!movi_started_ && !BeginMovi()) return false;
+    Stream& s = streams_[size_t(stream)];
+    if (sample < s.next) return false;
+    while (s.next < sample) {
+        if (!PutChunk(s, nullptr, 0, 0)) return false;
+    }
+    return PutChunk(s, data, size, flags);
+}
+
+bool AviWriter::Close() {
+    if (file_ == nullptr) return false;
+    bool ok = !failed_ && (movi_started_ || BeginMovi());
+    if (ok) {
+        const uint32_t movi_size = uint32_t(size_ - uint64_t(movi_list_at_ + 4));
+        ok = Put("idx1", 4) && PutU32(uint32_t(index_.size() * 16));
+        for (const IndexEntry& e : index_) {
+            ok = ok && PutU32(e.id) && PutU32(e.flags) && PutU32(e.offset) && PutU32(e.size);
+        }
+        const uint64_t total = size_;
+        uint32_t frames = 0;
+        for (const Stream& s : streams_) {
+            if (s.header.fccType == FourCC("vids")) {
+                frames = s.next - s.header.dwStart;
+                break;
+            }
+        }
+        ok = ok && PatchU32(4, uint32_t(total - 8)) && PatchU32(movi_list_at_, movi_size) &&
+             PatchU32(avih_at_ + 16, frames);
+        for (const Stream& s : streams_) ok = ok && PatchU32(s.length_at, s.next - s.header.dwStart);
+    }
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+}
+
+}  // namespace converter

@@ -1,0 +1,88 @@
+// A RIFF AVI writer: streams declared up front with their header and format,
+// then samples written by number. Every sample is one chunk of the 'movi' list
+// and one 'idx1' entry; numbers a stream skips become empty chunks (flags 0),
+// so a stream's chunk n is always its sample dwStart + n. Close (or the
+// destructor) writes the index and the sizes, so whatever ends a conversion
+// leaves a finished file.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+constexpr uint32_t kAviKeyFrame = 0x10;  // AVIIF_KEYFRAME
+// A write that would take the file past this size fails.
+constexpr uint64_t kAviMaxFileSize = 0x7FFFFFFF;
+
+uint32_t FourCC(const char (&four)[5]);
+
+// AVIStreamHeader as the file holds it.
+struct AviStreamHeader {
+    uint32_t fccType = 0;
+    uint32_t fccHandler = 0;
+    uint32_t dwFlags = 0;
+    uint16_t wPriority = 0;
+    uint16_t wLanguage = 0;
+    uint32_t dwInitialFrames = 0;
+    uint32_t dwScale = 0;
+    uint32_t dwRate = 0;
+    uint32_t dwStart = 0;
+    uint32_t dwLength = 0;  // set by the writer: the samples after dwStart
+    uint32_t dwSuggestedBufferSize = 0;
+    uint32_t dwQuality = 0;
+    uint32_t dwSampleSize = 0;
+    int16_t rcFrame[4] = {};
+};
+
+class AviWriter {
+public:
+    AviWriter() = default;
+    ~AviWriter();
+    AviWriter(const AviWriter&) = delete;
+    AviWriter& operator=(const AviWriter&) = delete;
+
+    // Creates (or empties) the file. False when it cannot be created.
+    bool Create(const std::string& path);
+    // Declares a stream; its index is the next number from 0. Streams come
+    // before the first sample. False once samples were written.
+    bool AddStream(const AviStreamHeader& header, const std::vector<uint8_t>& format, int* index);
+    // Writes sample `sample` of a stream (at or after its next free number).
+    // False on a bad stream or number, a failed write, or a file that would
+    // pass kAviMaxFileSize; the file stays finishable.
+    bool Write(int stream, uint32_t sample, const uint8_t* data, uint32_t size, uint32_t flags);
+    // Writes the index and patches every size. Safe to call twice.
+    bool Close();
+
+    bool is_open() const { return file_ != nullptr; }
+
+private:
+    struct Stream {
+        AviStreamHeader header;
+        std::vector<uint8_t> format;
+        uint32_t next = 0;          // next sample number (from dwStart)
+        long length_at = 0;         // file offset of dwLength
+        uint32_t chunk_id = 0;
+        uint32_t max_chunk = 0;
+    };
+    struct IndexEntry {
+        uint32_t id, flags, offset, size;
+    };
+    bool BeginMovi();
+    bool PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t flags);
+    bool Put(const void* p, size_t n);
+    bool PutU32(uint32_t v);
+    bool PatchU32(long at, uint32_t v);
+
+    std::FILE* file_ = nullptr;
+    std::vector<Stream> streams_;
+    std::vector<IndexEntry> index_;
+    bool movi_started_ = false;
+    bool failed_ = false;
+    uint64_t size_ = 0;            // bytes written so far
+    long movi_list_at_ = 0;        // offset of the 'movi' LIST size
+    long avih_at_ = 0;             // offset of the avih record
+};
+
+}  // namespace converter

@@ -1,0 +1,54 @@
+// One stream file to one AVI file: the recorder's MPEG-4 frames as they are,
+// their IMA ADPCM sound as 16-bit PCM, and a caption for every second. The
+// stream's parameters come from its file name, never from its contents.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace converter {
+
+struct StreamParams {
+    int ntsc = 0;      // 1: NTSC, 0: PAL
+    int wide = 0;      // 1: 704 pixels wide, 0: 352
+    int divisor = 1;   // frame-rate divisor, a power of two
+    int audio = 0;     // 1: the audio frames are converted
+};
+
+// Reads the parameters from the name part of a path ("%4d%02d%02d-%02d%02d%02d-
+// %02d%02d%02d%02d.mp4"); fields the name lacks count as 0.
+StreamParams ParseStreamFileName(const char* path);
+
+enum ConvertResult {
+    kConverted = 0,
+    kNoSource = -1,
+    kSourceUnreadable = -2,
+    kDestinationUncreatable = -3,
+    kAudioStreamFailed = -4,
+    kVideoStreamFailed = -5,
+    kTextStreamFailed = -6,
+    kException = -7,
+};
+
+struct ConvertHooks {
+    // Lets the program's pending messages run; called at most every
+    // `pump_interval_ms` between frames (Stop, repaint and progress live on it).
+    std::function<void()> pump;
+    uint32_t pump_interval_ms = 20;
+    // Set (by a pump) to end the conversion after the current frame.
+    const volatile bool* stop = nullptr;
+    // Shows a message to the operator ("5" when a conversion broke down).
+    std::function<void(const char*)> message;
+    // Milliseconds from any fixed point, for the pump interval.
+    std::function<uint32_t()> now_ms;
+};
+
+// Converts `source` into `destination` (created or replaced). Returns 0 also
+// after a stop, an early end of the data and a failed write; the file written
+// so far is always a finished AVI file.
+int ConvertStreamFile(const char* source, const char* destination, const ConvertHooks& hooks = {});
+
+// The caption of a frame time: "VEMA (R) yyyy-mm-dd hh:mm:ss".
+std::string CaptionOf(uint32_t long_time);
+
+}  // namespace converter
