@@ -332,6 +332,73 @@ std::vector<std::string> ComboItems(HWND cb) {
   return out;
 }
 
+std::vector<std::string> ListBoxItems(HWND lb) {
+  std::vector<std::string> out;
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutW(lb, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &n)) return out;
+  for (int i = 0; i < static_cast<int>(n); ++i) {
+    DWORD_PTR len = 0;
+    SendMessageTimeoutW(lb, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, SMTO_NORMAL, 5000, &len);
+    std::wstring w(static_cast<size_t>(len) + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(lb, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000,
+                        &got);
+    w.resize(static_cast<LRESULT>(got) > 0 && got <= len ? static_cast<size_t>(got) : 0);
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), &s[0], bytes, nullptr, nullptr);
+    out.push_back(s);
+  }
+  return out;
+}
+
+namespace {
+
+// The middle of a list box item in client coordinates, scrolled into view.
+bool ListBoxItemPoint(HWND lb, int index, int* x, int* y) {
+  DWORD_PTR height = 0, top = 0;
+  SendMessageTimeoutW(lb, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000, &top);
+  if (!SendMessageTimeoutW(lb, LB_GETITEMHEIGHT, 0, 0, SMTO_NORMAL, 5000, &height) ||
+      !SendMessageTimeoutW(lb, LB_GETTOPINDEX, 0, 0, SMTO_NORMAL, 5000, &top) || height == 0) {
+    return false;
+  }
+  *x = 10;
+  *y = (index - static_cast<int>(top)) * static_cast<int>(height) + static_cast<int>(height) / 2;
+  return *y >= 0;
+}
+
+}  // namespace
+
+bool ClickListBoxItem(HWND lb, int index, bool control) {
+  if (control) {
+    // Posted clicks carry no key state the list trusts: toggle the item and
+    // tell the owner as the list itself does after a Ctrl click.
+    DWORD_PTR selected = 0, r = 0;
+    if (!SendMessageTimeoutW(lb, LB_GETSEL, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 5000, &selected) ||
+        !SendMessageTimeoutW(lb, LB_SETSEL, static_cast<LRESULT>(selected) > 0 ? FALSE : TRUE,
+                             static_cast<LPARAM>(index), SMTO_NORMAL, 5000, &r)) {
+      return false;
+    }
+    PostMessageA(GetParent(lb), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(lb), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(lb));
+    return Sync(lb);
+  }
+  int x = 0, y = 0;
+  if (!ListBoxItemPoint(lb, index, &x, &y)) return false;
+  const LPARAM pt = MAKELPARAM(x, y);
+  PostMessageA(lb, WM_MOUSEMOVE, 0, pt);
+  PostMessageA(lb, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+  PostMessageA(lb, WM_LBUTTONUP, 0, pt);
+  return Sync(lb);
+}
+
+bool DoubleClickListBoxItem(HWND lb, int index) {
+  int x = 0, y = 0;
+  if (!ListBoxItemPoint(lb, index, &x, &y)) return false;
+  DoubleClick(lb, x, y);
+  return true;
+}
+
 bool SelectComboText(HWND cb, const std::string& text) {
   std::vector<std::string> items = ComboItems(cb);
   auto it = std::find(items.begin(), items.end(), text);

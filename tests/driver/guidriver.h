@@ -113,6 +113,12 @@ std::vector<std::string> ComboItems(HWND cb);
 // is a round trip to the program, so long lists are better read item by item.
 int ComboCount(HWND cb);
 std::string ComboItem(HWND cb, int index);
+// List boxes: the item texts; a click on an item as the mouse gives it
+// (with Ctrl held: the item added to or taken from a multiple selection,
+// and the owner told as after a click).
+std::vector<std::string> ListBoxItems(HWND lb);
+bool ClickListBoxItem(HWND lb, int index, bool control = false);
+bool DoubleClickListBoxItem(HWND lb, int index);
 bool SelectTab(HWND tab, int index);          // TCM_SETCURFOCUS
 int CurrentTab(HWND tab);
 bool IsChecked(HWND button);                  // check boxes and radio buttons

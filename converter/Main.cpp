@@ -1,0 +1,214 @@
+#include "converter/Main.h"
+
+#include <cstdio>
+
+#include "converter/convert.h"
+#include "recorder/records/download.h"
+
+TFmMain* FmMain = nullptr;
+
+namespace {
+
+template <class T>
+T* Make(TWinControl* parent, int left, int top, int width, int height) {
+  T* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(left, top, width, height);
+  return c;
+}
+
+// Free bytes the user may still write on the drive of a path; -1 when it
+// cannot be asked.
+int64_t FreeBytesAt(const std::string& path) {
+  std::string root;
+  ULARGE_INTEGER avail;
+  if (!korvex::FreeSpaceRoot(path, &root) ||
+      !GetDiskFreeSpaceExA(root.empty() ? nullptr : root.c_str(), &avail, nullptr, nullptr)) {
+    return -1;
+  }
+  return static_cast<int64_t>(avail.QuadPart);
+}
+
+std::string WithAviExtension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".avi";
+}
+
+}  // namespace
+
+int64_t FileSizeOf(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return -1;
+  int64_t size = -1;
+  if (_fseeki64(f, 0, SEEK_END) == 0) size = _ftelli64(f);
+  std::fclose(f);
+  return size;
+}
+
+TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
+  SetBorderStyle(bsSingle);
+  SetPosition(poScreenCenter);
+  SetBounds(0, 0, 674, 397);
+  SetCaption("Stream file converter");
+
+  GroupBox1 = Make<TGroupBox>(this, 8, 4, 322, 242);
+  GroupBox1->SetCaption("Stream files to convert (*.mp4)");
+  DriveComboBoxIn = Make<TDriveComboBox>(GroupBox1, 10, 20, 302, 21);
+  DirectoryListBoxIn = Make<TDirectoryListBox>(GroupBox1, 10, 48, 150, 184);
+  FileListBoxIn = new TFileListBox(GroupBox1);
+  FileListBoxIn->MultiSelect = true;  // before its window exists
+  FileListBoxIn->Mask = "*.mp4";
+  FileListBoxIn->SetParent(GroupBox1);
+  FileListBoxIn->SetBounds(166, 48, 146, 184);
+
+  GroupBox2 = Make<TGroupBox>(this, 338, 4, 322, 242);
+  GroupBox2->SetCaption("Folder for the AVI files");
+  DriveComboBoxOut = Make<TDriveComboBox>(GroupBox2, 10, 20, 302, 21);
+  DirectoryListBoxOut = Make<TDirectoryListBox>(GroupBox2, 10, 48, 150, 184);
+  FileListBoxOut = Make<TFileListBox>(GroupBox2, 166, 48, 146, 184);
+  FileListBoxOut->Mask = "*.avi";
+
+  // Bound the way the operator reads them: drive, folder, files.
+  DriveComboBoxIn->DirList = DirectoryListBoxIn;
+  DirectoryListBoxIn->FileList = FileListBoxIn;
+  DriveComboBoxOut->DirList = DirectoryListBoxOut;
+  DirectoryListBoxOut->FileList = FileListBoxOut;
+
+  ProgressBar = new TProgressBar(this);
+  ProgressBar->Smooth = true;
+  ProgressBar->SetParent(this);
+  ProgressBar->SetBounds(8, 252, 652, 16);
+
+  grpb = Make<TGroupBox>(this, 8, 274, 490, 86);
+  grpb->SetCaption("Information");
+  Label1 = Make<TLabel>(grpb, 10, 22, 150, 16);
+  Label1->SetCaption("Files selected:");
+  EdtSelCount = Make<TEdit>(grpb, 164, 18, 60, 21);
+  Label2 = Make<TLabel>(grpb, 240, 22, 150, 16);
+  Label2->SetCaption("Files converted:");
+  EdtConverted = Make<TEdit>(grpb, 394, 18, 60, 21);
+  Label3 = Make<TLabel>(grpb, 10, 52, 150, 16);
+  Label3->SetCaption("AVI files go to:");
+  EdtDir = Make<TEdit>(grpb, 164, 48, 316, 21);
+  for (TEdit* e : {EdtSelCount, EdtConverted, EdtDir}) e->SetReadOnly(true);
+
+  BtnConvert = Make<TButton>(this, 510, 280, 150, 24);
+  BtnConvert->SetCaption("Convert");
+  BtnStop = Make<TButton>(this, 510, 308, 150, 24);
+  BtnStop->SetCaption("Stop");
+  BtnStop->SetEnabled(false);
+  BtnClose = Make<TButton>(this, 510, 336, 150, 24);
+  BtnClose->SetCaption("Close");
+  CancelButton = BtnClose;
+
+  Texts.Caption(this, "ID_MAIN_CAPTION");
+  Texts.Caption(GroupBox1, "ID_GRPBX1_CAPTION");
+  Texts.Caption(GroupBox2, "ID_GRPBX2_CAPTION");
+  Texts.Caption(grpb, "ID_GRPBX3_CAPTION");
+  Texts.Caption(Label1, "ID_LABEL1");
+  Texts.Caption(Label2, "ID_LABEL2");
+  Texts.Caption(Label3, "ID_LABEL3");
+  Texts.Caption(BtnConvert, "ID_BTN_CONVERT");
+  Texts.Caption(BtnStop, "ID_BTN_STOP");
+  Texts.Caption(BtnClose, "ID_BTN_CLOSE");
+
+  DirectoryListBoxOut->OnChange = [this](TObject* s) { DirectoryListBoxOutChange(s); };
+  char current[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryA(sizeof current, current);
+  const std::string start = n > 0 && n < sizeof current ? std::string(current, n) : std::string("c:\\");
+  DriveComboBoxIn->ShowDrive(start[0]);
+  DriveComboBoxOut->ShowDrive(start[0]);
+  DirectoryListBoxIn->SetDirectory(start);
+  DirectoryListBoxOut->SetDirectory(start);
+  DriveComboBoxIn->OnChange = [this](TObject* s) { DriveComboBoxInChange(s); };
+  DirectoryListBoxIn->OnChange = [this](TObject* s) { DirectoryListBoxInChange(s); };
+
+  FileListBoxIn->OnClick = [this](TObject* s) { FileListBoxInClick(s); };
+  FileListBoxIn->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { FileListBoxInMouseMove(s, sh, x, y); };
+  FileListBoxIn->OnDblClick = [this](TObject* s) { BtnConvertClick(s); };
+  BtnConvert->OnClick = [this](TObject* s) { BtnConvertClick(s); };
+  BtnStop->OnClick = [this](TObject* s) { BtnStopClick(s); };
+  BtnClose->OnClick = [this](TObject* s) { BtnCloseClick(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  // Closing while a batch runs stops it; the window goes once the loop is out.
+  OnCloseQuery = [this](TObject*, bool& canClose) {
+    if (!Busy()) return;
+    stop_ = convertStop_ = true;
+    closeAfterBatch_ = true;
+    canClose = false;
+  };
+
+  EdtSelCount->SetText("0");
+  EdtConverted->SetText("0");
+}
+
+void TFmMain::FormShow(TObject*) { Texts.Load(); }
+
+void TFmMain::DriveComboBoxInChange(TObject*) { DriveComboBoxOut->SetDrive(DriveComboBoxIn->Drive()); }
+
+void TFmMain::DirectoryListBoxInChange(TObject*) {
+  const std::string folder = DirectoryListBoxIn->Directory();
+  if (!folder.empty()) DriveComboBoxOut->ShowDrive(folder[0]);
+  DirectoryListBoxOut->SetDirectory(folder);
+}
+
+void TFmMain::DirectoryListBoxOutChange(TObject*) {
+  EdtDir->SetText(ui::WithSeparator(DirectoryListBoxOut->Directory()));
+}
+
+void TFmMain::ShowSelCount() { EdtSelCount->SetText(std::to_string(FileListBoxIn->SelCount())); }
+
+void TFmMain::FileListBoxInClick(TObject*) {
+  if (Busy()) return;
+  ShowSelCount();
+  EdtConverted->SetText("0");
+  ProgressBar->SetPosition(0);
+}
+
+void TFmMain::FileListBoxInMouseMove(TObject*, TShiftState, int, int) {
+  if (!Busy()) ShowSelCount();
+}
+
+void TFmMain::BtnConvertClick(TObject*) {
+  if (Busy()) return;
+  FileListBoxIn->Invalidate();
+  FileListBoxOut->Invalidate();
+  ProgressBar->SetMin(0);
+  ProgressBar->SetMax(FileListBoxIn->SelCount());
+  ProgressBar->SetPosition(0);
+  stop_ = convertStop_ = false;
+  int converted = 0, processed = 0;
+  EdtConverted->SetText("0");
+  BtnStop->SetEnabled(true);
+
+  converter::ConvertHooks hooks;
+  hooks.stop = &convertStop_;
+  hooks.pump = [] { Application->ProcessMessages(); };
+  hooks.now_ms = [] { return static_cast<uint32_t>(GetTickCount()); };
+  hooks.message = [](const char* text) { Application->MessageBox(text, Application->Title, MB_OK); };
+  const std::string in = DirectoryListBoxIn->Directory(), out = DirectoryListBoxOut->Directory();
+  for (int i = 0; i < FileListBoxIn->Items->Count(); ++i) {
+    // The selection may change meanwhile: the conversion lets messages through.
+    if (stop_ || FileListBoxIn->SelCount() < processed) break;
+    if (!FileListBoxIn->Selected(i)) continue;
+    const std::string name = FileListBoxIn->Items->Get(i);
+    const std::string source = ui::WithSeparator(in) + name;
+    const std::string destination = ui::WithSeparator(out) + WithAviExtension(name);
+    const int64_t size = FileSizeOf(source);
+    if (size + size / 5 > FreeBytesAt(destination)) {
+      Application->MessageBox(ui::LoadText("ID_NOTENOUGHSPACE"), Application->Title, MB_OK);
+      break;
+    }
+    if (converter::ConvertStreamFile(source.c_str(), destination.c_str(), hooks) == converter::kConverted) ++converted;
+    ProgressBar->SetPosition(ProgressBar->Position() + 1);
+    ++processed;
+  }
+  FileListBoxOut->Update();
+  BtnStop->SetEnabled(false);
+  EdtConverted->SetText(std::to_string(converted));
+  if (closeAfterBatch_) Close();
+}
+
+void TFmMain::BtnStopClick(TObject*) { stop_ = convertStop_ = true; }
+
+void TFmMain::BtnCloseClick(TObject*) { Close(); }
