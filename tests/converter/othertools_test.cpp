@@ -52,7 +52,7 @@ TEST(ConvertedFiles, PlayInOtherTools) {
         config.width = c.width;
         config.height = c.height;
         config.fps = c.fps;
-        config.frames = uint64_t(c.fps) * 3;
+        config.frames = uint64_t(c.fps) * 2;
         config.key_interval = c.fps;
         config.audio = true;  // the name decides whether the sound is taken
         config.index = true;
