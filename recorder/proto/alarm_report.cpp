@@ -13,6 +13,12 @@ const char* TextId(const char* const* table, size_t size, uint16_t code) {
     return code < size ? table[code] : "";
 }
 
+std::string DateTimeText(int year, int month, int day, int hour, int minute, int second) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+}
+
 }  // namespace
 
 AlarmDecode DecodeAlarmReport(const uint8_t* in, size_t n, ALARM_REPORT* r) {
@@ -173,17 +179,11 @@ std::string SecondsSince2000Text(uint32_t seconds) {
     media::LOCAL_DATE d;
     media::LOCAL_TIME t;
     media::LongToTime(seconds, &d, &t);
-    char text[40];
-    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute,
-                  t.second);
-    return text;
+    return DateTimeText(d.year, d.month, d.day, t.hour, t.minute, t.second);
 }
 
 std::string RunLogTimeText(const ALARM_RUNLOG& r) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", r.year, r.month, r.day, r.hour, r.minute,
-                  r.second);
-    return text;
+    return DateTimeText(r.year, r.month, r.day, r.hour, r.minute, r.second);
 }
 
 }  // namespace proto
