@@ -62,9 +62,10 @@ class TrayTest : public ::testing::Test {
   }
   void TearDown() override { delete Icons; }
   static BOOL CALLBACK IsTray(HWND w, LPARAM l) {
-    char cls[64] = "";
+    char cls[64] = "", title[64] = "";
     GetClassNameA(w, cls, sizeof cls);
-    if (std::string(cls) == "Shell_TrayWnd" && IsWindowVisible(w)) {
+    GetWindowTextA(w, title, sizeof title);
+    if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
       *reinterpret_cast<HWND*>(l) = w;
       return FALSE;
     }
