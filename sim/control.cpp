@@ -100,6 +100,11 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         std::string error;
         return server.SendReport(rest, &error) ? "ok\n" : "err " + error + "\n";
     }
+    if (cmd == "alarm") {
+        std::string rest, answer;
+        std::getline(in, rest);
+        return server.SendAlarm(rest, &answer) ? "ok " + answer + "\n" : "err " + answer + "\n";
+    }
     if (cmd == "config") {
         std::string which, hex, error;
         in >> which >> hex;

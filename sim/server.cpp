@@ -4,6 +4,7 @@
 
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
+#include "sim/alarm_sender.h"
 #include "sim/control.h"
 #include "media/common/bytes.h"
 #include "media/common/longtime.h"
@@ -98,6 +99,10 @@ void Server::Stop() {
     }
     for (auto& s : streams) s->Stop("shutdown");
     ReapWorkers(true);
+    {
+        std::lock_guard<std::mutex> lock(alarm_mutex_);
+        alarm_sender_.reset();
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sessions_.clear();

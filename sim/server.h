@@ -25,6 +25,8 @@
 
 namespace sim {
 
+class AlarmSender;
+
 class Server {
 public:
     Server(const Options& options, FrameSourceFactory factory, EventLog* log);
@@ -60,6 +62,10 @@ public:
     // 0x1000 record) or "rec" (the 0x1018 record); bytes as hex without spaces.
     bool ConfigHex(const std::string& which, std::string* hex);
     bool SetConfigHex(const std::string& which, const std::string& hex, std::string* error);
+
+    // Queues an alarm-centre report ("channel ch=2 state=1 to=127.0.0.1:4000
+    // count=10"); the answer names the plan's id and its datagram count.
+    bool SendAlarm(const std::string& args, std::string* answer);
 
 private:
     struct Session;
@@ -142,6 +148,9 @@ private:
     std::vector<uint8_t> sysconfig_;
     std::vector<uint8_t> recconfig_;
     Recordings recordings_;  // built before the threads start, read-only afterwards
+
+    std::mutex alarm_mutex_;
+    std::unique_ptr<AlarmSender> alarm_sender_;  // made by the first alarm command
 };
 
 }  // namespace sim

@@ -54,7 +54,13 @@ void TMenuItem::Changed() {
 void TMenuItem::SetCaption(const std::string& c) { caption_ = c; Changed(); }
 void TMenuItem::SetEnabled(bool e) { enabled_ = e; Changed(); }
 void TMenuItem::SetVisible(bool v) { visible_ = v; Changed(); }
-void TMenuItem::SetChecked(bool c) { checked_ = c; Changed(); }
+void TMenuItem::SetChecked(bool c) {
+  if (c && RadioItem && parent_)
+    for (TMenuItem* other : parent_->items_)
+      if (other != this && other->RadioItem && other->GroupIndex == GroupIndex) other->checked_ = false;
+  checked_ = c;
+  Changed();
+}
 
 int TMenuItem::MenuIndex() const {
   if (!parent_) return -1;
@@ -118,6 +124,14 @@ void TMenuItem::AppendTo(HMENU m) const {
     AppendMenuA(m, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup()), caption_.c_str());
   } else {
     AppendMenuA(m, flags, static_cast<UINT_PTR>(command_), caption_.c_str());
+  }
+  if (RadioItem) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    GetMenuItemInfoA(m, static_cast<UINT>(GetMenuItemCount(m) - 1), TRUE, &info);
+    info.fType |= MFT_RADIOCHECK;
+    SetMenuItemInfoA(m, static_cast<UINT>(GetMenuItemCount(m) - 1), TRUE, &info);
   }
 }
 

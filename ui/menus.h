@@ -23,6 +23,10 @@ class TMenuItem : public TComponent {
   bool Checked() const { return checked_; }
   void SetChecked(bool c);
   std::string Hint;
+  // A radio item shows its check as a dot; checking one unchecks the other
+  // radio items of the same GroupIndex under the same parent.
+  bool RadioItem = false;
+  int GroupIndex = 0;
 
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }

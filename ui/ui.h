@@ -35,3 +35,5 @@
 #include "ui/trackbar.h"
 #include "ui/treeview.h"
 #include "ui/xmldoc.h"
+#include "ui/imagelist.h"
+#include "ui/trayicon.h"
