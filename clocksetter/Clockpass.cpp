@@ -1,0 +1,198 @@
+#include "clocksetter/Clockpass.h"
+
+#include "clocksetter/clockcore.h"
+#include "recorder/net/netwait.h"
+#include "recorder/proto/dvrtime.h"
+#include "recorder/proto/login.h"
+
+namespace {
+
+constexpr UINT kStepMs = 10;
+constexpr uint16_t kLoginAdministrator = 1;
+
+bool Writable(SOCKET s, bool* failed) {
+  fd_set w, e;
+  FD_ZERO(&w);
+  FD_ZERO(&e);
+  FD_SET(s, &w);
+  FD_SET(s, &e);
+  timeval zero{0, 0};
+  if (select(0, nullptr, &w, &e, &zero) <= 0) return false;
+  *failed = FD_ISSET(s, &e) != 0;
+  return true;
+}
+
+}  // namespace
+
+TClockPass::TClockPass(TComponent* owner) : TComponent(owner), socket_(INVALID_SOCKET) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  timer_ = new TTimer(this);
+  timer_->SetEnabled(false);
+  timer_->SetInterval(kStepMs);
+  timer_->OnTimer = [this](TObject* s) { Step(s); };
+}
+
+TClockPass::~TClockPass() {
+  Abandon();
+  WSACleanup();
+}
+
+void TClockPass::Start(const std::vector<ClockHost>& hosts) {
+  Abandon();
+  hosts_ = hosts;
+  next_ = 0;
+  running_ = true;
+  BeginHost();
+}
+
+void TClockPass::Abandon() {
+  timer_->SetEnabled(false);
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  stage_ = Stage::kIdle;
+  running_ = false;
+}
+
+// Opens the connection of the next host; a host that cannot be reached is
+// passed over without a word.
+void TClockPass::BeginHost() {
+  while (running_ && next_ < hosts_.size()) {
+    const ClockHost& h = hosts_[next_];
+    uint16_t port = 0;
+    if (!horiq::ParsePort(h.port, &port)) {
+      Abandon();
+      if (ShowBadPort) ShowBadPort(h.port);
+      return;
+    }
+    const std::string address = ResolveHost(h.ip);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = inet_addr(address.c_str());
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonblocking = 1;
+    if (s == INVALID_SOCKET || to.sin_addr.s_addr == INADDR_ANY || to.sin_addr.s_addr == INADDR_NONE ||
+        ioctlsocket(s, FIONBIO, &nonblocking) != 0 ||
+        (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
+      if (s != INVALID_SOCKET) closesocket(s);
+      ++next_;
+      continue;
+    }
+    socket_ = s;
+    stage_ = Stage::kConnecting;
+    deadline_ = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
+    timer_->SetEnabled(true);
+    return;
+  }
+  Abandon();
+}
+
+void TClockPass::EndHost() {
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  stage_ = Stage::kIdle;
+  ++next_;
+  BeginHost();
+}
+
+// Reads what has come of a reply of `want` bytes; true once it is whole.
+bool TClockPass::Receive(size_t want) {
+  while (reply_.size() < want) {
+    uint8_t buf[16];
+    const int n = recv(socket_, reinterpret_cast<char*>(buf), static_cast<int>(want - reply_.size()), 0);
+    if (n > 0) {
+      reply_.insert(reply_.end(), buf, buf + n);
+      continue;
+    }
+    if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return false;
+    // The connection ended before the reply was whole.
+    deadline_ = GetTickCount();
+    return false;
+  }
+  return true;
+}
+
+void TClockPass::Refused(uint16_t status) {
+  std::string id;
+  if (status == 4) id = "IDM_M2";
+  if (status == 2) id = "IDM_M3";
+  if (status == 1) id = "IDM_M4";
+  const std::string text = id.empty() || !Text ? std::string() : Text(id);
+  const std::string quiet = Text ? Text("IDM_M3") : std::string();
+  const std::string address = hosts_[next_].ip;
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  if (text != quiet && ShowRefusal) {
+    // The box waits for the operator; the pass waits with it.
+    timer_->SetEnabled(false);
+    ShowRefusal(address + ": " + text);
+    if (!running_) return;
+  }
+  EndHost();
+}
+
+void TClockPass::Step(TObject*) {
+  if (!running_ || socket_ == INVALID_SOCKET) return;
+  if (static_cast<int>(GetTickCount() - deadline_) >= 0) {
+    EndHost();  // no answer in time: as a failed connect
+    return;
+  }
+  switch (stage_) {
+    case Stage::kConnecting: {
+      bool failed = false;
+      if (!Writable(socket_, &failed)) return;
+      if (failed) {
+        EndHost();
+        return;
+      }
+      uint8_t request[proto::kLoginRequestSize];
+      proto::EncodeLoginRequest(proto::MakeLoginRequest(kLoginAdministrator, hosts_[next_].password.c_str()), request);
+      if (send(socket_, reinterpret_cast<const char*>(request), sizeof request, 0) != sizeof request) {
+        EndHost();
+        return;
+      }
+      reply_.clear();
+      stage_ = Stage::kLogin;
+      deadline_ = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
+      return;
+    }
+    case Stage::kLogin: {
+      if (!Receive(proto::kLoginReplySize)) return;
+      proto::LOGINREPLY reply;
+      if (!proto::DecodeLoginReply(reply_.data(), reply_.size(), &reply)) {
+        EndHost();
+        return;
+      }
+      if (!proto::LoginAccepted(reply)) {
+        Refused(reply.status);
+        return;
+      }
+      SYSTEMTIME now;
+      GetLocalTime(&now);
+      proto::DVRTIME t;
+      t.year = now.wYear;
+      t.month = static_cast<uint8_t>(now.wMonth);
+      t.day = static_cast<uint8_t>(now.wDay);
+      t.hour = static_cast<uint8_t>(now.wHour);
+      t.minute = static_cast<uint8_t>(now.wMinute);
+      t.second = static_cast<uint8_t>(now.wSecond);
+      uint8_t request[proto::kSetTimeRequestSize];
+      proto::EncodeSetTimeRequest(t, request);
+      if (send(socket_, reinterpret_cast<const char*>(request), sizeof request, 0) != sizeof request) {
+        EndHost();
+        return;
+      }
+      reply_.clear();
+      stage_ = Stage::kSetTime;
+      deadline_ = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
+      return;
+    }
+    case Stage::kSetTime:
+      // Whether the recorder took the time is not reported.
+      if (Receive(4)) EndHost();
+      return;
+    case Stage::kIdle:
+      return;
+  }
+}

@@ -1,0 +1,51 @@
+// One synchronisation pass over the host table: for each recorder in turn a
+// connection, an administrator login and the PC's time, then the next. The
+// pass never blocks the window's thread: its socket is non-blocking and a
+// short timer steps it, each connect and reply bounded by the recorders'
+// reply wait.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/ui.h"
+
+struct ClockHost {
+  std::string ip, name, port, password;
+};
+
+class TClockPass : public TComponent {
+ public:
+  explicit TClockPass(TComponent* owner);
+  ~TClockPass() override;
+
+  // Starts a pass over the hosts; a pass that still runs is abandoned first.
+  void Start(const std::vector<ClockHost>& hosts);
+  // Ends the pass at once (nothing more is sent).
+  void Abandon();
+  bool Running() const { return running_; }
+
+  // The text of a string id (the refusals' texts).
+  std::function<std::string(const std::string& id)> Text;
+  // A refused login the operator is told of: "<address>: <text>".
+  std::function<void(const std::string& message)> ShowRefusal;
+  // A port text that is not a number: the pass ends there.
+  std::function<void(const std::string& port)> ShowBadPort;
+
+ private:
+  enum class Stage { kIdle, kConnecting, kLogin, kSetTime };
+  void Step(TObject*);
+  void BeginHost();
+  void EndHost();
+  bool Receive(size_t want);
+  void Refused(uint16_t status);
+
+  TTimer* timer_;
+  std::vector<ClockHost> hosts_;
+  size_t next_ = 0;
+  bool running_ = false;
+  Stage stage_ = Stage::kIdle;
+  uintptr_t socket_;
+  DWORD deadline_ = 0;
+  std::vector<uint8_t> reply_;
+};

@@ -1,0 +1,36 @@
+// Program entry of the clock setter: one copy at a time, in the tray.
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "clocksetter/Setcirclemonitorpwd.h"
+#include "clocksetter/Settime.h"
+#include "clocksetter/Timer.h"
+#include "outside/language/language.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "HoriqRunOnlyOne");
+  if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (mutex) CloseHandle(mutex);
+    return 0;
+  }
+  ui::SetTextSection("Horiq");
+  ui::SetTextSource([](const std::string&, const std::string& id) {
+    const char* text = GetString(id.c_str());
+    return text ? std::string(text) : std::string();
+  });
+  ui::SetSectionOpener([](const std::string& section) { return (OpenStrings(section.c_str()) & 0xFF) != 0; });
+  try {
+    Application->Initialize();
+    Application->Title = "Horiq";
+    Application->CreateForm(Form1);
+    Application->CreateForm(TimeSetForm);
+    Application->CreateForm(FmSetCircleMonitorPwd);
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
+  CloseHandle(mutex);
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Horiq's reading of the host book Korvex.xml beside the program. The file
+// is read again whenever it is needed and patched where Horiq changes it, so
+// what other programs wrote meanwhile stays.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "clocksetter/Clockpass.h"
+
+namespace horiq {
+
+std::string HostBookPath();
+// Every recorder of the book with its plain password; false when the file
+// does not load.
+bool ReadHosts(std::vector<ClockHost>* hosts);
+// The root's TimeSetInterval; 0 when missing, not a number or unreadable.
+int ReadIntervalCode();
+// Writes TimeSetInterval; false (nothing written) when the file does not load.
+bool WriteIntervalCode(int code);
+// Stores the passwords of the listed hosts (matched by IP, Port and Name,
+// in order; hosts gone meanwhile are skipped). False when the file does not
+// load; nothing is written then.
+bool WritePasswords(const std::vector<ClockHost>& listed);
+
+}  // namespace horiq

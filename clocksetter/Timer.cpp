@@ -1,0 +1,133 @@
+#include "clocksetter/Timer.h"
+
+#include <stdexcept>
+
+#include "clocksetter/Hostbook.h"
+#include "clocksetter/Settime.h"
+#include "clocksetter/Setcirclemonitorpwd.h"
+#include "clocksetter/clockcore.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
+  SetBorderStyle(bsSingle);
+  SetPosition(poScreenCenter);
+  SetClientSize(260, 60);
+  SetCaption("Horiq");
+  {
+    // A host book that does not load ends the start-up.
+    TXMLDocument probe;
+    if (!probe.LoadFromFile(horiq::HostBookPath()) || !probe.DocumentElement()) {
+      throw std::runtime_error("Cannot load " + horiq::HostBookPath());
+    }
+  }
+  ImageList = new TImageList(this);
+  ImageList->AddIcon(LoadIconA(nullptr, IDI_APPLICATION));
+  PopupMenu = new TPopupMenu(this);
+  Start = new TMenuItem(PopupMenu);
+  Start->SetCaption("Start");
+  TimeSet = new TMenuItem(PopupMenu);
+  TimeSet->SetCaption("Time setting");
+  GetOut = new TMenuItem(PopupMenu);
+  GetOut->SetCaption("Exit");
+  PopupMenu->Items->Add(Start);
+  PopupMenu->Items->Add(TimeSet);
+  PopupMenu->Items->Add(GetOut);
+  TrayIcon = new TTrayIcon(this);
+  TrayIcon->SetIcons(ImageList);
+  TrayIcon->SetHint("Clock synchronisation of the recorders");
+  TrayIcon->OnClick = [this](TObject*) {
+    POINT p{};
+    GetCursorPos(&p);
+    SetForegroundWindow(Handle());
+    PopupMenu->Popup(p.x, p.y);
+  };
+  TrayIcon->SetVisible(true);
+  Horiqr = new TTimer(this);
+  Horiqr->SetEnabled(false);
+  Horiqr->OnTimer = [this](TObject* s) { HoriqrTimer(s); };
+  RemoteHost = new TClockPass(this);
+  RemoteHost->Text = [](const std::string& id) { return ui::LoadText(id); };
+  RemoteHost->ShowRefusal = [](const std::string& message) {
+    Application->MessageBox(message, "Error", MB_OK | MB_ICONERROR);
+  };
+  RemoteHost->ShowBadPort = [](const std::string& port) {
+    Application->ShowException(std::runtime_error("'" + port + "' is not a valid integer value"));
+  };
+
+  Texts.Caption(this, "IDS_FORM1_CAPTION");
+  Texts.Caption(Start, "IDS_POPMENU_START");
+  Texts.Caption(TimeSet, "IDS_POPMENU_TIMESET");
+  Texts.Caption(GetOut, "IDS_POPMENU_GETOUT");
+  Texts.AfterLoad = [this] { TrayIcon->SetHint(ui::LoadTextOr("IDS_TRAYICON_HINT", TrayIcon->Hint())); };
+  Start->OnClick = [this](TObject* s) { StartClick(s); };
+  TimeSet->OnClick = [this](TObject* s) { TimeSetClick(s); };
+  GetOut->OnClick = [this](TObject* s) { GetOutClick(s); };
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+  // A language change reaches the interval dialog too.
+  SetMessageHandler(WM_LANGUAGE_CHANGED, [](TMessage& m) {
+    if (TimeSetForm) TimeSetForm->Texts.Load();
+    (void)m;
+    return false;
+  });
+}
+
+void TForm1::FormActivate(TObject*) {
+  Texts.Load();
+  if (!inTray_) {
+    // The first activation sends the form to the notification area.
+    inTray_ = true;
+    Hide();
+  }
+}
+
+void TForm1::StartClick(TObject*) {
+  if (Start->Checked()) {
+    Horiqr->SetEnabled(false);
+    RemoteHost->Abandon();
+    Start->SetChecked(false);
+    return;
+  }
+  if (LoadHostPasswords()) {
+    SyncAllHosts();
+    Horiqr->SetEnabled(true);
+  }
+  Start->SetChecked(started_);
+}
+
+void TForm1::TimeSetClick(TObject*) { TimeSetForm->ShowModal(); }
+
+void TForm1::GetOutClick(TObject*) {
+  RemoteHost->Abandon();
+  Horiqr->SetEnabled(false);
+  Application->Terminate();
+}
+
+void TForm1::HoriqrTimer(TObject*) { SyncAllHosts(); }
+
+bool TForm1::LoadHostPasswords() {
+  started_ = false;
+  if (!horiq::ReadHosts(&hosts_)) {
+    Application->MessageBox(horiq::HostBookPath(), "Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  TFmSetCircleMonitorPwd* grid = new TFmSetCircleMonitorPwd(this, &hosts_);
+  const bool confirmed = grid->ShowModal() == mrOk;
+  delete grid;
+  if (!confirmed) return false;
+  const size_t listed = hosts_.size() < size_t(TFmSetCircleMonitorPwd::kMaxHosts) ? hosts_.size()
+                                                                                   : size_t(TFmSetCircleMonitorPwd::kMaxHosts);
+  if (!horiq::WritePasswords(std::vector<ClockHost>(hosts_.begin(), hosts_.begin() + long(listed)))) {
+    Application->MessageBox(horiq::HostBookPath(), "Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  started_ = true;
+  return true;
+}
+
+void TForm1::SyncAllHosts() {
+  // A tick while a pass still runs (a refusal box open) is skipped.
+  if (RemoteHost->Running()) return;
+  Horiqr->SetInterval(horiq::IntervalMs(horiq::ReadIntervalCode()));
+  RemoteHost->Start(hosts_);
+}
