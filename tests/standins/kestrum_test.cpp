@@ -3,7 +3,9 @@
 // reads that give nothing, and clearing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,41 @@ TEST_F(Kestrum, SectorsHoldTheFileAndNothingPastIt) {
     close_(disk);
     EXPECT_EQ(read_(ha, 0, buf.data(), 1), 0);
     EXPECT_EQ(read_(hb, 0, buf.data(), 1), 0);
+}
+
+// A player's thread reads while the main thread lists and opens streams.
+TEST_F(Kestrum, ReadsOnAnotherThreadWhileListing) {
+    RegisteredImage image(3, Data("disk.img"));
+    ASSERT_TRUE(image.ok());
+    void* disk = open_(3);
+    ASSERT_NE(disk, nullptr);
+    const std::vector<uint8_t> pb = Padded(b_, 512);
+    const uint32_t sb = uint32_t(pb.size() / 512);
+    const uint32_t h = stream_(disk, 0, 1);
+    ASSERT_NE(h, 0u);
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        std::vector<uint8_t> buf(512);
+        for (int pass = 0; pass < 20; ++pass) {
+            // Forwards, and a seek back to the middle every pass.
+            for (uint32_t i = pass % 2 ? sb / 2 : 0; i < sb; ++i) {
+                if (read_(h, i, buf.data(), 1) != 1 || !std::equal(buf.begin(), buf.end(), pb.begin() + i * 512))
+                    ++wrong;
+            }
+        }
+    });
+    int listed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        listed += file_(disk, 0, i % 3) != nullptr;
+        listed += session_(disk, i % 2) != nullptr;
+        if (i % 100 == 0) {
+            EXPECT_NE(stream_(disk, 1, 0), 0u);
+        }
+    }
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(listed, 1334 + 2000);  // files 0 and 1 of session 0, both sessions
+    close_(disk);
 }
 
 TEST_F(Kestrum, LargeSectorsAreReadWhole) {
