@@ -33,6 +33,8 @@ struct Disk {
 
 // Sectors read ahead of the caller: copies and playback read in order.
 constexpr uint32_t kReadAheadBytes = 256 * 1024;
+// Larger sectors than this are not read at all (no device has them).
+constexpr uint32_t kMaxSectorSize = 64 * 1024;
 
 struct Stream {
     Disk* disk = nullptr;
@@ -166,7 +168,9 @@ bool Fill(Stream& s, uint32_t sector) {
 
 }  // namespace
 
-KESTRUM_API void* __cdecl BackupOpenDisk(int index) {
+namespace {
+
+void* OpenDisk(int index) {
     std::string path;
     if (!ImagePath(index, &path)) return nullptr;
     auto d = std::make_unique<Disk>();
@@ -189,6 +193,16 @@ KESTRUM_API void* __cdecl BackupOpenDisk(int index) {
     Disk* raw = d.get();
     g_disks[raw->record.data()] = std::move(d);
     return raw->record.data();
+}
+
+}  // namespace
+
+KESTRUM_API void* __cdecl BackupOpenDisk(int index) {
+    try {
+        return OpenDisk(index);
+    } catch (...) {  // nothing leaves the library; the disk is not opened
+        return nullptr;
+    }
 }
 
 KESTRUM_API void* __cdecl BackupGetSession(void* disk, int session) {
@@ -218,7 +232,8 @@ KESTRUM_API uint32_t __cdecl BackupOpenFile(void* disk, int session, int file) {
     Stream s;
     s.disk = d;
     s.first = e->first_sector;
-    s.count = d->image.sector_size ? e->sector_count : 0;
+    const uint32_t size = d->image.sector_size;
+    s.count = size > 0 && size <= kMaxSectorSize ? e->sector_count : 0;
     while (g_next_stream == 0 || g_streams.count(g_next_stream)) ++g_next_stream;
     const uint32_t handle = g_next_stream++;
     g_streams[handle] = std::move(s);
