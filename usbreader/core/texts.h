@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dorrak/core/records.h"
+#include "usbreader/core/records.h"
 
 namespace dorrak {
 

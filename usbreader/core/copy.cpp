@@ -1,8 +1,8 @@
-#include "dorrak/core/copy.h"
+#include "usbreader/core/copy.h"
 
 #include <cstring>
 
-#include "dorrak/core/records.h"
+#include "usbreader/core/records.h"
 #include "recorder/records/streamfilename.h"
 
 namespace dorrak {

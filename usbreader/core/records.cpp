@@ -1,4 +1,4 @@
-#include "dorrak/core/records.h"
+#include "usbreader/core/records.h"
 
 namespace dorrak {
 namespace {

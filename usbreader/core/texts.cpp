@@ -1,4 +1,4 @@
-#include "dorrak/core/texts.h"
+#include "usbreader/core/texts.h"
 
 #include <algorithm>
 #include <cstdio>

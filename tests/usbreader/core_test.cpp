@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "dorrak/core/records.h"
-#include "dorrak/core/texts.h"
+#include "usbreader/core/records.h"
+#include "usbreader/core/texts.h"
 #include "tests/support/hex.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <map>
 
-#include "dorrak/core/copy.h"
-#include "dorrak/core/records.h"
+#include "usbreader/core/copy.h"
+#include "usbreader/core/records.h"
 #include "tests/support/files.h"
 
 namespace {
