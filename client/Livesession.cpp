@@ -59,6 +59,16 @@ void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
   c.udp.SendTo(bytes, sizeof bytes);
 }
 
+// A worker's connect and login on a new session socket of its result; true
+// when the recorder took the login.
+bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
+  r.socket = NewSessionSocket();
+  if (!r.socket || !ConnectWithin(r.socket->Get(), address.c_str(), port)) return false;
+  r.connected = true;
+  r.login = ExchangeLogin(r.socket->Get(), type, password);
+  return r.login.result == 1;
+}
+
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kWindowSlots + 1] = {};
 // The reconnect attempt running for each window, 0 when none.
@@ -296,17 +306,12 @@ namespace {
 // window thread.
 void PlaybackWorker(std::unique_ptr<TSessionResult> r, std::string host, int port, std::string password,
                     uint32_t fileTag, HWND to) {
-  r->socket = NewSessionSocket();
-  if (r->socket && ConnectWithin(r->socket->Get(), host.c_str(), port)) {
-    r->connected = true;
-    r->login = ExchangeLogin(r->socket->Get(), proto::kLoginPlayback, password);
-    if (r->login.result == 1) {
-      uint8_t request[korvex::kFileRequestSize];
-      korvex::EncodeFileRequest(korvex::FILEREQUEST{korvex::kCmdPlaybackFile, fileTag}, request);
-      uint8_t reply[korvex::kFileReplySize] = {};
-      r->fileAccepted = SendAll(r->socket->Get(), request, sizeof request) &&
-                        RecvAllWithin(r->socket->Get(), reply, sizeof reply) && korvex::IsPlaybackFileAccepted(reply);
-    }
+  if (ConnectAndLogIn(*r, host, port, proto::kLoginPlayback, password)) {
+    uint8_t request[korvex::kFileRequestSize];
+    korvex::EncodeFileRequest(korvex::FILEREQUEST{korvex::kCmdPlaybackFile, fileTag}, request);
+    uint8_t reply[korvex::kFileReplySize] = {};
+    r->fileAccepted = SendAll(r->socket->Get(), request, sizeof request) &&
+                      RecvAllWithin(r->socket->Get(), reply, sizeof reply) && korvex::IsPlaybackFileAccepted(reply);
   }
   PostSessionResult(to, std::move(r));
 }
@@ -461,16 +466,11 @@ namespace {
 // the window thread; what it got goes back to the main window.
 void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int port, std::string password,
                      int channel, HWND to) {
-  r->socket = NewSessionSocket();
-  if (r->socket && ConnectWithin(r->socket->Get(), address.c_str(), port)) {
-    r->connected = true;
-    r->login = ExchangeLogin(r->socket->Get(), proto::kLoginLive, password);
-    if (r->login.result == 1) {
-      auto udp = std::make_unique<TUdp>();
-      if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
-        ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
-        r->udp = std::move(udp);
-      }
+  if (ConnectAndLogIn(*r, address, port, proto::kLoginLive, password)) {
+    auto udp = std::make_unique<TUdp>();
+    if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
+      ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
+      r->udp = std::move(udp);
     }
   }
   PostSessionResult(to, std::move(r));
