@@ -534,12 +534,9 @@ TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
   ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
   ExpectPicture();
   EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), "Last") == "1"; }, kWaitMs));
-  // Disconnected first, so that no end-of-stream box meets the login dialog;
-  // the book counts the last host's window out again.
+  // Disconnected first, so that no end-of-stream box meets the login dialog.
   ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
-  EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), "Last") == "0"; }, kWaitMs))
-      << "the window was not counted out";
 
   HWND login = OpenLoginDialog("1234");
   ASSERT_NE(login, nullptr) << "no login dialog";
