@@ -46,6 +46,9 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   CancelConnectBtn = ui::Make<TButton>(this, {this, 142, 72, 75, 25, "Cancel", "IDCANCEL"});
   CancelConnectBtn->OnClick = [this](TObject* s) { CancelConnectBtnClick(s); };
   CancelButton = CancelConnectBtn;
+  Texts.AfterLoad = [this] {
+    if (labelText_) Label->SetCaption(labelText_());
+  };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
 }
@@ -58,9 +61,20 @@ TConnectProgress::TConnectProgress(TComponent* AOwner, const std::string& passwo
   LoginType = 1;
 }
 
-TConnectProgress::~TConnectProgress() { GiveUpAttempt(); }
+TConnectProgress* TConnectProgress::Showing = nullptr;
+
+TConnectProgress::~TConnectProgress() {
+  if (Showing == this) Showing = nullptr;
+  GiveUpAttempt();
+}
+
+void TConnectProgress::SetLabelText(std::function<std::string()> build) {
+  labelText_ = std::move(build);
+  if (labelText_) Label->SetCaption(labelText_());
+}
 
 void TConnectProgress::FormShow(TObject*) {
+  Showing = this;
   if (attempt_ != 0) return;
   slot_ = AdminMode ? kAdminAttemptSlot : Window;
   attempt_ = NewAttempt(slot_);

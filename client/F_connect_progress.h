@@ -6,6 +6,7 @@
 // got to the main window, which hands it to the box only while the box's
 // attempt is still the current one.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,12 @@ class TConnectProgress : public TForm {
   // stream's datagram socket and reply.
   std::unique_ptr<TSessionResult> Outcome;
 
+  // The label's text, put together from text ids and names: built again on
+  // every load of the texts, so a language change reaches it while the box is up.
+  void SetLabelText(std::function<std::string()> build);
+  // The box on screen, if any: the language notice may reach only the main window.
+  static TConnectProgress* Showing;
+
   void FormShow(TObject* Sender);
   void FormActivate(TObject* Sender);
   void CancelConnectBtnClick(TObject* Sender);
@@ -57,6 +64,7 @@ class TConnectProgress : public TForm {
   int slot_ = 0;
   uint32_t attempt_ = 0;
   bool waiting_ = false;
+  std::function<std::string()> labelText_;
   void GiveUpAttempt();
   void Arrived(TSessionResult& r);
 };

@@ -17,6 +17,7 @@
 #include "client/Remoteplay.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
+#include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"
 
 namespace {
@@ -58,7 +59,15 @@ void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
   c.udp.SendTo(bytes, sizeof bytes);
 }
 
-bool SetUpUdp(int w, const char* host, int port) { return SetUpUdp(GetChannelInfo(w)->udp, w, host, port); }
+// A worker's connect and login on a new session socket of its result; true
+// when the recorder took the login.
+bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
+  r.socket = NewSessionSocket();
+  if (!r.socket || !ConnectWithin(r.socket->Get(), address.c_str(), port)) return false;
+  r.connected = true;
+  r.login = ExchangeLogin(r.socket->Get(), type, password);
+  return r.login.result == 1;
+}
 
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kWindowSlots + 1] = {};
@@ -152,12 +161,6 @@ void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* err
   }
 }
 
-int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window) {
-  const TLoginReply reply = ExchangeLogin(s, type, password);
-  ApplyLogin(type, window, reply, &errorText);
-  return reply.result;
-}
-
 uint32_t NewAttempt(int slot) {
   if (!ValidSlot(slot)) return 0;
   // 0 is never an attempt's number.
@@ -188,6 +191,7 @@ void StopWaitingForLoginResult(int slot) {
 namespace {
 
 void ReconnectArrived(TSessionResult& r);
+void ConnectArrived(TSessionResult& r);
 
 }  // namespace
 
@@ -199,6 +203,14 @@ void SessionResultArrived(LPARAM lParam) {
     return;
   }
   if (!AttemptCurrent(r->slot, r->attempt)) return;
+  if (r->work == TSessionWork::Connect) {
+    ConnectArrived(*r);
+    return;
+  }
+  if (r->work == TSessionWork::Playback) {
+    PlaybackSessionArrived(*r);
+    return;
+  }
   LoginWaiter& waiter = g_loginWaiter[r->slot];
   if (waiter.attempt != r->attempt || !waiter.sink) return;
   // The sink may start another wait for the slot.
@@ -211,10 +223,40 @@ std::string RefusalBoxText(const std::string& errorText) {
   return errorText.empty() ? ui::LoadText("IDM_LOGIN_REFUSED") : errorText;
 }
 
-int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
-                      bool quiet) {
+namespace {
+
+// The window's names as the host book gives them for a live channel.
+void TakeLiveNames(_CHANNEL_INFO& c, const std::string& host, int channel) {
+  c.hostName = MainForm->HostBook->GetHostNameByIP(host);
+  int alarmTime = 0, alarmRecord = 0, bookPort = 0;
+  std::string bookPassword;
+  c.channelName =
+      MainForm->HostBook->GetChannelSettings(c.hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
+}
+
+bool WindowFree(const _CHANNEL_INFO* c) { return c && (c->state == kWindowIdle || c->state == kWindowPlaybackEnded); }
+
+}  // namespace
+
+int ApplyWindowLogin(int w, int type, const TSessionResult& r) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || (c->state != kWindowIdle && c->state != kWindowPlaybackEnded)) return 1;
+  if (!c) return 2;
+  if (!r.connected || r.login.result < 0) {
+    ConnectionErrorBox(c->hostName);
+    return 2;
+  }
+  std::string text;
+  ApplyLogin(type, w, r.login, &text);
+  if (r.login.result == 0) {
+    if (!Touring()) ErrorBox(RefusalBoxText(text));
+    return 1;
+  }
+  return 0;
+}
+
+int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!WindowFree(c)) return 1;
   // Whatever an earlier attempt of the window still brings back is stale now.
   NewAttempt(w);
   c->session = NewSessionSocket();
@@ -222,71 +264,73 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
     ConnectionErrorBox(c->hostName);
     return 2;
   }
-  int type = proto::kLoginPlayback;
-  if (live) {
-    c->hostName = MainForm->HostBook->GetHostNameByIP(host);
-    int alarmTime = 0, alarmRecord = 0, bookPort = 0;
-    std::string bookPassword;
-    c->channelName =
-        MainForm->HostBook->GetChannelSettings(c->hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
-    type = proto::kLoginLive;
-  } else {
-    c->hostName = MainForm->AdminHostName;
-    c->channelName.clear();
-  }
+  TakeLiveNames(*c, host, channel);
 
-  if (live && !quiet && !Touring()) {
-    auto* box = new TConnectProgress(MainForm);
-    box->Socket = c->session;
-    box->Address = host;
-    box->Port = port;
-    box->LoginType = type;
-    box->Password = password;
-    box->HostName = ShownName(c->hostName);
-    box->Window = w;
-    box->StreamChannel = channel;
-    box->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC3") + " " + ShownName(c->hostName) + " : " +
-                           ShownName(c->channelName) + " " + ui::LoadText("ID_PROGRESS_LC2"));
-    box->ShowModal();
-    const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
-    const std::string text = box->ErrorText;
-    std::unique_ptr<TSessionResult> opened = std::move(box->Outcome);
-    Free(box);
-    if (cancelled) {
-      CloseWindowSession(w);
-      return 1;
-    }
-    if (error) {
-      c->session.reset();
-      return 2;
-    }
-    if (succeeded) {
-      g_opened[w] = std::move(opened);
-      return 0;
-    }
-    ErrorBox(RefusalBoxText(text));
-    c->session.reset();
+  auto* box = new TConnectProgress(MainForm);
+  box->Socket = c->session;
+  box->Address = host;
+  box->Port = port;
+  box->LoginType = proto::kLoginLive;
+  box->Password = password;
+  box->HostName = ShownName(c->hostName);
+  box->Window = w;
+  box->StreamChannel = channel;
+  box->SetLabelText([hostText = ShownName(c->hostName), channelText = ShownName(c->channelName)] {
+    return ui::LoadText("ID_PROGRESS_LC3") + " " + hostText + " : " + channelText + " " + ui::LoadText("ID_PROGRESS_LC2");
+  });
+  box->ShowModal();
+  const bool error = box->Error, succeeded = box->Succeeded, cancelled = box->Cancelled;
+  const std::string text = box->ErrorText;
+  std::unique_ptr<TSessionResult> opened = std::move(box->Outcome);
+  Free(box);
+  if (cancelled) {
+    CloseWindowSession(w);
     return 1;
   }
-
-  if (!ConnectWithin(c->session->Get(), host.c_str(), port)) {
-    ConnectionErrorBox(c->hostName);
+  if (error) {
     c->session.reset();
     return 2;
   }
-  std::string text;
-  const int r = SessionLogin(c->session->Get(), type, password, text, w);
-  if (r < 0) {
-    ConnectionErrorBox(c->hostName);
-    c->session.reset();
-    return 2;
+  if (succeeded) {
+    g_opened[w] = std::move(opened);
+    return 0;
   }
-  if (r == 0) {
-    if (!Touring()) ErrorBox(RefusalBoxText(text));
-    c->session.reset();
-    return 1;
+  ErrorBox(RefusalBoxText(text));
+  c->session.reset();
+  return 1;
+}
+
+namespace {
+
+// Connect, login and the file request of a playback session, away from the
+// window thread.
+void PlaybackWorker(std::unique_ptr<TSessionResult> r, std::string host, int port, std::string password,
+                    uint32_t fileTag, HWND to) {
+  if (ConnectAndLogIn(*r, host, port, proto::kLoginPlayback, password)) {
+    uint8_t request[korvex::kFileRequestSize];
+    korvex::EncodeFileRequest(korvex::FILEREQUEST{korvex::kCmdPlaybackFile, fileTag}, request);
+    uint8_t reply[korvex::kFileReplySize] = {};
+    r->fileAccepted = SendAll(r->socket->Get(), request, sizeof request) &&
+                      RecvAllWithin(r->socket->Get(), reply, sizeof reply) && korvex::IsPlaybackFileAccepted(reply);
   }
-  return 0;
+  PostSessionResult(to, std::move(r));
+}
+
+}  // namespace
+
+uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const std::string& password,
+                              uint32_t fileTag) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!WindowFree(c) || !MainForm) return 0;
+  c->hostName = MainForm->AdminHostName;
+  c->channelName.clear();
+  auto r = std::make_unique<TSessionResult>();
+  r->work = TSessionWork::Playback;
+  r->slot = w;
+  r->attempt = NewAttempt(w);
+  const uint32_t attempt = r->attempt;
+  std::thread(PlaybackWorker, std::move(r), host, port, password, fileTag, MainForm->Handle()).detach();
+  return attempt;
 }
 
 namespace {
@@ -336,14 +380,6 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
 }
 
 }  // namespace
-
-bool OpenStream(int w, int channel, bool quiet) {
-  _CHANNEL_INFO& c = *GetChannelInfo(w);
-  c.channelAsked = channel;
-  uint8_t reply[proto::kStreamReplySize];
-  ExchangeStreamOpen(c.udp, c.sessionByte, channel, reply);
-  return ApplyStreamReply(w, reply, quiet);
-}
 
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
@@ -430,16 +466,11 @@ namespace {
 // the window thread; what it got goes back to the main window.
 void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int port, std::string password,
                      int channel, HWND to) {
-  r->socket = NewSessionSocket();
-  if (r->socket && ConnectWithin(r->socket->Get(), address.c_str(), port)) {
-    r->connected = true;
-    r->login = ExchangeLogin(r->socket->Get(), proto::kLoginLive, password);
-    if (r->login.result == 1) {
-      auto udp = std::make_unique<TUdp>();
-      if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
-        ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
-        r->udp = std::move(udp);
-      }
+  if (ConnectAndLogIn(*r, address, port, proto::kLoginLive, password)) {
+    auto udp = std::make_unique<TUdp>();
+    if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
+      ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
+      r->udp = std::move(udp);
     }
   }
   PostSessionResult(to, std::move(r));
@@ -501,33 +532,17 @@ class WaitCursor {
 
 }  // namespace
 
-int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
-  WaitCursor cursor;
-  const int w = FocusWindow;
-  // The host book's own text names the window's recorder everywhere; only the
-  // sockets resolve it to an address.
-  const int session = OpenWindowSession(w, channel, host, port, password, true, quiet);
-  std::unique_ptr<TSessionResult> opened;
-  if (w >= 0 && w < kWindowSlots) opened = std::move(g_opened[w]);
-  if (session != 0) return session;
-  bool streamOpen = false;
-  if (opened && opened->udp) {
-    // The progress box's worker has opened the stream already.
-    _CHANNEL_INFO& c = *GetChannelInfo(w);
-    c.udp.Take(*opened->udp);
-    c.channelAsked = channel;
-    streamOpen = ApplyStreamReply(w, opened->streamReply, false);
-  } else {
-    if (!SetUpUdp(w, host.c_str(), port)) {
-      CloseWindowSession(w);
-      return 3;
-    }
-    streamOpen = OpenStream(w, channel, false);
-  }
-  if (!streamOpen) {
-    CloseWindowSession(w);
-    return 1;
-  }
+namespace {
+
+// What a quiet connect's worker does not bring back, kept for its result.
+struct QuietConnect {
+  std::string host, password;
+  int port = 0, channel = 0;
+};
+QuietConnect g_quiet[kWindowSlots];
+
+// The steps after the stream opened, with or without the progress box.
+int FinishConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
   if (!StartPlayer(w, true)) {
     if (!Touring()) ui::MessageBoxById("IDM_M78", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
     CloseStream(w);
@@ -544,6 +559,64 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
   c.port = port;
   c.channel = channel;
   return 0;
+}
+
+int BeginQuietConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!WindowFree(c) || !MainForm) return 1;
+  TakeLiveNames(*c, host, channel);
+  g_quiet[w] = QuietConnect{host, password, port, channel};
+  auto r = std::make_unique<TSessionResult>();
+  r->work = TSessionWork::Connect;
+  r->slot = w;
+  r->attempt = NewAttempt(w);
+  std::thread(ReconnectWorker, std::move(r), host, port, password, channel, MainForm->Handle()).detach();
+  return 0;
+}
+
+void ConnectArrived(TSessionResult& r) {
+  const int w = r.slot;
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || w >= kWindowSlots || !WindowFree(c) || !MainForm) return;
+  const QuietConnect q = g_quiet[w];
+  if (ApplyWindowLogin(w, proto::kLoginLive, r) != 0) return;
+  if (!r.udp) return;
+  c->session = r.socket;
+  c->udp.Take(*r.udp);
+  c->channelAsked = q.channel;
+  if (!ApplyStreamReply(w, r.streamReply, false)) {
+    CloseWindowSession(w);
+    return;
+  }
+  FinishConnect(w, q.host, q.port, q.password, q.channel);
+}
+
+}  // namespace
+
+int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
+  WaitCursor cursor;
+  const int w = FocusWindow;
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return 1;
+  // The host book's own text names the window's recorder everywhere; only the
+  // sockets resolve it to an address, on the workers.
+  if (quiet || Touring()) return BeginQuietConnect(w, host, port, password, channel);
+  const int session = OpenWindowSession(w, channel, host, port, password);
+  std::unique_ptr<TSessionResult> opened = std::move(g_opened[w]);
+  if (session != 0) return session;
+  // The progress box's worker opened the stream with the login; without its
+  // datagram socket there is no stream to show.
+  if (!opened || !opened->udp) {
+    CloseWindowSession(w);
+    return 3;
+  }
+  c->udp.Take(*opened->udp);
+  c->channelAsked = channel;
+  if (!ApplyStreamReply(w, opened->streamReply, false)) {
+    CloseWindowSession(w);
+    return 1;
+  }
+  return FinishConnect(w, host, port, password, channel);
 }
 
 void DisconnectWindow(int w) {

@@ -34,9 +34,6 @@ TLoginReply ExchangeLogin(SOCKET s, int type, const std::string& password);
 // text (empty when the status has none).
 void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* errorText);
 
-// Login exchange and its effects, on the window thread. 1 accepted, 0 refused,
-// -1 the exchange failed or the recorder did not answer in time.
-int SessionLogin(SOCKET s, int type, const std::string& password, std::string& errorText, int window);
 // What the box of a refused login says: the refusal text, or a fixed text
 // when the recorder's status has none, so the box never stands empty.
 std::string RefusalBoxText(const std::string& errorText);
@@ -50,7 +47,10 @@ uint32_t NewAttempt(int slot);
 void AbandonAttempt(int slot);
 bool AttemptCurrent(int slot, uint32_t attempt);
 
-enum class TSessionWork { Login, Reconnect };
+// Login: a progress box's worker. Reconnect: a pending window's. Connect: a
+// connect without progress box. Playback: a window's playback session with
+// its file request.
+enum class TSessionWork { Login, Reconnect, Connect, Playback };
 
 // What a worker hands back to the window thread. Sockets it opened come
 // with it and close with it when the result is dropped.
@@ -63,6 +63,8 @@ struct TSessionResult {
   std::shared_ptr<TSessionSocket> socket;
   std::unique_ptr<TUdp> udp;
   uint8_t streamReply[16] = {};
+  // Playback: the recorder took the file request.
+  bool fileAccepted = false;
 };
 // Posts the result to `to`; a result that cannot be posted is dropped.
 void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result);
@@ -79,9 +81,18 @@ void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[1
 
 void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink);
 void StopWaitingForLoginResult(int slot);
-int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password, bool live,
-                      bool quiet);
-bool OpenStream(int w, int channel, bool quiet);
+// The live login of window w through the progress box: 0 logged in (the
+// worker's stream, if it opened one, waits for ConnectWindow), 1 refused or
+// cancelled, 2 no connection.
+int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password);
+// Starts window w's playback session on a worker: connect, login and the
+// request for the file `fileTag`. The result goes to PlaybackSessionArrived;
+// 0 when the window is not free for it.
+uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const std::string& password,
+                              uint32_t fileTag);
+// What a worker's login means for window w, boxes included: 0 logged in,
+// 1 refused, 2 no connection.
+int ApplyWindowLogin(int w, int type, const TSessionResult& r);
 void CloseStream(int w);
 bool StartPlayer(int w, bool live);
 void ClosePlayer(int w);
@@ -91,6 +102,8 @@ void CloseWindowSession(int w);
 bool ReconnectWindow(int w);
 void ApplyOsd(int w);
 
+// Connects the focused window. With the progress box 0 means live; a quiet
+// connect runs on a worker and 0 means it was started.
 int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet);
 void DisconnectWindow(int w);
 int FindWindowByPlayer(int handle);

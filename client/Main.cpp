@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/F_admin_connect.h"
+#include "client/F_connect_progress.h"
 #include "client/F_monitor_connect.h"
 #include "client/F_search_condition.h"
 #include "client/Floatbar.h"
@@ -195,6 +196,7 @@ void TMainForm::LanguageChanged() {
   if (!Texts.Load()) return;
   Invalidate();
   if (MonitorConnect) MonitorConnect->Texts.Apply();
+  if (TConnectProgress::Showing) TConnectProgress::Showing->Texts.Apply();
   TForm* const forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
   for (TForm* f : forms) {
     if (f && f->HandleAllocated()) f->Invalidate();

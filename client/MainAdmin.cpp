@@ -83,7 +83,9 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
   progress->AdminMode = true;
   const int chosen = AdminConnect->CB_server->ItemIndex();
   const std::string server = chosen >= 0 ? AdminConnect->CB_server->Items->Get(chosen) : std::string();
-  progress->Label->SetCaption(ui::LoadText("ID_PROGRESS_LC1") + ":" + ShownName(server) + ui::LoadText("ID_PROGRESS_LC2"));
+  progress->SetLabelText([shown = ShownName(server)] {
+    return ui::LoadText("ID_PROGRESS_LC1") + ":" + shown + ui::LoadText("ID_PROGRESS_LC2");
+  });
   progress->ShowModal();
 
   if (progress->Succeeded && !progress->Cancelled) {

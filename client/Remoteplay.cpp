@@ -11,6 +11,7 @@
 #include "client/Main.h"
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
+#include "recorder/proto/login.h"
 #include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"
 
@@ -72,6 +73,18 @@ PLAYNODE* MarkedNode(int w) {
   return nullptr;
 }
 
+// A playback session under way on a worker, per window: its attempt, the
+// node it asks for and what follows when the recorder takes none.
+struct PendingPlay {
+  uint32_t attempt = 0;
+  PLAYNODE* node = nullptr;
+  bool stopWhenNothing = false;
+};
+PendingPlay g_pending[kWindowSlots];
+// Counts the releases of each window's list: a node kept across a box is
+// used only while its list is still the same.
+uint32_t g_listGeneration[kWindowSlots] = {};
+
 }  // namespace
 
 PLAYNODE** GetPlayListHead(int w) { return Valid(w) ? &PlayListHead[w] : nullptr; }
@@ -86,36 +99,78 @@ void ClearPlayingMarks(int w) {
 void FreePlayList(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  // A session still under way asks for a node of this list: its result is dropped.
+  if (w >= 0 && w < kWindowSlots) {
+    ++g_listGeneration[w];
+    if (g_pending[w].attempt != 0 && AttemptCurrent(w, g_pending[w].attempt)) AbandonAttempt(w);
+    g_pending[w] = PendingPlay{};
+  }
   korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
   PlayListHead[w] = nullptr;
   PlayListCurrent[w] = nullptr;
   c->playNodeCount = 0;
 }
 
-int StartRemotePlay(int w, PLAYNODE* node) {
+namespace {
+
+int BeginPlay(int w, PLAYNODE* node, bool stopWhenNothing) {
+  std::string host, password;
+  int port = 0;
+  PlaybackTarget(&host, &port, &password);
+  const uint32_t attempt = BeginPlaybackSession(w, host, port, password, node->file_tag);
+  if (attempt == 0) {
+    FreePlayList(w);
+    return 1;
+  }
+  g_pending[w] = PendingPlay{attempt, node, stopWhenNothing};
+  return 0;
+}
+
+void NothingPlayed(int w, bool stop) {
+  if (stop)
+    StopPlayback(w);
+  else
+    ResetPlayback(w);
+}
+
+}  // namespace
+
+int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!node || !c) return 3;
   if (node->video_standard != MainForm->VideoFormatValue) {
     if (!MainForm->Touring) ErrorBox("IDM_M122");
     return 3;
   }
-  std::string host, password;
-  int port = 0;
-  PlaybackTarget(&host, &port, &password);
-  for (;;) {
-    if (OpenWindowSession(w, node->channel, host, port, password, false, false) != 0) {
-      FreePlayList(w);
-      return 1;
-    }
-    SendFileRequest(*c, korvex::kCmdPlaybackFile, node->file_tag);
-    uint8_t reply[korvex::kFileReplySize] = {};
-    const bool answered = c->session && RecvAllWithin(c->session->Get(), reply, sizeof reply);
-    if (answered && korvex::IsPlaybackFileAccepted(reply)) break;
+  return BeginPlay(w, node, stopWhenNothing);
+}
+
+void PlaybackSessionArrived(TSessionResult& r) {
+  const int w = r.slot;
+  if (!Valid(w)) return;
+  const PendingPlay pending = g_pending[w];
+  if (pending.attempt != r.attempt || !pending.node) return;
+  g_pending[w] = PendingPlay{};
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (c->state != kWindowIdle && c->state != kWindowPlaybackEnded) return;
+  if (ApplyWindowLogin(w, proto::kLoginPlayback, r) != 0) {
+    FreePlayList(w);
+    return;
+  }
+  PLAYNODE* node = pending.node;
+  if (!r.fileAccepted) {
+    const uint32_t generation = g_listGeneration[w];
     ErrorBox("IDM_M73");
     CloseWindowSession(w);
-    node = node->next;
-    if (!node) return 3;
+    // The list may have gone while the box was up.
+    if (generation != g_listGeneration[w] || g_pending[w].attempt != 0) return;
+    if (!node->next)
+      NothingPlayed(w, pending.stopWhenNothing);
+    else
+      BeginPlay(w, node->next, pending.stopWhenNothing);
+    return;
   }
+  c->session = r.socket;
 
   c->playType = node->type_text;
   c->playQuality = node->quality_text;
@@ -134,7 +189,7 @@ int StartRemotePlay(int w, PLAYNODE* node) {
     ErrorBox("IDM_M74");
     SendFileRequest(*c, korvex::kCmdPlaybackFileClose, node->file_tag);
     StopPlayback(w);
-    return 2;
+    return;
   }
   ClearPlayingMarks(w);
   node->played = 1;
@@ -154,7 +209,6 @@ int StartRemotePlay(int w, PLAYNODE* node) {
     const std::string card = SearchCondition->EdtCardno->Text();
     YarrowerSendCommand(c->playerHandle, kCmdChannelText, reinterpret_cast<INT_PTR>(card.c_str()));
   }
-  return 0;
 }
 
 void EndRemoteSession(int w) {
@@ -303,7 +357,7 @@ void AdvanceToNextFile(int w) {
   EndCurrentFile(w);
   PlayListCurrent[w] = node->next;
   Sleep(100);
-  if (StartRemotePlay(w, node->next) == 3) StopPlayback(w);
+  if (StartRemotePlay(w, node->next, true) == 3) StopPlayback(w);
 }
 
 }  // namespace

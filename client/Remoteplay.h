@@ -5,6 +5,7 @@
 #include "recorder/records/playnode.h"
 
 class TTrackBar;
+struct TSessionResult;
 
 // Per window: the first node of its list and the node being played.
 extern korvex::PLAYNODE* PlayListHead[9];
@@ -14,9 +15,13 @@ extern korvex::PLAYNODE* PlayListCurrent[9];
 korvex::PLAYNODE** GetPlayListHead(int w);
 
 // Plays node, or the first later node the recorder accepts, in window w.
-// 0 playing; 1 the session could not be opened (the list is released);
-// 2 the player did not start; 3 nothing was played.
-int StartRemotePlay(int w, korvex::PLAYNODE* node);
+// The session and the file request run on a worker and the playback starts
+// when their result arrives: 0 under way; 1 the window is not free (the list
+// is released); 3 nothing to play. When the recorder takes no node of the
+// list, the window's playback is reset then, or stopped with stopWhenNothing.
+int StartRemotePlay(int w, korvex::PLAYNODE* node, bool stopWhenNothing = false);
+// The worker's result of a playback session (WM_SESSION_RESULT).
+void PlaybackSessionArrived(TSessionResult& r);
 // Stops the playback and keeps the window ready to play its list from the start.
 void ResetPlayback(int w);
 // Ends window w's playback and releases its list.

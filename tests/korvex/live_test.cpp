@@ -264,6 +264,8 @@ TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
 // The language notice may reach the main window alone: the open connect
 // dialog takes the new texts from there too.
 TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
+  // The progress box below stays up until cancelled, however slow the run.
+  ShortenRecorderWait(120000);
   ASSERT_NO_FATAL_FAILURE(StartBoth(""));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
@@ -296,6 +298,33 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   EXPECT_EQ(GetText(dlg), "Videofenster verbinden");
   for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(GetText(controls[i]), texts[i].german) << texts[i].id;
   ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, "Abbrechen"));
+
+  // Back in English, a connect whose login the recorder leaves unanswered:
+  // the progress box follows the next change, its line of names included.
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=English\r\n"));
+  PostMessageA(main_, 0x9100, 0, 0);
+  ASSERT_TRUE(Sync(main_));
+  ASSERT_EQ(rec_.Control("fault login.silent"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  HWND progress = WaitForForm("TConnectProgress");
+  ASSERT_NE(progress, nullptr) << "no progress box";
+  ChildQuery lq;
+  lq.cls = "Static";
+  HWND label = FindChild(progress, lq);
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return GetText(label).find("Gate : Door") != std::string::npos; }, kWaitMs));
+  EXPECT_EQ(GetText(label), English("ID_PROGRESS_LC3") + " Gate : Door " + English("ID_PROGRESS_LC2"));
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  PostMessageA(main_, 0x9100, 0, 0);
+  ASSERT_TRUE(Sync(main_));
+  ASSERT_TRUE(Sync(progress));
+  EXPECT_EQ(GetText(progress), "Verbindung wird aufgebaut");
+  EXPECT_EQ(GetText(label), "Verbindung zu Gate : Door , bitte warten...");
+  ChildQuery cancel;
+  cancel.cls = "Button";
+  cancel.text = "Abbrechen";
+  ASSERT_TRUE(Click(FindChild(progress, cancel)));
+  ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
 }
 
 TEST_F(korvex_Live, MainWindowAnswersWhileReconnectsWaitOnASilentRecorder) {

@@ -281,6 +281,32 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
+// A recorder slow to take the playback login (5 s of Korvex's 8 s wait):
+// the main window answers within 200 ms all the while, then the file plays.
+TEST_F(korvex_Records, MainWindowAnswersWhileAPlaybackLoginWaits) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
+  EXPECT_EQ(rec_.Control("fault login.delay=5000 type=2").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
+  ASSERT_FALSE(rec_.Wait("fault login.delay*", kWaitMs, mark_).empty()) << "no playback login";
+  DWORD slowest = 0;
+  const bool answered = HoldsFor(4000, [&] {
+    DWORD_PTR result = 0;
+    const DWORD t0 = GetTickCount();
+    const LRESULT r = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+    const DWORD took = GetTickCount() - t0;
+    slowest = std::max(slowest, took);
+    return r != 0 && took <= 200;
+  });
+  EXPECT_TRUE(answered) << "the main window took " << slowest << " ms to answer";
+  ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
+  EXPECT_FALSE(
+      rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=accepted", kWaitMs, mark_).empty());
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the recording";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
 // The administrator session, the search and the playback sessions all reach a
 // recorder the host book names by a host name.
 TEST_F(korvex_Records, RecorderNamedByHostNameIsSearchedAndPlayed) {
