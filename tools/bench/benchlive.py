@@ -33,8 +33,9 @@ Method
             runs a bare graph of wine's renderers fed by a source that does no
             work (8 kHz 16-bit mono PCM, 40 ms a sample, to the DirectSound
             renderer, as Brenvik's audio pin sends it; the same with the
-            primary sound buffer set to that format first; a CIF RGB32
-            picture every 40 ms to the video renderer). Same accounting and
+            primary sound buffer set to that format first; the same tone at
+            48 kHz stereo, the mixer's own rate, so nothing is resampled; a
+            CIF RGB32 picture every 40 ms to the video renderer). Same accounting and
             runs as brenvik; sound + pictures is the least a player of one
             file with sound can cost here.
 
@@ -318,7 +319,7 @@ def main():
         print(f"\n6. the platform's floor: bare graphs of wine's renderers, cores over {a.seconds:.0f} s "
               f"(utime + stime), median of {a.repeat} runs")
         floor = {}
-        for what in ("sound", "sound-primary", "pictures"):
+        for what in ("sound", "sound-primary", "sound-48k", "pictures"):
             runs = []
             for r in range(a.repeat):
                 cores, span, n0, n1, per, busy = run_marked(

@@ -19,13 +19,17 @@ const CLSID kFloorSourceClsid = {0x5b0e7d41, 0x2c9a, 0x4f3b, {0x8e, 0x61, 0x7a, 
 
 constexpr int kWidth = 352, kHeight = 288;
 constexpr long kPictureBytes = long(kWidth) * kHeight * 4;
-constexpr long kSoundBytes = 640;  // 40 ms of 8 kHz 16-bit mono
 constexpr DWORD kPeriodMs = 40;
 
 class FloorPin : public dshow::SourcePin {
 public:
-    FloorPin(dshow::BaseFilter* filter, bool sound)
-        : dshow::SourcePin(filter, sound ? L"Sound" : L"Pictures"), sound_(sound) {}
+    // rate and channels: the sound's (16-bit PCM); 0 for pictures.
+    FloorPin(dshow::BaseFilter* filter, DWORD rate, WORD channels)
+        : dshow::SourcePin(filter, rate ? L"Sound" : L"Pictures"),
+          sound_(rate != 0),
+          rate_(rate),
+          channels_(channels),
+          sound_bytes_(long(rate * channels * 2 * kPeriodMs / 1000)) {}
     ~FloorPin() override { StopStreaming(); }
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* mt) override {
@@ -35,14 +39,14 @@ public:
     HRESULT GetMediaType(int pos, dshow::MediaType* mt) override {
         if (pos < 0) return E_INVALIDARG;
         if (pos > 0) return VFW_S_NO_MORE_ITEMS;
-        *mt = sound_ ? dshow::MakePcmAudioType(8000, 16, 1) : dshow::MakeRgb32VideoType(kWidth, kHeight);
+        *mt = sound_ ? dshow::MakePcmAudioType(rate_, 16, channels_) : dshow::MakeRgb32VideoType(kWidth, kHeight);
         return mt->empty() ? E_OUTOFMEMORY : S_OK;
     }
     long delivered() const { return delivered_; }
 
 protected:
     HRESULT DecideBufferSize(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES&) override {
-        return SetBuffers(alloc, 1, sound_ ? kSoundBytes : kPictureBytes);
+        return SetBuffers(alloc, 1, sound_ ? sound_bytes_ : kPictureBytes);
     }
 
     HRESULT FillBuffer(IMediaSample* sample) override {
@@ -58,9 +62,13 @@ protected:
         if (sound_) {
             // A 500 Hz tone: the mixer's work does not depend on what it mixes.
             auto* pcm = reinterpret_cast<int16_t*>(bits);
-            for (long i = 0; i < kSoundBytes / 2; ++i, ++phase_)
-                pcm[i] = int16_t(8000.0 * std::sin(double(phase_ % 16) * 3.14159265358979 / 8.0));
-            sample->SetActualDataLength(kSoundBytes);
+            const long frames = sound_bytes_ / 2 / channels_;
+            for (long i = 0; i < frames; ++i, ++phase_) {
+                const long period = long(rate_ / 500);
+                const double v = 8000.0 * std::sin(double(phase_ % period) * 6.28318530717959 / double(period));
+                for (WORD c = 0; c < channels_; ++c) pcm[i * channels_ + c] = int16_t(v);
+            }
+            sample->SetActualDataLength(sound_bytes_);
         } else {
             if (bits != painted_) {
                 for (long i = 0; i < kPictureBytes; ++i) bits[i] = BYTE(i / 4 / kWidth);
@@ -76,6 +84,9 @@ protected:
 
 private:
     const bool sound_;
+    const DWORD rate_;
+    const WORD channels_;
+    const long sound_bytes_;
     long phase_ = 0;
     DWORD due_ = 0;
     BYTE* painted_ = nullptr;
@@ -84,8 +95,8 @@ private:
 
 class FloorSource : public dshow::SourceFilter {
 public:
-    explicit FloorSource(bool sound) : dshow::SourceFilter(kFloorSourceClsid) {
-        auto pin = std::make_unique<FloorPin>(this, sound);
+    FloorSource(DWORD rate, WORD channels) : dshow::SourceFilter(kFloorSourceClsid) {
+        auto pin = std::make_unique<FloorPin>(this, rate, channels);
         pin_ = pin.get();
         AddPin(std::move(pin));
     }
@@ -110,7 +121,8 @@ public:
     bool Start(FloorKind kind, HWND owner) {
         const bool sound = kind != FloorKind::kPictures;
         if (kind == FloorKind::kSoundPrimary && !SetPrimaryFormat(owner)) return false;
-        source_ = dshow::MakeFilter<FloorSource>(sound);
+        const DWORD rate = !sound ? 0 : kind == FloorKind::kSoundDeviceRate ? 48000 : 8000;
+        source_ = dshow::MakeFilter<FloorSource>(rate, WORD(kind == FloorKind::kSoundDeviceRate ? 2 : 1));
         if (!source_) return false;
         if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     graph_.PutVoid())) ||
@@ -152,6 +164,10 @@ private:
         desc.dwSize = sizeof desc;
         desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
         if (FAILED(sound_device_->CreateSoundBuffer(&desc, primary_.Put(), nullptr))) return Fail("no primary buffer");
+        WAVEFORMATEX before{};
+        primary_->GetFormat(&before, sizeof before, nullptr);
+        std::fprintf(stderr, "primary buffer before: %lu Hz %u channels %u bits\n",
+                     static_cast<unsigned long>(before.nSamplesPerSec), before.nChannels, before.wBitsPerSample);
         WAVEFORMATEX wf{};
         wf.wFormatTag = WAVE_FORMAT_PCM;
         wf.nChannels = 1;

@@ -10,6 +10,7 @@ namespace bench {
 enum class FloorKind {
     kSound,         // 8 kHz 16-bit mono PCM, 40 ms a sample, to the DirectSound renderer
     kSoundPrimary,  // the same, with the primary buffer set to that format first
+    kSoundDeviceRate,  // 48 kHz 16-bit stereo PCM, the mixer's own rate, to the same renderer
     kPictures,      // a CIF RGB32 picture every 40 ms to the video renderer
 };
 

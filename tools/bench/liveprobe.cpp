@@ -18,10 +18,11 @@
 //       after each waits for a line on its input.
 //   liveprobe brenvik FILE WARMUP SECONDS
 //       Brenvik plays FILE at normal speed in a CIF window; the same marks.
-//   liveprobe floor sound|sound-primary|pictures WARMUP SECONDS
+//   liveprobe floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS
 //       A bare graph of the platform's own: PCM of Brenvik's format to the
 //       DirectSound renderer (sound-primary: the primary buffer set to that
-//       format first), or a CIF picture every 40 ms to the video renderer.
+//       format first; sound-48k: 48 kHz stereo, the mixer's rate, instead),
+//       or a CIF picture every 40 ms to the video renderer.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -375,6 +376,7 @@ int Floor(const std::string& what, double warmup, double seconds) {
     bench::FloorKind kind;
     if (what == "sound") kind = bench::FloorKind::kSound;
     else if (what == "sound-primary") kind = bench::FloorKind::kSoundPrimary;
+    else if (what == "sound-48k") kind = bench::FloorKind::kSoundDeviceRate;
     else if (what == "pictures") kind = bench::FloorKind::kPictures;
     else return std::fprintf(stderr, "no floor %s\n", what.c_str()), 2;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -412,6 +414,6 @@ int main(int argc, char** argv) {
     if (mode == "brenvik" && argc >= 5) return Brenvik(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     if (mode == "floor" && argc >= 5) return Floor(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     std::fprintf(stderr, "usage: liveprobe latency FILE SECONDS [filler] | wall W H WARMUP SECONDS PORT... | "
-                         "brenvik FILE WARMUP SECONDS | floor sound|sound-primary|pictures WARMUP SECONDS\n");
+                         "brenvik FILE WARMUP SECONDS | floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS\n");
     return 2;
 }
