@@ -2,7 +2,7 @@
 # The live-speed benchmark (not part of the tests): decode step, live latency,
 # a nine-window wall and Brenvik's file playback, each beside its reference.
 # Needs the native and win64 builds. Usage:
-#   scripts/bench-live.sh [--ref BIN_DIR] [--seconds N] [--repeat N] [--only decode,latency,wall,brenvik]
+#   scripts/bench-live.sh [--ref BIN_DIR] [--seconds N] [--repeat N] [--only decode,latency,wall,brenvik,floor]
 # --ref names the bin folder of another win64 build (e.g. one of main) to
 # measure beside this one. Runs in a wine prefix of its own (build/bench/wine),
 # so only the benchmark's processes are counted.

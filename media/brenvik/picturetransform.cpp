@@ -75,7 +75,7 @@ HRESULT PictureTransform::GetOutputType(int pos, dshow::MediaType* mt) {
 
 HRESULT PictureTransform::DecideBufferSize(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES&) {
     if (!input()->IsConnected()) return E_UNEXPECTED;
-    return dshow::OutputPin::SetBuffers(alloc, 1, long(input()->media_type()->lSampleSize) * 2);
+    return dshow::OutputPin::SetBuffers(alloc, 2, long(input()->media_type()->lSampleSize) * 2);
 }
 
 HRESULT PictureTransform::Transform(IMediaSample* in, IMediaSample* out) {
@@ -97,9 +97,20 @@ HRESULT PictureTransform::Transform(IMediaSample* in, IMediaSample* out) {
 
     dshow::ScopedLock l(transform_lock_);
     if (mask_ != 0) DrawDisplay(picture);
-    CaptureSnapshot(picture, picture.size, &last_picture_);
+    held_ = com::ComPtr<IMediaSample>::Share(out);
+    held_picture_ = picture;
     snapshot_request_ = 0;
     return S_OK;
+}
+
+STDMETHODIMP PictureTransform::Stop() {
+    HRESULT hr = dshow::TransformFilter::Stop();
+    dshow::ScopedLock l(transform_lock_);
+    if (held_) {
+        CaptureSnapshot(held_picture_, held_picture_.size, &last_picture_);
+        held_.Reset();
+    }
+    return hr;
 }
 
 void PictureTransform::DrawDisplay(const PictureBuffer& picture) {
@@ -153,8 +164,12 @@ bool PictureTransform::Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms) 
     ::brenvik::Snapshot shot;
     {
         dshow::ScopedLock l(transform_lock_);
-        if (last_picture_.bits.empty()) return false;
-        shot = last_picture_;
+        if (held_)
+            CaptureSnapshot(held_picture_, held_picture_.size, &shot);
+        else if (!last_picture_.bits.empty())
+            shot = last_picture_;
+        else
+            return false;
     }
     uint8_t header[kBmpHeaderSize];
     BuildBmpHeader(shot.width, shot.height, shot.bits_per_pixel, uint32_t(shot.bits.size()), header);

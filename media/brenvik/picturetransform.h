@@ -24,6 +24,9 @@ public:
     HRESULT GetOutputType(int pos, dshow::MediaType* mt) override;
     HRESULT DecideBufferSize(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES& request) override;
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+    // The picture held for a snapshot is copied out here, before its
+    // allocator is decommitted for good.
+    STDMETHODIMP Stop() override;
 
     // Display text id 2 is the bit rate, 4 text A, 8 text B, any other the
     // time. Texts keep at most 63 characters.
@@ -58,6 +61,11 @@ private:
     // 1 while a snapshot is wanted; the streaming thread clears it.
     std::atomic<int> snapshot_request_{0};
     // The last picture that passed, as shown: a paused player's snapshot.
+    // While the graph runs or pauses it is the last output sample itself,
+    // held by reference (the allocator has a second buffer for the next
+    // one); it is copied only when a snapshot is taken or the graph stops.
+    com::ComPtr<IMediaSample> held_;
+    PictureBuffer held_picture_ = {};
     ::brenvik::Snapshot last_picture_;
 };
 

@@ -489,6 +489,29 @@ TEST_F(PlayerFixture, SnapshotOfAPausedPlayerIsItsLastPicture) {
     EXPECT_EQ(54u + 352u * 288u * 4u, bytes.size());
 }
 
+TEST_F(PlayerFixture, SnapshotOfAStoppedPlayerIsItsLastPicture) {
+    Open(PlayStream(400, 90).bytes);
+    int result = 0;
+    player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+    ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads >= 3; }));
+    player->Command(BRENVIK_CMD_PAUSE, 0);
+    std::vector<uint8_t> paused = SnapshotBytes(&result);
+    ASSERT_EQ(0, result);
+    ASSERT_EQ(54u + 352u * 288u * 4u, paused.size());
+    // Stopped, the graph's buffers are gone; the picture is not. Twice, as
+    // an operator may save it twice.
+    player->Command(BRENVIK_CMD_STOP, 0);
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> stopped = SnapshotBytes(&result);
+        EXPECT_EQ(0, result);
+        EXPECT_TRUE(stopped == paused) << "snapshot " << i;
+    }
+    const size_t centre = 54 + (size_t(H / 2) * W + W / 2) * 4;
+    const uint32_t px =
+        uint32_t(paused[centre]) | uint32_t(paused[centre + 1]) << 8 | uint32_t(paused[centre + 2]) << 16;
+    EXPECT_EQ(GreyFor(90), px);
+}
+
 TEST_F(PlayerFixture, JumpAndSeekToTime) {
     StreamWriter w = PlayStream(250, 90);  // ten seconds
     Open(w.bytes);

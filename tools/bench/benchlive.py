@@ -29,6 +29,15 @@ Method
             utime + stime, so other work on the machine does not count in it;
             --repeat runs, this build and the reference taking turns, and
             the median of each.
+  floor     the platform's own share of the Brenvik figure: liveprobe floor
+            runs a bare graph of wine's renderers fed by a source that does no
+            work (8 kHz 16-bit mono PCM, 40 ms a sample, to the DirectSound
+            renderer, as Brenvik's audio pin sends it; the same with the
+            primary sound buffer set to that format first; the same tone at
+            48 kHz stereo, the mixer's own rate, so nothing is resampled; a
+            CIF RGB32 picture every 40 ms to the video renderer). Same accounting and
+            runs as brenvik; sound + pictures is the least a player of one
+            file with sound can cost here.
 
 Other builds and tests share this machine: processor figures rise with its
 load, so the reference build (--ref) is measured in the same run, right
@@ -222,7 +231,7 @@ def main():
                                   "xvidcore.dll): measured beside the build under test")
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--work", default="build/bench")
-    ap.add_argument("--only", default="decode,latency,wall,brenvik")
+    ap.add_argument("--only", default="decode,latency,wall,brenvik,floor")
     ap.add_argument("--repeat", type=int, default=3, help="runs of the Brenvik figure per build")
     a = ap.parse_args()
     only = set(a.only.split(","))
@@ -305,6 +314,28 @@ def main():
             results[(name, "brenvik")] = med[0] + med[1]
             print(f"   median {name:10s} player {med[0]:.3f} + wineserver {med[1]:.3f} = {med[0] + med[1]:.3f} "
                   f"[{min(spread):.3f}..{max(spread):.3f}] (all wine processes {med[2]:.3f})")
+
+    if "floor" in only:
+        print(f"\n6. the platform's floor: bare graphs of wine's renderers, cores over {a.seconds:.0f} s "
+              f"(utime + stime), median of {a.repeat} runs")
+        floor = {}
+        for what in ("sound", "sound-primary", "sound-48k", "pictures"):
+            runs = []
+            for r in range(a.repeat):
+                cores, span, n0, n1, per, busy = run_marked(
+                    [WINE, os.path.join(builds[0][1], "liveprobe.exe"), "floor", what, "3", str(a.seconds)], prefix,
+                    watch="liveprobe.exe")
+                player = per.get("liveprobe.exe", 0)
+                server = sum(c for n, c in per.items() if n.startswith("wineserver"))
+                runs.append((player, server, (n1[0] - n0[0]) / span, busy))
+            mid = sorted(runs, key=lambda x: x[0] + x[1])[len(runs) // 2]
+            floor[what] = mid[0] + mid[1]
+            top = ", ".join(f"{n}/{tid} {c:.3f}" for n, tid, c in mid[3][:5] if c >= 0.001)
+            print(f"   {what:13s} player {mid[0]:.3f} + wineserver {mid[1]:.3f} = {mid[0] + mid[1]:.3f} "
+                  f"[{min(x[0] + x[1] for x in runs):.3f}..{max(x[0] + x[1] for x in runs):.3f}], "
+                  f"{mid[2]:.1f} samples/s; threads (median run): {top}")
+        print(f"   floor of one file with sound (sound + pictures) = {floor['sound'] + floor['pictures']:.3f}"
+              f" (Brenvik's goal < 0.05)")
 
     if a.ref:
         print("\nratios, this build / reference:")

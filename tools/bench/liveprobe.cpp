@@ -18,6 +18,11 @@
 //       after each waits for a line on its input.
 //   liveprobe brenvik FILE WARMUP SECONDS
 //       Brenvik plays FILE at normal speed in a CIF window; the same marks.
+//   liveprobe floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS
+//       A bare graph of the platform's own: PCM of Brenvik's format to the
+//       DirectSound renderer (sound-primary: the primary buffer set to that
+//       format first; sound-48k: 48 kHz stereo, the mixer's rate, instead),
+//       or a CIF picture every 40 ms to the video renderer.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -34,6 +39,7 @@
 #include "media/brenvik/brenvik.h"
 #include "media/common/frame.h"
 #include "outside/yarrow/yarrow.h"
+#include "tools/bench/floorgraph.h"
 
 namespace {
 
@@ -365,6 +371,34 @@ int Brenvik(const char* file, double warmup, double seconds) {
     return 0;
 }
 
+// The platform's own share: a bare graph with one of its renderers.
+int Floor(const std::string& what, double warmup, double seconds) {
+    bench::FloorKind kind;
+    if (what == "sound") kind = bench::FloorKind::kSound;
+    else if (what == "sound-primary") kind = bench::FloorKind::kSoundPrimary;
+    else if (what == "sound-48k") kind = bench::FloorKind::kSoundDeviceRate;
+    else if (what == "pictures") kind = bench::FloorKind::kPictures;
+    else return std::fprintf(stderr, "no floor %s\n", what.c_str()), 2;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HWND form = MakeWindow(L"KxBenchForm", nullptr, 0, 0, kCifW, kCifH);
+    int rc = 0;
+    {
+        auto graph = bench::StartFloorGraph(kind, form);
+        if (!graph) {
+            rc = 2;
+        } else {
+            auto counts = [&] { return std::vector<int>{int(graph->delivered())}; };
+            PumpFor(warmup * 1000);
+            Mark("start", counts());
+            PumpFor(seconds * 1000);
+            Mark("end", counts());
+        }
+    }
+    DestroyWindow(form);
+    CoUninitialize();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -378,7 +412,8 @@ int main(int argc, char** argv) {
         return Wall(std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]), ports);
     }
     if (mode == "brenvik" && argc >= 5) return Brenvik(argv[2], std::atof(argv[3]), std::atof(argv[4]));
+    if (mode == "floor" && argc >= 5) return Floor(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     std::fprintf(stderr, "usage: liveprobe latency FILE SECONDS [filler] | wall W H WARMUP SECONDS PORT... | "
-                         "brenvik FILE WARMUP SECONDS\n");
+                         "brenvik FILE WARMUP SECONDS | floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS\n");
     return 2;
 }
