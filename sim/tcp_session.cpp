@@ -7,6 +7,7 @@
 #include "media/common/bytes.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
+#include "recorder/proto/upgrade.h"
 #include "recorder/proto/dvrtime.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
@@ -274,6 +275,10 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
             if (!HandleSearch(s, fd, head)) return;
             continue;
         }
+        if (proto::UpgradeBaseOfStart(h.command) != 0) {
+            if (!HandleUpgrade(s, fd, head)) return;
+            continue;
+        }
         const CommandRule* rule = FindCommandRule(h.command);
         const uint32_t size = rule ? rule->request_size : 0;
         if (size == 0) {
@@ -406,16 +411,12 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         recconfig_.assign(request.begin() + 4, request.end());
         break;
     }
-    case proto::kCmdReadInfo: {
-        // DVRINFO: the version text, zero-padded to 64 bytes.
-        static const char kInfo[] = "recsim 1.0";
-        reply.resize(proto::kCmdHeaderSize + 64, 0);
-        std::copy(kInfo, kInfo + sizeof kInfo - 1, reply.begin() + proto::kCmdHeaderSize);
-        break;
-    }
+    case proto::kCmdReadInfo:
     case proto::kCmdReadRunLog:
     case proto::kCmdReadAlarmLog:
-        reply.resize(proto::kCmdHeaderSize + 4, 0);  // a count block of no records
+    case proto::kCmdReadSwitches:
+    case proto::kCmdRecordMask:
+        HandleRecorderState(s, command, request, &reply);
         break;
     case proto::kCmdReboot:
     case proto::kCmdFactoryDefaults:
@@ -425,6 +426,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     case proto::kCmdSetSwitch:
     case proto::kCmdRecordStart:
     case proto::kCmdRecordStop:
+        HandleRecorderState(s, command, request, &reply);
         break;
     default:
         if (!proto::IsKeypadCommand(command)) {
