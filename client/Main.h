@@ -165,6 +165,8 @@ class TMainForm : public TForm {
   void RemoteLogMenuClick(TObject* Sender);
   void MnuExternSwitchClick(TObject* Sender);
   void MnuRemoteRecordClick(TObject* Sender);
+  void RemoteUpdateBtnClick(TObject* Sender);
+  void MnuWEBUpgradeClick(TObject* Sender);
   void BindRecorderStateHandlers();
   // remote playback
   void RemotePlayClick(TObject* Sender);

@@ -1,9 +1,12 @@
-// The main window's commands that read what the recorder tells about itself
-// and set its outputs: information, logs, external switches, manual recording.
+// The main window's commands that read what the recorder tells about itself,
+// set its outputs and send it new software: information, logs, external
+// switches, manual recording, firmware upgrade and package upload.
+#include "client/F_new_remote_sys.h"
 #include "client/F_remote_information.h"
 #include "client/F_remote_log.h"
 #include "client/F_remote_record.h"
 #include "client/F_system_switch.h"
+#include "client/F_web_upgrade.h"
 #include "client/Main.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -14,6 +17,21 @@ void TMainForm::BindRecorderStateHandlers() {
   RemoteLogMenu->OnClick = [this](TObject* s) { RemoteLogMenuClick(s); };
   MnuExternSwitch->OnClick = [this](TObject* s) { MnuExternSwitchClick(s); };
   MnuRemoteRecord->OnClick = [this](TObject* s) { MnuRemoteRecordClick(s); };
+  RemoteUpdateBtn->OnClick = [this](TObject* s) { RemoteUpdateBtnClick(s); };
+  MnuWEBUpgrade->OnClick = [this](TObject* s) { MnuWEBUpgradeClick(s); };
+}
+
+void TMainForm::RemoteUpdateBtnClick(TObject*) {
+  std::unique_ptr<TNewRemoteSys> dialog(new TNewRemoteSys(this));
+  dialog->ShowModal();
+}
+
+void TMainForm::MnuWEBUpgradeClick(TObject*) {
+  if (FmWebUpgrade) return;
+  std::unique_ptr<TFmWebUpgrade> dialog(new TFmWebUpgrade(this));
+  FmWebUpgrade = dialog.get();
+  dialog->ShowModal();
+  FmWebUpgrade = nullptr;
 }
 
 void TMainForm::RemoteSysInfoClick(TObject*) {
