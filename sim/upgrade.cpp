@@ -141,7 +141,8 @@ bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint
         std::lock_guard<std::mutex> lock(mutex_);
         steps = upgrade_steps_;
     }
-    if (steps.empty()) steps = {size / 2, size};
+    // By default half the size, then the size: one report for an empty file.
+    if (steps.empty()) steps = size > 0 ? std::vector<uint32_t>{size / 2, size} : std::vector<uint32_t>{0};
     for (uint32_t value : steps) {
         uint16_t progress = cmd.progress;
         if (!step(cmd.progress, &progress)) return true;

@@ -107,19 +107,30 @@ TEST_F(Upload, FirmwareGoesOutInBlocksAndIsKept) {
 
 TEST_F(Upload, EmptyPackageAndSetSteps) {
     LogIn();
-    ASSERT_EQ(control().Command("upgrade-steps 0"), "ok");
     const proto::UpgradeCommands c = proto::UpgradeCommandsOf(proto::kPackageBase);
-    ASSERT_TRUE(SendPacket(c.start, 0));
-    EXPECT_EQ(Reply(), 0x10FB);
-    ASSERT_TRUE(SendPacket(c.checksum, 0));
-    EXPECT_EQ(Reply(), 0x1101);
-    uint16_t command = 0;
-    uint32_t value = 99;
-    ASSERT_TRUE(Progress(&command, &value));
-    EXPECT_EQ(command, 0x1103);
-    EXPECT_EQ(value, 0u);
+    auto upload = [&](std::vector<uint32_t> reports) {
+        ASSERT_TRUE(SendPacket(c.start, 0));
+        EXPECT_EQ(Reply(), 0x10FB);
+        ASSERT_TRUE(SendPacket(c.checksum, 0));
+        EXPECT_EQ(Reply(), 0x1101);
+        for (uint32_t want : reports) {
+            uint16_t command = 0;
+            uint32_t value = 99;
+            ASSERT_TRUE(Progress(&command, &value));
+            EXPECT_EQ(command, 0x1103);
+            EXPECT_EQ(value, want);
+        }
+        uint16_t command = 0;
+        uint32_t value = 0;
+        EXPECT_FALSE(Progress(&command, &value, 300)) << "a report too many";
+    };
+    // An empty file: one report of 0, nothing to keep but an empty file.
+    upload({0});
     EXPECT_EQ(KeptFile(), "");
     EXPECT_NE(control().Wait("upgrade-end family=package"), "");
+    // Steps set over the control socket.
+    ASSERT_EQ(control().Command("upgrade-steps 7 9"), "ok");
+    upload({7, 9});
     EXPECT_EQ(Count("violation"), 0u);
 }
 
