@@ -230,6 +230,9 @@ TEST_F(korvex_Upgrade, FilesThatAreNoImageOrGone) {
   const std::string path = files_.Path() + "gone.img";
   ASSERT_TRUE(WriteFile(path, Bytes(50, 0x55, 0xAA, 0xAA, 0x55)));
   ASSERT_NO_FATAL_FAILURE(Choose(dlg, path));
+  // The program reads the file once the open dialog has gone; then it goes.
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Child(dlg, ids::kUpgrade)); }, kWaitMs));
+  EXPECT_EQ(GetText(Child(dlg, ids::kFileName)), path);
   ASSERT_TRUE(DeleteFileA(path.c_str()));
   ClickAsync(Child(dlg, ids::kUpgrade));
   EXPECT_EQ(AnswerBox(), English("IDM_M19"));
