@@ -107,7 +107,10 @@ private:
                              const std::vector<uint8_t>& request, std::vector<uint8_t>* reply);
     // A firmware or package upload, from its start packet (header read) to
     // the last progress report; false ends the connection.
-    bool HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4]);
+    // Another command where a block or the checksum is due ends the upload;
+    // its header is handed back in `next` for the command loop.
+    bool HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4], uint8_t next[4],
+                       bool* has_next);
     void HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endpoint& from, bool tcp);

@@ -256,18 +256,27 @@ void Server::TalkLoop(const std::shared_ptr<Session>& s, int fd) {
 
 void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
     const simnet::Endpoint peer = s->peer;
+    // The header of a command that ended an upload, read by the upload.
+    uint8_t pending[proto::kCmdHeaderSize];
+    bool has_pending = false;
     while (!stopping_) {
         uint8_t head[proto::kCmdHeaderSize];
-        size_t got = 0;
-        simnet::Io r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
-        if (r == simnet::Io::kTimeout) continue;
-        if (r != simnet::Io::kOk) return;
-        size_t more = 0;
-        r = simnet::RecvExact(fd, head + 1, 3, options_.io_timeout_ms, &more);
-        if (r != simnet::Io::kOk) {
-            LogRx("tcp", peer, s->id, -1, head, 1 + more);
-            Violation("tcp", peer, s->id, 0, "short-header");
-            return;
+        simnet::Io r = simnet::Io::kOk;
+        if (has_pending) {
+            std::copy(pending, pending + sizeof pending, head);
+            has_pending = false;
+        } else {
+            size_t got = 0;
+            r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
+            if (r == simnet::Io::kTimeout) continue;
+            if (r != simnet::Io::kOk) return;
+            size_t more = 0;
+            r = simnet::RecvExact(fd, head + 1, 3, options_.io_timeout_ms, &more);
+            if (r != simnet::Io::kOk) {
+                LogRx("tcp", peer, s->id, -1, head, 1 + more);
+                Violation("tcp", peer, s->id, 0, "short-header");
+                return;
+            }
         }
         proto::CMDHEADER h;
         proto::DecodeCmdHeader(head, 4, &h);
@@ -276,7 +285,7 @@ void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
             continue;
         }
         if (proto::UpgradeBaseOfStart(h.command) != 0) {
-            if (!HandleUpgrade(s, fd, head)) return;
+            if (!HandleUpgrade(s, fd, head, pending, &has_pending)) return;
             continue;
         }
         const CommandRule* rule = FindCommandRule(h.command);

@@ -24,7 +24,8 @@ void Server::SetUpgradeSteps(std::vector<uint32_t> steps) {
     upgrade_steps_ = std::move(steps);
 }
 
-bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4]) {
+bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4], uint8_t next[4],
+                           bool* has_next) {
     const simnet::Endpoint peer = s->peer;
     const uint16_t base = proto::UpgradeBaseOfStart(proto::CommandCodeOf(head));
     const proto::UpgradeCommands cmd = proto::UpgradeCommandsOf(base);
@@ -35,6 +36,17 @@ bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint
         size_t got = 0;
         if (simnet::RecvExact(fd, p, n, options_.io_timeout_ms, &got) == simnet::Io::kOk) return true;
         Violation("tcp", peer, s->id, command, "short-request got=" + std::to_string(already + got));
+        return false;
+    };
+    // The next header; false when it is not `want` (handed back, the upload ends).
+    bool abandoned = false;
+    auto expect = [&](uint8_t* h, uint16_t want) {
+        if (!recv(h, proto::kCmdHeaderSize, want, 0)) return false;
+        if (proto::CommandCodeOf(h) == want) return true;
+        std::copy(h, h + proto::kCmdHeaderSize, next);
+        *has_next = true;
+        abandoned = true;
+        log_->Add("upgrade-abandoned " + session + " cmd=" + Hex16(proto::CommandCodeOf(h)) + " want=" + Hex16(want));
         return false;
     };
     auto reply = [&](uint16_t code) {
@@ -88,7 +100,7 @@ bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint
     for (long block = 1; due > 0; ++block) {
         const size_t n = proto::NextBlockSize(due);
         std::vector<uint8_t> packet(proto::kCmdHeaderSize + n);
-        if (!recv(packet.data(), proto::kCmdHeaderSize, cmd.block, 0)) return false;
+        if (!expect(packet.data(), cmd.block)) return abandoned;
         if (close_after >= 0 && file.size() + n > size_t(close_after)) {
             const size_t keep = size_t(close_after) - file.size();
             recv(packet.data() + 4, keep, cmd.block, 4);
@@ -97,9 +109,6 @@ bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint
         }
         if (!recv(packet.data() + 4, n, cmd.block, 4)) return false;
         LogRx("tcp", peer, s->id, -1, packet.data(), packet.size());
-        if (proto::CommandCodeOf(packet.data()) != cmd.block)
-            Violation("tcp", peer, s->id, proto::CommandCodeOf(packet.data()),
-                      "unexpected-command want=" + Hex16(cmd.block));
         file.insert(file.end(), packet.begin() + 4, packet.end());
         sum = proto::AddToChecksum(sum, packet.data() + 4, n);
         due -= n;
@@ -111,13 +120,12 @@ bool Server::HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint
     }
 
     uint8_t check[proto::kUpgradePacketSize];
-    if (!recv(check, sizeof check, cmd.checksum, 0)) return false;
+    if (!expect(check, cmd.checksum)) return abandoned;
+    if (!recv(check + 4, 4, cmd.checksum, 4)) return false;
     LogRx("tcp", peer, s->id, -1, check, sizeof check);
     uint16_t check_code = 0;
     uint32_t their_sum = 0;
     proto::DecodeUpgradePacket(check, &check_code, &their_sum);
-    if (check_code != cmd.checksum)
-        Violation("tcp", peer, s->id, check_code, "unexpected-command want=" + Hex16(cmd.checksum));
     if (their_sum != sum)
         Violation("tcp", peer, s->id, check_code,
                   "checksum got=" + std::to_string(their_sum) + " want=" + std::to_string(sum));
