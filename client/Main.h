@@ -160,6 +160,14 @@ class TMainForm : public TForm {
   void AdminSessionLost();
   // True once after a lost session whose box has not been shown yet.
   bool TakeSessionLostNotice();
+  // The recorder's information, logs, switches and manual recording.
+  void RemoteSysInfoClick(TObject* Sender);
+  void RemoteLogMenuClick(TObject* Sender);
+  void MnuExternSwitchClick(TObject* Sender);
+  void MnuRemoteRecordClick(TObject* Sender);
+  void RemoteUpdateBtnClick(TObject* Sender);
+  void MnuWEBUpgradeClick(TObject* Sender);
+  void BindRecorderStateHandlers();
   // remote playback
   void RemotePlayClick(TObject* Sender);
   void StartPlayBackClick(TObject* Sender);

@@ -28,6 +28,7 @@ void TMainForm::BindAdminHandlers() {
   RemoteResetBtn->OnClick = [this](TObject* s) { RemoteResetBtnClick(s); };
   RemoteSysConfig->OnClick = [this](TObject* s) { RemoteSysConfigClick(s); };
   MnuSetDefault->OnClick = [this](TObject* s) { MnuSetDefaultClick(s); };
+  BindRecorderStateHandlers();
   RemoteHost.OnLost = [this] { AdminSessionLost(); };
   SetMessageHandler(WM_ADMIN_SESSION_LOST, [this](TMessage& m) {
     if (TakeSessionLostNotice())

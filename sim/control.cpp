@@ -116,6 +116,52 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         log.Add("config-set which=" + which);
         return "ok\n";
     }
+    if (cmd == "info") {
+        std::string hex, error;
+        in >> hex;
+        if (hex.empty()) return "ok " + server.InfoHex() + "\n";
+        if (!server.SetInfoHex(hex, &error)) return "err " + error + "\n";
+        log.Add("info-set");
+        return "ok\n";
+    }
+    if (cmd == "log-records") {
+        std::string which, hex, error;
+        in >> which >> hex;
+        if (hex.empty()) {
+            if (!server.LogRecordsHex(which, &hex)) return "err log-records run|alarm [HEX|-]\n";
+            return "ok " + (hex.empty() ? std::string("-") : hex) + "\n";
+        }
+        if (!server.SetLogRecordsHex(which, hex, &error)) return "err " + error + "\n";
+        log.Add("log-records-set which=" + which + " count=" + std::to_string(hex == "-" ? 0 : hex.size() / 64));
+        return "ok\n";
+    }
+    if (cmd == "switches" || cmd == "recording-mask") {
+        std::string value;
+        in >> value;
+        const bool switches = cmd == "switches";
+        if (value.empty())
+            return "ok " + std::to_string(switches ? server.SwitchBits() : server.RecordMask()) + "\n";
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(value.c_str(), &end, 0);
+        if (!end || *end != '\0' || v > (switches ? 0xFFFFFFFFul : 0xFFFFul)) return "err " + cmd + " [N]\n";
+        if (switches) server.SetSwitchBits(uint32_t(v));
+        else server.SetRecordMask(uint16_t(v));
+        log.Add(cmd + "-set value=" + std::to_string(v));
+        return "ok\n";
+    }
+    if (cmd == "upgrade-steps") {
+        std::vector<uint32_t> steps;
+        std::string w;
+        while (in >> w) {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(w.c_str(), &end, 0);
+            if (!end || *end != '\0' || v > 0xFFFFFFFFul) return "err upgrade-steps [N]...\n";
+            steps.push_back(uint32_t(v));
+        }
+        server.SetUpgradeSteps(steps);
+        log.Add("upgrade-steps count=" + std::to_string(steps.size()));
+        return "ok\n";
+    }
     if (cmd == "quit") {
         *quit = true;
         return "ok\n";

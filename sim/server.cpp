@@ -10,6 +10,7 @@
 #include "media/common/longtime.h"
 #include "recorder/config/recconfig.h"
 #include "recorder/config/sysconfig.h"
+#include "recorder/proto/recorderlog.h"
 
 #include "sim/server_internal.h"
 
@@ -39,6 +40,8 @@ Server::Server(const Options& options, FrameSourceFactory factory, EventLog* log
     sysconfig_.assign(korvex::kSysConfigSize, 0);
     media::PutU32BE(sysconfig_.data(), korvex::kSysConfigMarker);
     recconfig_.assign(korvex::kRecConfigSize, 0);
+    info_.assign(proto::kDvrInfoSize, 0);
+    proto::EncodeDvrInfo("recsim 1.0", info_.data());
 }
 
 Server::~Server() { Stop(); }

@@ -62,6 +62,21 @@ public:
     // 0x1000 record) or "rec" (the 0x1018 record); bytes as hex without spaces.
     bool ConfigHex(const std::string& which, std::string* hex);
     bool SetConfigHex(const std::string& which, const std::string& hex, std::string* error);
+    // What the recorder tells about itself and its outputs, as a test reads
+    // and seeds it: the 64-byte version block, the run and alarm logs (which:
+    // "run" or "alarm"; LOGRECORDs back to back, the first one sent first),
+    // the four switch outputs' bits and the channels it records by hand.
+    std::string InfoHex();
+    bool SetInfoHex(const std::string& hex, std::string* error);
+    bool LogRecordsHex(const std::string& which, std::string* hex);
+    bool SetLogRecordsHex(const std::string& which, const std::string& hex, std::string* error);
+    uint32_t SwitchBits();
+    void SetSwitchBits(uint32_t bits);
+    uint16_t RecordMask();
+    void SetRecordMask(uint16_t mask);
+    // The processed-byte counts an upload's progress reports go out with;
+    // empty: half the size, then the size.
+    void SetUpgradeSteps(std::vector<uint32_t> steps);
 
     // Queues an alarm-centre report ("channel ch=2 state=1 to=127.0.0.1:4000
     // count=10"); the answer names the plan's id and its datagram count.
@@ -92,6 +107,16 @@ private:
     bool HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16_t command,
                            const std::vector<uint8_t>& request);
     void StopPlayback(const std::shared_ptr<Session>& s, const std::string& reason);
+    // The version, log, switch and manual-recording commands: fills the
+    // reply's body (the header is written later) or acts on the request.
+    void HandleRecorderState(const std::shared_ptr<Session>& s, uint16_t command,
+                             const std::vector<uint8_t>& request, std::vector<uint8_t>* reply);
+    // A firmware or package upload, from its start packet (header read) to
+    // the last progress report; false ends the connection.
+    // Another command where a block or the checksum is due ends the upload;
+    // its header is handed back in `next` for the command loop.
+    bool HandleUpgrade(const std::shared_ptr<Session>& s, int fd, const uint8_t head[4], uint8_t next[4],
+                       bool* has_next);
     void HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpoint& from);
     void HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endpoint& from, bool tcp);
@@ -147,6 +172,11 @@ private:
     long long clock_offset_ = 0;  // seconds the recorder's clock was set away from ours
     std::vector<uint8_t> sysconfig_;
     std::vector<uint8_t> recconfig_;
+    std::vector<uint8_t> info_;
+    std::vector<uint8_t> run_log_, alarm_log_;
+    uint32_t switch_bits_ = 0;
+    uint16_t record_mask_ = 0;
+    std::vector<uint32_t> upgrade_steps_;
     Recordings recordings_;  // built before the threads start, read-only afterwards
 
     std::mutex alarm_mutex_;

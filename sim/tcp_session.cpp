@@ -7,6 +7,7 @@
 #include "media/common/bytes.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
+#include "recorder/proto/upgrade.h"
 #include "recorder/proto/dvrtime.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
@@ -255,23 +256,36 @@ void Server::TalkLoop(const std::shared_ptr<Session>& s, int fd) {
 
 void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {
     const simnet::Endpoint peer = s->peer;
+    // The header of a command that ended an upload, read by the upload.
+    uint8_t pending[proto::kCmdHeaderSize];
+    bool has_pending = false;
     while (!stopping_) {
         uint8_t head[proto::kCmdHeaderSize];
-        size_t got = 0;
-        simnet::Io r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
-        if (r == simnet::Io::kTimeout) continue;
-        if (r != simnet::Io::kOk) return;
-        size_t more = 0;
-        r = simnet::RecvExact(fd, head + 1, 3, options_.io_timeout_ms, &more);
-        if (r != simnet::Io::kOk) {
-            LogRx("tcp", peer, s->id, -1, head, 1 + more);
-            Violation("tcp", peer, s->id, 0, "short-header");
-            return;
+        simnet::Io r = simnet::Io::kOk;
+        if (has_pending) {
+            std::copy(pending, pending + sizeof pending, head);
+            has_pending = false;
+        } else {
+            size_t got = 0;
+            r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
+            if (r == simnet::Io::kTimeout) continue;
+            if (r != simnet::Io::kOk) return;
+            size_t more = 0;
+            r = simnet::RecvExact(fd, head + 1, 3, options_.io_timeout_ms, &more);
+            if (r != simnet::Io::kOk) {
+                LogRx("tcp", peer, s->id, -1, head, 1 + more);
+                Violation("tcp", peer, s->id, 0, "short-header");
+                return;
+            }
         }
         proto::CMDHEADER h;
         proto::DecodeCmdHeader(head, 4, &h);
         if (h.command == proto::kCmdSearch || h.command == proto::kCmdSearchByCard) {
             if (!HandleSearch(s, fd, head)) return;
+            continue;
+        }
+        if (proto::UpgradeBaseOfStart(h.command) != 0) {
+            if (!HandleUpgrade(s, fd, head, pending, &has_pending)) return;
             continue;
         }
         const CommandRule* rule = FindCommandRule(h.command);
@@ -406,16 +420,12 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
         recconfig_.assign(request.begin() + 4, request.end());
         break;
     }
-    case proto::kCmdReadInfo: {
-        // DVRINFO: the version text, zero-padded to 64 bytes.
-        static const char kInfo[] = "recsim 1.0";
-        reply.resize(proto::kCmdHeaderSize + 64, 0);
-        std::copy(kInfo, kInfo + sizeof kInfo - 1, reply.begin() + proto::kCmdHeaderSize);
-        break;
-    }
+    case proto::kCmdReadInfo:
     case proto::kCmdReadRunLog:
     case proto::kCmdReadAlarmLog:
-        reply.resize(proto::kCmdHeaderSize + 4, 0);  // a count block of no records
+    case proto::kCmdReadSwitches:
+    case proto::kCmdRecordMask:
+        HandleRecorderState(s, command, request, &reply);
         break;
     case proto::kCmdReboot:
     case proto::kCmdFactoryDefaults:
@@ -425,6 +435,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     case proto::kCmdSetSwitch:
     case proto::kCmdRecordStart:
     case proto::kCmdRecordStop:
+        HandleRecorderState(s, command, request, &reply);
         break;
     default:
         if (!proto::IsKeypadCommand(command)) {
