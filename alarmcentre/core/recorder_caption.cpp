@@ -1,4 +1,4 @@
-#include "sentova/core/recorder_caption.h"
+#include "alarmcentre/core/recorder_caption.h"
 
 namespace sentova {
 

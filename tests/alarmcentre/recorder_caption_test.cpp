@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sentova/core/recorder_caption.h"
+#include "alarmcentre/core/recorder_caption.h"
 
 namespace {
 

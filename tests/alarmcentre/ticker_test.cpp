@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sentova/core/ticker.h"
+#include "alarmcentre/core/ticker.h"
 
 namespace {
 

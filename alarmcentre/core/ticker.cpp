@@ -1,4 +1,4 @@
-#include "sentova/core/ticker.h"
+#include "alarmcentre/core/ticker.h"
 
 namespace sentova {
 
