@@ -13,6 +13,7 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
+#include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
@@ -179,6 +180,11 @@ void TMainForm::InstallMessageHandlers() {
   });
   SetMessageHandler(WM_SESSION_RESULT, [](TMessage& m) {
     SessionResultArrived(m.LParam);
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_SNAPSHOT, [](TMessage& m) {
+    OnSnapshotRequest(m.WParam);
     m.Result = 0;
     return true;
   });
