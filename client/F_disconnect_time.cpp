@@ -76,9 +76,6 @@ void TDisconnectTimeForm::OKClick(TObject*) {
   if (code != 0) m->Tdisconnect->SetEnabled(true);
   const bool reconnect = CbxAutoReconnect->Checked();
   m->AutoReconnectOn = reconnect ? 1 : 0;
-  if (root_) {
-    root_.SetAttribute("DisconnectTime", code);
-    root_.SetAttribute("AutoReconnect", reconnect ? 1 : 0);
-  }
+  if (root_) root_.SetAttribute("AutoReconnect", reconnect ? 1 : 0);
   StoreSetting(root_, "DisconnectTime", std::to_string(code));
 }

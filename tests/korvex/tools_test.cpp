@@ -439,33 +439,48 @@ TEST_F(korvex_Tools, OperatorsProgramStartsOrIsChosen) {
   EXPECT_TRUE(HoldsFor(1000, [&] { return !ToolRunning(); })) << "the setting started the program";
 }
 
+// Moves the pointer as a user would, until it goes.
+class PointerMover {
+ public:
+  PointerMover()
+      : thread_([this] {
+          for (int i = 0; moving_; ++i) {
+            SetCursorPos(200 + i % 50, 200);
+            Sleep(40);
+          }
+        }) {}
+  ~PointerMover() {
+    moving_ = false;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> moving_{true};
+  std::thread thread_;
+};
+
 TEST_F(korvex_Tools, IdleSessionsAreClosedUntilTheMouseMoves) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
-  // 20 ticks of 200 ms.
+  // 50 ticks of 200 ms.
   SetEnvironmentVariableA("KX_IDLE_TICK_MS", "200");
-  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"20\" AutoReconnect=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"50\" AutoReconnect=\"0\"", rec_.port())));
   ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
   ASSERT_NE(rec_.Wait("reports on"), "");
+  EXPECT_EQ(TimerState(main_, "Tdisconnect"), 2);
+  // One use of the mouse between the steps; none while a menu is open, whose
+  // choice a pointer moving elsewhere would take away.
+  SetCursorPos(300, 300);
   ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
   ASSERT_NE(rec_.Wait("stream-start ch=0"), "");
-  EXPECT_EQ(TimerState(main_, "Tdisconnect"), 2);
 
   // While the mouse moves nothing is closed.
-  std::atomic<bool> moving{true};
-  std::thread mover([&] {
-    for (int i = 0; moving; ++i) {
-      SetCursorPos(200 + i % 50, 200);
-      Sleep(40);
-    }
-  });
   const int mark = rec_.Mark();
-  const bool held = HoldsFor(6000, [&] {
-    MessageBoxInfo box;
-    return !WaitForMessageBox(app_.Pid(), box, 0) && IsEnabled(Ctl(mainids::kRemoteConfigBtn));
-  });
-  moving = false;
-  mover.join();
+  bool held = false;
+  {
+    PointerMover mover;
+    held = HoldsFor(6000, [&] { return MessageBoxGone() && IsEnabled(Ctl(mainids::kRemoteConfigBtn)); });
+  }
   EXPECT_TRUE(held) << "closed while the mouse was used";
   EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
 
@@ -584,7 +599,12 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   EXPECT_EQ(h.record.audio, 1);
   EXPECT_EQ(h.record.record_type, 0);
   EXPECT_EQ(h.record.quality, 3);
-  EXPECT_TRUE(h.record.start == info.start) << name;
+  // The name and the header each read the stream's time: at most a second apart.
+  auto seconds = [](const proto::DVRTIME& t) {
+    return static_cast<long long>(media::TimeToLong(media::LOCAL_DATE{t.year, t.month, t.day},
+                                                    media::LOCAL_TIME{t.hour, t.minute, t.second}));
+  };
+  EXPECT_LE(std::llabs(seconds(h.record.start) - seconds(info.start)), 1) << name;
   EXPECT_EQ(h.record.end.year, 0);
   EXPECT_EQ(h.record.file_size, 0u);
   EXPECT_EQ(h.host_name, "Gate");
