@@ -20,10 +20,18 @@ void ShowSettingsDialog(TMainForm* owner) {
   delete dialog;
 }
 
-// A shell result above 32 means the program started.
+// A shell result above 32 means the program started. The shell's own box
+// stays away: the operator is told once, by the program's text.
 bool ShellOpen(HWND owner, const std::string& path) {
-  const HINSTANCE r = ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  return reinterpret_cast<INT_PTR>(r) > 32;
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI;
+  info.hwnd = owner;
+  info.lpVerb = "open";
+  info.lpFile = path.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  ShellExecuteExA(&info);
+  return reinterpret_cast<INT_PTR>(info.hInstApp) > 32;
 }
 
 bool ChooseProgram(TMainForm* owner, std::string& chosen) {
