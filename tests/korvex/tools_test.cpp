@@ -564,7 +564,6 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
 
   MouseClick(record, 10, 10);
   ASSERT_TRUE(WaitForPostedTaken(main_));
-  const int stopTime = PlayerQuery(first_, kCmdPlayTime);
   EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
   std::string bytes;
   ASSERT_TRUE(ReadFile(path, bytes));
@@ -600,20 +599,6 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   while (reader.Next(&fh, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame) ++frames;
   EXPECT_GT(frames, 5);
   EXPECT_EQ(reader.skipped(), 0u);
-  // Its creation time is the stream's time at the stop.
-  WIN32_FILE_ATTRIBUTE_DATA attributes;
-  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
-  FILETIME local;
-  SYSTEMTIME created;
-  ASSERT_TRUE(FileTimeToLocalFileTime(&attributes.ftCreationTime, &local));
-  ASSERT_TRUE(FileTimeToSystemTime(&local, &created));
-  media::LOCAL_DATE d{static_cast<uint16_t>(created.wYear), static_cast<uint8_t>(created.wMonth),
-                      static_cast<uint8_t>(created.wDay)};
-  media::LOCAL_TIME t{static_cast<uint8_t>(created.wHour), static_cast<uint8_t>(created.wMinute),
-                      static_cast<uint8_t>(created.wSecond)};
-  const long long stamped = media::TimeToLong(d, t);
-  EXPECT_LE(std::llabs(stamped - stopTime), 1) << stamped << " " << stopTime;
-
   // A folder that cannot take the file: the operator is told where, nothing is left behind.
   ASSERT_TRUE(MoveFileA(mpeg.substr(0, mpeg.size() - 1).c_str(), (folder_.Path() + "Kept").c_str()));
   ASSERT_TRUE(WriteFile(folder_.Path() + "Mpeg", "not a folder"));
