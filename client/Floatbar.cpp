@@ -2,9 +2,11 @@
 
 #include "client/Channelinfo.h"
 #include "client/Glyphs.h"
+#include "client/Liverecord.h"
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
+#include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
 
 TFloat* Float = nullptr;
@@ -36,6 +38,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
       {&fcNextBtn, floatids::kNextBtn, 170, 48, 24, 24, ">|", "Next file", "ID_FLOAT_NEXT_BH"},
       {&fcCloseBtn, floatids::kCloseBtn, 56, 81, 20, 11, "", "Close", "ID_FLOAT_CLOSE_BH"},
       {&fcSnapBtn, floatids::kSnapBtn, 79, 81, 20, 11, "", "Snapshot", "ID_FLOAT_SNAP_BH"},
+      {&fcRecordBtn, floatids::kRecordBtn, 200, 48, 24, 24, "R", "Record", "ID_FLOAT_RECORD_BH"},
   };
   for (const auto& b : buttons) {
     *b.field = ui::Make<TfcImageBtn>(this, {this, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
@@ -62,6 +65,10 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   fcNextBtn->OnClick = [this](TObject* s) { fcNextBtnClick(s); };
   fcSpeedBtn->OnClick = [this](TObject* s) { fcSpeedBtnClick(s); };
   fcCloseBtn->OnClick = [this](TObject* s) { fcCloseBtnClick(s); };
+  fcSnapBtn->OnClick = [](TObject*) { TakeSnapshot(); };
+  fcRecordBtn->GroupIndex = 3;
+  fcRecordBtn->AllowAllUp = true;
+  fcRecordBtn->OnClick = [](TObject*) { ToggleRecording(FocusWindow); };
   TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
   TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
   OnActivate = [this](TObject* s) {
@@ -136,6 +143,7 @@ void ShowFloatBar(int w) {
   }
   Float->fcCloseBtn->SetEnabled(true);
   Float->fcSnapBtn->SetEnabled(true);
+  Float->fcRecordBtn->SetDown(Recording(w));
   struct Look {
     bool play, pause, stop, preview, speed, next, track;
   };

@@ -16,6 +16,7 @@ class TFloat : public TForm {
   TfcImageBtn* fcNextBtn;
   TfcImageBtn* fcCloseBtn;
   TfcImageBtn* fcSnapBtn;
+  TfcImageBtn* fcRecordBtn;  // down while the focused window records
   TTrackBar* TrackBar;
   TTimer* TmUpdateTrackbar;
 

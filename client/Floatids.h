@@ -13,5 +13,6 @@ enum : int {
   kCloseBtn = 1107,
   kSnapBtn = 1108,
   kTrackBar = 1109,
+  kRecordBtn = 1110,
 };
 }  // namespace floatids

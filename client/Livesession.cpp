@@ -11,6 +11,7 @@
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
+#include "client/Liverecord.h"
 #include "client/Main.h"
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
@@ -441,6 +442,7 @@ bool StartPlayer(int w, bool live) {
 void ClosePlayer(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || c->playerHandle < 0) return;
+  StopRecording(w);
   const int handle = c->playerHandle;
   c->playerHandle = -1;
   Sleep(50);
@@ -549,7 +551,7 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
     CloseWindowSession(w);
     return 1;
   }
-  if (MainForm->DisconnectTicks != 0 && !Touring()) MainForm->Tdisconnect->SetEnabled(true);
+  MainForm->ResetIdleCount(!Touring());
   SetLight(w, Touring() ? kLightTour : kLightLive);
   MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
   _CHANNEL_INFO& c = *GetChannelInfo(w);
@@ -629,6 +631,7 @@ void DisconnectWindow(int w) {
     SetFocusWindow(w);
   }
   c->alarmState = 0;
+  StopRecording(w);
   if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
   if (c->mode == 1 || c->mode == 3 || c->mode == 4) CloseStream(w);
   MainForm->HostBook->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);

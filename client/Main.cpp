@@ -14,6 +14,7 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
+#include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 
@@ -180,6 +181,11 @@ void TMainForm::InstallMessageHandlers() {
   });
   SetMessageHandler(WM_SESSION_RESULT, [](TMessage& m) {
     SessionResultArrived(m.LParam);
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_SNAPSHOT, [](TMessage& m) {
+    OnSnapshotRequest(m.WParam);
     m.Result = 0;
     return true;
   });

@@ -2,6 +2,7 @@
 // the status panel of the administrator session.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -119,6 +120,12 @@ class TMainForm : public TForm {
   int FrameSession = 0;
   int TalkHandle = 0;
   int TourTicks = 0;
+  // Idle disconnect: the mouse library's value at the last look and the ticks
+  // without a change since.
+  int LastMouseActivity = 0;
+  int IdleTicks = 0;
+  // The alarm inputs last reported active by the administered recorder.
+  uint16_t AlarmInputMask = 0;
 
   // ---- handlers
   void FormShow(TObject* Sender);
@@ -186,6 +193,20 @@ class TMainForm : public TForm {
   void StartStatusReport();
   void StopStatusReport();
 
+  // Korvex's own settings (local menu), the operator's program, idle disconnect.
+  void DisconnectTimeClick(TObject* Sender);
+  void OSDSetClick(TObject* Sender);
+  void VideoFormatClick(TObject* Sender);
+  void LocalVersionClick(TObject* Sender);
+  void ThirdSoftClick(TObject* Sender);
+  void SetThirdSoftClick(TObject* Sender);
+  void TdisconnectTimer(TObject* Sender);
+  // Every open player takes the overlay settings again.
+  void RefreshAllOsd();
+  // A login or live connection: the idle count starts from the mouse's
+  // present value; with startTimer the idle timer runs when a limit is set.
+  void ResetIdleCount(bool startTimer = true);
+
   // Sets every text of the window from the open string section.
   void ApplyStateTexts();
 
@@ -195,6 +216,7 @@ class TMainForm : public TForm {
   void CreateControls();
   void CreateMenus();
   void CreateTimers();
+  void BindSettingsHandlers();
   void OpenHostBook();
   void StartVideoWall();
   void WriteSerialPortDefaults();

@@ -56,6 +56,7 @@ bool TMainForm::TakeSessionLostNotice() {
 
 void TMainForm::LogOutAdministrator() {
   AdminLogout();
+  AlarmInputMask = 0;
   HostLable->SetCaption("");
   StartPlayBack->SetEnabled(false);
   StopPlayBack->SetEnabled(false);
@@ -103,7 +104,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     if (HostBook) HostBook->LoadAdminChannelCount(AdminHostName, &AdminChannelCount);
     HostLable->SetCaption(ShownName(AdminHostName));
     StartStatusReport();
-    if (DisconnectTicks != 0) Tdisconnect->SetEnabled(true);
+    ResetIdleCount();
   } else {
     // A failed or cancelled login leaves no connection behind. A cancel also
     // ends the worker's wait at once; the worker keeps the socket object

@@ -232,4 +232,5 @@ void TMainForm::CreateTimers() {
   Timer_UdpHeartBeat = NewTimer(this, "Timer_UdpHeartBeat", 5000, false);
   Timer_MCastHeartBeat = NewTimer(this, "Timer_MCastHeartBeat", 300000, false);
   TmFrame = NewTimer(this, "TmFrame", 5000, false);
+  BindSettingsHandlers();
 }

@@ -7,6 +7,7 @@
 #include "client/F_search_condition.h"
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
+#include "client/Liverecord.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "recorder/net/netwait.h"
@@ -227,6 +228,7 @@ void StopPlayback(int w) {
   // A live window is not a playback to stop.
   if (!c || c->state == kWindowLive) return;
   if (c->state != kWindowPlaybackEnded) {
+    StopRecording(w);
     if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
     EndRemoteSession(w);
     ClosePlayer(w);
@@ -324,6 +326,7 @@ void PauseOrResume(int w) {
       Float->fcSnapBtn->SetEnabled(true);
     }
   } else if (c->state == kWindowPlayback) {
+    StopRecording(w);
     YarrowerSendCommand(c->playerHandle, kCmdPause, 0);
     c->state = kWindowPaused;
     if (Float) {

@@ -1,10 +1,22 @@
-// Video standard.
+// The video standard of the wall; it takes effect at the next start.
 #pragma once
-#include "client/Placeholder.h"
+#include "ui/ui.h"
 
-class TVideoFormatForm : public TPlaceholderForm {
+class TVideoFormatForm : public TForm {
  public:
-  explicit TVideoFormatForm(TComponent* AOwner) : TPlaceholderForm(AOwner, "TVideoFormatForm", "Video standard") {}
+  explicit TVideoFormatForm(TComponent* AOwner);
+  TRadioButton* RadioButton1;  // PAL
+  TRadioButton* RadioButton2;  // NTSC
+  TPanel* Bevel1;
+  TButton* OK;
+  TButton* Cancel;
+
+  void FormActivate(TObject* Sender);
+  void OKClick(TObject* Sender);
+
+ private:
+  TXMLNode root_;
+  int shown_ = 0;
 };
 
 inline TVideoFormatForm* VideoFormatForm = nullptr;

@@ -133,6 +133,21 @@ int Player::Command(int code, INT_PTR argument) {
             return pictures_.load();
         case kCmdAudioPlayed:
             return audio_played_.load();
+        case kCmdVolumeNow: {
+            std::lock_guard<std::mutex> lock(state_mutex_);
+            return volume_;
+        }
+        case kCmdOverlayNow: {
+            std::lock_guard<std::mutex> lock(overlay_mutex_);
+            return overlay_.mask;
+        }
+        case kCmdHostTextAt:
+        case kCmdChannelTextAt: {
+            std::lock_guard<std::mutex> lock(overlay_mutex_);
+            const std::string& text = code == kCmdHostTextAt ? overlay_.host : overlay_.channel;
+            if (argument < 0 || size_t(argument) >= text.size()) return 0;
+            return static_cast<unsigned char>(text[size_t(argument)]);
+        }
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "outside/yarrow/wall.h"
 
+#include "outside/yarrow/players.h"
+#include "outside/yarrow/yarrow.h"
+
 #include <windowsx.h>
 
 #include <string>
@@ -224,6 +227,9 @@ LRESULT CALLBACK Wall::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_NCDESTROY:
             if (ours) wall.windows_[index] = nullptr;
             break;
+        case YARROW_WM_QUERY:
+            if (!ours || wp < kCmdPlayTime || wp > kCmdChannelTextAt) return -1;
+            return SendPlayerCommand(index, int(wp), INT_PTR(lp));
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -71,7 +71,17 @@ enum YarrowCommand {
     kCmdAudioBlocks = 141,  // result: audio blocks decoded
     kCmdPictures = 142,     // result: pictures decoded and shown
     kCmdAudioPlayed = 143,  // result: audio blocks handed to the sound device
+    // Test queries of what the client set.
+    kCmdVolumeNow = 144,    // result: the volume (hundredths of a decibel)
+    kCmdOverlayNow = 145,   // result: the overlay mask
+    kCmdHostTextAt = 146,   // argument: an index; result: that byte of the host text, 0 past its end
+    kCmdChannelTextAt = 147,  // the same for the channel text
 };
+
+// A wall window answers this message with the result of query command wParam
+// (140..147 only) of its player, lParam the argument; -1 without a player.
+// Lets a test program in another process read a player's state.
+#define YARROW_WM_QUERY (WM_APP + 0x3E0)
 YARROW_API int __cdecl YarrowerSendCommand(int handle, int code, INT_PTR argument);
 
 // mode 0 shows `window` alone (and focuses it); modes 1, 2, 3 show four, six

@@ -599,6 +599,37 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
     NetClosePlayer(h);
 }
 
+// What a test in another process reads through the wall window.
+TEST_F(YarrowPlayers, QueriesTellWhatTheClientSet) {
+    TinyServer server([&](SOCKET) { server.HoldOpen(); });
+    Socket s(server.Connect());
+    EXPECT_EQ(SendMessageW(video_, YARROW_WM_QUERY, kCmdOverlayNow, 0), -1) << "no player yet";
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdVolume, -2500);
+    Cmd(h, kCmdOverlayMask, 0x16);
+    Cmd(h, kCmdHostText, reinterpret_cast<INT_PTR>("Gate"));
+    Cmd(h, kCmdChannelText, reinterpret_cast<INT_PTR>("Door:"));
+    EXPECT_EQ(Cmd(h, kCmdVolumeNow), -2500);
+    EXPECT_EQ(Cmd(h, kCmdOverlayNow), 6);
+    struct Case {
+        int code;
+        LPARAM argument;
+        LRESULT want;
+    };
+    const Case cases[] = {
+        {kCmdVolumeNow, 0, -2500}, {kCmdOverlayNow, 0, 6},      {kCmdHostTextAt, 0, 'G'},
+        {kCmdHostTextAt, 3, 'e'},  {kCmdHostTextAt, 4, 0},      {kCmdHostTextAt, -1, 0},
+        {kCmdChannelTextAt, 4, ':'}, {kCmdChannelTextAt, 5, 0}, {kCmdRun, 0, -1},
+        {kCmdVolume, -10000, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessageW(video_, YARROW_WM_QUERY, c.code, c.argument), c.want) << c.code << " " << c.argument;
+    // Commands are not taken through the message: the volume stayed.
+    EXPECT_EQ(Cmd(h, kCmdVolumeNow), -2500);
+    NetClosePlayer(h);
+}
+
 // ---- outside input ----
 
 // Bytes that are no frames are skipped; a stalled peer never holds the close.

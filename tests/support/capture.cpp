@@ -119,4 +119,30 @@ bool Image::SaveBmp(const std::string& path) const {
   return std::fclose(f) == 0 && ok;
 }
 
+Image LoadBmp(const std::string& path) {
+  Image img;
+  HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  if (!bmp) return img;
+  BITMAP info{};
+  GetObjectA(bmp, sizeof info, &info);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = info.bmWidth;
+  bi.bmiHeader.biHeight = -info.bmHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
+  HDC dc = GetDC(nullptr);
+  const int rows = pixels.empty() ? 0 : GetDIBits(dc, bmp, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(bmp);
+  if (rows != info.bmHeight) return img;
+  img.width = info.bmWidth;
+  img.height = info.bmHeight;
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  img.pixels = std::move(pixels);
+  return img;
+}
+
 }  // namespace testsupport

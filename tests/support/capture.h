@@ -27,6 +27,9 @@ Image CaptureClient(HWND w);
 // window of this process whose pixels are wanted whatever lies above it.
 Image CaptureWindowDC(HWND w, int width, int height);
 
+// A BMP file as the platform reads it; empty when it is none.
+Image LoadBmp(const std::string& path);
+
 inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (g << 8) | b; }
 
 // Each colour channel within `tolerance` of the wanted one (a decoded picture

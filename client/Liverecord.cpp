@@ -1,0 +1,174 @@
+#include "client/Liverecord.h"
+
+#include <cstring>
+
+#include "client/Channelinfo.h"
+#include "client/Floatbar.h"
+#include "client/Lightbtn.h"
+#include "client/Main.h"
+#include "client/Snapshot.h"
+#include "outside/yarrow/yarrow.h"
+#include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
+
+namespace {
+
+const TColor kRecordingLight = RGBColor(255, 255, 0);
+const TColor kLiveLight = RGBColor(0, 128, 0);
+const TColor kPlaybackLight = RGBColor(128, 0, 128);
+
+// The record files of the windows; 0 while a window does not record.
+HANDLE g_recordFile[kWindowSlots] = {};
+
+void Light(int w, TColor c) {
+  if (MainForm && w >= 0 && w < kWindowSlots && MainForm->LightBtn[w]) MainForm->LightBtn[w]->SetLampColor(c);
+}
+
+// A header field holds 63 bytes and its terminator.
+std::string HeaderText(const std::string& s) { return s.substr(0, std::min<size_t>(s.size(), korvex::kHeaderTextSize - 1)); }
+
+void SetRecordButton(bool down, const char* hintId) {
+  if (!Float || !Float->fcRecordBtn) return;
+  Float->fcRecordBtn->SetDown(down);
+  Float->fcRecordBtn->SetHint(ui::LoadText(hintId));
+}
+
+// "Name.mp4", or "Name_1.mp4", "Name_2.mp4"... for the first that is not
+// there: an earlier recording is never emptied.
+HANDLE CreateUnused(const std::string& folder, const std::string& name, std::string* path) {
+  const std::string stem = name.substr(0, name.size() - 4);
+  for (int n = 0; n < 1000; ++n) {
+    *path = folder + (n == 0 ? name : stem + "_" + std::to_string(n) + ".mp4");
+    HANDLE f = CreateFileA(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return f;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::string MakeStreamFileName(int w) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return std::string();
+  const SYSTEMTIME t = PlayerTime(w);
+  int type = 0;
+  if (c->alarmState != 0) {
+    type = 1;
+  } else {
+    const char* ids[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
+    for (int i = 0; i < 3; ++i) {
+      if (c->playType == ui::LoadText(ids[i])) {
+        type = i;
+        break;
+      }
+    }
+  }
+  korvex::StreamFileInfo info;
+  info.start.year = t.wYear;
+  info.start.month = static_cast<uint8_t>(t.wMonth);
+  info.start.day = static_cast<uint8_t>(t.wDay);
+  info.start.hour = static_cast<uint8_t>(t.wHour);
+  info.start.minute = static_cast<uint8_t>(t.wMinute);
+  info.start.second = static_cast<uint8_t>(t.wSecond);
+  info.channel_number = c->channelAsked + 1;
+  info.record_type = type;
+  info.video_standard = c->videoStandard;
+  info.quality = c->quality;
+  info.resolution = c->resolution;
+  info.audio = c->audio;
+  info.frame_rate = c->frameRate;
+  return korvex::FormatStreamFileName(info);
+}
+
+void ToggleRecording(int w) {
+  if (!Float || !Float->fcRecordBtn) return;
+  if (!Float->fcRecordBtn->Down()) {
+    StopRecording(FocusWindow);
+    SetRecordButton(false, "ID_FLOAT_RECORD_BH");
+    return;
+  }
+  const std::string folder = ui::ProgramFolder() + "Mpeg\\";
+  const std::string name = MakeStreamFileName(w);
+  std::string path = folder + name;
+  HANDLE f = INVALID_HANDLE_VALUE;
+  if (folder.size() + korvex::kStreamFileNameLength < MAX_PATH && !name.empty()) f = CreateUnused(folder, name, &path);
+  if (f == INVALID_HANDLE_VALUE) {
+    ui::ShowMessageBox(ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"),
+                       ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    SetRecordButton(false, "ID_FLOAT_RECORD_BH");
+    return;
+  }
+  if (!StartRecording(FocusWindow, f)) {
+    // Nothing was written: the empty file goes again.
+    CloseHandle(f);
+    DeleteFileA(path.c_str());
+    const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
+    SetRecordButton(c && g_recordFile[FocusWindow] != nullptr, "ID_FLOAT_RECORD_BH1");
+    return;
+  }
+  SetRecordButton(true, "ID_FLOAT_RECORD_BH1");
+}
+
+bool StartRecording(int w, HANDLE file) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->playerHandle < 0 || g_recordFile[w] != nullptr) return false;
+  const SYSTEMTIME t = PlayerTime(w);
+  korvex::STREAMFILEHEADER h;
+  h.record.channel = static_cast<uint8_t>(c->channel & 0xFF);
+  h.record.audio = static_cast<uint8_t>(c->audio);
+  h.record.record_type = 0;
+  h.record.quality = static_cast<uint16_t>(c->quality);
+  h.record.start.year = t.wYear;
+  h.record.start.month = static_cast<uint8_t>(t.wMonth);
+  h.record.start.day = static_cast<uint8_t>(t.wDay);
+  h.record.start.hour = static_cast<uint8_t>(t.wHour);
+  h.record.start.minute = static_cast<uint8_t>(t.wMinute);
+  h.record.start.second = static_cast<uint8_t>(t.wSecond);
+  h.record.frame_rate = static_cast<uint8_t>(c->frameRate);
+  h.record.video_standard = static_cast<uint8_t>(c->videoStandard);
+  h.record.resolution = static_cast<uint8_t>(c->resolution);
+  h.host_name = HeaderText(c->hostName);
+  h.channel_name = HeaderText(c->channelName);
+  h.file_handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file));
+  uint8_t header[korvex::kStreamFileHeaderSize];
+  korvex::EncodeStreamFileHeader(h, header);
+  YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header));
+  g_recordFile[w] = file;
+  Light(w, kRecordingLight);
+  return true;
+}
+
+void StampRecordFileTime(int w) {
+  if (w < 0 || w >= kWindowSlots || !g_recordFile[w]) return;
+  const SYSTEMTIME player = PlayerTime(w);
+  FILETIME created, accessed, written;
+  if (!GetFileTime(g_recordFile[w], &created, &accessed, &written)) return;
+  SYSTEMTIME t;
+  if (!FileTimeToSystemTime(&created, &t)) return;
+  t.wYear = player.wYear;
+  t.wMonth = player.wMonth;
+  t.wDay = player.wDay;
+  t.wHour = player.wHour;
+  t.wMinute = player.wMinute;
+  t.wSecond = player.wSecond;
+  FILETIME local, utc;
+  if (!SystemTimeToFileTime(&t, &local) || !LocalFileTimeToFileTime(&local, &utc)) return;
+  SetFileTime(g_recordFile[w], &utc, &accessed, &written);
+}
+
+void StopRecording(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c) return;
+  // Alarm-linked recording ends by its own rules.
+  if (c->alarmState != 0) return;
+  if (c->playerHandle < 0 || g_recordFile[w] == nullptr) return;
+  YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
+  StampRecordFileTime(w);
+  CloseHandle(g_recordFile[w]);
+  g_recordFile[w] = nullptr;
+  if (c->mode == 1 || c->mode == 3 || c->mode == 4) Light(w, kLiveLight);
+  if (c->mode == 2) Light(w, kPlaybackLight);
+  SetRecordButton(false, "ID_FLOAT_RECORD_BH");
+}
+
+bool Recording(int w) { return w >= 0 && w < kWindowSlots && g_recordFile[w] != nullptr; }

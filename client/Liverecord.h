@@ -1,0 +1,21 @@
+// Recording what a wall window shows into a stream file of the program's
+// "Mpeg" folder.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+// The floating bar's record button: starts a recording of w while the button
+// is down, stops it when it is up.
+void ToggleRecording(int w);
+// Hands the open file to w's player; false (and nothing changed) when w has
+// no player or records already.
+bool StartRecording(int w, HANDLE file);
+// Ends w's recording: the player stops writing, the file gets the stream time
+// as creation time and is closed.
+void StopRecording(int w);
+// The stream-file name of what w shows now (28 characters with every value in range).
+std::string MakeStreamFileName(int w);
+void StampRecordFileTime(int w);
+// True while w records.
+bool Recording(int w);

@@ -1,0 +1,615 @@
+// The live-view tools. Korvex's own settings as the operator reaches them
+// through the local menu: the disconnect time, the overlay, the video
+// standard, the version box, the operator's own program, and the idle
+// disconnect they lead to; still pictures of the wall's windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/Floatids.h"
+#include "client/Mainids.h"
+#include "media/common/framereader.h"
+#include "media/common/longtime.h"
+#include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
+#include "client/Settingsids.h"
+#include "outside/yarrow/yarrow.h"
+#include "suite/messages.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+
+using namespace guidriver;
+using namespace korvextest;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWaitMs = kRecsimWaitMs;
+
+// Places of the local menu: the settings submenu comes first, then the log and
+// the operator's program.
+constexpr int kSettingsMenu = 0;
+constexpr int kThirdSoftItem = 2;
+enum SettingsItem { kDisconnectTimeItem = 1, kOsdItem = 4, kVideoFormatItem = 5, kSetThirdSoftItem = 6, kVersionItem = 7 };
+
+// The host book of one recorder with the root's settings replaced by `root`
+// (the attributes after the element's name).
+std::string BookWithRoot(const std::string& root, int port = 5000) {
+  std::string book = HostBookXml({{"Gate", "127.0.0.1", port, 2, {{"Door", 0, 30, 20}, {"Yard", 0, 60, 40}}}});
+  const size_t from = book.find("<HostBook ") + 10;
+  const size_t to = book.find('>', from);
+  return book.replace(from, to - from, root);
+}
+
+// The value of a root attribute in the file as Korvex left it; "<absent>" when missing.
+std::string RootAttribute(const std::string& path, const std::string& name) {
+  std::string xml;
+  if (!ReadFile(path, xml)) return "<no file>";
+  const size_t rootAt = xml.find("<HostBook");
+  const size_t rootEnd = xml.find('>', rootAt);
+  const size_t at = xml.find(" " + name + "=\"", rootAt);
+  if (rootAt == std::string::npos || at == std::string::npos || at > rootEnd) return "<absent>";
+  const size_t v = at + name.size() + 3;
+  return xml.substr(v, xml.find('"', v) - v);
+}
+
+class korvex_Tools : public KorvexSession {
+ protected:
+  korvex_Tools() : KorvexSession("tools") {}
+
+  void TearDown() override {
+    EndTools();
+    SetEnvironmentVariableA("KX_IDLE_TICK_MS", nullptr);
+    KorvexSession::TearDown();
+  }
+
+  void EndTools() {
+    for (DWORD pid : started_) {
+      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+        TerminateProcess(h, 0);
+        WaitForSingleObject(h, 5000);
+        CloseHandle(h);
+      }
+    }
+    started_.clear();
+    ASSERT_TRUE(WaitUntil([&] { return !ToolRunning(); }, kWaitMs));
+  }
+
+  // Window 1 live on the book's first channel, through its menu and the connect dialog.
+  void ConnectWindowOne() {
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+    HWND dlg = WaitForForm("TMonitorConnect");
+    ASSERT_NE(dlg, nullptr);
+    ChildQuery cb;
+    cb.cls = "ComboBox";
+    std::vector<HWND> lists = FindChildren(dlg, cb);
+    ASSERT_EQ(lists.size(), 2u);
+    for (HWND list : lists) {
+      if (ComboItems(list) == std::vector<std::string>{"Gate"}) {
+        ASSERT_TRUE(SelectComboText(list, "Gate"));
+      }
+    }
+    for (HWND list : lists) {
+      if (ComboItems(list) != std::vector<std::string>{"Gate"}) {
+        ASSERT_TRUE(WaitUntil([&] { return ComboItems(list).size() == 2; }, kWaitMs));
+        ASSERT_TRUE(SelectComboText(list, "Door"));
+      }
+    }
+    ChildQuery ed;
+    ed.cls = "Edit";
+    TypeText(FindChild(dlg, ed), "1234");
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK1");
+    ClickAsync(FindChild(dlg, ok));
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  }
+
+  std::string Book() const { return folder_.Path() + "Korvex.xml"; }
+
+  std::vector<HWND> OpenMenus() {
+    WindowQuery q;
+    q.cls = "#32768";
+    q.pid = app_.Pid();
+    return FindTopWindows(q);
+  }
+
+  void CloseMenus() {
+    for (int i = 0; i < 3 && !OpenMenus().empty(); ++i) {
+      for (HWND m : OpenMenus()) ClosePopupMenu(m);
+      WaitUntil([&] { return OpenMenus().empty(); }, 2000);
+    }
+  }
+
+  // Chooses an item of the local menu (sub < 0) or of its settings submenu;
+  // done tells that the choice took effect.
+  void ChooseLocal(int top, int sub, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0 && done()) return;
+      ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kLocalConfigBtn));
+      HWND menu = WaitForPopupMenu(app_.Pid(), 5000);
+      if (!menu) continue;
+      if (!WaitForPostedTaken(main_) || !QueryUiState(main_).menuOpen) {
+        CloseMenus();
+        continue;
+      }
+      ChoosePopupMenuItem(menu, top);
+      if (sub >= 0) {
+        HWND inner = nullptr;
+        WaitUntil(
+            [&] {
+              for (HWND m : OpenMenus()) {
+                if (m != menu && IsWindowVisible(m)) inner = m;
+              }
+              return inner != nullptr;
+            },
+            5000);
+        if (!inner) {
+          CloseMenus();
+          continue;
+        }
+        ChoosePopupMenuItem(inner, sub);
+      }
+      if (WaitUntil(done, 8000)) return;
+      CloseMenus();
+    }
+    FAIL() << "the local menu's item " << top << "/" << sub << " did not take effect";
+  }
+
+  // Opens a settings dialog of that class through the submenu.
+  HWND OpenSettings(int item, const char* cls) {
+    WindowQuery q;
+    q.cls = cls;
+    q.pid = app_.Pid();
+    ChooseLocal(kSettingsMenu, item, [&] { return !FindTopWindows(q).empty(); });
+    HWND dlg = WaitForWindow(q, kWaitMs);
+    // The dialog sets its state when it becomes active.
+    if (dlg) WaitForActiveForm(main_, cls, kWaitMs);
+    if (dlg) Sync(dlg);
+    return dlg;
+  }
+
+  HWND Item(HWND dlg, int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(dlg, q);
+  }
+
+  void Close(HWND dlg, int buttonId) {
+    HWND b = Item(dlg, buttonId);
+    ASSERT_NE(b, nullptr);
+    ClickAsync(b);
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  }
+
+  // A copy of a small ui program under a name of its own; its window is "Ui Demo".
+  std::string ToolProgram(const std::string& name) {
+    const std::string path = folder_.Path() + name;
+    EXPECT_TRUE(CopyFileA((OwnFolder() + "uidemo.exe").c_str(), path.c_str(), FALSE));
+    return path;
+  }
+
+  HWND WaitForStartedTool() {
+    WindowQuery q;
+    q.title = "Ui Demo";
+    HWND started = WaitForWindow(q, 30000);
+    if (started) started_.push_back(ProcessOf(started));
+    return started;
+  }
+
+  bool ToolRunning() {
+    WindowQuery q;
+    q.title = "Ui Demo";
+    return !FindTopWindows(q).empty();
+  }
+
+  // The platform's open-file dialog Korvex shows for the operator's program.
+  HWND WaitForProgramChooser() {
+    WindowQuery q;
+    q.title = English("ID_THIRDSOFT_C");
+    q.pid = app_.Pid();
+    return WaitForWindow(q, kWaitMs);
+  }
+
+  void ChooseFile(HWND chooser, const std::string& path) {
+    // The dialog's file-name box (a combo box with an edit in newer layouts).
+    HWND field = nullptr;
+    for (int id : {0x47c, 0x480}) {
+      ChildQuery name;
+      name.id = id;
+      if (!field) field = FindChild(chooser, name);
+    }
+    ASSERT_NE(field, nullptr) << "no file-name field";
+    ASSERT_TRUE(SetText(field, path));
+    ChildQuery open;
+    open.id = IDOK;
+    HWND ok = FindChild(chooser, open);
+    ASSERT_NE(ok, nullptr);
+    PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    ASSERT_TRUE(WaitForWindowGone(chooser, kWaitMs)) << GetText(field);
+  }
+
+  void ExpectBox(const char* textId, const char* titleId, const std::vector<std::string>& buttons) {
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box " << textId;
+    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+    EXPECT_EQ(box.text, English(textId));
+    EXPECT_EQ(box.title, English(titleId));
+    EXPECT_EQ(box.buttons, buttons);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  }
+
+  // A query of the player engine about the player of a wall window.
+  int PlayerQuery(HWND window, int code, int argument = 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, YARROW_WM_QUERY, code, argument, SMTO_ABORTIFHUNG, 5000, &result)) return -2;
+    return static_cast<int>(static_cast<LRESULT>(result));
+  }
+
+  std::string PlayerText(HWND window, int code) {
+    std::string text;
+    for (int i = 0; i < 256; ++i) {
+      const int c = PlayerQuery(window, code, i);
+      if (c <= 0) break;
+      text += static_cast<char>(c);
+    }
+    return text;
+  }
+
+  bool MessageBoxGone() {
+    MessageBoxInfo box;
+    return !WaitForMessageBox(app_.Pid(), box, 0);
+  }
+
+  bool NoBox(int ms) {
+    return HoldsFor(ms, [&] {
+      MessageBoxInfo box;
+      return !WaitForMessageBox(app_.Pid(), box, 0);
+    });
+  }
+
+  std::vector<DWORD> started_;
+};
+
+TEST_F(korvex_Tools, DisconnectTimeShowsTheBookAndWritesTheChoice) {
+  struct Case {
+    const char* root;
+    int shown;              // radio button checked on opening
+    bool boxChecked;        // auto reconnect
+    bool boxEnabled;
+    int click;              // radio button clicked before OK; 0 none
+    const char* wantTime;   // written on OK
+    const char* wantReconnect;
+  };
+  const Case cases[] = {
+      // 7 ticks is none of the dialog's times: shown and written back as 30
+      // minutes; a missing AutoReconnect counts as on.
+      {"DisconnectTime=\"7\" VideoFormat=\"0\"", settingsids::kRB1, true, false, 0, "1", "1"},
+      // Never with reconnect off; a time chosen turns the box off.
+      {"DisconnectTime=\"0\" AutoReconnect=\"0\"", settingsids::kRB4, false, true, settingsids::kRB3, "3", "0"},
+      {"DisconnectTime=\"2\" AutoReconnect=\"1\" OSD=\"x\"", settingsids::kRB2, true, false, settingsids::kRB4, "0",
+       "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    if (app_.Running()) app_.Kill();
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot(c.root)));
+    HWND dlg = OpenSettings(kDisconnectTimeItem, "TDisconnectTimeForm");
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetText(dlg), English("ID_DISCONNECTTIME_C"));
+    EXPECT_EQ(GetText(Item(dlg, settingsids::kRB1)), "30" + English("IDS_MINUTE"));
+    EXPECT_EQ(GetText(Item(dlg, settingsids::kRB3)), "2" + English("IDS_HOUR"));
+    for (int id : {settingsids::kRB1, settingsids::kRB2, settingsids::kRB3, settingsids::kRB4})
+      EXPECT_EQ(IsChecked(Item(dlg, id)), id == c.shown) << id;
+    HWND box = Item(dlg, settingsids::kAutoReconnect);
+    EXPECT_EQ(IsChecked(box), c.boxChecked);
+    EXPECT_EQ(IsEnabled(box), c.boxEnabled);
+    if (c.click) {
+      ASSERT_TRUE(Click(Item(dlg, c.click)));
+      // Never offers the box without checking it; a time takes it away.
+      EXPECT_EQ(IsEnabled(box), c.click == settingsids::kRB4);
+      if (c.click != settingsids::kRB4) {
+        EXPECT_FALSE(IsChecked(box));
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(Close(dlg, settingsids::kDisconnectOk));
+    ASSERT_TRUE(Sync(main_));
+    EXPECT_EQ(RootAttribute(Book(), "DisconnectTime"), c.wantTime);
+    EXPECT_EQ(RootAttribute(Book(), "AutoReconnect"), c.wantReconnect);
+    // The idle timer runs for a time and stays off for never.
+    EXPECT_EQ(TimerState(main_, "Tdisconnect"), std::string(c.wantTime) == "0" ? 1 : 2);
+  }
+
+  // Cancel writes nothing.
+  HWND dlg = OpenSettings(kDisconnectTimeItem, "TDisconnectTimeForm");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(Click(Item(dlg, settingsids::kRB2)));
+  ASSERT_NO_FATAL_FAILURE(Close(dlg, settingsids::kDisconnectCancel));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(RootAttribute(Book(), "DisconnectTime"), "0");
+}
+
+TEST_F(korvex_Tools, OverlayAndVideoStandardFollowTheBook) {
+  if (!rec_.Start("--transport udp --quality 2")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" OSD=\"6\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdOverlayNow) == 6; }, kWaitMs))
+      << PlayerQuery(first_, kCmdOverlayNow);
+  EXPECT_EQ(PlayerText(first_, kCmdHostTextAt), "Gate");
+  EXPECT_EQ(PlayerText(first_, kCmdChannelTextAt), "Door" + English("IDS_OSD_L6") + English("IDS_OSD_L3"));
+  HWND osd = OpenSettings(kOsdItem, "TOSDSetForm");
+  ASSERT_NE(osd, nullptr);
+  EXPECT_EQ(GetText(osd), English("ID_OSDSET_C"));
+  const int boxes[] = {settingsids::kHostTime, settingsids::kBitRate, settingsids::kHostName, settingsids::kChannelInfo};
+  const bool shown[] = {false, true, true, false};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(IsChecked(Item(osd, boxes[i])), shown[i]) << i;
+  ASSERT_TRUE(Click(Item(osd, settingsids::kHostTime)));
+  ASSERT_TRUE(Click(Item(osd, settingsids::kBitRate)));
+  ASSERT_NO_FATAL_FAILURE(Close(osd, settingsids::kOsdOk));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(RootAttribute(Book(), "OSD"), "5");
+  // The open player shows the new overlay at once.
+  EXPECT_EQ(PlayerQuery(first_, kCmdOverlayNow), 5);
+
+  // No VideoFormat in the book: PAL; OK without a change writes it and says nothing.
+  HWND format = OpenSettings(kVideoFormatItem, "TVideoFormatForm");
+  ASSERT_NE(format, nullptr);
+  EXPECT_TRUE(IsChecked(Item(format, settingsids::kPal)));
+  EXPECT_FALSE(IsChecked(Item(format, settingsids::kNtsc)));
+  EXPECT_EQ(GetText(Item(format, settingsids::kNtsc)), "NTSC");
+  ASSERT_NO_FATAL_FAILURE(Close(format, settingsids::kFormatOk));
+  EXPECT_TRUE(NoBox(500)) << "a box without a change";
+  EXPECT_EQ(RootAttribute(Book(), "VideoFormat"), "0");
+
+  // A change is written and the operator is told it waits for the next start.
+  format = OpenSettings(kVideoFormatItem, "TVideoFormatForm");
+  ASSERT_NE(format, nullptr);
+  ASSERT_TRUE(Click(Item(format, settingsids::kNtsc)));
+  ClickAsync(Item(format, settingsids::kFormatOk));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M120", "IDM_TITLE_INFO", {"OK", "Cancel"}));
+  ASSERT_TRUE(WaitForWindowGone(format, kWaitMs));
+  EXPECT_EQ(RootAttribute(Book(), "VideoFormat"), "1");
+  format = OpenSettings(kVideoFormatItem, "TVideoFormatForm");
+  ASSERT_NE(format, nullptr);
+  EXPECT_TRUE(IsChecked(Item(format, settingsids::kNtsc)));
+  ASSERT_NO_FATAL_FAILURE(Close(format, settingsids::kFormatCancel));
+
+  // The version box carries the program's fixed text.
+  HWND version = OpenSettings(kVersionItem, "TLocalVersionFM");
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(GetText(version), English("ID_LOCALINFO_C"));
+  EXPECT_EQ(GetText(Item(version, settingsids::kVersionInfo)), "Korvex  V3.10");
+  EXPECT_EQ(GetText(Item(version, settingsids::kReturn)), English("IDCANCEL2"));
+  ASSERT_NO_FATAL_FAILURE(Close(version, settingsids::kReturn));
+}
+
+TEST_F(korvex_Tools, DISABLED_OperatorsProgramStartsOrIsChosen) {
+  ASSERT_TRUE(folder_.Ok());
+  const std::string tool = ToolProgram("Tool.exe");
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + tool + "\"")));
+  // A stored program that starts: no dialog.
+  ChooseLocal(kThirdSoftItem, -1, [&] { return ToolRunning(); });
+  ASSERT_NE(WaitForStartedTool(), nullptr);
+  WindowQuery chooser;
+  chooser.title = English("ID_THIRDSOFT_C");
+  chooser.pid = app_.Pid();
+  EXPECT_TRUE(HoldsFor(500, [&] { return FindTopWindows(chooser).empty(); })) << "a dialog for a stored program";
+  ASSERT_NO_FATAL_FAILURE(EndTools());
+
+  // A stored program that fails opens the chooser; a chosen one that fails
+  // to start is not stored.
+  if (app_.Running()) app_.Kill();
+  const std::string missing = folder_.Path() + "Gone\\Missing.exe";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + missing + "\"")));
+  ChooseLocal(kThirdSoftItem, -1, [&] { return !FindTopWindows(chooser).empty(); });
+  HWND dlg = WaitForProgramChooser();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WriteFile(folder_.Path() + "Empty.exe", ""));
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(dlg, folder_.Path() + "Empty.exe"));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M121", "IDM_TITLE_ERROR", {"OK"}));
+  EXPECT_EQ(RootAttribute(Book(), "ThirdSoft"), missing);
+}
+
+// Moves the pointer as a user would, until it goes.
+class PointerMover {
+ public:
+  PointerMover()
+      : thread_([this] {
+          for (int i = 0; moving_; ++i) {
+            SetCursorPos(200 + i % 50, 200);
+            Sleep(40);
+          }
+        }) {}
+  ~PointerMover() {
+    moving_ = false;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> moving_{true};
+  std::thread thread_;
+};
+
+TEST_F(korvex_Tools, IdleSessionsAreClosedUntilTheMouseMoves) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  // 50 ticks of 200 ms.
+  SetEnvironmentVariableA("KX_IDLE_TICK_MS", "200");
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"50\" AutoReconnect=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on"), "");
+  EXPECT_EQ(TimerState(main_, "Tdisconnect"), 2);
+  // One use of the mouse between the steps; none while a menu is open, whose
+  // choice a pointer moving elsewhere would take away.
+  SetCursorPos(300, 300);
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_NE(rec_.Wait("stream-start ch=0"), "");
+
+  // While the mouse moves nothing is closed.
+  const int mark = rec_.Mark();
+  bool held = false;
+  {
+    PointerMover mover;
+    held = HoldsFor(6000, [&] { return MessageBoxGone() && IsEnabled(Ctl(mainids::kRemoteConfigBtn)); });
+  }
+  EXPECT_TRUE(held) << "closed while the mouse was used";
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
+
+  // Left alone, the live window and the administrator session end and the operator is told.
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M17", "IDM_TITLE_INFO", {"OK"}));
+  EXPECT_NE(rec_.Wait("rx proto=udp cmd=0x1065", kWaitMs, mark), "") << "the stream was not closed";
+  EXPECT_NE(rec_.Wait("reports off", kWaitMs, mark), "") << "the administrator stayed logged in";
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs));
+  EXPECT_EQ(TimerState(main_, "Tdisconnect"), 1);
+}
+
+// The pictures in the program's "Picture" folder.
+std::vector<std::string> Pictures(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "Picture\\*.bmp").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  return names;
+}
+
+TEST_F(korvex_Tools, SnapshotOnRequestOfAShowingWindowOnly) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+
+  // The platform's own notice (0), a number past the wall and an idle window do nothing.
+  for (WPARAM wp : {0, 10, 2}) PostMessageA(main_, WM_SNAPSHOT, wp, 0);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(500, [&] { return Pictures(folder_.Path()).empty(); })) << "a picture of no window";
+
+  PostMessageA(main_, WM_SNAPSHOT, 1, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Pictures(folder_.Path()).empty(); }, kWaitMs));
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  const std::vector<std::string> names = Pictures(folder_.Path());
+  ASSERT_EQ(names.size(), 1u);
+  // Window 0, then the stream's date and time.
+  int fields[6] = {};
+  EXPECT_EQ(std::sscanf(names[0].c_str(), "0_%4d%2d%2d-%2d%2d%2d.bmp", &fields[0], &fields[1], &fields[2], &fields[3],
+                        &fields[4], &fields[5]),
+            6)
+      << names[0];
+  EXPECT_EQ(names[0].size(), std::string("0_20260101-000000.bmp").size()) << names[0];
+  const Image picture = LoadBmp(folder_.Path() + "Picture\\" + names[0]);
+  ASSERT_FALSE(picture.Empty()) << "not a picture: " << names[0];
+  EXPECT_TRUE(ShowsColourBars(picture)) << names[0];
+  EXPECT_TRUE(MessageBoxGone());
+}
+
+// The files of a folder of the program.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return names;
+}
+
+TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
+  if (!rec_.Start("--transport udp --quality 3 --audio 1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  DoubleClick(first_, 40, 40);
+  HWND bar = WaitForForm("TFloat");
+  ASSERT_NE(bar, nullptr) << "no floating bar";
+  ChildQuery rq;
+  rq.id = floatids::kRecordBtn;
+  HWND record = FindChild(bar, rq);
+  ASSERT_NE(record, nullptr);
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(FilesIn(mpeg).empty());
+
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, kWaitMs)) << "no recording";
+  const std::string name = FilesIn(mpeg)[0];
+  EXPECT_EQ(name.size(), korvex::kStreamFileNameLength) << name;
+  korvex::StreamFileInfo info;
+  ASSERT_TRUE(korvex::ParseStreamFileName(name, &info)) << name;
+  EXPECT_EQ(info.channel_number, 1);
+  EXPECT_EQ(info.record_type, 0);
+  EXPECT_EQ(info.quality, 3);
+  EXPECT_EQ(info.audio, 1);
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light not yellow";
+  // Frames go into the file while it records (Korvex holds it unshared).
+  const std::string path = mpeg + name;
+  auto size = [&] {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? size_t(a.nFileSizeLow) : size_t(0);
+  };
+  ASSERT_TRUE(WaitUntil([&] { return size() > korvex::kStreamFileHeaderSize + 4096; }, kWaitMs)) << size();
+
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(path, bytes));
+  ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  korvex::STREAMFILEHEADER h;
+  ASSERT_TRUE(korvex::DecodeStreamFileHeader(data, bytes.size(), &h));
+  EXPECT_EQ(h.header_length, 256u);
+  EXPECT_EQ(h.record.file_tag, 0u);
+  EXPECT_EQ(h.record.hard_disk, 0u);
+  EXPECT_EQ(h.record.channel, 0);
+  EXPECT_EQ(h.record.audio, 1);
+  EXPECT_EQ(h.record.record_type, 0);
+  EXPECT_EQ(h.record.quality, 3);
+  // The name and the header each read the stream's time: at most a second apart.
+  auto seconds = [](const proto::DVRTIME& t) {
+    return static_cast<long long>(media::TimeToLong(media::LOCAL_DATE{t.year, t.month, t.day},
+                                                    media::LOCAL_TIME{t.hour, t.minute, t.second}));
+  };
+  EXPECT_LE(std::llabs(seconds(h.record.start) - seconds(info.start)), 1) << name;
+  EXPECT_EQ(h.record.end.year, 0);
+  EXPECT_EQ(h.record.file_size, 0u);
+  EXPECT_EQ(h.host_name, "Gate");
+  EXPECT_EQ(h.channel_name, "Door");
+  EXPECT_NE(h.file_handle, 0u);
+  EXPECT_EQ(bytes.substr(korvex::kHeaderCardOffset, 76), std::string(76, '\0'));
+  // Then frames of the stream, whole.
+  media::MemorySource source(data + korvex::kStreamFileHeaderSize, bytes.size() - korvex::kStreamFileHeaderSize);
+  media::FrameReader reader(source);
+  std::vector<uint8_t> payload(1 << 20);
+  media::FRAME_HEADER fh;
+  int frames = 0;
+  while (reader.Next(&fh, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame) ++frames;
+  EXPECT_GT(frames, 5);
+  EXPECT_EQ(reader.skipped(), 0u);
+  // A folder that cannot take the file: the operator is told where, nothing is left behind.
+  ASSERT_TRUE(MoveFileA(mpeg.substr(0, mpeg.size() - 1).c_str(), (folder_.Path() + "Kept").c_str()));
+  ASSERT_TRUE(WriteFile(folder_.Path() + "Mpeg", "not a folder"));
+  MouseClick(record, 10, 10);
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs));
+  EXPECT_EQ(box.text.rfind(English("IDM_M75") + " " + mpeg, 0), 0u) << box.text;
+  EXPECT_NE(box.text.find(".mp4 " + English("IDM_M76")), std::string::npos) << box.text;
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light changed";
+}
+
+}  // namespace
