@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "client/Hostsetids.h"
-#include "client/Mainids.h"
 #include "tests/driver/guidriver.h"
+#include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
 
 using namespace guidriver;
@@ -19,7 +19,6 @@ using korvextest::ProgramFolder;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = 15000;
 
 const char kHead[] =
@@ -62,37 +61,19 @@ class korvex_HostSet : public ::testing::Test {
   }
 
   void StartAndOpen(const std::string& book) {
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(testsupport::WriteFile(Path(), book));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
+    main_ = korvextest::StartWithBook(folder_, book, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
-    ASSERT_TRUE(Sync(main_));
     ASSERT_TRUE(testsupport::ReadFile(Path(), saved_));
     ASSERT_NO_FATAL_FAILURE(Open());
   }
 
   // Local settings, then its settings submenu's first item.
   void Open() {
-    ChildQuery b;
-    b.id = mainids::kLocalConfigBtn;
-    HWND button = FindChild(main_, b);
-    ASSERT_NE(button, nullptr);
     WindowQuery menus;
     menus.cls = "#32768";
     menus.pid = app_.Pid();
-    ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(),
-        [&] {
-          RECT r;
-          GetClientRect(button, &r);
-          MouseClick(button, r.right / 2, r.bottom / 2);
-        },
-        0, [&] { return FindTopWindows(menus).size() >= 2; }, 0, 3, kWaitMs))
+    ASSERT_TRUE(korvextest::ChooseLocalSetting(main_, app_.Pid(), 0,
+                                               [&] { return FindTopWindows(menus).size() >= 2; }))
         << "the settings submenu did not open";
     std::vector<HWND> open = FindTopWindows(menus);
     ASSERT_FALSE(open.empty());

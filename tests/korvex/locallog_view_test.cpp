@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "client/Localsyslogids.h"
-#include "client/Mainids.h"
 #include "tests/driver/guidriver.h"
+#include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
 
 using namespace guidriver;
@@ -18,7 +18,6 @@ using korvextest::ProgramFolder;
 
 namespace {
 
-constexpr int kStartMs = 30000;
 constexpr int kWaitMs = 15000;
 
 const char kHostBook[] =
@@ -39,37 +38,18 @@ class korvex_LocalLog : public ::testing::Test {
   }
 
   void Start() {
-    ASSERT_TRUE(folder_.Ok());
-    ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "Korvex.xml", kHostBook));
-    app_ = Process::Start(folder_.Exe(), "", folder_.Path());
-    ASSERT_TRUE(app_.Valid());
-    WindowQuery q;
-    q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
+    main_ = korvextest::StartWithBook(folder_, kHostBook, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
-    ASSERT_TRUE(Sync(main_));
   }
 
   std::string Log() const { return folder_.Path() + "LocalLog.ini"; }
 
   // The local settings menu's log item, as the operator chooses it.
   void Open() {
-    ChildQuery b;
-    b.id = mainids::kLocalConfigBtn;
-    HWND button = FindChild(main_, b);
-    ASSERT_NE(button, nullptr);
     WindowQuery q;
     q.cls = "TLocalLogForm";
     q.pid = app_.Pid();
-    ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(),
-        [&] {
-          RECT r;
-          GetClientRect(button, &r);
-          MouseClick(button, r.right / 2, r.bottom / 2);
-        },
-        1, [&] { return !FindTopWindows(q).empty(); }, 0, 3, kWaitMs))
+    ASSERT_TRUE(korvextest::ChooseLocalSetting(main_, app_.Pid(), 1, [&] { return !FindTopWindows(q).empty(); }))
         << "the log viewer did not open";
     viewer_ = WaitForWindow(q, kWaitMs);
     ASSERT_NE(viewer_, nullptr);
