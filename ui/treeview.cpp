@@ -12,6 +12,22 @@ std::vector<TTreeNode*>& TTreeNode::Siblings() const {
   return parent_ ? parent_->children_ : tv_->Items->roots_;
 }
 
+void TTreeNode::SetImageIndex(int i) {
+  image_ = i;
+  if (item_ && tv_->HandleAllocated()) {
+    TVITEMA it{};
+    it.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    it.hItem = item_;
+    it.iImage = it.iSelectedImage = i;
+    SendMessageA(tv_->Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  }
+}
+
+void TTreeView::SetImages(HIMAGELIST images) {
+  images_ = images;
+  if (hwnd_) SendMessageA(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
+}
+
 void TTreeNode::SetText(const std::string& t) {
   text_ = t;
   if (item_ && tv_->HandleAllocated()) {
@@ -220,7 +236,8 @@ void TTreeView::PushNode(TTreeNode* n, HTREEITEM after) {
   TVINSERTSTRUCTA ins{};
   ins.hParent = n->parent_ ? n->parent_->item_ : TVI_ROOT;
   ins.hInsertAfter = after ? after : TVI_LAST;
-  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  ins.item.iImage = ins.item.iSelectedImage = n->image_;
   ins.item.pszText = const_cast<char*>(n->text_.c_str());
   ins.item.lParam = reinterpret_cast<LPARAM>(n);
   n->item_ = reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
@@ -229,6 +246,7 @@ void TTreeView::PushNode(TTreeNode* n, HTREEITEM after) {
 }
 
 void TTreeView::HandleCreated() {
+  if (images_) SendMessageA(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
   for (TTreeNode* n : Items->roots_) PushNode(n, TVI_LAST);
   if (selected_ && selected_->item_)
     SendMessageA(hwnd_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected_->item_));

@@ -32,6 +32,10 @@ class TTreeNode : public TObject {
   void DeleteChildren();
   HTREEITEM ItemId() const { return item_; }
   TTreeView* TreeView() const { return tv_; }
+  // The picture of the view's image list shown with the node, normal and
+  // selected alike; -1 none.
+  int ImageIndex() const { return image_; }
+  void SetImageIndex(int i);
 
  private:
   friend class TTreeNodes;
@@ -44,6 +48,7 @@ class TTreeNode : public TObject {
   std::string text_;
   HTREEITEM item_ = nullptr;
   bool expanded_ = false;
+  int image_ = -1;
 };
 
 class TTreeNodes {
@@ -90,6 +95,8 @@ class TTreeView : public TControl {
   void FullExpand();
   void FullCollapse();
   TTreeNode* GetNodeAt(int x, int y) const;
+  // The pictures of the nodes; the view does not own the list.
+  void SetImages(HIMAGELIST images);
 
   // The selection changed (by the user or from code).
   std::function<void(TObject* Sender, TTreeNode* Node)> OnChange;
@@ -109,4 +116,5 @@ class TTreeView : public TControl {
   void SyncSelection();
   TTreeNode* selected_ = nullptr;
   bool destroying_ = false;
+  HIMAGELIST images_ = nullptr;
 };

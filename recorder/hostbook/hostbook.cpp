@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recorder/hostbook/hostrules.h"
 #include "ui/strconv.h"
 #include "ui/textsource.h"
 
@@ -320,25 +321,11 @@ TXMLNode THostBook::AddHost(const std::string& name, const std::string& ip, int 
   TXMLNode host;
   try {
     host = root.AddChild("Host");
-    host.SetAttribute("Name", name);
-    host.SetAttribute("IP", ip);
-    host.SetAttribute("Port", port);
-    host.SetAttribute("Password", password);
-    host.SetAttribute("Admin", admin);
-    host.SetAttribute("num", num);
-    host.SetAttribute("map", "True");
-    host.SetAttribute("CoordinateX", 20 * root.ChildCount() + 20);
-    host.SetAttribute("CoordinateY", 50);
+    for (const auto& a : NewHostAttributes(name, ip, std::to_string(port), password, admin, num, root.ChildCount()))
+      host.SetAttribute(a.first, a.second);
     for (int i = 0; i < num; ++i) {
       TXMLNode ch = host.AddChild("channel");
-      ch.SetAttribute("Name", NewChannelName(i));
-      ch.SetAttribute("ChannelState", "1");
-      ch.SetAttribute("CirclePlay", "1");
-      ch.SetAttribute("MonitorState", "0");
-      ch.SetAttribute("AlarmRecord", "0");
-      ch.SetAttribute("AlarmRecordTime", "30");
-      ch.SetAttribute("CoordinateX", 20 * i + 20);
-      ch.SetAttribute("CoordinateY", 20);
+      for (const auto& a : NewChannelAttributes(i, NewChannelName(i))) ch.SetAttribute(a.first, a.second);
     }
   } catch (const EXMLError& e) {
     if (host) root.RemoveChild(host);

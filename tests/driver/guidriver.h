@@ -135,6 +135,7 @@ bool DoubleClickListViewRow(HWND lv, int row);
 struct TreeItem {
   std::string text;
   std::vector<TreeItem> children;
+  int image = -1;   // the item's image index
 };
 std::vector<TreeItem> TreeItems(HWND tv);
 // Selects the item at the path of texts from a root ({"root", "child"}).

@@ -78,6 +78,17 @@ std::string TreeText(HWND tv, RemoteBuffer& buf, HTREEITEM item) {
   return buf.ReadString(kText, kTextMax);
 }
 
+int TreeImage(HWND tv, RemoteBuffer& buf, HTREEITEM item) {
+  TVITEMA it{};
+  it.mask = TVIF_IMAGE;
+  it.hItem = item;
+  it.iImage = -1;
+  buf.Write(0, &it, sizeof it);
+  if (!Send(tv, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(buf.At(0)))) return -1;
+  buf.Read(0, &it, sizeof it);
+  return it.iImage;
+}
+
 HTREEITEM Next(HWND tv, HTREEITEM item, UINT flag) {
   return reinterpret_cast<HTREEITEM>(Send(tv, TVM_GETNEXTITEM, flag, reinterpret_cast<LPARAM>(item)));
 }
@@ -87,6 +98,7 @@ std::vector<TreeItem> Level(HWND tv, RemoteBuffer& buf, HTREEITEM first) {
   for (HTREEITEM i = first; i; i = Next(tv, i, TVGN_NEXT)) {
     TreeItem t;
     t.text = TreeText(tv, buf, i);
+    t.image = TreeImage(tv, buf, i);
     t.children = Level(tv, buf, Next(tv, i, TVGN_CHILD));
     out.push_back(std::move(t));
   }

@@ -1,0 +1,20 @@
+// Korvex started over a host book of the test's, and its local settings
+// menu, for the tests of the dialogs that menu opens.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/programfolder.h"
+
+namespace korvextest {
+
+// Writes the host book into the folder, starts Korvex there and waits for
+// its main window; null when it did not appear.
+HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriver::Process& app);
+
+// Opens the local settings menu with its button and chooses item `index`;
+// true once `done` holds.
+bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<bool()>& done);
+
+}  // namespace korvextest
