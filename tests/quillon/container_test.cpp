@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
+#include <thread>
 
 #include "tests/quillon/quillon_pe.h"
 #include "tests/quillon/stream_files.h"
@@ -45,6 +48,42 @@ std::wstring Streams() {
 std::wstring Clip(int n) { return Streams() + L"20260101-12000" + std::to_wstring(n) + L"-01000001.mp4"; }
 
 long Address(const void* p) { return long(uintptr_t(p)); }
+
+// A 24- or 32-bit BMP file's picture.
+testsupport::Image BmpImage(const std::vector<uint8_t>& bmp) {
+    testsupport::Image img;
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return img;
+    auto u32 = [&](size_t at) { return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24; };
+    const uint32_t offset = u32(10);
+    const int32_t width = int32_t(u32(18));
+    const int32_t height = int32_t(u32(22));
+    const int bits = bmp[28] | bmp[29] << 8;
+    if ((bits != 24 && bits != 32) || width <= 0 || height == 0) return img;
+    const int rows = height < 0 ? -height : height;
+    const size_t stride = (size_t(width) * size_t(bits / 8) + 3) & ~size_t(3);
+    if (offset + stride * size_t(rows) > bmp.size()) return img;
+    img.width = width;
+    img.height = rows;
+    img.pixels.resize(size_t(width) * size_t(rows));
+    for (int y = 0; y < rows; ++y) {
+        const size_t row = offset + stride * size_t(height < 0 ? y : rows - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &bmp[row + size_t(x) * size_t(bits / 8)];
+            img.pixels[size_t(y) * size_t(width) + size_t(x)] = testsupport::Rgb(p[2], p[1], p[0]);
+        }
+    }
+    return img;
+}
+
+// Offset of the last frame of a stream file, walking its frame headers.
+size_t LastFrame(const std::vector<uint8_t>& bytes, size_t from) {
+    size_t at = from, last = from;
+    while (at + 16 <= bytes.size()) {
+        last = at;
+        at += 16 + (size_t(bytes[at + 14]) << 8 | bytes[at + 15]);
+    }
+    return last;
+}
 
 class ControlTest : public ::testing::Test {
 protected:
@@ -214,10 +253,43 @@ TEST_F(ControlTest, SnapshotsAreTimeNamedBitmapsOfTheBars) {
     EXPECT_EQ(files[0].substr(15), ".bmp");
     const std::vector<uint8_t> bmp = testsupport::ReadBytes(shots.File(files[0]));
     ASSERT_GT(bmp.size(), 54u);
-    EXPECT_EQ(bmp[0], 'B');
-    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_TRUE(testsupport::ShowsColourBars(BmpImage(bmp))) << "the snapshot shows the test picture";
     EXPECT_EQ(host.CallLong(kGetBitmap, {Text(folder + L"\\missing\\shot.bmp")}), -1);
     EXPECT_FALSE(testsupport::Exists(shots.File("missing")));
+    host.CallLong(kClose);
+}
+
+TEST_F(ControlTest, AClipRecordedToTheFilesEndHoldsItsLastFrame) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    std::memset(&g_record, 0, sizeof g_record);
+    ASSERT_EQ(host.CallLong(kPlayEX, {Text(Clip(1)), Long(Address(&g_record))}), 0);
+    testsupport::TempFolder clips{"quillon"};
+    ASSERT_EQ(host.CallLong(kRecord, {Text(clips.WPath()), Long(Address(&g_record))}), 0);
+    ASSERT_TRUE(WaitPumping([&] { return host.events.fired[kPlayOver] == 1; }, 20000));
+    EXPECT_EQ(host.CallLong(kFinishRecord), 0);
+    const auto files = testsupport::FilesIn(clips.Path());
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].size(), 28u) << files[0];
+    EXPECT_EQ(files[0].substr(0, 14), "20260101-12000") << "named by the play time";
+    EXPECT_EQ(files[0].substr(15), "-01000001.mp4") << files[0];
+    const std::vector<uint8_t> clip = testsupport::ReadBytes(clips.File(files[0]));
+    std::string source_path;
+    for (wchar_t c : Clip(1)) source_path += char(c);
+    const std::vector<uint8_t> source = testsupport::ReadBytes(source_path);
+    const size_t last = LastFrame(source, 0);
+    ASSERT_GT(clip.size(), source.size() - last);
+    EXPECT_TRUE(std::equal(source.begin() + long(last), source.end(), clip.end() - long(source.size() - last)))
+        << "the clip ends with the file's last frame";
+    EXPECT_EQ(clip[13], 6) << "a file-header frame first";
+
+    // Played again, the clip's start comes from its frames.
+    std::memset(&g_record, 0, sizeof g_record);
+    std::wstring clip_path = clips.WPath() + std::wstring(files[0].begin(), files[0].end());
+    ASSERT_EQ(host.CallLong(kPlayEX, {Text(clip_path), Long(Address(&g_record))}), 0);
+    EXPECT_EQ(g_record.bytes[4] | g_record.bytes[5] << 8, 2026);
+    EXPECT_EQ(g_record.bytes[8], 12);
+    EXPECT_GT(host.CallLong(kGetTimeLength, {Text(clip_path)}), 0);
     host.CallLong(kClose);
 }
 
@@ -264,15 +336,77 @@ TEST_F(ControlTest, BackColourIsSavedAndLoadedAndDrawn) {
     EXPECT_EQ(V_I4(&got), 0x0000FF);
 }
 
-TEST_F(ControlTest, ThePropertyPageChangesNothing) {
+TEST_F(ControlTest, ThePropertyPageShowsItsTextAndChangesNothing) {
+    Hosted host(0, 0, 200, 150);
+    ASSERT_TRUE(host.Ok());
     com::ComPtr<ISpecifyPropertyPages> pages;
-    ASSERT_HR(S_OK, CreateControl(IID_ISpecifyPropertyPages, pages.PutVoid()));
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()));
     CAUUID ids{};
     ASSERT_HR(S_OK, pages->GetPages(&ids));
     ASSERT_EQ(ids.cElems, 1u);
-    const GUID kPage = {0xba29d3ee, 0x681a, 0x4fb4, {0x95, 0xbc, 0x9f, 0xbf, 0xe0, 0x77, 0xd2, 0x0d}};
-    EXPECT_TRUE(IsEqualGUID(ids.pElems[0], kPage));
+    const GUID page_id = ids.pElems[0];
     CoTaskMemFree(ids.pElems);
+    const GUID kPage = {0xba29d3ee, 0x681a, 0x4fb4, {0x95, 0xbc, 0x9f, 0xbf, 0xe0, 0x77, 0xd2, 0x0d}};
+    ASSERT_TRUE(IsEqualGUID(page_id, kPage));
+
+    HMODULE module = GetModuleHandleW(L"Quillon.ocx");
+    ASSERT_NE(module, nullptr);
+    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    com::ComPtr<IClassFactory> factory;
+    ASSERT_HR(S_OK, get(kPage, IID_IClassFactory, factory.PutVoid()));
+    com::ComPtr<IPropertyPage> page;
+    ASSERT_HR(S_OK, factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()));
+    PROPPAGEINFO info{};
+    ASSERT_HR(S_OK, page->GetPageInfo(&info));
+    EXPECT_STREQ(info.pszTitle, L"General");
+    CoTaskMemFree(info.pszTitle);
+    IUnknown* objects[] = {host.dispatch()};
+    ASSERT_HR(S_OK, page->SetObjects(1, objects));
+    RECT rect{0, 0, 200, 100};
+    ASSERT_HR(S_OK, page->Activate(host.frame(), &rect, TRUE));
+    std::vector<std::wstring> texts;
+    EnumChildWindows(host.frame(), [](HWND w, LPARAM p) {
+        wchar_t text[256] = {};
+        GetWindowTextW(w, text, 256);
+        reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        L"TODO: Place controls to manipulate properties of Quillon Control on this dialog."),
+              texts.end());
+    EXPECT_HR(S_FALSE, page->IsPageDirty());
+    EXPECT_HR(S_OK, page->Apply());
+    EXPECT_HR(S_OK, page->Deactivate());
+
+    com::ComPtr<IPersistStreamInit> persist;
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()));
+    EXPECT_HR(S_FALSE, persist->IsDirty());  // no property changed
+}
+
+TEST_F(ControlTest, TheAboutBoxShowsAndClosesWithOk) {
+    Hosted host(0, 0, 200, 150);
+    ASSERT_TRUE(host.Ok());
+    std::wstring seen;
+    std::thread closer([&] {
+        HWND dialog = nullptr;
+        testsupport::WaitUntil([&] { return (dialog = FindWindowW(L"#32770", L"About Quillon Control")) != nullptr; },
+                               10000);
+        if (dialog == nullptr) return;
+        EnumChildWindows(dialog, [](HWND w, LPARAM p) {
+            wchar_t text[256] = {};
+            GetWindowTextW(w, text, 256);
+            *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"|";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&seen));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    HRESULT hr = E_FAIL;
+    host.Call(DISPID_ABOUTBOX, {}, &hr);
+    closer.join();
+    EXPECT_HR(S_OK, hr);
+    EXPECT_NE(seen.find(L"Quillon Control, Version 1.0|"), std::wstring::npos) << std::string(seen.begin(), seen.end());
+    EXPECT_NE(seen.find(L"OK|"), std::wstring::npos);
 }
 
 }  // namespace

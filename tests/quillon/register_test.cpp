@@ -93,7 +93,7 @@ TEST_F(RegistrationTest, Regsvr32WritesTheKeysAndUnregisteringLeavesTheCategorie
     EXPECT_HR(S_OK, CLSIDFromProgID(L"QUILLON.QuillonCtrl.1", &found));
     EXPECT_TRUE(IsEqualGUID(found, kControlClsid));
     ITypeLib* lib = nullptr;
-    EXPECT_HR(S_OK, LoadRegTypeLib(kLibId, 1, 0, 0, &lib));
+    EXPECT_HR(S_OK, LoadRegTypeLib(kLibId, 1, 0, 0x409, &lib));
     if (lib) lib->Release();
 
     ASSERT_EQ(Regsvr32(L"/s /u"), 0);
@@ -103,7 +103,7 @@ TEST_F(RegistrationTest, Regsvr32WritesTheKeysAndUnregisteringLeavesTheCategorie
     EXPECT_TRUE(ClassKeyExists(std::wstring(L"Component Categories\\") + kScripting));
     EXPECT_TRUE(ClassKeyExists(std::wstring(L"Component Categories\\") + kInitializing));
     lib = nullptr;
-    EXPECT_NE(LoadRegTypeLib(kLibId, 1, 0, 0, &lib), S_OK);
+    EXPECT_NE(LoadRegTypeLib(kLibId, 1, 0, 0x409, &lib), S_OK);
     if (lib) lib->Release();
     ASSERT_EQ(Regsvr32(L"/s"), 0) << "registered again for the other tests";
 }
@@ -126,7 +126,7 @@ std::string MemberName(ITypeInfo* info, MEMBERID id) {
 TEST_F(RegistrationTest, TheRegisteredTypeLibraryDescribesTheInterfaces) {
     ASSERT_EQ(Regsvr32(L"/s"), 0);
     ITypeLib* lib = nullptr;
-    ASSERT_HR(S_OK, LoadRegTypeLib(kLibId, 1, 0, 0, &lib));
+    ASSERT_HR(S_OK, LoadRegTypeLib(kLibId, 1, 0, 0x409, &lib));
     ITypeInfo* dispatch = nullptr;
     ASSERT_HR(S_OK, lib->GetTypeInfoOfGuid(kDispatchId, &dispatch));
     TYPEATTR* attr = nullptr;
