@@ -265,6 +265,8 @@ TEST_F(ControlTest, AClipRecordedToTheFilesEndHoldsItsLastFrame) {
     std::memset(&g_record, 0, sizeof g_record);
     ASSERT_EQ(host.CallLong(kPlayEX, {Text(Clip(1)), Long(Address(&g_record))}), 0);
     testsupport::TempFolder clips{"quillon"};
+    // The clip is named by the play time: wait for the first frame's.
+    ASSERT_TRUE(WaitPumping([&] { return host.CallLong(kGetPlayTimeL) != 0; }, 10000));
     ASSERT_EQ(host.CallLong(kRecord, {Text(clips.WPath()), Long(Address(&g_record))}), 0);
     ASSERT_TRUE(WaitPumping([&] { return host.events.fired[kPlayOver] == 1; }, 20000));
     EXPECT_EQ(host.CallLong(kFinishRecord), 0);
@@ -390,8 +392,11 @@ TEST_F(ControlTest, TheAboutBoxShowsAndClosesWithOk) {
     std::wstring seen;
     std::thread closer([&] {
         HWND dialog = nullptr;
-        testsupport::WaitUntil([&] { return (dialog = FindWindowW(L"#32770", L"About Quillon Control")) != nullptr; },
-                               10000);
+        // Found only once its controls are there and it is shown.
+        testsupport::WaitUntil([&] {
+            dialog = FindWindowW(L"#32770", L"About Quillon Control");
+            return dialog != nullptr && GetDlgItem(dialog, IDOK) != nullptr && IsWindowVisible(dialog);
+        }, 10000);
         if (dialog == nullptr) return;
         EnumChildWindows(dialog, [](HWND w, LPARAM p) {
             wchar_t text[256] = {};
