@@ -48,6 +48,15 @@ std::wstring Streams() {
 std::wstring Clip(int n) { return Streams() + L"20260101-12000" + std::to_wstring(n) + L"-01000001.mp4"; }
 
 long Address(const void* p) { return long(uintptr_t(p)); }
+bool Below4G(const void* p) { return uint64_t(uintptr_t(p)) < (uint64_t(1) << 32); }
+
+// Child window texts, each followed by "|".
+BOOL CALLBACK CollectText(HWND w, LPARAM p) {
+    wchar_t text[256] = {};
+    GetWindowTextW(w, text, 256);
+    *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"|";
+    return TRUE;
+}
 
 // A 24- or 32-bit BMP file's picture.
 testsupport::Image BmpImage(const std::vector<uint8_t>& bmp) {
@@ -182,7 +191,7 @@ TEST_F(ControlTest, AClickOnTheVideoFiresClick) {
 TEST_F(ControlTest, PlayExFillsTheHostsRecordOnlyWhereItMay) {
     Hosted host(0, 0, 352, 288);
     ASSERT_TRUE(host.Ok());
-    ASSERT_LT(uintptr_t(&g_record), uintptr_t(1) << 32) << "the test links low, as the player does";
+    ASSERT_TRUE(Below4G(&g_record)) << "the test links low, as the player does";
     std::memset(&g_record, 0xA5, sizeof g_record);
     ASSERT_EQ(host.CallLong(kPlayEX, {Text(Clip(0)), Long(Address(&g_record))}), 0);
     host.CallLong(kClose);
@@ -202,7 +211,7 @@ TEST_F(ControlTest, PlayExFillsTheHostsRecordOnlyWhereItMay) {
     // Reserved but not committed, and read-only: nothing written, no crash.
     void* reserved = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(reserved, nullptr);
-    if (uintptr_t(reserved) < (uintptr_t(1) << 32)) {
+    if (Below4G(reserved)) {
         EXPECT_EQ(host.CallLong(kPlayEX, {Text(Clip(0)), Long(Address(reserved))}), 0);
         host.CallLong(kClose);
     }
@@ -367,16 +376,10 @@ TEST_F(ControlTest, ThePropertyPageShowsItsTextAndChangesNothing) {
     ASSERT_HR(S_OK, page->SetObjects(1, objects));
     RECT rect{0, 0, 200, 100};
     ASSERT_HR(S_OK, page->Activate(host.frame(), &rect, TRUE));
-    std::vector<std::wstring> texts;
-    EnumChildWindows(host.frame(), [](HWND w, LPARAM p) {
-        wchar_t text[256] = {};
-        GetWindowTextW(w, text, 256);
-        reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(text);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&texts));
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        L"TODO: Place controls to manipulate properties of Quillon Control on this dialog."),
-              texts.end());
+    std::wstring texts;
+    EnumChildWindows(host.frame(), CollectText, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_NE(texts.find(L"TODO: Place controls to manipulate properties of Quillon Control on this dialog.|"),
+              std::wstring::npos);
     EXPECT_HR(S_FALSE, page->IsPageDirty());
     EXPECT_HR(S_OK, page->Apply());
     EXPECT_HR(S_OK, page->Deactivate());
@@ -398,12 +401,7 @@ TEST_F(ControlTest, TheAboutBoxShowsAndClosesWithOk) {
             return dialog != nullptr && GetDlgItem(dialog, IDOK) != nullptr && IsWindowVisible(dialog);
         }, 10000);
         if (dialog == nullptr) return;
-        EnumChildWindows(dialog, [](HWND w, LPARAM p) {
-            wchar_t text[256] = {};
-            GetWindowTextW(w, text, 256);
-            *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"|";
-            return TRUE;
-        }, reinterpret_cast<LPARAM>(&seen));
+        EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&seen));
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     HRESULT hr = E_FAIL;
