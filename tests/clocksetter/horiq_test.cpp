@@ -175,6 +175,48 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("adminpw")) + "\""), std::string::npos) << now;
 }
 
+TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
+    // Status 2 says nothing, 4 and any other status name the address; a port
+    // nobody listens on costs a failed connect and no box.
+    Recsim busy, full, odd, good;
+    for (Recsim* r : {&busy, &full, &odd, &good}) ASSERT_TRUE(r->Start("--password pw:3"));
+    ASSERT_EQ(busy.Control("fault login.refuse=2").rfind("ok", 0), 0u);
+    ASSERT_EQ(full.Control("fault login.refuse=4").rfind("ok", 0), 0u);
+    ASSERT_EQ(odd.Control("fault login.refuse=7").rfind("ok", 0), 0u);
+    int closed = 0;
+    {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof a;
+        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        closed = ntohs(a.sin_port);
+        closesocket(s);
+    }
+    ASSERT_NO_FATAL_FAILURE(Book(Host("busy", busy.port(), "pw") + Host("full", full.port(), "pw") +
+                                 Host("odd", odd.port(), "pw") + Host("off", closed, "pw") +
+                                 Host("good", good.port(), "pw")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2; ++i) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 20000)) << i;
+        texts.push_back(box.text);
+        PressMessageBoxButton(box, "OK");
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: "}));
+    EXPECT_FALSE(good.Wait("set-time").empty());
+    EXPECT_EQ(busy.Count("result=refused status=2"), 1);
+    MessageBoxInfo none;
+    EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 1000));
+}
+
 TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
     Recsim silent;
     ASSERT_TRUE(silent.Start(""));

@@ -70,6 +70,25 @@ TEST(StreamTool, WritesToStandardOutput) {
     EXPECT_EQ(streamtest::ParseAll(bytes, &skipped).size(), 3u);
 }
 
+TEST(StreamTool, WritesADownloadHeaderWithTheCardNumberFirst) {
+    const std::string path = TempPath("d.mp4");
+    ASSERT_EQ(RunTool("--frames 3 --no-audio --download-header 12345 " + path), 0);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 256u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 7), "VEMAMP4");
+    EXPECT_EQ(std::string(bytes.begin() + 180, bytes.begin() + 186), std::string("12345\0", 6));
+    const std::vector<uint8_t> frames(bytes.begin() + 256, bytes.end());
+    uint64_t skipped = 0;
+    EXPECT_EQ(streamtest::ParseAll(frames, &skipped).size(), 3u);
+    EXPECT_EQ(skipped, 0u);
+    // A full 20-byte number ends within its 21 bytes; a longer one is refused.
+    ASSERT_EQ(RunTool("--frames 1 --download-header 12345678901234567890 " + path), 0);
+    bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 256u);
+    EXPECT_EQ(std::string(bytes.begin() + 180, bytes.begin() + 201), std::string("12345678901234567890\0", 21));
+    EXPECT_NE(RunTool("--frames 1 --download-header 123456789012345678901 " + path), 0);
+}
+
 TEST(StreamTool, BadArgumentsFail) {
     const std::string path = TempPath("c.mp4");
     EXPECT_NE(RunTool("--size qcif " + path), 0);

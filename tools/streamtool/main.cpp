@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/records/streamfileheader.h"
 #include "tools/streamgen/channelstream.h"
 #include "tools/streamtool/options.h"
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
     }
     streamgen::StreamFrame frame;
     bool written = true;
+    if (options.download_header) {
+        korvex::STREAMFILEHEADER header;
+        header.card_number = options.card_number;
+        uint8_t bytes[korvex::kStreamFileHeaderSize];
+        korvex::EncodeStreamFileHeader(header, bytes);
+        written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
+    }
     while (written && stream.Next(&frame))
         written = std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), out) == frame.bytes.size();
     if (!to_stdout && std::fclose(out) != 0)

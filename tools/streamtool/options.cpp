@@ -10,12 +10,14 @@ namespace streamtool {
 const char kUsage[] =
     "usage: streamtool [--seconds N] [--frames N] [--size SIZE] [--fps N]\n"
     "                  [--key-interval N] [--channel N] [--start YYYY-MM-DDTHH:MM:SS]\n"
-    "                  [--no-audio] [--index] [--file-header HOST:CHANNEL] OUT\n"
+    "                  [--no-audio] [--index] [--file-header HOST:CHANNEL]\n"
+    "                  [--download-header CARD] OUT\n"
     "Writes a stream of test-picture video (and a 1 kHz tone) to OUT ('-': standard output).\n"
     "SIZE: cif (352x288) or 2cif (704x288), the PAL pictures of resolution 0 and 1;\n"
     "ntsc-cif (352x240) or ntsc-2cif (704x240) for NTSC; d1 (704x576) or ntsc-d1 (704x480).\n"
     "Defaults: 10 seconds, cif, 25 frames/s (30 for NTSC sizes), a key frame every 25 frames,\n"
-    "channel 0, start 2026-01-01T12:00:00.\n";
+    "channel 0, start 2026-01-01T12:00:00.\n"
+    "--download-header writes a downloaded file's 256-byte header with card number CARD first.\n";
 
 namespace {
 
@@ -202,6 +204,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 *error = "--file-header names are at most 63 bytes each";
                 return false;
             }
+        } else if (arg == "--download-header") {
+            if (!take(&o.card_number))
+                return false;
+            if (o.card_number.size() > 20) {
+                *error = "--download-header takes a card number of at most 20 bytes";
+                return false;
+            }
+            o.download_header = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             *error = "unknown option " + arg;
             return false;

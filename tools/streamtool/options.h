@@ -10,6 +10,10 @@ namespace streamtool {
 struct Options {
     streamgen::StreamConfig stream;
     std::string out;  // "-" writes to standard output
+    // A downloaded file's 256-byte header in front of the frames, with this
+    // card number (at most 20 bytes).
+    bool download_header = false;
+    std::string card_number;
     bool help = false;
 };
 

@@ -1,0 +1,434 @@
+#include "control/core/playback.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "recorder/records/streamfilename.h"
+
+namespace quillon {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\";
+constexpr char kFolderSeparator = '\\';
+#else
+// Tests on a POSIX host name files with the native separator as well.
+constexpr const char* kSeparators = "\\/";
+constexpr char kFolderSeparator = '/';
+#endif
+
+constexpr size_t kWindow = 1024;
+constexpr size_t kWindowStep = 1021;
+constexpr size_t kHostTextOffset = 16;
+constexpr size_t kNameTextOffset = 80;
+constexpr size_t kTimeOffset = 8;
+constexpr uint8_t kMarker[4] = {0x55, 0xAA, 0xAA, 0x55};
+
+// One stream file per process: the engine has one file player, and its
+// callbacks carry no context.
+struct ProcessStream {
+    std::FILE* file = nullptr;
+    QuillonPlayback* owner = nullptr;
+    PlaybackPort* port = nullptr;
+    std::atomic<bool> end_posted{false};
+};
+ProcessStream g_stream;
+
+bool ReadAt(std::FILE* file, uint64_t offset, void* to, size_t length, size_t* got) {
+    *got = 0;
+    if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
+    *got = std::fread(to, 1, length, file);
+    return true;
+}
+
+// A text of a file-header frame, read from the file and ended within its 64
+// bytes; bytes past the file's end count as zero.
+void ReadText(std::FILE* file, uint64_t offset, char (&text)[kTextSize]) {
+    std::memset(text, 0, sizeof text);
+    size_t got = 0;
+    ReadAt(file, offset, text, kTextSize - 1, &got);
+}
+
+bool ReadTime(std::FILE* file, uint64_t size, uint64_t marker, uint32_t* time) {
+    if (marker + kTimeOffset + 4 > size) return false;
+    uint8_t b[4];
+    size_t got = 0;
+    if (!ReadAt(file, marker + kTimeOffset, b, 4, &got) || got != 4) return false;
+    *time = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    return true;
+}
+
+std::string BaseName(const std::string& path) {
+    std::string p = path.substr(0, kMaxPath);
+    const size_t sep = p.find_last_of(kSeparators);
+    if (sep != std::string::npos) p = p.substr(sep + 1);
+    const size_t dot = p.find('.');
+    if (dot != std::string::npos) p.resize(dot);
+    return p;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+void CutText(char (&to)[kTextSize], const char* from) {
+    std::memset(to, 0, sizeof to);
+    std::memcpy(to, from, strnlen(from, kTextSize - 1));
+}
+
+}  // namespace
+
+void ParseStreamFileName(const std::string& path, STREAM_FILE_INFO* info) {
+    int f[korvex::kStreamFileNameFields];
+    korvex::ScanStreamFileName(BaseName(path), f);
+    info->start_date.year = uint16_t(f[0]);
+    info->start_date.month = uint8_t(f[1]);
+    info->start_date.day = uint8_t(f[2]);
+    info->start_time.hour = uint8_t(f[3]);
+    info->start_time.minute = uint8_t(f[4]);
+    info->start_time.second = uint8_t(f[5]);
+    info->channel = f[6] - 1;
+    info->record_type = f[7] & 15;
+    info->video_standard = (f[7] >> 4) & 15;
+    info->quality = f[8] & 15;
+    info->resolution = (f[8] >> 4) & 15;
+    info->audio = f[9] & 1;
+    info->frame_rate = (f[9] >> 1) & 127;
+}
+
+std::string FormatClipName(const InfoDate& date, const InfoTime& clock, const STREAM_FILE_INFO& info) {
+    char name[128];
+    std::snprintf(name, sizeof name, "%4d%02d%02d-%02d%02d%02d-%02d%02d%02d%02d.mp4", date.year, date.month,
+                  date.day, clock.hour, clock.minute, clock.second, info.channel + 1, info.video_standard * 16,
+                  info.quality + 16 * info.resolution, info.audio + 2 * info.frame_rate);
+    return name;
+}
+
+long FindSyncMarker(const uint8_t* buffer, size_t length) {
+    if (length < sizeof kMarker) return -1;
+    for (size_t i = 0; i + sizeof kMarker <= length; ++i) {
+        if (std::memcmp(buffer + i, kMarker, sizeof kMarker) == 0) return long(i);
+    }
+    return -1;
+}
+
+ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts) {
+    ScanResult r;
+    std::vector<uint8_t> window(kWindow);
+    for (uint64_t start = 0; start < size; start += kWindowStep) {
+        size_t got = 0;
+        if (!ReadAt(file, start, window.data(), kWindow, &got) || got == 0) break;
+        const long at = FindSyncMarker(window.data(), got);
+        if (at >= 0) {
+            const uint64_t marker = start + uint64_t(at);
+            uint32_t time = 0;
+            if (ReadTime(file, size, marker, &time)) {
+                if (time != 0) {
+                    r.found = true;
+                    r.time = time;
+                    return r;
+                }
+                ReadText(file, marker + kHostTextOffset, texts->host);
+                ReadText(file, marker + kNameTextOffset, texts->name);
+            }
+        }
+        if (start + kWindow >= size) break;
+    }
+    return r;
+}
+
+ScanResult ScanLastTime(std::FILE* file, uint64_t size) {
+    ScanResult r;
+    std::vector<uint8_t> window(kWindow);
+    uint64_t start = size > kWindow ? size - kWindow : 0;
+    for (;;) {
+        size_t got = 0;
+        if (!ReadAt(file, start, window.data(), kWindow, &got)) break;
+        const long at = FindSyncMarker(window.data(), got);
+        uint32_t time = 0;
+        if (at >= 0 && ReadTime(file, size, start + uint64_t(at), &time)) {
+            r.found = true;
+            r.time = time;
+            return r;
+        }
+        if (start == 0) break;
+        start = start > kWindowStep ? start - kWindowStep : 0;
+    }
+    return r;
+}
+
+QuillonPlayback::QuillonPlayback(PlaybackPort* port) : port_(port) {}
+
+QuillonPlayback::~QuillonPlayback() {
+    CloseStreamFile();
+    if (clip_open()) FinishClipRecord();
+}
+
+bool QuillonPlayback::HoldsStreamFile() const { return g_stream.file != nullptr && g_stream.owner == this; }
+
+int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* info) {
+    // Another player reads the process's one stream file: leave it alone.
+    if (g_stream.file != nullptr) return -1;
+    STREAM_FILE_INFO local{};
+    if (info == nullptr) info = &local;
+    const std::string name = path.substr(0, kMaxPath);
+    ParseStreamFileName(name, info);
+    ReadFileTimeRange(name, info);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    total_length_ = size > 0 ? uint32_t(size) : 0;
+    g_stream.port = port_;
+    g_stream.owner = this;
+    g_stream.end_posted = false;
+    g_stream.file = file;
+
+    callbacks_.read = StreamReadCallback;
+    callbacks_.seek = StreamSeekCallback;
+    player_index_ = port_->OpenPlayer(callbacks_, info->frame_rate, info->video_standard, info->resolution);
+    if (player_index_ < 0) {
+        player_index_ = -1;
+        g_stream.file = nullptr;
+        g_stream.owner = nullptr;
+        g_stream.port = nullptr;
+        std::fclose(file);
+        return -1;
+    }
+    port_->SendCommand(player_index_, kCmdRun, intptr_t(total_length_));
+    port_->ResizeVideo(player_index_);
+    return player_index_;
+}
+
+int QuillonPlayback::CloseStreamFile() {
+    if (player_index_ >= 0) {
+        port_->SendCommand(player_index_, kCmdStop, 0);
+        port_->ClosePlayer(player_index_);
+        player_index_ = -1;
+    }
+    if (HoldsStreamFile()) {
+        std::FILE* file = g_stream.file;
+        g_stream.file = nullptr;
+        g_stream.owner = nullptr;
+        g_stream.port = nullptr;
+        std::fclose(file);
+    }
+    return 0;
+}
+
+int QuillonPlayback::ApplyOsd(uint16_t mask) {
+    char text[129];
+    std::snprintf(text, sizeof text, "%s %s", texts_.host, texts_.name);
+    text[kEngineTextMax] = '\0';
+    port_->SendText(player_index_, kCmdTextA, text);
+    port_->SendCommand(player_index_, kCmdDisplay, mask);
+    return 0;
+}
+
+int QuillonPlayback::ApplyOsdText(const std::string& text) {
+    port_->SendText(player_index_, kCmdTextB, text.substr(0, kEngineTextMax).c_str());
+    return 0;
+}
+
+int QuillonPlayback::ApplyMute(bool mute) {
+    port_->SendCommand(player_index_, kCmdVolume, mute ? -10000 : 0);
+    return 0;
+}
+
+int QuillonPlayback::ApplyVolume(int32_t volume) {
+    port_->SendCommand(player_index_, kCmdVolume, volume);
+    return 0;
+}
+
+int QuillonPlayback::ApplySpeed(int16_t index) {
+    static const int kSpeeds[] = {1, 2, 4, -2, -4};
+    if (index < 0 || index > 4) return -1;
+    port_->SendCommand(player_index_, kCmdSpeed, kSpeeds[index]);
+    return 0;
+}
+
+int QuillonPlayback::PausePlayer() {
+    port_->SendCommand(player_index_, kCmdPause, 0);
+    return 0;
+}
+
+int QuillonPlayback::StopPlayer() {
+    port_->SendCommand(player_index_, kCmdStop, 0);
+    return 0;
+}
+
+int QuillonPlayback::StepPlayer() {
+    port_->SendCommand(player_index_, kCmdStep, 0);
+    return 0;
+}
+
+int QuillonPlayback::ResumePlayer() {
+    port_->SendCommand(player_index_, kCmdRun, intptr_t(total_length_));
+    return 0;
+}
+
+uint32_t QuillonPlayback::QueryPlayTime() { return uint32_t(port_->SendCommand(player_index_, kCmdTime, 0)); }
+
+std::string QuillonPlayback::FormatPlayTime() {
+    InfoDate date{};
+    InfoTime clock{};
+    port_->LongToTime(QueryPlayTime(), &date, &clock);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", date.year, date.month, date.day, clock.hour,
+                  clock.minute, clock.second);
+    return text;
+}
+
+int QuillonPlayback::SeekToTimeText(const std::string& text) {
+    if (text.size() != 14) return -1;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+    }
+    auto number = [&](size_t at, size_t n) { return std::stoi(text.substr(at, n)); };
+    InfoDate date{uint16_t(number(0, 4)), uint8_t(number(4, 2)), uint8_t(number(6, 2))};
+    InfoTime clock{uint8_t(number(8, 2)), uint8_t(number(10, 2)), uint8_t(number(12, 2))};
+    port_->SeekToTime(player_index_, port_->TimeToLong(date, clock));
+    return 0;
+}
+
+int QuillonPlayback::SeekToLongTime(uint32_t time) {
+    port_->SeekToTime(player_index_, time);
+    return 0;
+}
+
+int QuillonPlayback::JumpToPosition(int32_t position) {
+    port_->SendCommand(player_index_, kCmdJump, position < 0 ? 0 : position);
+    return 0;
+}
+
+int QuillonPlayback::TakeSnapshot(const std::string& path_in) {
+    const std::string path = path_in.substr(0, kMaxPath);
+    std::string target;
+    if (std::FILE* probe = std::fopen(path.c_str(), "a+b")) {
+        std::fclose(probe);
+        target = path;
+    } else if (PathExists(path)) {
+        InfoDate date{};
+        InfoTime clock{};
+        port_->LocalClock(&date, &clock);
+        char name[64];
+        std::snprintf(name, sizeof name, "%c%d%02d%02d-%02d%02d%02d.bmp", kFolderSeparator, date.year, date.month,
+                      date.day, clock.hour, clock.minute, clock.second);
+        target = path + name;
+    } else {
+        target = path;
+    }
+    const intptr_t file = port_->CreateOutputFile(target);
+    if (file == kNoFile) return -1;
+    const int taken = port_->SendCommand(player_index_, kCmdSnapshot, file);
+    port_->CloseOutputFile(file);
+    if (taken < 0) {
+        // No picture came: an empty file would pass for a snapshot.
+        std::remove(target.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int QuillonPlayback::StartClipRecord(const std::string& folder, const STREAM_FILE_INFO& info) {
+    InfoDate date{};
+    InfoTime clock{};
+    port_->LongToTime(QueryPlayTime(), &date, &clock);
+    const std::string path = folder + FormatClipName(date, clock, info);
+    const intptr_t file = port_->CreateOutputFile(path);
+    if (file == kNoFile) return -1;
+    if (clip_file_ != kNoFile) port_->CloseOutputFile(clip_file_);
+    clip_file_ = file;
+    char host[kTextSize];
+    char name[kTextSize];
+    CutText(host, texts_.host);
+    CutText(name, texts_.name);
+    port_->StartRecord(player_index_, host, name, file);
+    return 0;
+}
+
+int QuillonPlayback::FinishClipRecord() {
+    port_->SendCommand(player_index_, kCmdRecordStop, 0);
+    if (clip_file_ != kNoFile) {
+        port_->CloseOutputFile(clip_file_);
+        clip_file_ = kNoFile;
+    }
+    return 0;
+}
+
+int QuillonPlayback::ApplyFullScreen(bool on) {
+    port_->FullScreen(1, on ? 1 : 0);
+    return 0;
+}
+
+int QuillonPlayback::ResizeVideo() { return port_->ResizeVideo(player_index_); }
+
+int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    int32_t length = 0;
+    if (size > 0) {
+        const ScanResult first = ScanFirstTime(file, uint64_t(size), &texts_);
+        const ScanResult last = ScanLastTime(file, uint64_t(size));
+        length = int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
+    }
+    std::fclose(file);
+    return length;
+}
+
+int QuillonPlayback::ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    ScanResult first;
+    if (size > 0) first = ScanFirstTime(file, uint64_t(size), &texts_);
+    std::fclose(file);
+    const int32_t length = ComputeTimeLength(path);
+    if (length == 0) return 1;
+    const uint32_t start = first.found ? first.time : 0;
+    port_->LongToTime(start, &info->start_date, &info->start_time);
+    port_->LongToTime(start + uint32_t(length), &info->end_date, &info->end_time);
+    return 1;
+}
+
+int64_t QuillonPlayback::StreamPosition() {
+    if (g_stream.file == nullptr) return 0;
+    return std::ftell(g_stream.file);
+}
+
+int StreamReadCallback(char* buffer, int length) {
+    std::FILE* file = g_stream.file;
+    if (file == nullptr || buffer == nullptr || length <= 0) return 0;
+    const size_t got = std::fread(buffer, 1, size_t(length), file);
+    if (got == 0) {
+        if (!g_stream.end_posted.exchange(true) && g_stream.port != nullptr) g_stream.port->PostEndOfData();
+        return 0;
+    }
+    return int(got);
+}
+
+int StreamSeekCallback(unsigned long position, unsigned long /*high*/) {
+    std::FILE* file = g_stream.file;
+    if (file == nullptr) return 0;
+    return std::fseek(file, long(position), SEEK_SET);
+}
+
+int64_t StreamFileSize(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+}  // namespace quillon

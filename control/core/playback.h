@@ -1,0 +1,159 @@
+// The playback core behind the Quillon control: one stream file per process,
+// handed to the player engine through read and seek callbacks, and the
+// commands, snapshots and clips a host asks for. Everything but the two
+// callbacks runs in the host's user-interface thread.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "control/core/streamfileinfo.h"
+
+namespace quillon {
+
+// Engine command codes.
+enum : int {
+    kCmdRun = 0,
+    kCmdStop = 1,
+    kCmdPause = 2,
+    kCmdJump = 3,
+    kCmdSpeed = 4,
+    kCmdVolume = 10,
+    kCmdDisplay = 12,
+    kCmdStep = 13,
+    kCmdRecord = 100,
+    kCmdRecordStop = 101,
+    kCmdSnapshot = 120,
+    kCmdTextA = 130,
+    kCmdTextB = 131,
+    kCmdTime = 140,
+};
+
+// The message the read callback posts when the data ran out.
+constexpr unsigned kMsgEndOfData = 0x8064;
+// The message the control posts itself after closing the file.
+constexpr unsigned kMsgPlayOver = 0x8065;
+
+constexpr int kTextSize = 64;         // host and name texts, NUL included
+constexpr size_t kEngineTextMax = 63;  // what commands 130 and 131 keep
+constexpr size_t kMaxPath = 260;
+constexpr intptr_t kNoFile = -1;
+// 1970-01-01 to 2000-01-01 00:00:00 at UTC+8.
+constexpr uint32_t kLongTimeBase = 946656000u;
+
+// The engine's callback pair, with the engine's own signatures.
+using StreamRead = int (*)(char* buffer, int length);
+using StreamSeek = int (*)(unsigned long position, unsigned long high);
+struct StreamCallbacks {
+    StreamRead read;
+    StreamSeek seek;
+};
+
+// What the core needs of the engine and of the platform. The control gives the
+// engine's exports and its own window; the tests give a recording fake.
+class PlaybackPort {
+public:
+    virtual ~PlaybackPort() = default;
+    // The player for the callbacks, shown in the control window; index or -1.
+    virtual int OpenPlayer(const StreamCallbacks& callbacks, int frame_rate, int standard, int resolution) = 0;
+    virtual void ClosePlayer(int index) = 0;
+    virtual int SendCommand(int index, int code, intptr_t argument) = 0;
+    // Commands 130 and 131 with a text.
+    virtual int SendText(int index, int code, const char* text) = 0;
+    // Command 100: the clip's two texts and the file it goes to.
+    virtual int StartRecord(int index, const char (&host)[kTextSize], const char (&name)[kTextSize],
+                            intptr_t file) = 0;
+    virtual int ResizeVideo(int index) = 0;
+    virtual int FullScreen(int index, int on) = 0;
+    virtual int SeekToTime(int index, uint32_t time) = 0;
+    virtual void LongToTime(uint32_t time, InfoDate* date, InfoTime* clock) = 0;
+    virtual uint32_t TimeToLong(const InfoDate& date, const InfoTime& clock) = 0;
+    // Called from the engine's thread: post the end of the data to the window.
+    virtual void PostEndOfData() = 0;
+    // A file created for writing, replacing any old one, not shared; kNoFile on failure.
+    virtual intptr_t CreateOutputFile(const std::string& path) = 0;
+    virtual void CloseOutputFile(intptr_t file) = 0;
+    // The local wall-clock time now.
+    virtual void LocalClock(InfoDate* date, InfoTime* clock) = 0;
+};
+
+// Name fields of a stream file's base name (the part after the last path
+// separator, cut at its first dot); start date and time from the name too.
+void ParseStreamFileName(const std::string& path, STREAM_FILE_INFO* info);
+// The clip name for a play time and a record: record type always manual.
+std::string FormatClipName(const InfoDate& date, const InfoTime& clock, const STREAM_FILE_INFO& info);
+// Offset of the first 55 AA AA 55 wholly within the first `length` bytes, or -1.
+long FindSyncMarker(const uint8_t* buffer, size_t length);
+
+// Texts met in a file-header frame (time 0) during a forward scan.
+struct HeaderTexts {
+    char host[kTextSize] = {};
+    char name[kTextSize] = {};
+};
+struct ScanResult {
+    bool found = false;
+    uint32_t time = 0;
+};
+// Forward scan of an open file for its first non-zero frame time; every
+// time-0 frame on the way replaces *texts.
+ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts);
+// Backward scan for the last frame time.
+ScanResult ScanLastTime(std::FILE* file, uint64_t size);
+
+class QuillonPlayback {
+public:
+    explicit QuillonPlayback(PlaybackPort* port);
+    ~QuillonPlayback();
+    QuillonPlayback(const QuillonPlayback&) = delete;
+    QuillonPlayback& operator=(const QuillonPlayback&) = delete;
+
+    int OpenStreamFile(const std::string& path, STREAM_FILE_INFO* info);
+    int CloseStreamFile();
+    bool HoldsStreamFile() const;
+    int ApplyOsd(uint16_t mask);
+    int ApplyOsdText(const std::string& text);
+    int ApplyMute(bool mute);
+    int ApplyVolume(int32_t volume);
+    int ApplySpeed(int16_t index);
+    int PausePlayer();
+    int StopPlayer();
+    int StepPlayer();
+    int ResumePlayer();
+    uint32_t QueryPlayTime();
+    std::string FormatPlayTime();
+    int SeekToTimeText(const std::string& text);
+    int SeekToLongTime(uint32_t time);
+    int JumpToPosition(int32_t position);
+    int TakeSnapshot(const std::string& path);
+    int StartClipRecord(const std::string& folder, const STREAM_FILE_INFO& info);
+    int FinishClipRecord();
+    int ApplyFullScreen(bool on);
+    int ResizeVideo();
+    int32_t ComputeTimeLength(const std::string& path);
+    int ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info);
+
+    int player_index() const { return player_index_; }
+    const HeaderTexts& texts() const { return texts_; }
+    uint32_t total_length() const { return total_length_; }
+    bool clip_open() const { return clip_file_ != kNoFile; }
+
+    // The process's stream file position (what the engine has read so far).
+    static int64_t StreamPosition();
+
+private:
+    PlaybackPort* port_;
+    int player_index_ = -1;
+    StreamCallbacks callbacks_{};
+    HeaderTexts texts_;
+    intptr_t clip_file_ = kNoFile;
+    uint32_t total_length_ = 0;
+};
+
+// The engine's callbacks over the process's stream file.
+int StreamReadCallback(char* buffer, int length);
+int StreamSeekCallback(unsigned long position, unsigned long high);
+
+// Size of a file in bytes, -1 when it cannot be opened for reading.
+int64_t StreamFileSize(const std::string& path);
+
+}  // namespace quillon

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "control/core/playback.h"
+#include "tests/quillon/fake_port.h"
+#include "tests/quillon/stream_files.h"
+#include "tests/support/files.h"
+
+using namespace quillon;
+using namespace quillon_test;
+
+namespace {
+
+struct NameCase {
+    const char* path;
+    int year, month, day, hour, minute, second;
+    int channel, record_type, standard, quality, resolution, audio, rate;
+};
+
+TEST(StreamName, FieldsComeFromTheBaseName) {
+    const NameCase cases[] = {
+        {"C:\\rec\\20261213-101112-03171905.mp4", 2026, 12, 13, 10, 11, 12, 2, 1, 1, 3, 1, 1, 2},
+        {"20070102-030405-16020800.mp4", 2007, 1, 2, 3, 4, 5, 15, 2, 0, 8, 0, 0, 0},
+        {"D:\\a.b\\20261213-101112-01000009.x.mp4", 2026, 12, 13, 10, 11, 12, 0, 0, 0, 0, 0, 1, 4},
+        {"D:\\20261213-101112-01000009\\clip.mp4", 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0},
+        {"20261213-1011", 2026, 12, 13, 10, 11, 0, -1, 0, 0, 0, 0, 0, 0},
+        {"", 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        STREAM_FILE_INFO info;
+        std::memset(&info, 0x7E, sizeof info);
+        ParseStreamFileName(c.path, &info);
+        EXPECT_EQ(info.reserved, 0x7E7E7E7Eu);
+        EXPECT_EQ(info.start_date.year, c.year);
+        EXPECT_EQ(info.start_date.month, c.month);
+        EXPECT_EQ(info.start_date.day, c.day);
+        EXPECT_EQ(info.start_time.hour, c.hour);
+        EXPECT_EQ(info.start_time.minute, c.minute);
+        EXPECT_EQ(info.start_time.second, c.second);
+        EXPECT_EQ(info.channel, c.channel);
+        EXPECT_EQ(info.record_type, c.record_type);
+        EXPECT_EQ(info.video_standard, c.standard);
+        EXPECT_EQ(info.quality, c.quality);
+        EXPECT_EQ(info.resolution, c.resolution);
+        EXPECT_EQ(info.audio, c.audio);
+        EXPECT_EQ(info.frame_rate, c.rate);
+    }
+}
+
+TEST(StreamName, ClipNamesAreManualWithTheStandardTimesSixteen) {
+    struct Case {
+        int channel, record_type, standard, quality, resolution, audio, rate;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, "20261213-210509-01000000.mp4"},
+        {3, 2, 1, 4, 1, 1, 2, "20261213-210509-04162005.mp4"},
+        {15, 1, 0, 2, 0, 0, 4, "20261213-210509-16000208.mp4"},
+        {1, 2, 1, 0, 0, 1, 0, "20261213-210509-02160001.mp4"},
+    };
+    for (const Case& c : cases) {
+        STREAM_FILE_INFO info{};
+        info.channel = c.channel;
+        info.record_type = c.record_type;
+        info.video_standard = c.standard;
+        info.quality = c.quality;
+        info.resolution = c.resolution;
+        info.audio = c.audio;
+        info.frame_rate = c.rate;
+        EXPECT_EQ(FormatClipName({2026, 12, 13}, {21, 5, 9}, info), c.name);
+        // The name reads back as what it was made from, bar the record type.
+        STREAM_FILE_INFO back{};
+        ParseStreamFileName(c.name, &back);
+        EXPECT_EQ(back.channel, c.channel);
+        EXPECT_EQ(back.record_type, 0);
+        EXPECT_EQ(back.video_standard, c.standard);
+        EXPECT_EQ(back.quality, c.quality);
+        EXPECT_EQ(back.resolution, c.resolution);
+        EXPECT_EQ(back.audio, c.audio);
+        EXPECT_EQ(back.frame_rate, c.rate);
+    }
+}
+
+TEST(SyncMarker, FirstWholeMarkerWithinTheLength) {
+    struct Case {
+        Bytes bytes;
+        size_t length;
+        long at;
+    };
+    const Case cases[] = {
+        {{0x55, 0xAA, 0xAA, 0x55}, 4, 0},
+        {{0x55, 0x55, 0xAA, 0xAA, 0x55}, 5, 1},
+        {{0x55, 0xAA, 0x55, 0xAA, 0xAA, 0x55}, 6, 2},
+        {{0, 0, 0x55, 0xAA, 0xAA, 0x55}, 5, -1},
+        {{0x55, 0xAA, 0xAA}, 3, -1},
+        {{}, 0, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindSyncMarker(c.bytes.data(), c.length), c.at);
+}
+
+class ScanTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end())));
+        return path;
+    }
+    testsupport::TempFolder dir{"quillon"};
+    FakePort port;
+};
+
+TEST_F(ScanTest, TimeLengthOfTheFixtures) {
+    const uint32_t t0 = 441763200;  // 2014-01-01
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int32_t length;
+    };
+    Bytes plain = TimedFrames(t0, 8);
+    Bytes header = DownloadHeader();
+    Add(&header, TimedFrames(t0 + 100, 5));
+    Bytes late;  // first marker in the last 12 bytes of the first window
+    late.assign(1024 - 10, 0);
+    Add(&late, TimedFrames(t0, 4));
+    Bytes after55 = {0x55};
+    Add(&after55, TimedFrames(t0, 3));
+    Bytes zeros;
+    for (int i = 0; i < 4; ++i) Add(&zeros, Frame(0, 1500));
+    Bytes truncated_tail = TimedFrames(t0, 6);
+    Add(&truncated_tail, {0x55, 0xAA, 0xAA, 0x55, 0x00, 0x00});
+    Bytes header_frame = HeaderFrame("host", "name");
+    Add(&header_frame, TimedFrames(t0 + 7, 4));
+    const Case cases[] = {
+        {"plain frames", plain, 7},
+        {"256-byte header", header, 4},
+        {"marker in a window's last 12 bytes", late, 3},
+        {"marker after 0x55", after55, 2},
+        {"no non-zero time", zeros, 0},
+        {"a marker cut short at the end", truncated_tail, 5},
+        {"file-header frame first: start from the second window", header_frame, 2},
+        {"empty file", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuillonPlayback playback(&port);
+        EXPECT_EQ(playback.ComputeTimeLength(Write("f.mp4", c.bytes)), c.length);
+    }
+    QuillonPlayback playback(&port);
+    EXPECT_EQ(playback.ComputeTimeLength(dir.File("missing.mp4")), 0);
+}
+
+TEST_F(ScanTest, TimeRangeIsTheEnginesLocalTimeOfFirstAndLast) {
+    Bytes bytes = DownloadHeader();
+    Add(&bytes, TimedFrames(0, 2));  // a LONG_TIME of 0 is 2000-01-01 00:00:00
+    Add(&bytes, TimedFrames(86400 + 3661, 3));
+    QuillonPlayback playback(&port);
+    STREAM_FILE_INFO info;
+    std::memset(&info, 0xEE, sizeof info);
+    EXPECT_EQ(playback.ReadFileTimeRange(Write("r.mp4", bytes), &info), 1);
+    // The first frame's time is 0, so the scan's first time is the second frame's.
+    EXPECT_EQ(info.start_date.year, 2000);
+    EXPECT_EQ(info.start_date.month, 1);
+    EXPECT_EQ(info.start_date.day, 1);
+    EXPECT_EQ(info.start_time.hour, 0);
+    EXPECT_EQ(info.start_time.minute, 0);
+    EXPECT_EQ(info.start_time.second, 1);
+    EXPECT_EQ(info.end_date.day, 2);
+    EXPECT_EQ(info.end_time.hour, 1);
+    EXPECT_EQ(info.end_time.minute, 1);
+    EXPECT_EQ(info.end_time.second, 3);
+    EXPECT_EQ(info.reserved, 0xEEEEEEEEu);
+    EXPECT_EQ(info.channel, int32_t(0xEEEEEEEE));
+
+    // No non-zero time: start and end stay.
+    STREAM_FILE_INFO kept;
+    std::memset(&kept, 0xAB, sizeof kept);
+    Bytes zeros = HeaderFrame("h", "n");
+    Add(&zeros, Frame(0, 1500));
+    EXPECT_EQ(playback.ReadFileTimeRange(Write("z.mp4", zeros), &kept), 1);
+    EXPECT_EQ(kept.start_date.year, 0xABAB);
+    EXPECT_EQ(kept.end_time.second, 0xAB);
+    EXPECT_EQ(playback.ReadFileTimeRange(dir.File("none.mp4"), &kept), 0);
+}
+
+TEST_F(ScanTest, HeaderTextsAreReadFromTheFileAndEndedWithin64Bytes) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string host, name;
+    };
+    const std::string a64(64, 'A'), b64(64, 'B');
+    Bytes full = HeaderFrame(a64, b64);
+    Add(&full, TimedFrames(5, 2));
+    Bytes cut = HeaderFrame("", "");
+    cut.resize(16);  // the header frame ends the file within its host text
+    Add(&cut, Bytes(40, 'h'));
+    Bytes late(1024 - 12, 0);  // header at a window's end, texts past it
+    Add(&late, HeaderFrame("far host", "far name"));
+    Bytes twice = HeaderFrame("first", "one");
+    Add(&twice, Bytes(1021 - twice.size(), 0));
+    Add(&twice, HeaderFrame("second", "two"));
+    Add(&twice, TimedFrames(9, 2));
+    const Case cases[] = {
+        {"64 characters without an end", full, std::string(63, 'A'), std::string(63, 'B')},
+        {"texts cut by the file's end", cut, std::string(40, 'h'), ""},
+        {"texts past the window", late, "far host", "far name"},
+        {"the last header frame met", twice, "second", "two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuillonPlayback playback(&port);
+        playback.ComputeTimeLength(Write("t.mp4", c.bytes));
+        EXPECT_EQ(std::string(playback.texts().host), c.host);
+        EXPECT_EQ(std::string(playback.texts().name), c.name);
+    }
+}
+
+}  // namespace
