@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/quillon/quillon_pe.h"
-#include "tests/quillon/stream_files.h"
+#include "tests/control/quillon_pe.h"
+#include "tests/control/stream_files.h"
 #include "tests/support/files.h"
 #include "tests/support/hresult.h"
 

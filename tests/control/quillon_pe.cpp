@@ -1,4 +1,4 @@
-#include "tests/quillon/quillon_pe.h"
+#include "tests/control/quillon_pe.h"
 
 namespace quillon_test {
 

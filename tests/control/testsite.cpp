@@ -1,8 +1,8 @@
-#include "tests/quillon/testsite.h"
+#include "tests/control/testsite.h"
 
 #include <vector>
 
-#include "tests/quillon/quillon_pe.h"
+#include "tests/control/quillon_pe.h"
 
 namespace quillon_test {
 namespace {

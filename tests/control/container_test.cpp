@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/quillon/quillon_pe.h"
-#include "tests/quillon/stream_files.h"
-#include "tests/quillon/testsite.h"
+#include "tests/control/quillon_pe.h"
+#include "tests/control/stream_files.h"
+#include "tests/control/testsite.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
 #include "tests/support/hresult.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "control/core/playback.h"
-#include "tests/quillon/fake_port.h"
-#include "tests/quillon/stream_files.h"
+#include "tests/control/fake_port.h"
+#include "tests/control/stream_files.h"
 #include "tests/support/files.h"
 
 using namespace quillon;
