@@ -217,6 +217,50 @@ TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
     EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 1000));
 }
 
+TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password abcx:3 --password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "abc") + Host("beta", rec.port(), "")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    HWND list = FindChild(grid, Of("SysListView32"));
+    HWND start = FindChild(grid, Of("Button", "Start"));
+    ASSERT_TRUE(list && start);
+    EXPECT_EQ(ListViewRows(list), (std::vector<std::vector<std::string>>{{"alpha", "***"}, {"beta", ""}}));
+
+    // An empty password keeps the grid open.
+    ClickAsync(start);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000));
+    EXPECT_EQ(box.text, English("IDM_M125"));
+    PressMessageBoxButton(box, "OK");
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+    EXPECT_TRUE(IsShown(grid));
+
+    // A character typed after the stars follows the stored ones.
+    ASSERT_TRUE(SelectListViewRow(list, 0));
+    HWND edit = FindChild(list, Of("Edit"));
+    ASSERT_TRUE(edit != nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(edit) && GetText(edit) == "***"; }, 5000)) << GetText(edit);
+    TypeText(edit, "x");
+    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(list)[0][1] == "****"; }, 5000));
+    EXPECT_EQ(GetText(edit), "****");
+    ASSERT_TRUE(SelectListViewRow(list, 1));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(edit) && GetText(edit).empty(); }, 5000));
+    TypeText(edit, "pw");
+    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(list)[1][1] == "**"; }, 5000));
+
+    ASSERT_TRUE(Click(start, 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return rec.Count("set-time") == 2; }, 20000));
+    EXPECT_EQ(rec.Count("result=accepted"), 2);
+    std::string now;
+    ASSERT_TRUE(testsupport::ReadFile(dir_ + "Korvex.xml", now));
+    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("abcx")) + "\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("pw")) + "\""), std::string::npos) << now;
+}
+
 TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
     Recsim silent;
     ASSERT_TRUE(silent.Start(""));
