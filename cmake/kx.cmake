@@ -30,8 +30,17 @@ endif()
 # where the build put it): natively they wait for it to be built; under wine
 # it is the native build's (KX_NATIVE_BIN), built before the Windows ones.
 # DEPENDS names targets that must be built before the tests run.
+# The i686 lane (scripts/i686-lane.sh) runs only these of the GUI test
+# programs; the i686 build leaves the others out rather than build programs
+# nothing runs. Keep it in step with the lane's KX_I686_GUI.
+set(KX_I686_GUI_TESTS brenvik_host_tests brenvik_engine_tests CACHE STRING
+    "GUI test programs the i686 build makes for its lane")
+
 function(kx_gtest name)
   cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES" ${ARGN})
+  if(WIN32 AND T_GUI AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT name IN_LIST KX_I686_GUI_TESTS)
+    return()
+  endif()
   if(WIN32 AND T_GUI)
     list(APPEND T_PROPERTIES ${KX_GUI_TEST})
   elseif(WIN32)
