@@ -5,6 +5,8 @@
 # qemu-user: scripts/i686-lane.sh).
 # Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
 # KX_BUILD names the build root (default build/), KX_JOBS the parallel jobs.
+# KX_DEBUG_INFO=0 builds native, win64 and win32 without debug information
+# (the same code, compiled about a third faster; .ci/run sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,20 +20,23 @@ if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; th
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
+# -g changes no generated code, only what a debugger can tell.
+if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then opt="-O2 -DNDEBUG"; else opt="-O2 -g -DNDEBUG"; fi
+flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt")
 for c in "${configs[@]}"; do
   dir=$broot/$c
   case $c in
     native)
-      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null ;;
     sanitize)
       CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DKX_SANITIZE=ON -DKX_FUZZ=ON >/dev/null ;;
     win64)
-      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
         -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     win32)
-      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" -DKX_TESTS=ON \
         -DKX_NATIVE_BIN="$root/$broot/native/bin" >/dev/null ;;
     *) echo "unknown configuration: $c" >&2; exit 2 ;;
