@@ -152,15 +152,28 @@ bool SetPicker(HWND picker, const SYSTEMTIME& st, SYSTEMTIME* now) {
   void* remote = VirtualAllocEx(process, nullptr, sizeof st, MEM_COMMIT, PAGE_READWRITE);
   bool ok = remote && WriteProcessMemory(process, remote, &st, sizeof st, nullptr) &&
             SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(remote)) != 0;
-  if (ok) {
+  // A step up and back down on the first field makes the picker tell its
+  // owner of a change, as typing would. Under load a posted click can land
+  // after the keys; the steps are made again until the picker shows the value.
+  const bool timePicker = (GetWindowLongA(picker, GWL_STYLE) & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
+  auto shows = [&](const SYSTEMTIME& t) {
+    return timePicker ? t.wHour == st.wHour && t.wMinute == st.wMinute
+                      : t.wYear == st.wYear && t.wMonth == st.wMonth && t.wDay == st.wDay;
+  };
+  for (int attempt = 0; ok && attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      ok = WriteProcessMemory(process, remote, &st, sizeof st, nullptr) &&
+           SendMessageA(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(remote)) != 0;
+    }
     RECT r;
     GetClientRect(picker, &r);
     MouseClick(picker, 6, r.bottom / 2);
-    ok = Sync(picker);
+    ok = ok && Sync(picker);
     PressKey(picker, VK_UP);
     PressKey(picker, VK_DOWN);
     ok = ok && SendMessageA(picker, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(remote)) == GDT_VALID &&
          ReadProcessMemory(process, remote, now, sizeof *now, nullptr);
+    if (ok && shows(*now)) break;
   }
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   CloseHandle(process);
