@@ -7,7 +7,7 @@
 #include "clocksetter/Setcirclemonitorpwd.h"
 #include "clocksetter/Settime.h"
 #include "clocksetter/Timer.h"
-#include "outside/language/language.h"
+#include "outside/language/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "HoriqRunOnlyOne");
@@ -15,12 +15,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (mutex) CloseHandle(mutex);
     return 0;
   }
-  ui::SetTextSection("Horiq");
-  ui::SetTextSource([](const std::string&, const std::string& id) {
-    const char* text = GetString(id.c_str());
-    return text ? std::string(text) : std::string();
-  });
-  ui::SetSectionOpener([](const std::string& section) { return (OpenStrings(section.c_str()) & 0xFF) != 0; });
+  language::UseForFormTexts("Horiq");
   try {
     Application->Initialize();
     Application->Title = "Horiq";

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "converter/Main.h"
-#include "outside/language/language.h"
+#include "outside/language/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  ui::SetTextSection("vidrune");
-  ui::SetTextSource([](const std::string&, const std::string& id) {
-    const char* text = GetString(id.c_str());
-    return text ? std::string(text) : std::string();
-  });
-  ui::SetSectionOpener([](const std::string& section) { return (OpenStrings(section.c_str()) & 0xFF) != 0; });
+  language::UseForFormTexts("vidrune");
   try {
     Application->Initialize();
     Application->Title = "Vidrune";
