@@ -15,6 +15,10 @@ using namespace detail;
 
 namespace {
 
+// Frames a stream sends before a channel dropped by a fault stops: the
+// dropped channel has been shown by then.
+constexpr uint64_t kDropChannelAfter = 100;
+
 size_t RequestSize(uint16_t code) {
     const CommandRule* rule = FindCommandRule(code);
     return rule ? rule->request_size : 0;
@@ -155,12 +159,12 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     reply.standard = options_.standard;
     reply.resolution = options_.resolution;
     reply.transport = options_.transport;
-    if (frame_view && reply.transport == proto::kTransportMulticast) reply.transport = proto::kTransportUdp;
     if (!frame_view && channels.size() > 1 && reply.transport == proto::kTransportMulticast)
         reply.transport = proto::kTransportUdp;
     bool silent = false, cut = false, named_group = false;
     uint32_t fault_group = 0;
     long close_after = -1;
+    int drop_channel = -1;
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "silent") silent = true;
@@ -172,7 +176,8 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     }
     for (const Fault& f : stream_faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
-        close_after = ParseNumber(f.value, 0);
+        if (f.kind == "drop-channel") drop_channel = int(ParseNumber(f.value, 0));
+        else close_after = ParseNumber(f.value, 0);
     }
     const int channel_log = frame_view ? -1 : int(req.channel);
     if (reply.transport == proto::kTransportMulticast) {
@@ -204,10 +209,13 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         return;
     }
 
+    // A frame view told transport 2 takes it as TCP, as the client does.
+    const uint8_t stream_transport =
+        frame_view && reply.transport == proto::kTransportMulticast ? uint8_t(proto::kTransportTcp) : reply.transport;
     std::string tag = "session=" + std::to_string(s->id) + " ch=" +
                       (frame_view ? "mask:" + std::to_string(req.channel) : std::to_string(req.channel)) +
-                      " transport=" + TransportName(reply.transport);
-    switch (reply.transport) {
+                      " transport=" + TransportName(stream_transport);
+    switch (stream_transport) {
     case proto::kTransportTcp:
         if (s->tcp_fd < 0) {
             Violation("udp", from, s->id, cmd, "tcp-session-closed");
@@ -216,7 +224,8 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         s->stream = MakeStreamer(channels, reply.standard,
                                  std::make_unique<TcpSink>(s->tcp_fd, options_.io_timeout_ms), close_after,
                                  tag + " dest=" + s->peer.Text());
-        s->transport = reply.transport;
+        s->transport = stream_transport;
+        if (drop_channel >= 0) s->stream->DropChannel(drop_channel, kDropChannelAfter);
         s->stream->Start();
         break;
     case proto::kTransportUdp:
@@ -224,6 +233,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
                                  std::make_unique<DatagramSink>(udp_.get(), from, options_.udp_chunk), close_after,
                                  tag + " dest=" + from.Text());
         s->transport = reply.transport;
+        if (drop_channel >= 0) s->stream->DropChannel(drop_channel, kDropChannelAfter);
         s->stream->Start();
         break;
     case proto::kTransportMulticast: {

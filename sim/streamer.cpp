@@ -100,6 +100,12 @@ void Streamer::Run() {
             }
         }
         std::vector<uint8_t>& f = pending[next].frame;
+        if (drop_channel_ >= 0 && f[12] == drop_channel_ && frames_ >= drop_after_) {
+            log_->Add("stream-drop-channel " + config_.tag.substr(0, config_.tag.find(' ')) +
+                      " ch=" + std::to_string(drop_channel_) + " after=" + std::to_string(frames_));
+            pending[next].has = false;
+            continue;
+        }
         // The back-link names the frame before in this stream, whichever channel it was.
         media::PutU32BE(f.data() + 4, previous_length);
         previous_length = uint32_t(f.size() - media::kFrameHeaderSize);

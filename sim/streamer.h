@@ -76,6 +76,12 @@ public:
     Streamer& operator=(const Streamer&) = delete;
 
     void Start();
+    // Before Start: the frames of `channel` stop once the stream has sent
+    // `after` frames; the other channels go on.
+    void DropChannel(int channel, uint64_t after) {
+        drop_channel_ = channel;
+        drop_after_ = after;
+    }
     // Asks the stream to end with `reason` without waiting (idempotent).
     void RequestStop(const std::string& reason);
     // Ends the stream (idempotent) and waits for its thread.
@@ -97,6 +103,8 @@ private:
     std::string stop_reason_;
     std::atomic<bool> ended_{false};
     std::atomic<uint64_t> frames_{0};
+    int drop_channel_ = -1;
+    uint64_t drop_after_ = 0;
 };
 
 }  // namespace sim

@@ -8,7 +8,7 @@
 
 #include "media/common/decoder_api.h"
 #include "outside/decoder/session.h"
-#include "outside/decoder/xvidlib.h"
+#include "media/common/xvidlib.h"
 
 namespace decoder {
 namespace {

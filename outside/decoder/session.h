@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "media/common/decoder_api.h"
-#include "outside/decoder/xvidlib.h"
+#include "media/common/xvidlib.h"
 
 namespace decoder {
+
+using media::LoadXvid;
+using media::XvidLibrary;
 
 // Xvid's error codes, which the library passes on.
 constexpr int kErrFail = -1;

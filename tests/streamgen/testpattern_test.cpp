@@ -89,6 +89,32 @@ TEST(TestPattern, Layout) {
     }
 }
 
+// The channel's mark under the bars: a white cell, then its bits 3..0.
+TEST(TestPattern, ChannelMark) {
+    const struct {
+        int channel;
+        const char* cells;
+    } cases[] = {{0, "10000"}, {1, "10001"}, {5, "10101"}, {10, "11010"}, {15, "11111"}, {16, "10000"}, {31, "11111"}};
+    const int sizes[][2] = {{352, 288}, {352, 240}, {704, 288}};
+    for (const auto& s : sizes)
+        for (const auto& c : cases) {
+            const int w = s[0], h = s[1];
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " channel " + std::to_string(c.channel));
+            Picture p = Render(w, h, 3, 0, c.channel);
+            const int top = 2 * h / 3;
+            for (int cell = 0; cell < 5; ++cell) {
+                const Rgb want = c.cells[cell] == '1' ? kForeground : kBackground;
+                const int left = 192 + 16 * cell;
+                for (int x : {left, left + 7, left + 15})
+                    for (int y : {top, top + 8, top + 15}) EXPECT_TRUE(p.Is(x, y, want)) << "cell " << cell << " " << x << "," << y;
+            }
+            for (int y : {top, top + 15}) {
+                EXPECT_TRUE(p.Is(191, y, kBackground));
+                EXPECT_TRUE(p.Is(272, y, kBackground));
+            }
+        }
+}
+
 TEST(TestPattern, SquareMovesAndWraps) {
     EXPECT_EQ(SquareX(352, 0), 0);
     EXPECT_EQ(SquareX(352, 1), 8);

@@ -48,6 +48,12 @@ void RenderTestPattern(int width, int height, uint64_t frame, uint32_t long_time
         for (int x = sx; x < sx + kSquareSize; ++x)
             put(x, y);
     DrawText(ClockText(long_time, channel), kClockX, ClockY(height), kFontScale, put);
+    for (int cell = 0; cell < kMarkCells; ++cell) {
+        if (!MarkCellOn(channel, cell)) continue;
+        for (int y = MarkY(height); y < MarkY(height) + kMarkCell; ++y)
+            for (int x = MarkCellX(cell); x < MarkCellX(cell) + kMarkCell; ++x)
+                put(x, y);
+    }
 
     uint8_t* py = i420;
     uint8_t* pu = py + w * size_t(height);

@@ -3,8 +3,10 @@
 // geometry here is a contract: change it only together with its readers.
 //
 // Upper two thirds: eight vertical colour bars. Lower third: grey background,
-// a white square moving right by 8 pixels a frame, and a white clock text
-// "YYYY-MM-DD HH:MM:SS CHn" of the frame's time and channel.
+// a white square moving right by 8 pixels a frame, a white clock text
+// "YYYY-MM-DD HH:MM:SS CHn" of the frame's time and channel, and between the
+// bars and the clock the channel's mark, so a picture shown among others
+// names its channel.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,18 @@ constexpr int SquareX(int width, uint64_t frame) {
 }
 constexpr int SquareY(int height) { return height - kSquareBottomGap - kSquareSize; }
 constexpr int ClockY(int height) { return BarsHeight(height) + kClockGap; }
+
+// The channel mark: a row of square cells just under the bars, one
+// macroblock each so it survives coding; the first cell is always white, the
+// others are the channel's bits 3..0 (white for 1, background for 0).
+constexpr int kMarkX = 192;
+constexpr int kMarkCell = 16;
+constexpr int kMarkCells = 5;
+constexpr int MarkY(int height) { return BarsHeight(height); }
+constexpr int MarkCellX(int cell) { return kMarkX + cell * kMarkCell; }
+constexpr bool MarkCellOn(int channel, int cell) {
+    return cell == 0 || ((channel & 15) >> (kMarkCells - 1 - cell) & 1) != 0;
+}
 
 // BT.601, limited range (Y 16..235, Cb/Cr 16..240).
 constexpr Yuv RgbToYuv(Rgb c) {

@@ -1,4 +1,5 @@
-// Xvid's two decoding entry points, taken from xvidcore.dll at run time.
+// Xvid's two decoding entry points, taken from xvidcore.dll at run time: the
+// binding the `decoder` library and the frame player share.
 #pragma once
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -7,7 +8,7 @@
 #define XVID_CALL
 #endif
 
-namespace decoder {
+namespace media {
 
 typedef int(XVID_CALL* XvidFn)(void* handle, int op, void* param1, void* param2);
 
@@ -20,4 +21,4 @@ struct XvidLibrary {
 // order). Returns nullptr while it cannot be found or lacks an entry point.
 const XvidLibrary* LoadXvid();
 
-}  // namespace decoder
+}  // namespace media

@@ -1,11 +1,11 @@
-#include "outside/decoder/xvidlib.h"
+#include "media/common/xvidlib.h"
 
 #include <windows.h>
 
 #include <mutex>
 #include <string>
 
-namespace decoder {
+namespace media {
 namespace {
 
 std::wstring OwnFolder() {
@@ -63,4 +63,4 @@ const XvidLibrary* LoadXvid() {
     return &g_library;
 }
 
-}  // namespace decoder
+}  // namespace media
