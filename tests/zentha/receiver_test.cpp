@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/zentha/framestream.h"
 #include "media/zentha/receiver.h"
 #include "media/zentha/receivering.h"
 
@@ -175,6 +176,56 @@ TEST(Receiver, FailingSocketStopsTheRing) {
     Receiver receiver(ring, fd, false, 10, 100000);
     receiver.Start();
     EXPECT_TRUE(ring.WaitStopped(30000));
+}
+
+// ---- the open's wait ----
+
+enum class Peer { kSends, kCloses, kSilent };
+
+struct OpenCase {
+    const char* name;
+    bool udp;
+    int transport;
+    Peer peer;
+    int result;
+};
+
+TEST(FrameStreamOpen, BegunStreamOpensAndEveryFailureRefuses) {
+    const OpenCase cases[] = {
+        {"tcp stream", false, 0, Peer::kSends, 0},
+        {"udp datagrams", true, 1, Peer::kSends, 0},
+        {"closed tcp peer", false, 0, Peer::kCloses, -1},
+        {"transport 2 refused though data came", false, 2, Peer::kSends, -1},
+        {"transport 3", true, 3, Peer::kSends, -1},
+        {"silent tcp peer, after the wait", false, 0, Peer::kSilent, -1},
+        {"silent udp peer, after the wait", true, 1, Peer::kSilent, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fd recorder, player;
+        if (c.udp) {
+            UdpPair(&recorder, &player);
+        } else {
+            TcpPair(&recorder, &player);
+        }
+        const auto data = Pattern(3000);
+        if (c.peer == Peer::kSends) {
+            ASSERT_EQ(ssize_t(data.size()), send(recorder.get(), data.data(), data.size(), 0));
+        }
+        if (c.peer == Peer::kCloses) recorder.reset();
+        FrameStream stream;
+        // Long enough for any stream that has begun; the silent cases sit it out.
+        const uint32_t wait_ms = c.peer == Peer::kSilent ? 300 : 60000;
+        EXPECT_EQ(c.result, stream.Open(player.get(), c.transport, wait_ms));
+        if (c.result == 0) {
+            EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 2048), ReadExactly(stream.ring(), 2048));
+        } else {
+            EXPECT_EQ(ReceiveRing::kStopped, stream.ring().status());
+        }
+        stream.Stop();
+        uint8_t buf[16];
+        EXPECT_EQ(0u, stream.ring().Read(buf, sizeof buf));
+    }
 }
 
 }  // namespace
