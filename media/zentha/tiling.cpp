@@ -19,16 +19,16 @@ int TileMosaic::TileOf(int channel) const {
     return -1;
 }
 
-void TileMosaic::Black(int tile, uint8_t* mosaic) const {
+uint8_t* TileMosaic::TileRow(uint8_t* mosaic, int tile, int y) const {
     // Reading order on screen; the buffer's first row is the bottom one.
-    const int row = (columns_ - 1) - tile / columns_;
-    const int column = tile % columns_;
+    const size_t row = size_t((columns_ - 1) - tile / columns_);
+    const size_t column = size_t(tile % columns_);
     const size_t stride = size_t(width()) * 4;
-    const size_t run = size_t(tile_width_) * 4;
-    for (int y = 0; y < tile_height_; ++y) {
-        uint8_t* dst = mosaic + (size_t(row) * tile_height_ + size_t(y)) * stride + size_t(column) * run;
-        std::memset(dst, 0, run);
-    }
+    return mosaic + (row * size_t(tile_height_) + size_t(y)) * stride + column * size_t(tile_width_) * 4;
+}
+
+void TileMosaic::Black(int tile, uint8_t* mosaic) const {
+    for (int y = 0; y < tile_height_; ++y) std::memset(TileRow(mosaic, tile, y), 0, size_t(tile_width_) * 4);
 }
 
 bool TileMosaic::Place(int channel, const uint8_t* picture, size_t picture_bytes, uint8_t* mosaic,
@@ -37,14 +37,8 @@ bool TileMosaic::Place(int channel, const uint8_t* picture, size_t picture_bytes
     if (k < 0 || picture == nullptr || mosaic == nullptr) return false;
     if (picture_bytes < tile_bytes() || mosaic_size < mosaic_bytes()) return false;
 
-    const int row = (columns_ - 1) - k / columns_;
-    const int column = k % columns_;
-    const size_t stride = size_t(width()) * 4;
     const size_t run = size_t(tile_width_) * 4;
-    for (int y = 0; y < tile_height_; ++y) {
-        uint8_t* dst = mosaic + (size_t(row) * tile_height_ + size_t(y)) * stride + size_t(column) * run;
-        std::memcpy(dst, picture + size_t(y) * run, run);
-    }
+    for (int y = 0; y < tile_height_; ++y) std::memcpy(TileRow(mosaic, k, y), picture + size_t(y) * run, run);
 
     ++counters_[size_t(k)];
     uint16_t hi = 0;

@@ -39,6 +39,8 @@ public:
     uint16_t counter(int tile) const { return tile >= 0 && tile < 16 ? counters_[size_t(tile)] : 0; }
 
 private:
+    // Row y (from the bottom) of tile in the bottom-up mosaic.
+    uint8_t* TileRow(uint8_t* mosaic, int tile, int y) const;
     void Black(int tile, uint8_t* mosaic) const;
 
     std::vector<int> channels_;

@@ -29,6 +29,26 @@ std::vector<ReadFrame> ReadUntilPictures(media::FrameReader& reader, int picture
     return frames;
 }
 
+// A frame-view login and the open of mask, with its reply.
+struct FrameView {
+    simnet::Fd tcp;
+    uint8_t session = 0;
+    proto::STREAMREPLY reply;
+    bool ok = false;
+};
+
+void OpenFrameView(uint16_t port, UdpClient& udp, uint32_t mask, FrameView* v) {
+    proto::LOGINREPLY login;
+    v->tcp = LoginSession(port, proto::kLoginFrameView, "x", &login);
+    ASSERT_TRUE(v->tcp.valid());
+    v->session = login.session;
+    ASSERT_TRUE(udp.Send(proto::MakeFrameViewOpen(v->session, mask)));
+    std::vector<uint8_t> d;
+    ASSERT_TRUE(udp.Receive(&d, kWaitMs));
+    ASSERT_TRUE(proto::DecodeStreamReply(d.data(), d.size(), &v->reply));
+    v->ok = true;
+}
+
 struct TcpCase {
     const char* name;
     std::vector<std::string> args;
@@ -43,16 +63,14 @@ TEST_F(SimTest, FrameViewToldTransportTwoStreamsOnItsTcpSession) {
         SCOPED_TRACE(c.name);
         StartSim(c.args);
         const size_t from = control().Mark();
-        proto::LOGINREPLY login;
-        simnet::Fd tcp = LoginSession(port(), proto::kLoginFrameView, "x", &login);
-        ASSERT_TRUE(tcp.valid());
-        const uint8_t s = login.session;
         UdpClient udp(port());
-        ASSERT_TRUE(udp.Send(proto::MakeFrameViewOpen(s, 0x6)));
+        FrameView v;
+        OpenFrameView(port(), udp, 0x6, &v);
+        ASSERT_TRUE(v.ok);
+        const uint8_t s = v.session;
+        const simnet::Fd& tcp = v.tcp;
+        const proto::STREAMREPLY& reply = v.reply;
         std::vector<uint8_t> d;
-        ASSERT_TRUE(udp.Receive(&d, kWaitMs));
-        proto::STREAMREPLY reply;
-        ASSERT_TRUE(proto::DecodeStreamReply(d.data(), d.size(), &reply));
         EXPECT_EQ(proto::kCmdStreamReply, reply.header.command);
         EXPECT_EQ(proto::kTransportMulticast, reply.transport);
         EXPECT_NE("", control().Wait("stream-start session=" + std::to_string(s) + " ch=mask:6 transport=tcp", kWaitMs, from));
@@ -92,16 +110,13 @@ TEST_F(SimTest, DroppedChannelStopsWhileTheOthersGoOn) {
         SCOPED_TRACE(c.name);
         StartSim(c.args);
         const size_t from = control().Mark();
-        proto::LOGINREPLY login;
-        simnet::Fd tcp = LoginSession(port(), proto::kLoginFrameView, "x", &login);
-        ASSERT_TRUE(tcp.valid());
-        const uint8_t s = login.session;
         UdpClient udp(port());
-        ASSERT_TRUE(udp.Send(proto::MakeFrameViewOpen(s, c.mask)));
-        std::vector<uint8_t> d;
-        ASSERT_TRUE(udp.Receive(&d, kWaitMs));
-        proto::STREAMREPLY reply;
-        ASSERT_TRUE(proto::DecodeStreamReply(d.data(), d.size(), &reply));
+        FrameView v;
+        OpenFrameView(port(), udp, c.mask, &v);
+        ASSERT_TRUE(v.ok);
+        const uint8_t s = v.session;
+        const simnet::Fd& tcp = v.tcp;
+        const proto::STREAMREPLY& reply = v.reply;
         const bool over_udp = reply.transport == proto::kTransportUdp;
         SocketSource source(over_udp ? udp.fd() : tcp.get(), over_udp, 2000);
         media::FrameReader reader(source);

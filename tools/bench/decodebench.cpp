@@ -23,6 +23,7 @@
 
 #include "media/common/colour.h"
 #include "media/common/frame.h"
+#include "tools/bench/plainxvid.h"
 
 namespace {
 
@@ -61,52 +62,6 @@ const char* const kNames[kMethods] = {"decode", "step", "former", "xvid-bgra"};
 struct Pictures {
     std::vector<const uint8_t*> data;
     std::vector<int> size;
-};
-
-class Decoder {
-public:
-    Decoder() {
-        xvid_dec_create_t c;
-        std::memset(&c, 0, sizeof c);
-        c.version = XVID_VERSION;
-        xvid_decore(nullptr, XVID_DEC_CREATE, &c, nullptr);
-        handle_ = c.handle;
-    }
-    ~Decoder() {
-        if (handle_) xvid_decore(handle_, XVID_DEC_DESTROY, nullptr, nullptr);
-    }
-    // Decodes one frame into out in colour space csp; the picture size once known.
-    bool Decode(const uint8_t* data, int size, int csp, uint8_t* out, int stride, int* w, int* h) {
-        for (;;) {
-            xvid_dec_frame_t f;
-            std::memset(&f, 0, sizeof f);
-            f.version = XVID_VERSION;
-            f.general = XVID_LOWDELAY;
-            f.bitstream = const_cast<uint8_t*>(data);
-            f.length = size;
-            f.output.csp = csp;
-            f.output.plane[0] = out;
-            f.output.stride[0] = stride;
-            xvid_dec_stats_t s;
-            std::memset(&s, 0, sizeof s);
-            s.version = XVID_VERSION;
-            int used = xvid_decore(handle_, XVID_DEC_DECODE, &f, &s);
-            if (used < 0) return false;
-            if (s.type == XVID_TYPE_VOL) {
-                *w = s.data.vol.width;
-                *h = s.data.vol.height;
-                if (used == 0 || used >= size) return false;
-                data += used;
-                size -= used;
-                continue;
-            }
-            return s.type > 0;
-        }
-    }
-    bool ok() const { return handle_ != nullptr; }
-
-private:
-    void* handle_ = nullptr;
 };
 
 double Median(std::vector<double> v) {
@@ -156,7 +111,7 @@ int main(int argc, char** argv) {
     bool same = true;
     for (int pass = 0; pass < passes; ++pass) {
         for (int m = 0; m < kMethods; ++m) {
-            Decoder d;
+            bench::PlainXvid d;
             if (!d.ok()) return 2;
             int w = width, hh = height;
             auto start = std::chrono::steady_clock::now();

@@ -5,8 +5,9 @@
 // the whole stream with fresh decoders, the methods interleaved:
 //   plain   one Xvid decoder per channel, every picture to I420, nothing more
 //   tiles   the player's path: frames read through the live stream reader,
-//           one decoder per channel to I420, converted to bottom-up RGB32 and
-//           copied into its tile of the 4 x 4 mosaic
+//           the player's own decoder per channel (stream headers checked) to
+//           I420, converted to bottom-up RGB32 and copied into its tile of
+//           the 4 x 4 mosaic
 // Prints pictures per second (median of the passes) and tiles / plain.
 //
 //   tilebench FILE [SECONDS] [PASSES]
@@ -20,11 +21,12 @@
 #include <memory>
 #include <vector>
 
-#include "media/common/colour.h"
 #include "media/common/frame.h"
 #include "media/common/framereader.h"
 #include "media/zentha/livestream.h"
-#include "media/zentha/tiling.h"
+#include "media/zentha/mosaicplayer.h"
+#include "media/zentha/xviddecoder.h"
+#include "tools/bench/plainxvid.h"
 #include "tools/streamgen/channelstream.h"
 
 namespace {
@@ -32,51 +34,6 @@ namespace {
 constexpr int kW = 352;
 constexpr int kH = 288;
 constexpr int kChannels = 16;
-
-class Decoder {
-public:
-    Decoder() {
-        xvid_dec_create_t c;
-        std::memset(&c, 0, sizeof c);
-        c.version = XVID_VERSION;
-        xvid_decore(nullptr, XVID_DEC_CREATE, &c, nullptr);
-        handle_ = c.handle;
-    }
-    ~Decoder() {
-        if (handle_) xvid_decore(handle_, XVID_DEC_DESTROY, nullptr, nullptr);
-    }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
-    // To I420 at kW x kH; stream headers are stepped over.
-    bool Decode(const uint8_t* data, int size, uint8_t* out) {
-        for (;;) {
-            xvid_dec_frame_t f;
-            std::memset(&f, 0, sizeof f);
-            f.version = XVID_VERSION;
-            f.general = XVID_LOWDELAY;
-            f.bitstream = const_cast<uint8_t*>(data);
-            f.length = size;
-            f.output.csp = XVID_CSP_I420;
-            f.output.plane[0] = out;
-            f.output.stride[0] = kW;
-            xvid_dec_stats_t s;
-            std::memset(&s, 0, sizeof s);
-            s.version = XVID_VERSION;
-            const int used = xvid_decore(handle_, XVID_DEC_DECODE, &f, &s);
-            if (used < 0) return false;
-            if (s.type == XVID_TYPE_VOL) {
-                if (used == 0 || used >= size) return false;
-                data += used;
-                size -= used;
-                continue;
-            }
-            return s.type > 0;
-        }
-    }
-
-private:
-    void* handle_ = nullptr;
-};
 
 bool MakeStream(const char* path, int seconds) {
     std::vector<std::unique_ptr<streamgen::ChannelStream>> streams;
@@ -159,23 +116,26 @@ int main(int argc, char** argv) {
     init.version = XVID_VERSION;
     xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
 
-    std::vector<uint8_t> yuv(size_t(kW) * kH * 3 / 2 + 64), rgb(size_t(kW) * kH * 4), payload(media::kFrameBufferSize);
+    media::XvidLibrary xvid;
+    xvid.global = xvid_global;
+    xvid.decore = xvid_decore;
+    std::vector<uint8_t> yuv(size_t(kW) * kH * 3 / 2 + 64), payload(media::kFrameBufferSize);
     std::vector<double> plain, tiles;
     size_t shown = 0;
     for (int pass = 0; pass < passes; ++pass) {
         {
-            std::vector<std::unique_ptr<Decoder>> d(kChannels);
-            for (auto& p : d) p = std::make_unique<Decoder>();
+            std::vector<std::unique_ptr<bench::PlainXvid>> d(kChannels);
+            for (auto& p : d) p = std::make_unique<bench::PlainXvid>();
+            int w = kW, hh = kH;
             const auto start = std::chrono::steady_clock::now();
-            for (const Picture& p : pictures) d[size_t(p.channel)]->Decode(p.data, p.size, yuv.data());
+            for (const Picture& p : pictures)
+                d[size_t(p.channel)]->Decode(p.data, p.size, XVID_CSP_I420, yuv.data(), kW, &w, &hh);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             plain.push_back(double(pictures.size()) / s);
         }
         {
-            std::vector<std::unique_ptr<Decoder>> d(kChannels);
-            for (auto& p : d) p = std::make_unique<Decoder>();
-            zentha::TileMosaic mosaic(0xFFFF, kW, kH);
-            std::vector<uint8_t> screen(mosaic.mosaic_bytes());
+            zentha::MosaicPlayer player(0xFFFF, kW, kH, zentha::XvidDecoders(xvid));
+            std::vector<uint8_t> screen(player.tiles().mosaic_bytes());
             media::MemorySource source(file.data(), file.size(), 1024);
             NoEnd events;
             zentha::LiveStream live(source, 0xFFFF, events);
@@ -185,12 +145,7 @@ int main(int argc, char** argv) {
                 media::FRAME_HEADER fh;
                 const size_t len = live.NextVideoFrame(payload.data(), payload.size(), false, &fh);
                 if (len == 0) break;
-                ++n;
-                const int ch = live.current_channel();
-                if (ch == zentha::kNoChannel) continue;
-                if (!d[size_t(ch)]->Decode(payload.data(), int(len), yuv.data())) std::memset(rgb.data(), 0, rgb.size());
-                else media::YuvToRgb32(media::I420Planes(yuv.data(), kW, kH), kW, -kH, rgb.data(), rgb.size());
-                mosaic.Place(ch, rgb.data(), rgb.size(), screen.data(), screen.size());
+                n += player.Show(live.current_channel(), payload.data(), len, screen.data(), screen.size()) ? 1 : 0;
             }
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             tiles.push_back(double(n) / s);
