@@ -24,6 +24,7 @@
 #include "media/common/colour.h"
 #include "media/common/frame.h"
 #include "tools/bench/plainxvid.h"
+#include "tools/bench/streamfile.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ void FormerConvert(const media::YuvPlanes& in, int width, int rows, uint8_t* out
 enum Method { kDecode, kStep, kFormer, kXvidBgra, kMethods };
 const char* const kNames[kMethods] = {"decode", "step", "former", "xvid-bgra"};
 
-struct Pictures {
-    std::vector<const uint8_t*> data;
-    std::vector<int> size;
-};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -77,25 +74,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    std::vector<uint8_t> file;
-    if (FILE* f = std::fopen(argv[1], "rb")) {
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    Pictures pics;
-    media::FRAME_HEADER h;
-    for (size_t at = 0; at + media::kFrameHeaderSize <= file.size() &&
-                        media::DecodeFrameHeader(file.data() + at, file.size() - at, &h);
-         at += media::kFrameHeaderSize + h.length) {
-        if (at + media::kFrameHeaderSize + h.length > file.size()) break;
-        if (media::IsVideoFrame(h.type)) {
-            pics.data.push_back(file.data() + at + media::kFrameHeaderSize);
-            pics.size.push_back(int(h.length));
-        }
-    }
-    if (pics.data.empty()) {
+    const std::vector<uint8_t> file = bench::ReadWhole(argv[1]);
+    const std::vector<bench::Picture> pics = bench::Pictures(file);
+    if (pics.empty()) {
         std::fprintf(stderr, "no video frames in %s\n", argv[1]);
         return 2;
     }
@@ -115,13 +96,13 @@ int main(int argc, char** argv) {
             if (!d.ok()) return 2;
             int w = width, hh = height;
             auto start = std::chrono::steady_clock::now();
-            for (size_t i = 0; i < pics.data.size(); ++i) {
+            for (size_t i = 0; i < pics.size(); ++i) {
                 if (m == kXvidBgra) {
-                    d.Decode(pics.data[i], pics.size[i], XVID_CSP_BGRA | XVID_CSP_VFLIP, rgb.data(),
+                    d.Decode(pics[i].data, pics[i].size, XVID_CSP_BGRA | XVID_CSP_VFLIP, rgb.data(),
                              (w ? w : 352) * 4, &w, &hh);
                     continue;
                 }
-                if (!d.Decode(pics.data[i], pics.size[i], XVID_CSP_YV12, yuv.data(), w ? w : 352, &w, &hh)) continue;
+                if (!d.Decode(pics[i].data, pics[i].size, XVID_CSP_YV12, yuv.data(), w ? w : 352, &w, &hh)) continue;
                 const media::YuvPlanes planes = media::Yv12Planes(yuv.data(), w, hh);
                 if (m == kStep) media::YuvToRgb32(planes, w, -hh, rgb.data(), rgb.size());
                 if (m == kFormer) FormerConvert(planes, w, hh, former.data());
@@ -130,7 +111,7 @@ int main(int argc, char** argv) {
             width = w;
             height = hh;
             us[m].push_back(std::chrono::duration<double, std::micro>(end - start).count() /
-                            double(pics.data.size()));
+                            double(pics.size()));
         }
         // The last picture, through both converters, byte for byte (the
         // former pass left its planes and its picture behind).
@@ -140,7 +121,7 @@ int main(int argc, char** argv) {
             same = same && std::memcmp(rgb.data(), former.data(), bytes) == 0;
         }
     }
-    std::printf("decode frames=%zu size=%dx%d passes=%d identical=%s\n", pics.data.size(), width, height, passes,
+    std::printf("decode frames=%zu size=%dx%d passes=%d identical=%s\n", pics.size(), width, height, passes,
                 same ? "yes" : "NO");
     for (int m = 0; m < kMethods; ++m) {
         auto v = us[m];

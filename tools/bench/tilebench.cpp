@@ -27,6 +27,7 @@
 #include "media/zentha/mosaicplayer.h"
 #include "media/zentha/xviddecoder.h"
 #include "tools/bench/plainxvid.h"
+#include "tools/bench/streamfile.h"
 #include "tools/streamgen/channelstream.h"
 
 namespace {
@@ -87,28 +88,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 2;
     }
-    std::vector<uint8_t> file;
-    if (FILE* f = std::fopen(argv[1], "rb")) {
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-        std::fclose(f);
-    }
+    const std::vector<uint8_t> file = bench::ReadWhole(argv[1]);
     // The plain loop's frames, found beforehand and not timed.
-    struct Picture {
-        const uint8_t* data;
-        int size;
-        int channel;
-    };
-    std::vector<Picture> pictures;
-    media::FRAME_HEADER h;
-    for (size_t at = 0; at + media::kFrameHeaderSize <= file.size() &&
-                        media::DecodeFrameHeader(file.data() + at, file.size() - at, &h);
-         at += media::kFrameHeaderSize + h.length) {
-        if (at + media::kFrameHeaderSize + h.length > file.size()) break;
-        if (media::IsVideoFrame(h.type))
-            pictures.push_back({file.data() + at + media::kFrameHeaderSize, int(h.length), h.channel % kChannels});
-    }
+    const std::vector<bench::Picture> pictures = bench::Pictures(file);
     if (pictures.empty()) return 2;
 
     xvid_gbl_init_t init;
@@ -128,8 +110,8 @@ int main(int argc, char** argv) {
             for (auto& p : d) p = std::make_unique<bench::PlainXvid>();
             int w = kW, hh = kH;
             const auto start = std::chrono::steady_clock::now();
-            for (const Picture& p : pictures)
-                d[size_t(p.channel)]->Decode(p.data, p.size, XVID_CSP_I420, yuv.data(), kW, &w, &hh);
+            for (const bench::Picture& p : pictures)
+                d[size_t(p.channel % kChannels)]->Decode(p.data, p.size, XVID_CSP_I420, yuv.data(), kW, &w, &hh);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             plain.push_back(double(pictures.size()) / s);
         }
