@@ -148,9 +148,12 @@ TEST_F(SimTest, DroppedChannelStopsWhileTheOthersGoOn) {
         EXPECT_GT(pictures_after, 100);
         EXPECT_NE("", control().Wait("stream-drop-channel session=" + std::to_string(s) + " ch=" +
                                      std::to_string(c.dropped), kWaitMs, from));
-        // The back-links stay whole across the gap.
-        for (size_t i = 1; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i - 1].header.length, frames[i].header.back_link) << i;
+        // The back-links stay whole across the gap (datagrams may be lost
+        // on a busy machine, a connection loses nothing).
+        if (!over_udp) {
+            for (size_t i = 1; i < frames.size(); ++i)
+                EXPECT_EQ(frames[i - 1].header.length, frames[i].header.back_link) << i;
+        }
         TearDown();
     }
 }

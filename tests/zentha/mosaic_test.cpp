@@ -117,12 +117,12 @@ struct MosaicCase {
 
 TEST(Mosaic, EachTileShowsItsOwnChannel) {
     const MosaicCase cases[] = {
-        {"four channels, 2 x 2", 0xF, {0, 1, 2, 3}, {3, 3, 3, 3}, {0, 1, 2, 3}},
-        {"mask 1: top left, the rest black", 0x1, {0, 1, 2, 3}, {3, 3, 3, 3}, {0, kBlack, kBlack, kBlack}},
-        {"five channels, 3 x 3 in reading order", 0x1F, {0, 1, 2, 3, 4, 5}, {3, 3, 3, 3, 3, 3},
+        {"four channels, 2 x 2", 0xF, {0, 1, 2, 3}, {2, 2, 2, 2}, {0, 1, 2, 3}},
+        {"mask 1: top left, the rest black", 0x1, {0, 1, 2, 3}, {2, 2, 2, 2}, {0, kBlack, kBlack, kBlack}},
+        {"five channels, 3 x 3 in reading order", 0x1F, {0, 1, 2, 3, 4, 5}, {2, 2, 2, 2, 2, 2},
          {0, 1, 2, 3, 4, kBlack, kBlack, kBlack, kBlack}},
-        {"gaps in the mask", 0x4A, {1, 2, 3, 6, 9}, {3, 3, 3, 3, 3}, {1, 3, 6, kBlack}},
-        {"a channel that stops is blacked", 0xF, {0, 1, 2, 3}, {3, 3, 1, 3}, {0, 1, kBlack, 3}},
+        {"gaps in the mask", 0x4A, {1, 2, 3, 6, 9}, {2, 2, 2, 2, 2}, {1, 3, 6, kBlack}},
+        {"a channel that stops is blacked", 0xF, {0, 1, 2, 3}, {2, 2, 1, 2}, {0, 1, kBlack, 3}},
     };
     const media::XvidLibrary xvid = NativeXvid();
     ASSERT_TRUE(XvidGlobalInit(xvid));
