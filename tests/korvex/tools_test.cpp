@@ -83,8 +83,35 @@ class korvex_Tools : public KorvexSession {
   }
 
   // Window 1 live on the book's first channel, through its menu and the connect dialog.
-  void ConnectWindowOne() {
-    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+  void ConnectWindowOne() { ConnectWindow(first_, "Door"); }
+
+  // Wall window k (0-based) of the nine-window wall.
+  HWND WallWindow(int k) {
+    RECT pc;
+    GetClientRect(panel_, &pc);
+    ChildQuery wq;
+    wq.cls = "YarrowVideoWindow";
+    for (HWND h : FindChildren(panel_, wq)) {
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(h) && r.left == (k % 3) * pc.right / 3 && r.top == (k / 3) * pc.bottom / 3) return h;
+    }
+    return nullptr;
+  }
+
+  // A wall window live on a channel of "Gate", through its menu and the connect dialog.
+  void ConnectWindow(HWND window, const char* channel) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+    WindowQuery dq;
+    dq.cls = "TMonitorConnect";
+    dq.pid = app_.Pid();
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
+        8000))
+        << "no connect dialog from the window menu";
     HWND dlg = WaitForForm("TMonitorConnect");
     ASSERT_NE(dlg, nullptr);
     ChildQuery cb;
@@ -99,7 +126,7 @@ class korvex_Tools : public KorvexSession {
     for (HWND list : lists) {
       if (ComboItems(list) != std::vector<std::string>{"Gate"}) {
         ASSERT_TRUE(WaitUntil([&] { return ComboItems(list).size() == 2; }, kWaitMs));
-        ASSERT_TRUE(SelectComboText(list, "Door"));
+        ASSERT_TRUE(SelectComboText(list, channel));
       }
     }
     ChildQuery ed;
@@ -610,6 +637,219 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light changed";
+}
+
+// The floating bar opened over a wall window by a double click.
+HWND OpenBarOver(HWND window, HWND main) {
+  DoubleClick(window, 40, 40);
+  WaitForPostedTaken(main);
+  WindowQuery q;
+  q.cls = "TFloat";
+  q.pid = ProcessOf(main);
+  return WaitForWindow(q, kWaitMs);
+}
+
+HWND BarButton(HWND bar, int id) {
+  ChildQuery q;
+  q.id = id;
+  return FindChild(bar, q);
+}
+
+// The wall windows the panel shows.
+int ShownWallWindows(HWND panel) {
+  ChildQuery wq;
+  wq.cls = "YarrowVideoWindow";
+  int n = 0;
+  for (HWND h : FindChildren(panel, wq)) n += IsWindowVisible(h) ? 1 : 0;
+  return n;
+}
+
+TEST_F(korvex_Tools, FullScreenFromTheBarAndBackToTheSixWindows) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kSplit6Btn));
+  ASSERT_TRUE(WaitUntil([&] { return ShownWallWindows(panel_) == 6; }, kWaitMs)) << ShownWallWindows(panel_);
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "no floating bar";
+  HWND full = BarButton(bar, floatids::kFullScreenBtn);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(IsEnabled(full));
+
+  // The window leaves the wall and covers the screen, still showing its picture.
+  MouseClick(full, 5, 5);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  auto coversScreen = [&] {
+    RECT r;
+    return GetParent(first_) != panel_ && GetWindowRect(first_, &r) && r.left == 0 && r.top == 0 && r.right == sw &&
+           r.bottom == sh;
+  };
+  ASSERT_TRUE(WaitUntil(coversScreen, kWaitMs)) << "not full screen";
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, kWaitMs));
+
+  // The same button brings the six windows back, the first in its cell.
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  MouseClick(full, 5, 5);
+  ASSERT_TRUE(WaitUntil([&] { return GetParent(first_) == panel_ && ShownWallWindows(panel_) == 6; }, kWaitMs))
+      << ShownWallWindows(panel_);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(first_, &r));
+  MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  RECT pc;
+  GetClientRect(panel_, &pc);
+  EXPECT_LT(r.right - r.left, pc.right);
+}
+
+TEST_F(korvex_Tools, ASecondStartOfARecordingWindowCreatesNothing) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  HWND second = WallWindow(1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(first_, "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(second, "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_) && ShowsColourBars(second); }, 30000))
+      << "no live pictures";
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr);
+  HWND record = BarButton(bar, floatids::kRecordBtn);
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, kWaitMs)) << "no recording";
+  const std::string first = FilesIn(mpeg)[0];
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light not yellow";
+
+  // The bar opened over window 2 shows its button up; window 1 is focused
+  // again with a single click, which leaves the bar as it is.
+  ASSERT_EQ(OpenBarOver(second, main_), bar);
+  MouseClick(first_, 30, 30);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  const int mark = rec_.Mark();
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return FilesIn(mpeg) == std::vector<std::string>{first}; }))
+      << "a second file for a window that records";
+  EXPECT_TRUE(MessageBoxGone());
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light changed";
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
+
+  // The button is down again with the window's recording: the next click ends it.
+  MouseClick(record, 10, 10);
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(mpeg + first, bytes));
+  EXPECT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
+  EXPECT_EQ(FilesIn(mpeg), std::vector<std::string>{first});
+}
+
+// The 13 bytes of a camera-control datagram as hex: command, session byte, code, channel, parameter 0.
+std::string PtzHex(const char* command, int session, const char* code, int channel) {
+  char text[40];
+  std::snprintf(text, sizeof text, "0000%s%02x%s%08x0000", command, session, code, channel);
+  return text;
+}
+
+TEST_F(korvex_Tools, CameraButtonsSendWhileHeldAndSwitchItemsFlip) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  const std::string started = rec_.Wait("stream-start");
+  ASSERT_NE(started, "");
+  const int session = std::atoi(Field(started, "session").c_str());
+  const int channel = std::atoi(Field(started, "ch").c_str());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "no floating bar";
+
+  // Press and release, with either mouse button: the press code, then the code + 0x30.
+  const struct {
+    int id;
+    const char* command;
+    const char* press;
+    const char* release;
+  } buttons[] = {
+      {floatids::kYunUpBtn, "1066", "e000", "e030"},      {floatids::kYunDownBtn, "1066", "e001", "e031"},
+      {floatids::kYunLeftBtn, "1066", "e002", "e032"},    {floatids::kYunRightBtn, "1066", "e003", "e033"},
+      {floatids::kZoom1Btn, "1067", "e000", "e030"},      {floatids::kZoom2Btn, "1067", "e001", "e031"},
+      {floatids::kLens2Btn, "1067", "e002", "e032"},      {floatids::kLens1Btn, "1067", "e003", "e033"},
+      {floatids::kLuminace1Btn, "1068", "e002", "e032"},  {floatids::kLuminace2Btn, "1068", "e003", "e033"},
+  };
+  bool right = false;
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    HWND button = BarButton(bar, b.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(IsEnabled(button));
+    const int mark = rec_.Mark();
+    MouseDown(button, 4, 4, right);
+    const std::string pressed = PtzHex(b.command, session, b.press, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + pressed, kWaitMs, mark), "") << pressed;
+    MouseUp(button, 4, 4, right);
+    const std::string released = PtzHex(b.command, session, b.release, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + released, kWaitMs, mark), "") << released;
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    EXPECT_EQ(rec_.Count("rx proto=udp len=13 from=" + std::to_string(mark)), 2);
+    right = !right;
+  }
+
+  // Sound off and on again through the player's volume.
+  EXPECT_EQ(PlayerQuery(first_, kCmdVolumeNow), 0);
+  HWND mute = BarButton(bar, floatids::kMuteBtn);
+  ASSERT_NE(mute, nullptr);
+  MouseClick(mute, 4, 4);
+  EXPECT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdVolumeNow) == -10000; }, kWaitMs));
+  MouseClick(mute, 4, 4);
+  EXPECT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdVolumeNow) == 0; }, kWaitMs));
+
+  // Switch item 3 of the bar's right-click menu: on, then off.
+  for (int state : {1, 0}) {
+    const std::string want = "ptz session=" + std::to_string(session) + " cmd=0x1069 switch=3 state=" +
+                             std::to_string(state);
+    const int mark = rec_.Mark();
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { MouseClick(bar, 60, 8, true); }, 2,
+        [&] { return rec_.Count(want + " from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+        << want;
+    char bytes[32];
+    std::snprintf(bytes, sizeof bytes, "00001069%02x03%02x%08x", session, state, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=11 hex=" + std::string(bytes), kWaitMs, mark), "") << bytes;
+  }
+  EXPECT_EQ(rec_.Count("violation"), 0);
+
+  // An idle window hides the bar.
+  HWND idle = WallWindow(4);
+  ASSERT_NE(idle, nullptr);
+  DoubleClick(idle, 40, 40);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(bar); }, kWaitMs));
+}
+
+TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
+  if (!rec_.Start("--transport udp --password 1234:1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "the bar shows for every live window";
+  const int mark = rec_.Mark();
+  for (int id : {floatids::kYunUpBtn, floatids::kYunDownBtn, floatids::kYunLeftBtn, floatids::kYunRightBtn,
+                 floatids::kZoom1Btn, floatids::kZoom2Btn, floatids::kLens1Btn, floatids::kLens2Btn,
+                 floatids::kLuminace1Btn, floatids::kLuminace2Btn}) {
+    HWND button = BarButton(bar, id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(IsEnabled(button)) << id;
+    MouseClick(button, 4, 4);
+  }
+  for (int id : std::initializer_list<int>{floatids::kRecordBtn, floatids::kSnapBtn, floatids::kFullScreenBtn,
+                                           floatids::kMuteBtn})
+    EXPECT_TRUE(IsEnabled(BarButton(bar, id))) << id;
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(500, [&] { return rec_.Count("ptz from=" + std::to_string(mark)) == 0; }));
 }
 
 }  // namespace
