@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/Floatids.h"
+#include "client/Keypadids.h"
 #include "client/Mainids.h"
 #include "media/common/framereader.h"
 #include "media/common/longtime.h"
@@ -850,6 +851,173 @@ TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
     EXPECT_TRUE(IsEnabled(BarButton(bar, id))) << id;
   ASSERT_TRUE(WaitForPostedTaken(main_));
   EXPECT_TRUE(HoldsFor(500, [&] { return rec_.Count("ptz from=" + std::to_string(mark)) == 0; }));
+}
+
+TEST_F(korvex_Tools, PresetBarStoresCallsAndCruises) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  const std::string started = rec_.Wait("stream-start");
+  ASSERT_NE(started, "");
+  const int session = std::atoi(Field(started, "session").c_str());
+  const int channel = std::atoi(Field(started, "ch").c_str());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr);
+  MouseClick(BarButton(bar, floatids::kImageBtn1), 3, 3);
+  WindowQuery pq;
+  pq.cls = "TFmPTZPresetBar";
+  pq.pid = app_.Pid();
+  HWND presets = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (HWND h : FindTopWindows(pq))
+          if (IsWindowVisible(h)) presets = h;
+        return presets != nullptr;
+      },
+      kWaitMs))
+      << "no preset bar";
+  // Docked at the bar's right edge and round.
+  RECT b, p;
+  ASSERT_TRUE(GetWindowRect(bar, &b) && GetWindowRect(presets, &p));
+  EXPECT_EQ(p.left, b.right);
+  EXPECT_EQ(p.top, b.top);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(presets, shape), ERROR);
+  RECT box{};
+  GetRgnBox(shape, &box);
+  // A circle of 90: its middle and edge midpoints are in, the corners out.
+  EXPECT_TRUE(PtInRegion(shape, 45, 45) && PtInRegion(shape, 45, 1) && PtInRegion(shape, 1, 45));
+  EXPECT_FALSE(PtInRegion(shape, 3, 3) || PtInRegion(shape, 86, 86) || PtInRegion(shape, 100, 45));
+  DeleteObject(shape);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_NEAR(box.right, 90, 1);
+  EXPECT_NEAR(box.bottom, 90, 1);
+
+  HWND point = BarButton(presets, presetids::kPoint);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(GetText(point), "0");
+  SendMessageA(point, EM_SETSEL, 0, -1);
+  TypeText(point, "12");
+  TypeText(point, "a.-");
+  EXPECT_EQ(GetText(point), "12") << "letters reached the number";
+  auto sent = [&](int id, const char* code, int param) {
+    const int mark = rec_.Mark();
+    MouseClick(BarButton(presets, id), 10, 10);
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "00001066%02x%s%08x%04x", session, code, channel, param);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + std::string(hex), kWaitMs, mark), "") << hex;
+  };
+  sent(presetids::kStoreBtn, "e00d", 12);
+  sent(presetids::kCallBtn, "e00e", 12);
+  // Emptied by backspaces: preset 0.
+  SendMessageA(point, EM_SETSEL, 2, 2);
+  TypeText(point, "\b\b");
+  EXPECT_EQ(GetText(point), "");
+  sent(presetids::kCallBtn, "e00e", 0);
+  // Both cruise buttons send the one cruise packet.
+  sent(presetids::kBeginCruiseBtn, "e006", 0);
+  sent(presetids::kEndCruiseBtn, "e006", 0);
+  EXPECT_EQ(rec_.Count("ptz cmd=0x1066 code=0xe006 param=0 action=cruise"), 2);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+
+  // The bar's close button hides both.
+  MouseClick(BarButton(bar, floatids::kCloseBtn), 3, 3);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(bar) && !IsWindowVisible(presets); }, kWaitMs));
+}
+
+// The codes of the keypad lines the simulator logged from `mark` on.
+std::vector<std::string> KeypadCodes(testsupport::Recsim& rec, int mark) {
+  std::vector<std::string> codes;
+  for (const std::string& line : rec.ControlList("log from=" + std::to_string(mark)))
+    if (line.find(" keypad ") != std::string::npos || line.rfind("keypad ", 0) == 0)
+      codes.push_back(Field(line, "code"));
+  return codes;
+}
+
+TEST_F(korvex_Tools, SplitKeypadSendsItsKeysOnTheAdministratorSession) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on"), "");
+  constexpr int kSplitRow = 5;
+  WindowQuery kq;
+  kq.cls = "TF_SplitMode";
+  kq.pid = app_.Pid();
+  auto openKeypad = [&] {
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    EXPECT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, kSplitRow,
+        [&] { return !FindTopWindows(kq).empty(); }, 300, 3, 8000));
+    HWND k = WaitForWindow(kq, kWaitMs);
+    if (k) WaitForActiveForm(main_, "TF_SplitMode", kWaitMs);
+    return k;
+  };
+  HWND keypad = openKeypad();
+  ASSERT_NE(keypad, nullptr);
+  EXPECT_EQ(GetText(keypad), English("ID_MAIN_SPLITMODE"));
+
+  // Typed keys, each case ended by "s" (six, 0xe02b) so that its codes are known to be in.
+  const struct {
+    const char* keys;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"0", {}},
+      {"+0", {"0xe090", "0xe020"}},
+      {".1", {"0xe090", "0xe021"}},
+      {"+f0", {"0xe090", "0xe02c"}},
+      {"n", {"0xe02a"}},
+      {"r5t", {"0xe02e", "0xe025", "0xe02d"}},
+      {"x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const int mark = rec_.Mark();
+    TypeText(keypad, std::string(c.keys) + "s");
+    ASSERT_NE(rec_.Wait("keypad code=0xe02b", kWaitMs, mark), "");
+    std::vector<std::string> want = c.codes;
+    want.push_back("0xe02b");
+    EXPECT_EQ(KeypadCodes(rec_, mark), want);
+  }
+  // Clicked keys: the same codes; "0" alone nothing.
+  int mark = rec_.Mark();
+  MouseClick(BarButton(keypad, splitids::kDigit0 + 9), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDigit0), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDot), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDigit0), 5, 5);
+  ASSERT_NE(rec_.Wait("keypad code=0xe020", kWaitMs, mark), "");
+  EXPECT_EQ(KeypadCodes(rec_, mark), (std::vector<std::string>{"0xe029", "0xe090", "0xe020"}));
+
+  // "e" and Enter close it, sending nothing.
+  mark = rec_.Mark();
+  TypeText(keypad, "e");
+  ASSERT_TRUE(WaitForWindowGone(keypad, kWaitMs));
+  keypad = openKeypad();
+  ASSERT_NE(keypad, nullptr);
+  TypeText(keypad, "\r");
+  ASSERT_TRUE(WaitForWindowGone(keypad, kWaitMs));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(KeypadCodes(rec_, mark).empty());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
+  if (!rec_.Start("--transport udp --password 1234:1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on"), "");
+  ASSERT_TRUE(Sync(main_));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteConfigBtn));
+  HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+  ASSERT_NE(menu, nullptr);
+  ChoosePopupMenuItem(menu, 5, 300);
+  WindowQuery kq;
+  kq.cls = "TF_SplitMode";
+  kq.pid = app_.Pid();
+  EXPECT_TRUE(HoldsFor(1000, [&] { return FindTopWindows(kq).empty(); })) << "the keypad opened at level 1";
+  CloseMenus();
 }
 
 }  // namespace
