@@ -1020,4 +1020,120 @@ TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
   CloseMenus();
 }
 
+// kxmailbox with these arguments, to its end; its exit code (-1 when it did not end).
+int Mailbox(const std::string& args) {
+  guidriver::Process p = guidriver::Process::Start(OwnFolder() + "kxmailbox.exe", args);
+  DWORD code = 0;
+  if (!p.Valid() || !p.WaitExit(90000, &code)) return -1;
+  return static_cast<int>(code);
+}
+
+TEST_F(korvex_Tools, MailboxOpensAndClosesViewsByKey) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  HWND wall[4];
+  for (int k = 0; k < 4; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(wall[0], "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(wall[1], "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[0]) && ShowsColourBars(wall[1]); }, 30000));
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port()) + " --password 1234";
+
+  // Two opens under key 5 land in the first idle windows, 3 and 4.
+  ASSERT_EQ(Mailbox("monitor open --key 5 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000)) << "no view in window 3";
+  ASSERT_EQ(Mailbox("monitor open --key 5 --channel 0" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[3]); }, 30000)) << "no view in window 4";
+  EXPECT_EQ(rec_.Count("stream-start"), 4);
+
+  // A close of key 5 closes the first of them only.
+  int mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor close --key 5"), 0);
+  EXPECT_NE(rec_.Wait("stream-stop ch=1", kWaitMs, mark), "");
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]); }, kWaitMs));
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 1);
+
+  // A mapping shorter than the block: the open written into it does not run.
+  // (Wine gives the mapping a whole page, so there the bytes past 40 read as
+  // zeros, a close of key 0, which no window has yet.)
+  mark = rec_.Mark();
+  EXPECT_EQ(Mailbox("monitor open --short --key 9 --channel 1" + to), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] {
+    return rec_.Count("login from=" + std::to_string(mark)) == 0 &&
+           rec_.Count("stream-stop from=" + std::to_string(mark)) == 0;
+  })) << "the short block ran";
+
+  // Key 0 in the freed window: a message without its block must not close it.
+  ASSERT_EQ(Mailbox("monitor open --key 0 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000)) << "no view in window 3 again";
+  mark = rec_.Mark();
+  EXPECT_EQ(Mailbox("monitor all --no-mapping"), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) == 0; }))
+      << "a message without a block closed a window";
+  EXPECT_TRUE(ShowsColourBars(wall[2]) && ShowsColourBars(wall[3]));
+
+  // Any other command closes every window opened by key, and only those.
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor 7"), 0);
+  EXPECT_NE(rec_.Wait("stream-stop", kWaitMs, mark), "");
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]) && !ShowsColourBars(wall[3]); }, kWaitMs));
+  EXPECT_TRUE(ShowsColourBars(wall[0]) && ShowsColourBars(wall[1]));
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 2);
+  EXPECT_TRUE(app_.Running());
+}
+
+TEST_F(korvex_Tools, MailboxSwitchGoesOnTheOperatorsSessionOrALoginOfItsOwn) {
+  if (!rec_.Start("--transport udp --password 1234")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port());
+
+  // Nobody logged in: a login of its own, the 6 bytes, and the connection closed.
+  ASSERT_EQ(Mailbox("switch --password 1234 --switch 3 --state 1" + to), 0);
+  const std::string own = rec_.Wait("switch switch=3 state=1");
+  ASSERT_NE(own, "");
+  const std::string session = Field(own, "session");
+  EXPECT_NE(rec_.Wait("rx proto=tcp session=" + session + " cmd=0x1140 len=6 hex=000011400301"), "");
+  EXPECT_NE(rec_.Wait("disconnect session=" + session), "");
+  EXPECT_FALSE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the mailbox's login became the operator's";
+
+  // The operator's recorder: on the operator's session, which stays.
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  const std::string admin = Field(rec_.Wait("reports on"), "session");
+  ASSERT_NE(admin, "");
+  int mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("switch --password 1234 --switch 2 --state 0" + to), 0);
+  EXPECT_NE(rec_.Wait("switch session=" + admin + " switch=2 state=0", kWaitMs, mark), "");
+  EXPECT_EQ(rec_.Count("login from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(mark)), 0);
+
+  // Another address of the same recorder while logged in: a login of its own;
+  // refused, it sends nothing and the operator stays logged in.
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("switch --password 9999 --switch 1 --state 1 --host localhost --port " +
+                    std::to_string(rec_.port())),
+            0);
+  EXPECT_NE(rec_.Wait("login result=refused", kWaitMs, mark), "");
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(rec_.Count("switch from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("reports off from=" + std::to_string(mark)), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+  EXPECT_TRUE(MessageBoxGone());
+
+  // Unterminated fields: cut at 31 bytes, the host is no address and the
+  // operator sees the connection error.
+  mark = rec_.Mark();
+  guidriver::Process p = guidriver::Process::Start(
+      OwnFolder() + "kxmailbox.exe", "switch --unterminated --password 1234 --switch 1 --state 1 --host 127.0.0.1");
+  ASSERT_TRUE(p.Valid());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M93", "IDM_TITLE_ERROR", {"OK"}));
+  DWORD code = 1;
+  EXPECT_TRUE(p.WaitExit(kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(rec_.Count("switch from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+}
+
 }  // namespace
