@@ -1081,6 +1081,24 @@ TEST_F(korvex_Tools, MailboxOpensAndClosesViewsByKey) {
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]) && !ShowsColourBars(wall[3]); }, kWaitMs));
   EXPECT_TRUE(ShowsColourBars(wall[0]) && ShowsColourBars(wall[1]));
   EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 2);
+
+  // A window the operator disconnects leaves the index: a later close of its
+  // key does not touch the view opened there since.
+  ASSERT_EQ(Mailbox("monitor open --key 8 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000));
+  mark = rec_.Mark();
+  ASSERT_TRUE(ChooseFromPopupMenu(
+      app_.Pid(), [&] { MouseClick(wall[2], 30, 30, true); }, 1,
+      [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+      << "no disconnect from the window menu";
+  ASSERT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]); }, kWaitMs));
+  ASSERT_EQ(Mailbox("monitor open --key 9 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000));
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor close --key 8"), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) == 0; }))
+      << "the close of a disconnected key closed another view";
   EXPECT_TRUE(app_.Running());
 }
 
