@@ -243,7 +243,7 @@ class korvex_Tools : public KorvexSession {
     WindowQuery q;
     q.title = English("ID_THIRDSOFT_C");
     q.pid = app_.Pid();
-    return WaitForWindow(q, kWaitMs);
+    return WaitForWindow(q, 3 * kWaitMs);
   }
 
   void ChooseFile(HWND chooser, const std::string& path) {
@@ -420,11 +420,12 @@ TEST_F(korvex_Tools, OverlayAndVideoStandardFollowTheBook) {
   ASSERT_NO_FATAL_FAILURE(Close(version, settingsids::kReturn));
 }
 
-TEST_F(korvex_Tools, DISABLED_OperatorsProgramStartsOrIsChosen) {
+TEST_F(korvex_Tools, OperatorsProgramStartsOrIsChosen) {
   ASSERT_TRUE(folder_.Ok());
   const std::string tool = ToolProgram("Tool.exe");
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + tool + "\"")));
   // A stored program that starts: no dialog.
+  SCOPED_TRACE("stored program");
   ChooseLocal(kThirdSoftItem, -1, [&] { return ToolRunning(); });
   ASSERT_NE(WaitForStartedTool(), nullptr);
   WindowQuery chooser;
@@ -438,7 +439,11 @@ TEST_F(korvex_Tools, DISABLED_OperatorsProgramStartsOrIsChosen) {
   if (app_.Running()) app_.Kill();
   const std::string missing = folder_.Path() + "Gone\\Missing.exe";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + missing + "\"")));
-  ChooseLocal(kThirdSoftItem, -1, [&] { return !FindTopWindows(chooser).empty(); });
+  SCOPED_TRACE("failing program");
+  // The platform's file dialog can take many seconds to come up under wine;
+  // the main window turning disabled already tells that the choice was taken.
+  ChooseLocal(kThirdSoftItem, -1,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
   HWND dlg = WaitForProgramChooser();
   ASSERT_NE(dlg, nullptr);
   ASSERT_TRUE(WriteFile(folder_.Path() + "Empty.exe", ""));
