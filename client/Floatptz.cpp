@@ -26,33 +26,29 @@ bool IsLive(const _CHANNEL_INFO& c) { return c.mode == 1 || c.mode == 3 || c.mod
 }  // namespace
 
 void TFloat::CreateCameraControls() {
-  const struct {
-    TfcImageBtn** field;
-    int id, x, y, w, h;
-    const char* label;
-    const char* hint;
-    const char* hintId;
-    TColor face;
-  } buttons[] = {
-      {&fcFullScreenBtn, floatids::kFullScreenBtn, 191, 48, 24, 24, "[ ]", "Full screen", "ID_FLOAT_FULLSCREEN_BH",
-       kToolFace},
-      {&fcMuteBtn, floatids::kMuteBtn, 103, 81, 20, 11, "", "Sound off", "ID_FLOAT_MUTE_BH", kToolFace},
-      {&fcLuminace1Btn, floatids::kLuminace1Btn, 171, 81, 20, 11, "", "", nullptr, kCameraFace},
-      {&fcLuminace2Btn, floatids::kLuminace2Btn, 194, 81, 20, 11, "", "", nullptr, kCameraFace},
-      {&fcImageBtn1, floatids::kImageBtn1, 224, 81, 14, 11, "", "", nullptr, kToolFace},
-      {&fcYunUpBtn, floatids::kYunUpBtn, 232, 0, 74, 20, "^", "Up", nullptr, kCameraFace},
-      {&fcYunDownBtn, floatids::kYunDownBtn, 230, 74, 74, 19, "v", "Down", nullptr, kCameraFace},
-      {&fcYunLeftBtn, floatids::kYunLeftBtn, 222, 20, 18, 54, "<", "Left", nullptr, kCameraFace},
-      {&fcYunRightBtn, floatids::kYunRightBtn, 296, 20, 19, 54, ">", "Right", nullptr, kCameraFace},
-      {&fcZoom1Btn, floatids::kZoom1Btn, 240, 20, 28, 27, "Z+", "Zoom in", "ID_FLOAT_ZOOM1_BH", kCameraFace},
-      {&fcZoom2Btn, floatids::kZoom2Btn, 268, 47, 28, 27, "Z-", "Zoom out", "ID_FLOAT_ZOOM2_BH", kCameraFace},
-      {&fcLens1Btn, floatids::kLens1Btn, 268, 20, 28, 27, "F+", "Focus in", "ID_FLOAT_LENS1_BH", kCameraFace},
-      {&fcLens2Btn, floatids::kLens2Btn, 240, 47, 28, 27, "F-", "Focus out", "ID_FLOAT_LENS2_BH", kCameraFace},
-  };
-  for (const auto& b : buttons) {
-    *b.field = ui::Make<TfcImageBtn>(this, {this, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
-    glyphs::SetButtonImages(*b.field, b.w, b.h, b.label, b.face);
-  }
+  glyphs::MakeImageButtons(
+      this,
+      {
+          {&fcFullScreenBtn, floatids::kFullScreenBtn, 191, 48, 24, 24, "[ ]", "Full screen", "ID_FLOAT_FULLSCREEN_BH"},
+          {&fcMuteBtn, floatids::kMuteBtn, 103, 81, 20, 11, "", "Sound off", "ID_FLOAT_MUTE_BH"},
+          {&fcImageBtn1, floatids::kImageBtn1, 224, 81, 14, 11, "", "", nullptr},
+      },
+      kToolFace);
+  glyphs::MakeImageButtons(
+      this,
+      {
+          {&fcLuminace1Btn, floatids::kLuminace1Btn, 171, 81, 20, 11, "", "", nullptr},
+          {&fcLuminace2Btn, floatids::kLuminace2Btn, 194, 81, 20, 11, "", "", nullptr},
+          {&fcYunUpBtn, floatids::kYunUpBtn, 232, 0, 74, 20, "^", "Up", nullptr},
+          {&fcYunDownBtn, floatids::kYunDownBtn, 230, 74, 74, 19, "v", "Down", nullptr},
+          {&fcYunLeftBtn, floatids::kYunLeftBtn, 222, 20, 18, 54, "<", "Left", nullptr},
+          {&fcYunRightBtn, floatids::kYunRightBtn, 296, 20, 19, 54, ">", "Right", nullptr},
+          {&fcZoom1Btn, floatids::kZoom1Btn, 240, 20, 28, 27, "Z+", "Zoom in", "ID_FLOAT_ZOOM1_BH"},
+          {&fcZoom2Btn, floatids::kZoom2Btn, 268, 47, 28, 27, "Z-", "Zoom out", "ID_FLOAT_ZOOM2_BH"},
+          {&fcLens1Btn, floatids::kLens1Btn, 268, 20, 28, 27, "F+", "Focus in", "ID_FLOAT_LENS1_BH"},
+          {&fcLens2Btn, floatids::kLens2Btn, 240, 47, 28, 27, "F-", "Focus out", "ID_FLOAT_LENS2_BH"},
+      },
+      kCameraFace);
   fcFullScreenBtn->OnClick = [](TObject*) { ToggleFullScreen(FocusWindow); };
   fcMuteBtn->GroupIndex = 100;
   fcMuteBtn->AllowAllUp = true;

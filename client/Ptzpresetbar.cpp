@@ -21,23 +21,17 @@ TFmPTZPresetBar::TFmPTZPresetBar(TComponent* AOwner) : TForm(AOwner, "TFmPTZPres
   SetColor(RGBColor(40, 44, 56));
   // A round window: the circle of the rectangle (0, 0)-(90, 90).
   SetRegion(CreateEllipticRgn(0, 0, 90, 90));
-  const struct {
-    TfcImageBtn** field;
-    int id, x, y, w, h;
-    const char* label;
-    const char* hint;
-    const char* hintId;
-  } buttons[] = {
-      {&fcYunUpBtn, presetids::kStoreBtn, 8, 0, 74, 33, "Set", "Store preset", "ID_FLOAT_PTZPRESET_SET"},
-      {&fcYunDownBtn, presetids::kCallBtn, 7, 61, 74, 33, "Go", "Go to preset", "ID_FLOAT_PTZPRESET_CALL"},
-      {&fcYunLeftBtn, presetids::kBeginCruiseBtn, 0, 33, 24, 28, "C", "Begin cruise",
-       "ID_FLOAT_PTZPRESET_BEGINCRUISE"},
-      {&fcYunRightBtn, presetids::kEndCruiseBtn, 66, 33, 24, 28, "E", "End cruise", "ID_FLOAT_PTZPRESET_ENDCRUISE"},
-  };
-  for (const auto& b : buttons) {
-    *b.field = ui::Make<TfcImageBtn>(this, {this, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
-    glyphs::SetButtonImages(*b.field, b.w, b.h, b.label, kFace);
-  }
+  glyphs::MakeImageButtons(
+      this,
+      {
+          {&fcYunUpBtn, presetids::kStoreBtn, 8, 0, 74, 33, "Set", "Store preset", "ID_FLOAT_PTZPRESET_SET"},
+          {&fcYunDownBtn, presetids::kCallBtn, 7, 61, 74, 33, "Go", "Go to preset", "ID_FLOAT_PTZPRESET_CALL"},
+          {&fcYunLeftBtn, presetids::kBeginCruiseBtn, 0, 33, 24, 28, "C", "Begin cruise",
+           "ID_FLOAT_PTZPRESET_BEGINCRUISE"},
+          {&fcYunRightBtn, presetids::kEndCruiseBtn, 66, 33, 24, 28, "E", "End cruise",
+           "ID_FLOAT_PTZPRESET_ENDCRUISE"},
+      },
+      kFace);
   EdtPoint = ui::Make<TKpEdit>(this, {this, 26, 36, 38, 21, "0", nullptr, presetids::kPoint});
   EdtPoint->SetColor(kSkyBlue);
   EdtPoint->SetMaxLength(3);
