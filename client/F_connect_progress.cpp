@@ -113,7 +113,7 @@ void TConnectProgress::Arrived(TSessionResult& r) {
   waiting_ = false;
   const int type = AdminMode ? proto::kLoginAdmin : LoginType;
   const int outcome = !r.connected ? 2 : r.login.result == 1 ? 0 : r.login.result == 0 ? 1 : 2;
-  if (outcome != 2) ApplyLogin(type, Window, r.login, &ErrorText);
+  if (outcome != 2 && !OwnSession) ApplyLogin(type, Window, r.login, &ErrorText);
   if (outcome == 0) {
     Succeeded = true;
     Outcome = std::make_unique<TSessionResult>(std::move(r));

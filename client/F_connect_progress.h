@@ -38,6 +38,9 @@ class TConnectProgress : public TForm {
   // A live channel connect: the worker also opens this channel's stream (-1: no stream).
   int StreamChannel = -1;
   bool AdminMode = false;
+  // An administrator login on a socket of its own (the switch mailbox): its
+  // answer leaves the operator's session, level and stored records alone.
+  bool OwnSession = false;
 
   // Read by the caller.
   bool Cancelled = false;

@@ -38,14 +38,17 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
       {&fcNextBtn, floatids::kNextBtn, 170, 48, 24, 24, ">|", "Next file", "ID_FLOAT_NEXT_BH"},
       {&fcCloseBtn, floatids::kCloseBtn, 56, 81, 20, 11, "", "Close", "ID_FLOAT_CLOSE_BH"},
       {&fcSnapBtn, floatids::kSnapBtn, 79, 81, 20, 11, "", "Snapshot", "ID_FLOAT_SNAP_BH"},
-      {&fcRecordBtn, floatids::kRecordBtn, 200, 48, 24, 24, "R", "Record", "ID_FLOAT_RECORD_BH"},
+      {&fcRecordBtn, floatids::kRecordBtn, 13, 50, 33, 33, "R", "Record", "ID_FLOAT_RECORD_BH"},
   };
   for (const auto& b : buttons) {
     *b.field = ui::Make<TfcImageBtn>(this, {this, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
     glyphs::SetButtonImages(*b.field, b.w, b.h, b.label, kButtonFace);
   }
   // The play and pause hints follow the playback state.
-  Texts.AfterLoad = [this] { ApplyStateHints(); };
+  Texts.AfterLoad = [this] {
+    ApplyStateHints();
+    ApplySwitchNames();
+  };
   for (TfcImageBtn* b : {fcPlayBtn, fcPauseBtn, fcStopBtn, fcPreviewBtn, fcSpeedBtn, fcNextBtn}) b->SetEnabled(false);
   TrackBar = new TTrackBar(this);
   TrackBar->SetCtlId(floatids::kTrackBar);
@@ -71,6 +74,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   fcRecordBtn->OnClick = [](TObject*) { ToggleRecording(FocusWindow); };
   TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
   TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
+  CreateCameraControls();
   OnActivate = [this](TObject* s) {
     Texts.Load();
     TmUpdateTrackbarTimer(s);
@@ -144,6 +148,7 @@ void ShowFloatBar(int w) {
   Float->fcCloseBtn->SetEnabled(true);
   Float->fcSnapBtn->SetEnabled(true);
   Float->fcRecordBtn->SetDown(Recording(w));
+  Float->ApplyCameraLook(w);
   struct Look {
     bool play, pause, stop, preview, speed, next, track;
   };

@@ -1,6 +1,8 @@
 // The floating control bar over the video wall. It acts on the focused video
 // window; here it carries the remote playback controls and its close button.
 #pragma once
+#include <cstdint>
+
 #include "client/Floatids.h"
 #include "ui/ui.h"
 
@@ -39,6 +41,31 @@ class TFloat : public TForm {
   void TrackBarChange(TObject* Sender);
   void TmUpdateTrackbarTimer(TObject* Sender);
 
+  // Full screen, sound, the preset bar's button, camera control and the
+  // camera's switch menu (Floatptz.cpp).
+  TfcImageBtn* fcFullScreenBtn;
+  TfcImageBtn* fcMuteBtn;  // down while the focused window is muted
+  TfcImageBtn* fcLuminace1Btn;
+  TfcImageBtn* fcLuminace2Btn;
+  TfcImageBtn* fcImageBtn1;
+  TfcImageBtn* fcYunUpBtn;
+  TfcImageBtn* fcYunDownBtn;
+  TfcImageBtn* fcYunLeftBtn;
+  TfcImageBtn* fcYunRightBtn;
+  TfcImageBtn* fcZoom1Btn;
+  TfcImageBtn* fcZoom2Btn;
+  TfcImageBtn* fcLens1Btn;
+  TfcImageBtn* fcLens2Btn;
+  TPopupMenu* PopupMenu;
+  TMenuItem* MnuYun[5];
+  void CreateCameraControls();
+  // The controls of the live columns for window w, as ShowFloatBar opens the bar.
+  void ApplyCameraLook(int w);
+  // Switch captions: the texts, then the recorder's names from "SwitchName.ini".
+  void ApplySwitchNames();
+  void fcImageBtn1Click(TObject* Sender);
+  void MnuYun1Click(TObject* Sender);
+
  private:
   bool settingPosition_ = false;
 };
@@ -49,3 +76,11 @@ extern TFloat* Float;
 void ShowFloatBar(int w);
 // Jumps window w's remote playback to the slider's position.
 void SeekFromTrackBar(TTrackBar* slider, int w);
+// Silences window w's sound (on) or gives it back.
+void SetWindowMute(int w, bool on);
+// A camera-control datagram for w: group 0 pan and tilt, 1 lens, 2 picture.
+void SendPtz(int w, int group, int code);
+// A preset datagram (pan and tilt command) for w with its parameter.
+void SendPtzPreset(int w, int code, int param);
+// Writes w's session byte into byte 4 of the 11-byte packet and sends it on w's datagram socket.
+void SendWindowPacket(uint8_t packet[11], int w);

@@ -82,6 +82,13 @@ void SetButtonImages(TfcImageBtn* btn, int w, int h, const std::string& label, T
   btn->SetImage(&up);
 }
 
+void MakeImageButtons(TForm* form, std::initializer_list<ImageButtonPlace> places, TColor face) {
+  for (const ImageButtonPlace& b : places) {
+    *b.field = ui::Make<TfcImageBtn>(form, {form, b.x, b.y, 0, 0, "", nullptr, b.id, b.hint, b.hintId});
+    SetButtonImages(*b.field, b.w, b.h, b.label, face);
+  }
+}
+
 void SetPowerImages(TfcImageBtn* btn, int w, int h) {
   TBitmap up, down, hot;
   DrawPowerButton(up, w, h, Look::Up);

@@ -14,6 +14,7 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/Livesession.h"
+#include "client/Mailbox.h"
 #include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
@@ -186,6 +187,16 @@ void TMainForm::InstallMessageHandlers() {
   });
   SetMessageHandler(WM_SNAPSHOT, [](TMessage& m) {
     OnSnapshotRequest(m.WParam);
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_MONITOR_COMMAND, [](TMessage& m) {
+    ReadMonitorCommand();
+    m.Result = 0;
+    return true;
+  });
+  SetMessageHandler(WM_SWITCH_COMMAND, [](TMessage& m) {
+    ReadSwitchCommand();
     m.Result = 0;
     return true;
   });

@@ -8,6 +8,7 @@
 #include "client/F_system_switch.h"
 #include "client/F_web_upgrade.h"
 #include "client/Main.h"
+#include "client/Splitmode.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 #include "recorder/proto/switches.h"
@@ -19,6 +20,7 @@ void TMainForm::BindRecorderStateHandlers() {
   MnuRemoteRecord->OnClick = [this](TObject* s) { MnuRemoteRecordClick(s); };
   RemoteUpdateBtn->OnClick = [this](TObject* s) { RemoteUpdateBtnClick(s); };
   MnuWEBUpgrade->OnClick = [this](TObject* s) { MnuWEBUpgradeClick(s); };
+  MnuSplitMode->OnClick = [this](TObject*) { ShowSplitKeypad(this); };
 }
 
 void TMainForm::RemoteUpdateBtnClick(TObject*) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "client/Mailbox.h"
 #include "client/Down.h"
 #include "client/F_admin_connect.h"
 #include "client/F_host_set.h"
@@ -222,7 +223,9 @@ void TMainForm::ConnectClick(TObject*) {
 }
 
 void TMainForm::DisconnectClick(TObject*) {
-  // The command mailboxes' window index is cleared here once they exist.
+  // A window the mailbox opened under a key leaves the mailbox's index.
+  const int key = FindKeyByWindow(FocusWindow);
+  if (key > 0) RemoveKey(key);
   DisconnectWindow(FocusWindow);
 }
 

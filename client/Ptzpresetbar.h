@@ -1,10 +1,24 @@
-// PTZ presets.
+// The round preset bar docked at the floating bar's right edge: stores and
+// calls numbered camera presets of the focused window and starts or ends the
+// camera's cruise.
 #pragma once
-#include "client/Placeholder.h"
+#include "client/Keypadids.h"
+#include "client/controls/Kpedit.h"
+#include "ui/ui.h"
 
-class TFmPTZPresetBar : public TPlaceholderForm {
+class TFmPTZPresetBar : public TForm {
  public:
-  explicit TFmPTZPresetBar(TComponent* AOwner) : TPlaceholderForm(AOwner, "TFmPTZPresetBar", "PTZ presets") {}
+  explicit TFmPTZPresetBar(TComponent* AOwner);
+
+  TfcImageBtn* fcYunUpBtn;     // store
+  TfcImageBtn* fcYunDownBtn;   // call
+  TfcImageBtn* fcYunLeftBtn;   // begin cruise
+  TfcImageBtn* fcYunRightBtn;  // end cruise
+  TKpEdit* EdtPoint;
+
+  // The number in EdtPoint; 0 when empty or not a number.
+  int PresetNumber() const;
+
 };
 
 inline TFmPTZPresetBar* FmPTZPresetBar = nullptr;

@@ -66,4 +66,30 @@ const CommandRule* CommandRules(size_t* count) {
     return kRules;
 }
 
+namespace {
+
+// Press codes; a release is the press code + 0x30.
+constexpr PtzCodeRule kPtzCodes[] = {
+    {0x1066, 0xE000, "tilt-up"},        {0x1066, 0xE030, "tilt-up-end"},
+    {0x1066, 0xE001, "tilt-down"},      {0x1066, 0xE031, "tilt-down-end"},
+    {0x1066, 0xE002, "pan-left"},       {0x1066, 0xE032, "pan-left-end"},
+    {0x1066, 0xE003, "pan-right"},      {0x1066, 0xE033, "pan-right-end"},
+    {0x1066, 0xE006, "cruise"},         {0x1066, 0xE00D, "preset-set"},
+    {0x1066, 0xE00E, "preset-call"},
+    {0x1067, 0xE000, "zoom-in"},        {0x1067, 0xE030, "zoom-in-end"},
+    {0x1067, 0xE001, "zoom-out"},       {0x1067, 0xE031, "zoom-out-end"},
+    {0x1067, 0xE002, "focus-minus"},    {0x1067, 0xE032, "focus-minus-end"},
+    {0x1067, 0xE003, "focus-plus"},     {0x1067, 0xE033, "focus-plus-end"},
+    {0x1068, 0xE002, "luminance-down"}, {0x1068, 0xE032, "luminance-down-end"},
+    {0x1068, 0xE003, "luminance-up"},   {0x1068, 0xE033, "luminance-up-end"},
+};
+
+}  // namespace
+
+const PtzCodeRule* FindPtzCodeRule(uint16_t command, uint16_t code) {
+    for (const PtzCodeRule& r : kPtzCodes)
+        if (r.command == command && r.code == code) return &r;
+    return nullptr;
+}
+
 }  // namespace sim

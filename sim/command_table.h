@@ -27,4 +27,16 @@ const CommandRule* FindCommandRule(uint16_t code);
 // Every rule, in code order (the keypad range as one row per key).
 const CommandRule* CommandRules(size_t* count);
 
+// A camera-control code the recorder acts on under one of the datagram
+// commands 0x1066 (pan and tilt, presets, cruise), 0x1067 (lens) and 0x1068
+// (picture); `action` names it in the log.
+struct PtzCodeRule {
+    uint16_t command;
+    uint16_t code;
+    const char* action;
+};
+
+// The rule for that pair; null when the recorder does not know the code there.
+const PtzCodeRule* FindPtzCodeRule(uint16_t command, uint16_t code);
+
 }  // namespace sim

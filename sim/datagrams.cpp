@@ -378,12 +378,13 @@ void Server::HandlePtz(const uint8_t* data, size_t n, const simnet::Endpoint& fr
         proto::PTZPACKET p;
         proto::DecodePtzPacket(data, n, &p);
         channel = p.channel;
-        if (!proto::IsKnownPtzCode(h.command, p.code))
-            Violation("udp", from, session, h.command, "code got=" + Hex16(p.code));
-        bool preset = p.code == proto::kPtzPresetSet || p.code == proto::kPtzPresetCall;
+        const PtzCodeRule* rule = FindPtzCodeRule(h.command, p.code);
+        if (!rule) Violation("udp", from, session, h.command, "code got=" + Hex16(p.code));
+        bool preset = p.code == 0xE00D || p.code == 0xE00E;
         if (!preset && p.param != 0)
             Violation("udp", from, session, h.command, "param got=" + std::to_string(p.param));
-        fields = " code=" + Hex16(p.code) + " param=" + std::to_string(p.param);
+        fields = " code=" + Hex16(p.code) + " param=" + std::to_string(p.param) +
+                 " action=" + (rule ? rule->action : "-");
     }
     std::lock_guard<std::mutex> lock(mutex_);
     std::shared_ptr<Session> s = FindSession(session);

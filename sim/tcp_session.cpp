@@ -443,6 +443,7 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
                       " name=" + proto::CommandName(command));
             return true;
         }
+        log_->Add("keypad session=" + std::to_string(s->id) + " code=" + Hex16(command));
         break;
     }
     if (reply_code == 0) return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/Floatids.h"
+#include "client/Keypadids.h"
 #include "client/Mainids.h"
 #include "media/common/framereader.h"
 #include "media/common/longtime.h"
@@ -83,8 +84,35 @@ class korvex_Tools : public KorvexSession {
   }
 
   // Window 1 live on the book's first channel, through its menu and the connect dialog.
-  void ConnectWindowOne() {
-    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+  void ConnectWindowOne() { ConnectWindow(first_, "Door"); }
+
+  // Wall window k (0-based) of the nine-window wall.
+  HWND WallWindow(int k) {
+    RECT pc;
+    GetClientRect(panel_, &pc);
+    ChildQuery wq;
+    wq.cls = "YarrowVideoWindow";
+    for (HWND h : FindChildren(panel_, wq)) {
+      RECT r;
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+      if (IsWindowVisible(h) && r.left == (k % 3) * pc.right / 3 && r.top == (k / 3) * pc.bottom / 3) return h;
+    }
+    return nullptr;
+  }
+
+  // A wall window live on a channel of "Gate", through its menu and the connect dialog.
+  void ConnectWindow(HWND window, const char* channel) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+    WindowQuery dq;
+    dq.cls = "TMonitorConnect";
+    dq.pid = app_.Pid();
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
+        8000))
+        << "no connect dialog from the window menu";
     HWND dlg = WaitForForm("TMonitorConnect");
     ASSERT_NE(dlg, nullptr);
     ChildQuery cb;
@@ -99,7 +127,7 @@ class korvex_Tools : public KorvexSession {
     for (HWND list : lists) {
       if (ComboItems(list) != std::vector<std::string>{"Gate"}) {
         ASSERT_TRUE(WaitUntil([&] { return ComboItems(list).size() == 2; }, kWaitMs));
-        ASSERT_TRUE(SelectComboText(list, "Door"));
+        ASSERT_TRUE(SelectComboText(list, channel));
       }
     }
     ChildQuery ed;
@@ -215,7 +243,7 @@ class korvex_Tools : public KorvexSession {
     WindowQuery q;
     q.title = English("ID_THIRDSOFT_C");
     q.pid = app_.Pid();
-    return WaitForWindow(q, kWaitMs);
+    return WaitForWindow(q, 3 * kWaitMs);
   }
 
   void ChooseFile(HWND chooser, const std::string& path) {
@@ -392,11 +420,12 @@ TEST_F(korvex_Tools, OverlayAndVideoStandardFollowTheBook) {
   ASSERT_NO_FATAL_FAILURE(Close(version, settingsids::kReturn));
 }
 
-TEST_F(korvex_Tools, DISABLED_OperatorsProgramStartsOrIsChosen) {
+TEST_F(korvex_Tools, OperatorsProgramStartsOrIsChosen) {
   ASSERT_TRUE(folder_.Ok());
   const std::string tool = ToolProgram("Tool.exe");
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + tool + "\"")));
   // A stored program that starts: no dialog.
+  SCOPED_TRACE("stored program");
   ChooseLocal(kThirdSoftItem, -1, [&] { return ToolRunning(); });
   ASSERT_NE(WaitForStartedTool(), nullptr);
   WindowQuery chooser;
@@ -410,7 +439,11 @@ TEST_F(korvex_Tools, DISABLED_OperatorsProgramStartsOrIsChosen) {
   if (app_.Running()) app_.Kill();
   const std::string missing = folder_.Path() + "Gone\\Missing.exe";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" ThirdSoft=\"" + missing + "\"")));
-  ChooseLocal(kThirdSoftItem, -1, [&] { return !FindTopWindows(chooser).empty(); });
+  SCOPED_TRACE("failing program");
+  // The platform's file dialog can take many seconds to come up under wine;
+  // the main window turning disabled already tells that the choice was taken.
+  ChooseLocal(kThirdSoftItem, -1,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
   HWND dlg = WaitForProgramChooser();
   ASSERT_NE(dlg, nullptr);
   ASSERT_TRUE(WriteFile(folder_.Path() + "Empty.exe", ""));
@@ -610,6 +643,520 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light changed";
+}
+
+// The floating bar opened over a wall window by a double click.
+HWND OpenBarOver(HWND window, HWND main) {
+  DoubleClick(window, 40, 40);
+  WaitForPostedTaken(main);
+  WindowQuery q;
+  q.cls = "TFloat";
+  q.pid = ProcessOf(main);
+  return WaitForWindow(q, kWaitMs);
+}
+
+HWND BarButton(HWND bar, int id) {
+  ChildQuery q;
+  q.id = id;
+  return FindChild(bar, q);
+}
+
+// The wall windows the panel shows.
+int ShownWallWindows(HWND panel) {
+  ChildQuery wq;
+  wq.cls = "YarrowVideoWindow";
+  int n = 0;
+  for (HWND h : FindChildren(panel, wq)) n += IsWindowVisible(h) ? 1 : 0;
+  return n;
+}
+
+TEST_F(korvex_Tools, FullScreenFromTheBarAndBackToTheSixWindows) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kSplit6Btn));
+  ASSERT_TRUE(WaitUntil([&] { return ShownWallWindows(panel_) == 6; }, kWaitMs)) << ShownWallWindows(panel_);
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "no floating bar";
+  HWND full = BarButton(bar, floatids::kFullScreenBtn);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(IsEnabled(full));
+
+  // The window leaves the wall and covers the screen, still showing its picture.
+  MouseClick(full, 5, 5);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  auto coversScreen = [&] {
+    RECT r;
+    return GetParent(first_) != panel_ && GetWindowRect(first_, &r) && r.left == 0 && r.top == 0 && r.right == sw &&
+           r.bottom == sh;
+  };
+  ASSERT_TRUE(WaitUntil(coversScreen, kWaitMs)) << "not full screen";
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, kWaitMs));
+
+  // The same button brings the six windows back, the first in its cell.
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  MouseClick(full, 5, 5);
+  ASSERT_TRUE(WaitUntil([&] { return GetParent(first_) == panel_ && ShownWallWindows(panel_) == 6; }, kWaitMs))
+      << ShownWallWindows(panel_);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(first_, &r));
+  MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  RECT pc;
+  GetClientRect(panel_, &pc);
+  EXPECT_LT(r.right - r.left, pc.right);
+}
+
+TEST_F(korvex_Tools, ASecondStartOfARecordingWindowCreatesNothing) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  HWND second = WallWindow(1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(first_, "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(second, "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_) && ShowsColourBars(second); }, 30000))
+      << "no live pictures";
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr);
+  HWND record = BarButton(bar, floatids::kRecordBtn);
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, kWaitMs)) << "no recording";
+  const std::string first = FilesIn(mpeg)[0];
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light not yellow";
+
+  // The bar opened over window 2 shows its button up; window 1 is focused
+  // again with a single click, which leaves the bar as it is.
+  ASSERT_EQ(OpenBarOver(second, main_), bar);
+  MouseClick(first_, 30, 30);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  const int mark = rec_.Mark();
+  MouseClick(record, 10, 10);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return FilesIn(mpeg) == std::vector<std::string>{first}; }))
+      << "a second file for a window that records";
+  EXPECT_TRUE(MessageBoxGone());
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light changed";
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
+
+  // The button is down again with the window's recording: the next click ends it.
+  MouseClick(record, 10, 10);
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(mpeg + first, bytes));
+  EXPECT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
+  EXPECT_EQ(FilesIn(mpeg), std::vector<std::string>{first});
+}
+
+// The 13 bytes of a camera-control datagram as hex: command, session byte, code, channel, parameter 0.
+std::string PtzHex(const char* command, int session, const char* code, int channel) {
+  char text[40];
+  std::snprintf(text, sizeof text, "0000%s%02x%s%08x0000", command, session, code, channel);
+  return text;
+}
+
+TEST_F(korvex_Tools, CameraButtonsSendWhileHeldAndSwitchItemsFlip) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  const std::string started = rec_.Wait("stream-start");
+  ASSERT_NE(started, "");
+  const int session = std::atoi(Field(started, "session").c_str());
+  const int channel = std::atoi(Field(started, "ch").c_str());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "no floating bar";
+
+  // Press and release, with either mouse button: the press code, then the code + 0x30.
+  const struct {
+    int id;
+    const char* command;
+    const char* press;
+    const char* release;
+  } buttons[] = {
+      {floatids::kYunUpBtn, "1066", "e000", "e030"},      {floatids::kYunDownBtn, "1066", "e001", "e031"},
+      {floatids::kYunLeftBtn, "1066", "e002", "e032"},    {floatids::kYunRightBtn, "1066", "e003", "e033"},
+      {floatids::kZoom1Btn, "1067", "e000", "e030"},      {floatids::kZoom2Btn, "1067", "e001", "e031"},
+      {floatids::kLens2Btn, "1067", "e002", "e032"},      {floatids::kLens1Btn, "1067", "e003", "e033"},
+      {floatids::kLuminace1Btn, "1068", "e002", "e032"},  {floatids::kLuminace2Btn, "1068", "e003", "e033"},
+  };
+  bool right = false;
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    HWND button = BarButton(bar, b.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(IsEnabled(button));
+    const int mark = rec_.Mark();
+    MouseDown(button, 4, 4, right);
+    const std::string pressed = PtzHex(b.command, session, b.press, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + pressed, kWaitMs, mark), "") << pressed;
+    MouseUp(button, 4, 4, right);
+    const std::string released = PtzHex(b.command, session, b.release, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + released, kWaitMs, mark), "") << released;
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    EXPECT_EQ(rec_.Count("rx proto=udp len=13 from=" + std::to_string(mark)), 2);
+    right = !right;
+  }
+
+  // Sound off and on again through the player's volume.
+  EXPECT_EQ(PlayerQuery(first_, kCmdVolumeNow), 0);
+  HWND mute = BarButton(bar, floatids::kMuteBtn);
+  ASSERT_NE(mute, nullptr);
+  MouseClick(mute, 4, 4);
+  EXPECT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdVolumeNow) == -10000; }, kWaitMs));
+  MouseClick(mute, 4, 4);
+  EXPECT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdVolumeNow) == 0; }, kWaitMs));
+
+  // Switch item 3 of the bar's right-click menu: on, then off.
+  for (int state : {1, 0}) {
+    const std::string want = "ptz session=" + std::to_string(session) + " cmd=0x1069 switch=3 state=" +
+                             std::to_string(state);
+    const int mark = rec_.Mark();
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { MouseClick(bar, 60, 8, true); }, 2,
+        [&] { return rec_.Count(want + " from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+        << want;
+    char bytes[32];
+    std::snprintf(bytes, sizeof bytes, "00001069%02x03%02x%08x", session, state, channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=11 hex=" + std::string(bytes), kWaitMs, mark), "") << bytes;
+  }
+  EXPECT_EQ(rec_.Count("violation"), 0);
+
+  // An idle window hides the bar.
+  HWND idle = WallWindow(4);
+  ASSERT_NE(idle, nullptr);
+  DoubleClick(idle, 40, 40);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(bar); }, kWaitMs));
+}
+
+TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
+  if (!rec_.Start("--transport udp --password 1234:1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr) << "the bar shows for every live window";
+  const int mark = rec_.Mark();
+  for (int id : {floatids::kYunUpBtn, floatids::kYunDownBtn, floatids::kYunLeftBtn, floatids::kYunRightBtn,
+                 floatids::kZoom1Btn, floatids::kZoom2Btn, floatids::kLens1Btn, floatids::kLens2Btn,
+                 floatids::kLuminace1Btn, floatids::kLuminace2Btn}) {
+    HWND button = BarButton(bar, id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(IsEnabled(button)) << id;
+    MouseClick(button, 4, 4);
+  }
+  for (int id : std::initializer_list<int>{floatids::kRecordBtn, floatids::kSnapBtn, floatids::kFullScreenBtn,
+                                           floatids::kMuteBtn})
+    EXPECT_TRUE(IsEnabled(BarButton(bar, id))) << id;
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(500, [&] { return rec_.Count("ptz from=" + std::to_string(mark)) == 0; }));
+}
+
+TEST_F(korvex_Tools, PresetBarStoresCallsAndCruises) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  const std::string started = rec_.Wait("stream-start");
+  ASSERT_NE(started, "");
+  const int session = std::atoi(Field(started, "session").c_str());
+  const int channel = std::atoi(Field(started, "ch").c_str());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+  HWND bar = OpenBarOver(first_, main_);
+  ASSERT_NE(bar, nullptr);
+  MouseClick(BarButton(bar, floatids::kImageBtn1), 3, 3);
+  WindowQuery pq;
+  pq.cls = "TFmPTZPresetBar";
+  pq.pid = app_.Pid();
+  HWND presets = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (HWND h : FindTopWindows(pq))
+          if (IsWindowVisible(h)) presets = h;
+        return presets != nullptr;
+      },
+      kWaitMs))
+      << "no preset bar";
+  // Docked at the bar's right edge and round.
+  RECT b, p;
+  ASSERT_TRUE(GetWindowRect(bar, &b) && GetWindowRect(presets, &p));
+  EXPECT_EQ(p.left, b.right);
+  EXPECT_EQ(p.top, b.top);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(presets, shape), ERROR);
+  RECT box{};
+  GetRgnBox(shape, &box);
+  // A circle of 90: its middle and edge midpoints are in, the corners out.
+  EXPECT_TRUE(PtInRegion(shape, 45, 45) && PtInRegion(shape, 45, 1) && PtInRegion(shape, 1, 45));
+  EXPECT_FALSE(PtInRegion(shape, 3, 3) || PtInRegion(shape, 86, 86) || PtInRegion(shape, 100, 45));
+  DeleteObject(shape);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_NEAR(box.right, 90, 1);
+  EXPECT_NEAR(box.bottom, 90, 1);
+
+  HWND point = BarButton(presets, presetids::kPoint);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(GetText(point), "0");
+  SendMessageA(point, EM_SETSEL, 0, -1);
+  TypeText(point, "12");
+  TypeText(point, "a.-");
+  EXPECT_EQ(GetText(point), "12") << "letters reached the number";
+  auto sent = [&](int id, const char* code, int param) {
+    const int mark = rec_.Mark();
+    MouseClick(BarButton(presets, id), 10, 10);
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "00001066%02x%s%08x%04x", session, code, channel, param);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + std::string(hex), kWaitMs, mark), "") << hex;
+  };
+  sent(presetids::kStoreBtn, "e00d", 12);
+  sent(presetids::kCallBtn, "e00e", 12);
+  // Emptied by backspaces: preset 0.
+  SendMessageA(point, EM_SETSEL, 2, 2);
+  TypeText(point, "\b\b");
+  EXPECT_EQ(GetText(point), "");
+  sent(presetids::kCallBtn, "e00e", 0);
+  // Both cruise buttons send the one cruise packet.
+  sent(presetids::kBeginCruiseBtn, "e006", 0);
+  sent(presetids::kEndCruiseBtn, "e006", 0);
+  EXPECT_EQ(rec_.Count("ptz cmd=0x1066 code=0xe006 param=0 action=cruise"), 2);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+
+  // The bar's close button hides both.
+  MouseClick(BarButton(bar, floatids::kCloseBtn), 3, 3);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(bar) && !IsWindowVisible(presets); }, kWaitMs));
+}
+
+// The codes of the keypad lines the simulator logged from `mark` on.
+std::vector<std::string> KeypadCodes(testsupport::Recsim& rec, int mark) {
+  std::vector<std::string> codes;
+  for (const std::string& line : rec.ControlList("log from=" + std::to_string(mark)))
+    if (line.find(" keypad ") != std::string::npos || line.rfind("keypad ", 0) == 0)
+      codes.push_back(Field(line, "code"));
+  return codes;
+}
+
+TEST_F(korvex_Tools, SplitKeypadSendsItsKeysOnTheAdministratorSession) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on"), "");
+  constexpr int kSplitRow = 5;
+  WindowQuery kq;
+  kq.cls = "TF_SplitMode";
+  kq.pid = app_.Pid();
+  auto openKeypad = [&] {
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    EXPECT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, kSplitRow,
+        [&] { return !FindTopWindows(kq).empty(); }, 300, 3, 8000));
+    HWND k = WaitForWindow(kq, kWaitMs);
+    if (k) WaitForActiveForm(main_, "TF_SplitMode", kWaitMs);
+    return k;
+  };
+  HWND keypad = openKeypad();
+  ASSERT_NE(keypad, nullptr);
+  EXPECT_EQ(GetText(keypad), English("ID_MAIN_SPLITMODE"));
+
+  // Typed keys, each case ended by "s" (six, 0xe02b) so that its codes are known to be in.
+  const struct {
+    const char* keys;
+    std::vector<std::string> codes;
+  } cases[] = {
+      {"0", {}},
+      {"+0", {"0xe090", "0xe020"}},
+      {".1", {"0xe090", "0xe021"}},
+      {"+f0", {"0xe090", "0xe02c"}},
+      {"n", {"0xe02a"}},
+      {"r5t", {"0xe02e", "0xe025", "0xe02d"}},
+      {"x", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const int mark = rec_.Mark();
+    TypeText(keypad, std::string(c.keys) + "s");
+    ASSERT_NE(rec_.Wait("keypad code=0xe02b", kWaitMs, mark), "");
+    std::vector<std::string> want = c.codes;
+    want.push_back("0xe02b");
+    EXPECT_EQ(KeypadCodes(rec_, mark), want);
+  }
+  // Clicked keys: the same codes; "0" alone nothing.
+  int mark = rec_.Mark();
+  MouseClick(BarButton(keypad, splitids::kDigit0 + 9), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDigit0), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDot), 5, 5);
+  MouseClick(BarButton(keypad, splitids::kDigit0), 5, 5);
+  ASSERT_NE(rec_.Wait("keypad code=0xe020", kWaitMs, mark), "");
+  EXPECT_EQ(KeypadCodes(rec_, mark), (std::vector<std::string>{"0xe029", "0xe090", "0xe020"}));
+
+  // "e" and Enter close it, sending nothing.
+  mark = rec_.Mark();
+  TypeText(keypad, "e");
+  ASSERT_TRUE(WaitForWindowGone(keypad, kWaitMs));
+  keypad = openKeypad();
+  ASSERT_NE(keypad, nullptr);
+  TypeText(keypad, "\r");
+  ASSERT_TRUE(WaitForWindowGone(keypad, kWaitMs));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(KeypadCodes(rec_, mark).empty());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
+  if (!rec_.Start("--transport udp --password 1234:1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on"), "");
+  ASSERT_TRUE(Sync(main_));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteConfigBtn));
+  HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
+  ASSERT_NE(menu, nullptr);
+  ChoosePopupMenuItem(menu, 5, 300);
+  WindowQuery kq;
+  kq.cls = "TF_SplitMode";
+  kq.pid = app_.Pid();
+  EXPECT_TRUE(HoldsFor(1000, [&] { return FindTopWindows(kq).empty(); })) << "the keypad opened at level 1";
+  CloseMenus();
+}
+
+// kxmailbox with these arguments, to its end; its exit code (-1 when it did not end).
+int Mailbox(const std::string& args) {
+  guidriver::Process p = guidriver::Process::Start(OwnFolder() + "kxmailbox.exe", args);
+  DWORD code = 0;
+  if (!p.Valid() || !p.WaitExit(90000, &code)) return -1;
+  return static_cast<int>(code);
+}
+
+TEST_F(korvex_Tools, MailboxOpensAndClosesViewsByKey) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  HWND wall[4];
+  for (int k = 0; k < 4; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(wall[0], "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectWindow(wall[1], "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[0]) && ShowsColourBars(wall[1]); }, 30000));
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port()) + " --password 1234";
+
+  // Two opens under key 5 land in the first idle windows, 3 and 4.
+  ASSERT_EQ(Mailbox("monitor open --key 5 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000)) << "no view in window 3";
+  ASSERT_EQ(Mailbox("monitor open --key 5 --channel 0" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[3]); }, 30000)) << "no view in window 4";
+  EXPECT_EQ(rec_.Count("stream-start"), 4);
+
+  // A close of key 5 closes the first of them only.
+  int mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor close --key 5"), 0);
+  EXPECT_NE(rec_.Wait("stream-stop ch=1", kWaitMs, mark), "");
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]); }, kWaitMs));
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 1);
+
+  // A mapping shorter than the block: the open written into it does not run.
+  // (Wine gives the mapping a whole page, so there the bytes past 40 read as
+  // zeros, a close of key 0, which no window has yet.)
+  mark = rec_.Mark();
+  EXPECT_EQ(Mailbox("monitor open --short --key 9 --channel 1" + to), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] {
+    return rec_.Count("login from=" + std::to_string(mark)) == 0 &&
+           rec_.Count("stream-stop from=" + std::to_string(mark)) == 0;
+  })) << "the short block ran";
+
+  // Key 0 in the freed window: a message without its block must not close it.
+  ASSERT_EQ(Mailbox("monitor open --key 0 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000)) << "no view in window 3 again";
+  mark = rec_.Mark();
+  EXPECT_EQ(Mailbox("monitor all --no-mapping"), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) == 0; }))
+      << "a message without a block closed a window";
+  EXPECT_TRUE(ShowsColourBars(wall[2]) && ShowsColourBars(wall[3]));
+
+  // Any other command closes every window opened by key, and only those.
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor 7"), 0);
+  EXPECT_NE(rec_.Wait("stream-stop", kWaitMs, mark), "");
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]) && !ShowsColourBars(wall[3]); }, kWaitMs));
+  EXPECT_TRUE(ShowsColourBars(wall[0]) && ShowsColourBars(wall[1]));
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 2);
+
+  // A window the operator disconnects leaves the index: a later close of its
+  // key does not touch the view opened there since.
+  ASSERT_EQ(Mailbox("monitor open --key 8 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000));
+  mark = rec_.Mark();
+  ASSERT_TRUE(ChooseFromPopupMenu(
+      app_.Pid(), [&] { MouseClick(wall[2], 30, 30, true); }, 1,
+      [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+      << "no disconnect from the window menu";
+  ASSERT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]); }, kWaitMs));
+  ASSERT_EQ(Mailbox("monitor open --key 9 --channel 1" + to), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[2]); }, 30000));
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("monitor close --key 8"), 0);
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) == 0; }))
+      << "the close of a disconnected key closed another view";
+  EXPECT_TRUE(app_.Running());
+}
+
+TEST_F(korvex_Tools, MailboxSwitchGoesOnTheOperatorsSessionOrALoginOfItsOwn) {
+  if (!rec_.Start("--transport udp --password 1234")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port());
+
+  // Nobody logged in: a login of its own, the 6 bytes, and the connection closed.
+  ASSERT_EQ(Mailbox("switch --password 1234 --switch 3 --state 1" + to), 0);
+  const std::string own = rec_.Wait("switch switch=3 state=1");
+  ASSERT_NE(own, "");
+  const std::string session = Field(own, "session");
+  EXPECT_NE(rec_.Wait("rx proto=tcp session=" + session + " cmd=0x1140 len=6 hex=000011400301"), "");
+  EXPECT_NE(rec_.Wait("disconnect session=" + session), "");
+  EXPECT_FALSE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the mailbox's login became the operator's";
+
+  // The operator's recorder: on the operator's session, which stays.
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  const std::string admin = Field(rec_.Wait("reports on"), "session");
+  ASSERT_NE(admin, "");
+  int mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("switch --password 1234 --switch 2 --state 0" + to), 0);
+  EXPECT_NE(rec_.Wait("switch session=" + admin + " switch=2 state=0", kWaitMs, mark), "");
+  EXPECT_EQ(rec_.Count("login from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(mark)), 0);
+
+  // Another address of the same recorder while logged in: a login of its own;
+  // refused, it sends nothing and the operator stays logged in.
+  mark = rec_.Mark();
+  ASSERT_EQ(Mailbox("switch --password 9999 --switch 1 --state 1 --host localhost --port " +
+                    std::to_string(rec_.port())),
+            0);
+  EXPECT_NE(rec_.Wait("login result=refused", kWaitMs, mark), "");
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(rec_.Count("switch from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("reports off from=" + std::to_string(mark)), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+  EXPECT_TRUE(MessageBoxGone());
+
+  // Unterminated fields: cut at 31 bytes, the host is no address and the
+  // operator sees the connection error.
+  mark = rec_.Mark();
+  guidriver::Process p = guidriver::Process::Start(
+      OwnFolder() + "kxmailbox.exe", "switch --unterminated --password 1234 --switch 1 --state 1 --host 127.0.0.1");
+  ASSERT_TRUE(p.Valid());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M93", "IDM_TITLE_ERROR", {"OK"}));
+  DWORD code = 1;
+  EXPECT_TRUE(p.WaitExit(kWaitMs, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(rec_.Count("switch from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
 }
 
 }  // namespace

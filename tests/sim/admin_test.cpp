@@ -236,5 +236,25 @@ TEST_F(AdminExchange, RebootAndDefaultsAreAnsweredAndLogged) {
     EXPECT_EQ(ReplyCode(), 0x10D4);
 }
 
+TEST_F(AdminExchange, KeypadKeysAreLoggedAndAnsweredByNothing) {
+    LogIn();
+    for (uint16_t code : {0xE090, 0xE020, 0xE02C}) ASSERT_TRUE(SendCommand(code));
+    EXPECT_NE(control().Wait("keypad code=0xe090"), "");
+    EXPECT_NE(control().Wait("keypad code=0xe020"), "");
+    EXPECT_NE(control().Wait("keypad code=0xe02c"), "");
+    ExpectInStep();
+    EXPECT_EQ(Count("violation"), 0u);
+
+    // On a live session the same key is a violation.
+    proto::LOGINREPLY reply;
+    simnet::Fd live = LoginSession(port(), proto::kLoginLive, "x", &reply);
+    ASSERT_TRUE(live.valid());
+    uint8_t h[korvex::kConfigHeaderSize];
+    korvex::EncodeConfigRequest(0xE02A, h);
+    ASSERT_EQ(simnet::SendAll(live.get(), h, sizeof h, kWaitMs), simnet::Io::kOk);
+    EXPECT_NE(control().Wait("violation cmd=0xe02a what=command-on-type=" + std::to_string(proto::kLoginLive)), "");
+    EXPECT_EQ(Count("keypad code=0xe02a"), 0u);
+}
+
 }  // namespace
 }  // namespace simtest

@@ -243,10 +243,10 @@ TEST_F(SimTest, CameraControlDatagramsAreRecorded) {
     proto::EncodePtzSwitchPacket(proto::MakePtzSwitchPacket(s, 3, true, 2), sw);
     ASSERT_TRUE(udp.SendRaw(sw, sizeof sw));
     const std::string ss = std::to_string(s);
-    EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1066 ch=2 code=0xe002 param=0"), "");
+    EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1066 ch=2 code=0xe002 param=0 action=pan-left"), "");
     EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1066 ch=2 code=0xe032 param=0"), "");
     EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1066 code=0xe00d param=12"), "");
-    EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1067 name=ptz-lens code=0xe000"), "");
+    EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1067 name=ptz-lens code=0xe000 action=zoom-in"), "");
     EXPECT_NE(control().Wait("ptz session=" + ss + " cmd=0x1069 switch=3 state=1"), "");
     EXPECT_NE(control().Wait("rx proto=udp session=" + ss + " ch=2 name=ptz-pantilt len=13 hex=00001066" +
                              sim::HexText(&s, 1) + "e0020000000200*"),
