@@ -19,6 +19,13 @@ constexpr int kEditScroll = 0x076E;
 // The channel password prompt.
 constexpr int kPromptPassword = 0x0770;
 constexpr int kPromptOk = 0x0771;
+// The view.
+constexpr int kViewMap = 0x0774;
+constexpr int kViewPicture = 0x0775;
+constexpr int kViewHeading = 0x0776;
+constexpr int kViewReturn = 0x0777;
+constexpr int kViewClose = 0x0778;
+constexpr int kViewScroll = 0x0779;
 // Markers take kMarker + their index in the element.
 constexpr int kMarker = 0x0780;
 }  // namespace mapids
