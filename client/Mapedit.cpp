@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/Booksave.h"
 #include "client/Main.h"
 #include "client/Mapids.h"
 #include "recorder/hostbook/hostbook.h"
@@ -169,32 +170,17 @@ void TFormMapEdit::MarkerUp(TMarkerImage* image, int x, int y) {
 
 void TFormMapEdit::ButtonConfirmClick(TObject*) {
   if (Node) {
-    struct Saved {
-      TXMLNode node;
-      std::string name;
-      bool present;
-      std::wstring value;
-    };
-    std::vector<Saved> saved;
+    std::vector<TSavedAttribute> saved;
     int i = 0;
     for (TImageStruct* m = Markers; m; m = m->Next, ++i) {
       if (i >= Node.ChildCount()) break;
       TXMLNode child = Node.Child(i);
-      for (const char* name : {"CoordinateX", "CoordinateY"})
-        saved.push_back({child, name, child.HasAttribute(name), child.AttributeW(name)});
+      saved.push_back(Remember(child, "CoordinateX"));
+      saved.push_back(Remember(child, "CoordinateY"));
       child.SetAttribute("CoordinateX", m->Image->Left());
       child.SetAttribute("CoordinateY", m->Image->Top());
     }
-    if (!MainForm->HostBook->Save()) {
-      for (Saved& s : saved) {
-        if (s.present)
-          s.node.SetAttributeW(s.name, s.value);
-        else
-          s.node.RemoveAttribute(s.name);
-      }
-      ui::ShowMessageBox(MainForm->HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
-      return;
-    }
+    if (!SaveBookOrUndo(saved)) return;
   }
   SetModalResult(mrOk);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/Booksave.h"
 #include "client/Main.h"
 #include "client/Mapedit.h"
 #include "client/Mapids.h"
@@ -99,29 +100,15 @@ void TFormMapSetting::ButtonEditClick(TObject*) {
 
 void TFormMapSetting::ButtonConfirmClick(TObject*) {
   if (Modified && Root) {
-    struct Saved {
-      TXMLNode node;
-      bool present;
-      std::wstring value;
-    };
-    std::vector<Saved> saved;
+    std::vector<TSavedAttribute> saved;
     auto set = [&](TXMLNode node, const std::string& path) {
-      saved.push_back({node, node.HasAttribute("map"), node.AttributeW("map")});
+      saved.push_back(Remember(node, "map"));
       node.SetAttribute("map", path);
     };
     set(Root, ListView1->Items->Item(0)->SubItems->Strings(0));
     for (int r = 1; r < ListView1->Items->Count() && r - 1 < Root.ChildCount(); ++r)
       set(Root.Child(r - 1), ListView1->Items->Item(r)->SubItems->Strings(0));
-    if (!MainForm->HostBook->Save()) {
-      for (Saved& s : saved) {
-        if (s.present)
-          s.node.SetAttributeW("map", s.value);
-        else
-          s.node.RemoveAttribute("map");
-      }
-      ui::ShowMessageBox(MainForm->HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
-      return;
-    }
+    if (!SaveBookOrUndo(saved)) return;
   }
   SetModalResult(mrOk);
 }
