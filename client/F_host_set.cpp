@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/Booksave.h"
 #include "client/Hostsetids.h"
 #include "client/Main.h"
 #include "recorder/hostbook/hostbook.h"
@@ -34,27 +35,6 @@ HIMAGELIST MakeTreeImages() {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return list;
-}
-
-// An attribute as it was before a change, to put back when the save fails.
-struct TSavedAttribute {
-  TXMLNode node;
-  std::string name;
-  bool present;
-  std::wstring value;
-};
-
-TSavedAttribute Remember(const TXMLNode& node, const std::string& name) {
-  return {node, name, node.HasAttribute(name), node.AttributeW(name)};
-}
-
-void Restore(std::vector<TSavedAttribute>& saved) {
-  for (TSavedAttribute& a : saved) {
-    if (a.present)
-      a.node.SetAttributeW(a.name, a.value);
-    else
-      a.node.RemoveAttribute(a.name);
-  }
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ void TMainForm::OpenHostBook() {
   HostBook = std::make_unique<THostBook>(*XMLDocument);
   if (!HostBook->Load(THostBook::DefaultFileName())) throw EXMLError(HostBook->LastError());
   HostBookRoot = HostBook->Root();
+  BindMapHooks();
   THostBookSettings settings;
   if (!HostBook->ReadSettings(settings)) throw EXMLError(HostBook->LastError());
   DisconnectTicks = settings.DisconnectTicks;

@@ -218,6 +218,8 @@ class TMainForm : public TForm {
   void CreateTimers();
   void BindSettingsHandlers();
   void OpenHostBook();
+  // The host book's hooks into the e-map and the video wall (MainMap.cpp).
+  void BindMapHooks();
   void StartVideoWall();
   void WriteSerialPortDefaults();
   void InstallMessageHandlers();

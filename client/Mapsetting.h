@@ -1,9 +1,26 @@
-// Electronic map settings.
+// E-map settings: the map picture of the top map and of every recorder.
+// Browse and Edit mark the list changed; only then does OK write the `map`
+// attributes and save the book. The editor saves its markers itself.
 #pragma once
-#include "client/Placeholder.h"
+#include "ui/ui.h"
 
-class TFormMapSetting : public TPlaceholderForm {
+class TFormMapSetting : public TForm {
  public:
-  explicit TFormMapSetting(TComponent* AOwner)
-      : TPlaceholderForm(AOwner, "TFormMapSetting", "Electronic map settings") {}
+  explicit TFormMapSetting(TComponent* AOwner);
+
+  TListView* ListView1;
+  TOpenDialog* OpenDlg;
+  TButton *ButtonBrowse, *ButtonEdit, *ButtonConfirm, *ButtonCancel;
+
+  bool Modified = false;
+  TXMLNode Root;
+  TXMLNode HostNode;
+
+  void FormCreate();
+  void FormActivate(TObject* Sender);
+  void ListView1SelectItem(TObject* Sender, TListItem* Item, bool Selected);
+  void ButtonBrowseClick(TObject* Sender);
+  void ButtonEditClick(TObject* Sender);
+  void ButtonConfirmClick(TObject* Sender);
+  void ButtonCancelClick(TObject* Sender);
 };

@@ -53,3 +53,23 @@ TMarkerLayout MarkerLayout(int bw, int bh, int tw, int th) {
   m.TextY = bh + 2;
   return m;
 }
+
+namespace {
+
+bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+std::string MapPathTrailTrimmed(const std::string& value) {
+  size_t e = value.size();
+  while (e > 0 && Blank(value[e - 1])) --e;
+  return value.substr(0, e);
+}
+
+std::string MapPathShown(const std::string& value) {
+  std::string t = MapPathTrailTrimmed(value);
+  size_t b = 0;
+  while (b < t.size() && Blank(t[b])) ++b;
+  t.erase(0, b);
+  return t == "True" ? std::string() : t;
+}

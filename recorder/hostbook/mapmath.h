@@ -1,6 +1,7 @@
 // The e-map's sums, apart from the windows: how big a map is shown, where a
 // marker lands, which picture it gets and how big it is drawn.
 #pragma once
+#include <string>
 #include <vector>
 
 struct TMapSize {
@@ -40,3 +41,9 @@ struct TMarkerLayout {
 };
 // A marker over a bitmap of bw x bh whose name measures tw x th.
 TMarkerLayout MarkerLayout(int bw, int bh, int tw, int th);
+
+// A map attribute as the settings list shows it: without blanks and control
+// characters around it; "True" (what a new recorder gets) means no picture.
+std::string MapPathShown(const std::string& value);
+// The editor's path: only trailing blanks and control characters go.
+std::string MapPathTrailTrimmed(const std::string& value);

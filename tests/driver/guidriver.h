@@ -144,6 +144,8 @@ std::string SelectedTreeItem(HWND tv);
 
 // The hint that a control shows (its tooltip's text); empty when none.
 std::string HintOf(HWND control);
+// The text of one part of a status bar.
+std::string StatusBarText(HWND bar, int part);
 
 // ---- the state the program's ui layer tells (programs written against ui/)
 

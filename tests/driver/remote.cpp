@@ -227,4 +227,17 @@ std::string HintOf(HWND control) {
   return {};
 }
 
+// ---- status bars
+
+std::string StatusBarText(HWND bar, int part) {
+  RemoteBuffer buf(bar, kText + kTextMax);
+  if (!buf.Ok()) return {};
+  const LRESULT info = Send(bar, SB_GETTEXTLENGTHA, static_cast<WPARAM>(part), 0);
+  if (LOWORD(info) >= kTextMax) return {};
+  char zero = 0;
+  buf.Write(kText, &zero, 1);
+  Send(bar, SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(buf.At(kText)));
+  return buf.ReadString(kText, kTextMax);
+}
+
 }  // namespace guidriver

@@ -106,4 +106,25 @@ TEST(MapMath, MarkerSizeFollowsTheMeasuredName) {
   }
 }
 
+TEST(MapMath, MapPathsAsShownAndAsEdited) {
+  const struct {
+    const char* value;
+    const char* shown;
+    const char* edited;
+  } cases[] = {
+      {"True", "", "True"},
+      {" True\t", "", " True"},
+      {"true", "true", "true"},
+      {" C:\\m\\a.bmp ", "C:\\m\\a.bmp", " C:\\m\\a.bmp"},
+      {"\r\nD:\\b c.bmp\x01\x1f", "D:\\b c.bmp", "\r\nD:\\b c.bmp"},
+      {"", "", ""},
+      {"   ", "", ""},
+      {"\xb5\xd8.bmp", "\xb5\xd8.bmp", "\xb5\xd8.bmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MapPathShown(c.value), c.shown) << c.value;
+    EXPECT_EQ(MapPathTrailTrimmed(c.value), c.edited) << c.value;
+  }
+}
+
 }  // namespace

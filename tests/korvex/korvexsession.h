@@ -87,4 +87,8 @@ class KorvexSession : public ::testing::Test {
   std::string suite_;
 };
 
+// The live count the host book file keeps for the first channel named `channel`;
+// "" when the file or the attribute cannot be found.
+std::string MonitorStateInFile(const std::string& path, const std::string& channel);
+
 }  // namespace korvextest

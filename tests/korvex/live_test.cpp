@@ -28,28 +28,6 @@ std::string HostBook(int port, int autoReconnect, const std::string& ip = "127.0
   return HostBookXml({{host, ip, port, 2, {{channel, 1, 30, 20}, {"Yard", 0, 60, 40}}}}, autoReconnect);
 }
 
-// The live count the host book file keeps for the first channel named `channel`;
-// "" when the file or the attribute cannot be found.
-std::string MonitorStateInFile(const std::string& path, const std::string& channel) {
-  // Read with every sharing right: Korvex replaces the file on each save,
-  // which a reader holding it without delete sharing would make fail.
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "";
-  std::string xml;
-  char buf[65536];
-  DWORD got = 0;
-  while (::ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) xml.append(buf, got);
-  CloseHandle(f);
-  const size_t at = xml.find("<channel Name=\"" + channel + "\"");
-  if (at == std::string::npos) return "";
-  const std::string key = "MonitorState=\"";
-  const size_t v = xml.find(key, at);
-  if (v == std::string::npos) return "";
-  const size_t end = xml.find('"', v + key.size());
-  return end == std::string::npos ? "" : xml.substr(v + key.size(), end - v - key.size());
-}
-
 class korvex_Live : public KorvexSession {
  protected:
   korvex_Live() : KorvexSession("live") {}

@@ -1,0 +1,24 @@
+#include "client/Booksave.h"
+
+#include "client/Main.h"
+#include "recorder/hostbook/hostbook.h"
+
+TSavedAttribute Remember(const TXMLNode& node, const std::string& name) {
+  return {node, name, node.HasAttribute(name), node.AttributeW(name)};
+}
+
+void Restore(std::vector<TSavedAttribute>& saved) {
+  for (TSavedAttribute& a : saved) {
+    if (a.present)
+      a.node.SetAttributeW(a.name, a.value);
+    else
+      a.node.RemoveAttribute(a.name);
+  }
+}
+
+bool SaveBookOrUndo(std::vector<TSavedAttribute>& saved) {
+  if (MainForm->HostBook->Save()) return true;
+  Restore(saved);
+  ui::ShowMessageBox(MainForm->HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  return false;
+}

@@ -1,0 +1,32 @@
+// The host book's window side: what the e-map and the book's operations ask
+// of the video wall.
+#include "client/Channelinfo.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "client/Mapview.h"
+#include "recorder/hostbook/hostbook.h"
+
+void TMainForm::BindMapHooks() {
+  THostBookHooks& hooks = HostBook->Hooks;
+  hooks.ChannelStateChanged = [this](int hostIndex, int channelIndex) {
+    if (MapViewOpen && MapView) MapView->UpdateChannelState(hostIndex, channelIndex);
+  };
+  hooks.DisconnectByName = [](const std::string& hostName, const std::string& channelName) {
+    for (int w = 0; w < 9; ++w) {
+      _CHANNEL_INFO* c = GetChannelInfo(w);
+      if (c && c->state == kWindowLive && c->hostName == hostName && c->channelName == channelName)
+        DisconnectWindow(w);
+    }
+  };
+  hooks.ConnectChannel = [this](const std::string& hostIP, int port, const std::string& password, int channel) {
+    for (int w = 0; w < WindowCount && w < 9; ++w) {
+      _CHANNEL_INFO* c = GetChannelInfo(w);
+      if (!c || c->state != kWindowIdle) continue;
+      SetFocusWindow(w);
+      return ConnectWindow(hostIP, port, password, channel, false) == 0;
+    }
+    ui::ShowMessageBox(ui::LoadTextOr("IDM_M79", "No video window is free."),
+                       ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+    return false;
+  };
+}

@@ -1,0 +1,116 @@
+#include "client/Mapsetting.h"
+
+#include <vector>
+
+#include "client/Booksave.h"
+#include "client/Main.h"
+#include "client/Mapedit.h"
+#include "client/Mapids.h"
+#include "recorder/hostbook/hostbook.h"
+#include "recorder/hostbook/mapmath.h"
+
+TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSetting") {
+  SetBorderStyle(bsDialog);
+  SetPosition(poMainFormCenter);
+  SetCaption("Electronic map settings");
+  Texts.Caption(this, "ID_MAPSET_C");
+  SetClientSize(425, 296);
+  OnActivate = [this](TObject* s) { FormActivate(s); };
+
+  ListView1 = ui::Make<TListView>(this, {this, 8, 8, 409, 249, "", nullptr, mapids::kSetList}, [](TListView* c) {
+    c->ViewStyle = vsReport;
+    c->RowSelect = true;
+    c->ReadOnly = true;
+  });
+  const struct {
+    const char* design;
+    const char* id;
+    int width;
+  } columns[] = {{"Map", "ID_MAPSET_LC1", 100}, {"Bitmap", "ID_MAPSET_LC2", 300}};
+  for (const auto& c : columns) {
+    TListColumn* col = ListView1->Columns->Add();
+    col->SetCaption(c.design);
+    col->SetWidth(c.width);
+    Texts.Caption(col, c.id);
+  }
+  ListView1->OnSelectItem = [this](TObject* s, TListItem* i, bool sel) { ListView1SelectItem(s, i, sel); };
+  ListView1->OnDblClick = [this](TObject* s) { ButtonEditClick(s); };
+
+  OpenDlg = new TOpenDialog(this);
+  OpenDlg->DefaultExt = "bmp";
+  OpenDlg->Filter = "Bitmaps (*.bmp)|*.bmp";
+
+  ButtonBrowse = ui::Make<TButton>(this, {this, 8, 264, 75, 25, "Browse", "ID_MAPSET_BC1", mapids::kSetBrowse});
+  ButtonEdit = ui::Make<TButton>(this, {this, 88, 264, 75, 25, "Edit", "ID_MAPSET_BC2", mapids::kSetEdit});
+  ButtonConfirm = ui::Make<TButton>(this, {this, 262, 264, 75, 25, "OK", "IDOK", mapids::kSetConfirm});
+  ButtonCancel = ui::Make<TButton>(this, {this, 342, 264, 75, 25, "Cancel", "IDCANCEL", mapids::kSetCancel});
+  ButtonBrowse->SetEnabled(false);
+  ButtonEdit->SetEnabled(false);
+  ButtonConfirm->SetDefault(true);
+  DefaultButton = ButtonConfirm;
+  CancelButton = ButtonCancel;
+  ButtonBrowse->OnClick = [this](TObject* s) { ButtonBrowseClick(s); };
+  ButtonEdit->OnClick = [this](TObject* s) { ButtonEditClick(s); };
+  ButtonConfirm->OnClick = [this](TObject* s) { ButtonConfirmClick(s); };
+  ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
+
+  FormCreate();
+}
+
+void TFormMapSetting::FormCreate() {
+  Root = MainForm->XMLDocument->DocumentElement();
+  if (!Root) return;
+  TListItem* top = ListView1->Items->Add();
+  top->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
+  top->SubItems->Add(MapPathShown(Root.Attribute("map")));
+  for (int i = 0; i < Root.ChildCount(); ++i) {
+    HostNode = Root.Child(i);
+    TListItem* row = ListView1->Items->Add();
+    row->SetCaption(HostNode.Attribute("Name"));
+    row->SubItems->Add(MapPathShown(HostNode.Attribute("map")));
+  }
+}
+
+void TFormMapSetting::FormActivate(TObject*) { Texts.Load(); }
+
+void TFormMapSetting::ListView1SelectItem(TObject*, TListItem*, bool Selected) {
+  ButtonBrowse->SetEnabled(Selected);
+  ButtonEdit->SetEnabled(Selected);
+}
+
+void TFormMapSetting::ButtonBrowseClick(TObject*) {
+  TListItem* row = ListView1->Selected();
+  if (!row || !OpenDlg->Execute()) return;
+  row->SubItems->Put(0, OpenDlg->FileName);
+  Modified = true;
+}
+
+void TFormMapSetting::ButtonEditClick(TObject*) {
+  TListItem* row = ListView1->Selected();
+  if (!row) return;
+  const int r = row->Index();
+  auto* editor = new TFormMapEdit(this, r != 0, r, row->SubItems->Strings(0));
+  editor->Label1->SetCaption(row->Caption() + " " +
+                             ui::LoadTextOr(r == 0 ? "IDS_MAPSET_2" : "IDS_MAPSET_3", r == 0 ? "(recorders)" : "(channels)"));
+  editor->Panel3->SetWidth(editor->Label1->Left() + editor->Label1->Width() + 16);
+  editor->ShowModal();
+  Modified = true;
+  Free(editor);
+}
+
+void TFormMapSetting::ButtonConfirmClick(TObject*) {
+  if (Modified && Root) {
+    std::vector<TSavedAttribute> saved;
+    auto set = [&](TXMLNode node, const std::string& path) {
+      saved.push_back(Remember(node, "map"));
+      node.SetAttribute("map", path);
+    };
+    set(Root, ListView1->Items->Item(0)->SubItems->Strings(0));
+    for (int r = 1; r < ListView1->Items->Count() && r - 1 < Root.ChildCount(); ++r)
+      set(Root.Child(r - 1), ListView1->Items->Item(r)->SubItems->Strings(0));
+    if (!SaveBookOrUndo(saved)) return;
+  }
+  SetModalResult(mrOk);
+}
+
+void TFormMapSetting::ButtonCancelClick(TObject*) { SetModalResult(mrCancel); }

@@ -1,0 +1,309 @@
+// The e-map's settings and marker editor as the operator uses them: Korvex
+// started over a host book the test writes, the settings opened from the
+// local settings menu, the markers dragged by posted mouse messages; Korvex.xml
+// checked byte for byte and the editor's picture by pixel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "client/Mapids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/localsettings.h"
+#include "tests/korvex/programfolder.h"
+
+using namespace guidriver;
+using korvextest::ProgramFolder;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+constexpr int kMapSetItem = 3;   // in the settings submenu
+
+const char kHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<HostBook Name=\"Site\" DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\" C:\\m\\a.bmp \">\r\n"
+    "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"1234\" Admin=\"\" "
+    "num=\"2\" map=\"True\" CoordinateX=\"20\" CoordinateY=\"50\">\r\n"
+    "    <channel Name=\"Door\" ChannelState=\"1\" CirclePlay=\"1\" MonitorState=\"0\" AlarmRecord=\"0\" "
+    "AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+    "    <channel Name=\"Yard\" ChannelState=\"0\" CirclePlay=\"0\" MonitorState=\"0\" AlarmRecord=\"0\" "
+    "AlarmRecordTime=\"60\" CoordinateX=\"40\" CoordinateY=\"20\"/>\r\n"
+    "  </Host>\r\n"
+    "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"2\" map=\"true\" "
+    "CoordinateX=\"60\" CoordinateY=\"50\"/>\r\n"
+    "</HostBook>\r\n";
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+class korvex_EMap : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+  }
+
+  void StartAndOpen() {
+    main_ = korvextest::StartWithBook(folder_, kHead, app_);
+    ASSERT_NE(main_, nullptr) << "the main window did not appear";
+    WindowQuery menus;
+    menus.cls = "#32768";
+    menus.pid = app_.Pid();
+    ASSERT_TRUE(korvextest::ChooseLocalSetting(main_, app_.Pid(), 0,
+                                               [&] { return FindTopWindows(menus).size() >= 2; }))
+        << "the settings submenu did not open";
+    std::vector<HWND> open = FindTopWindows(menus);
+    ASSERT_FALSE(open.empty());
+    for (int i = 0; i < kMapSetItem; ++i) {
+      PostMessageA(open.front(), WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageA(open.front(), WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
+    PostMessageA(open.front(), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(open.front(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    WindowQuery q;
+    q.cls = "TFormMapSetting";
+    q.pid = app_.Pid();
+    settings_ = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(settings_, nullptr) << "the e-map settings did not open";
+    ASSERT_TRUE(Sync(settings_));
+    list_ = Part(settings_, mapids::kSetList);
+    ASSERT_NE(list_, nullptr);
+  }
+
+  HWND Part(HWND form, int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(form, q);
+  }
+  std::string Path() const { return folder_.Path() + "Korvex.xml"; }
+  std::string File() {
+    std::string bytes;
+    EXPECT_TRUE(testsupport::ReadFile(Path(), bytes));
+    return bytes;
+  }
+  void CloseSettings(int button) {
+    ASSERT_TRUE(Click(Part(settings_, button)));
+    ASSERT_TRUE(WaitForWindowGone(settings_, kWaitMs));
+    ASSERT_TRUE(Sync(main_));
+  }
+
+  // The editor of one row, opened by its button.
+  void OpenEditor(int row) {
+    ASSERT_TRUE(SelectListViewRow(list_, row));
+    ASSERT_TRUE(Sync(settings_));
+    ASSERT_TRUE(IsEnabled(Part(settings_, mapids::kSetEdit)));
+    ClickAsync(Part(settings_, mapids::kSetEdit));
+    WindowQuery q;
+    q.cls = "TFormMapEdit";
+    q.pid = app_.Pid();
+    editor_ = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(editor_, nullptr) << "the editor did not open";
+    ASSERT_TRUE(Sync(editor_));
+    status_ = Part(editor_, mapids::kEditStatus);
+    ASSERT_NE(status_, nullptr);
+  }
+  void CloseEditor(int button) {
+    ASSERT_TRUE(Click(Part(editor_, button)));
+    ASSERT_TRUE(WaitForWindowGone(editor_, kWaitMs));
+    ASSERT_TRUE(Sync(settings_));
+  }
+  HWND Marker(int i) { return Part(editor_, mapids::kMarker + i); }
+  // Where a marker lies on the map.
+  POINT MarkerAt(HWND marker) {
+    RECT r = ScreenRect(marker);
+    RECT map = ScreenRect(Part(editor_, mapids::kEditPicture));
+    return {r.left - map.left, r.top - map.top};
+  }
+  // Posted as real input comes: press at (x, y) of the marker, move by
+  // (dx, dy), release there.
+  void Press(HWND marker, int x, int y) {
+    PostMessageA(marker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ASSERT_TRUE(Sync(editor_));
+  }
+  void MoveTo(HWND marker, int x, int y) {
+    PostMessageA(marker, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    ASSERT_TRUE(Sync(editor_));
+  }
+  void Release(HWND marker, int x, int y) {
+    PostMessageA(marker, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    ASSERT_TRUE(Sync(editor_));
+  }
+
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr, settings_ = nullptr, list_ = nullptr, editor_ = nullptr, status_ = nullptr;
+};
+
+TEST_F(korvex_EMap, SettingsListTheMapsTrimmedAndOkWithoutAChangeWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+  std::vector<std::vector<std::string>> rows = ListViewRows(list_);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][1], "C:\\m\\a.bmp");
+  EXPECT_EQ(rows[1][0], "Gate");
+  EXPECT_EQ(rows[1][1], "") << "\"True\" means no picture";
+  EXPECT_EQ(rows[2][0], "Dock");
+  EXPECT_EQ(rows[2][1], "true") << "only \"True\" itself means none";
+  EXPECT_FALSE(IsEnabled(Part(settings_, mapids::kSetBrowse)));
+  EXPECT_FALSE(IsEnabled(Part(settings_, mapids::kSetEdit)));
+  ASSERT_TRUE(SelectListViewRow(list_, 1));
+  ASSERT_TRUE(Sync(settings_));
+  EXPECT_TRUE(IsEnabled(Part(settings_, mapids::kSetBrowse)));
+  EXPECT_TRUE(IsEnabled(Part(settings_, mapids::kSetEdit)));
+
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetConfirm));
+  EXPECT_EQ(File(), kHead);
+}
+
+TEST_F(korvex_EMap, BrowseThenOkWritesEveryRowsPathTrimmed) {
+  const std::string picture = folder_.Path() + "gate.bmp";
+  testsupport::Image blank;
+  blank.width = 4;
+  blank.height = 4;
+  blank.pixels.assign(16, 0x808080);
+  ASSERT_TRUE(blank.SaveBmp(picture));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+  ASSERT_TRUE(SelectListViewRow(list_, 1));
+  ASSERT_TRUE(Sync(settings_));
+  ClickAsync(Part(settings_, mapids::kSetBrowse));
+  ChildQuery edit;
+  edit.cls = "Edit";
+  HWND open = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        WindowQuery q;
+        q.cls = "#32770";
+        q.pid = app_.Pid();
+        for (HWND w : FindTopWindows(q))
+          if (FindChild(w, edit)) open = w;
+        return open != nullptr;
+      },
+      kWaitMs))
+      << "no open dialog";
+  ASSERT_TRUE(SetText(FindChild(open, edit), picture));
+  ChildQuery ok;
+  ok.id = IDOK;
+  ok.cls = "Button";
+  ClickAsync(FindChild(open, ok));
+  ASSERT_TRUE(WaitForWindowGone(open, kWaitMs));
+  ASSERT_TRUE(Sync(settings_));
+  EXPECT_EQ(ListViewRows(list_)[1][1], picture);
+  EXPECT_EQ(File(), kHead) << "nothing is written before OK";
+
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetConfirm));
+  std::string want = Replaced(kHead, "map=\" C:\\m\\a.bmp \"", "map=\"C:\\m\\a.bmp\"");
+  want = Replaced(want, "map=\"True\"", "map=\"" + picture + "\"");
+  EXPECT_EQ(File(), want);
+}
+
+TEST_F(korvex_EMap, EditorDragsAMarkerShowsWhereAndClampsTheDrop) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  // No picture at C:\m\a.bmp: the blank map, white inside a black outline.
+  HWND map = Part(editor_, mapids::kEditPicture);
+  RECT r = ScreenRect(map);
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  testsupport::Image shown = CaptureClient(map);
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.At(0, 0), 0x000000u);
+  EXPECT_EQ(shown.At(0, 100), 0x000000u);
+  EXPECT_EQ(shown.At(100, 0), 0x000000u);
+  EXPECT_EQ(shown.At(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(shown.At(300, 300), 0xFFFFFFu);
+
+  HWND gate = Marker(0), dock = Marker(1);
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(Marker(2), nullptr) << "one marker per recorder";
+  POINT at = MarkerAt(gate);
+  EXPECT_EQ(at.x, 20);
+  EXPECT_EQ(at.y, 50);
+  RECT mr = ScreenRect(gate);
+  const int w = mr.right - mr.left, h = mr.bottom - mr.top;
+  EXPECT_EQ(w, 68);
+  // The recorder picture's purple box on white shows through at its place.
+  testsupport::Image pic = CaptureClient(gate);
+  ASSERT_FALSE(pic.Empty());
+  EXPECT_EQ(pic.At(10, 15), 0x800080u);
+  EXPECT_EQ(pic.At(1, h - 2), testsupport::Rgb(0xA6, 0xCA, 0xF0)) << "the unselected label's fill";
+  EXPECT_EQ(pic.At(0, h - 1), 0x000000u) << "the label's outline";
+
+  ASSERT_NO_FATAL_FAILURE(Press(gate, 5, 5));
+  EXPECT_EQ(StatusBarText(status_, 1), "(20,50)");
+  EXPECT_EQ(StatusBarText(status_, 2), "");
+  ASSERT_NO_FATAL_FAILURE(MoveTo(gate, 105, 35));
+  EXPECT_EQ(StatusBarText(status_, 2), "(120,80)");
+  ASSERT_NO_FATAL_FAILURE(MoveTo(gate, 125, 45));
+  EXPECT_EQ(StatusBarText(status_, 2), "(140,90)");
+  EXPECT_EQ(MarkerAt(gate).x, 20) << "the marker waits for the release";
+  ASSERT_NO_FATAL_FAILURE(Release(gate, 125, 45));
+  at = MarkerAt(gate);
+  EXPECT_EQ(at.x, 140);
+  EXPECT_EQ(at.y, 90);
+  EXPECT_EQ(StatusBarText(status_, 1), "");
+  EXPECT_EQ(StatusBarText(status_, 2), "");
+
+  // Beyond the right and the top edge: the drop stays inside the map.
+  ASSERT_NO_FATAL_FAILURE(Press(dock, 5, 5));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(dock, 2005, -300));
+  ASSERT_NO_FATAL_FAILURE(Release(dock, 2005, -300));
+  at = MarkerAt(dock);
+  EXPECT_EQ(at.x, 800 - w);
+  EXPECT_EQ(at.y, 0);
+
+  // Cancel writes nothing; OK writes every marker.
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
+  std::string want = Replaced(kHead, "CoordinateX=\"20\" CoordinateY=\"50\"", "CoordinateX=\"140\" CoordinateY=\"90\"");
+  want = Replaced(want, "CoordinateX=\"60\" CoordinateY=\"50\"",
+                  "CoordinateX=\"" + std::to_string(800 - w) + "\" CoordinateY=\"0\"");
+  EXPECT_EQ(File(), want);
+  (void)h;
+
+  // Cancelling the settings keeps what the editor saved and writes no map.
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetCancel));
+  EXPECT_EQ(File(), want);
+}
+
+TEST_F(korvex_EMap, EditorCancelWritesNothingAndAChannelMapShowsBlueCameras) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(1));
+  HWND door = Marker(0), yard = Marker(1);
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(yard, nullptr);
+  POINT at = MarkerAt(yard);
+  EXPECT_EQ(at.x, 40);
+  EXPECT_EQ(at.y, 20);
+  RECT r = ScreenRect(yard);
+  EXPECT_EQ(r.right - r.left, 52);
+  // Every channel, in use or not, shows the blue camera.
+  for (HWND m : {door, yard}) {
+    testsupport::Image pic = CaptureClient(m);
+    ASSERT_FALSE(pic.Empty());
+    EXPECT_EQ(pic.At(14, 16), 0x0000FFu);
+  }
+  ASSERT_NO_FATAL_FAILURE(Press(yard, 3, 3));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(yard, 53, 63));
+  ASSERT_NO_FATAL_FAILURE(Release(yard, 53, 63));
+  at = MarkerAt(yard);
+  EXPECT_EQ(at.x, 90);
+  EXPECT_EQ(at.y, 80);
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
+  EXPECT_EQ(File(), kHead);
+  // An Edit marks the list changed: OK writes the map attributes.
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetConfirm));
+  std::string want = Replaced(kHead, "map=\" C:\\m\\a.bmp \"", "map=\"C:\\m\\a.bmp\"");
+  want = Replaced(want, "map=\"True\"", "map=\"\"");
+  EXPECT_EQ(File(), want);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The e-map view as the operator sees it: Korvex started over a host book and
+// map pictures the test writes, the view opened by its button, markers clicked
+// and double-clicked by posted mouse messages, what shows checked by pixel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "client/Mapids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/localsettings.h"
+#include "tests/korvex/programfolder.h"
+#include "tests/support/wait.h"
+
+using namespace guidriver;
+using korvextest::ProgramFolder;
+using testsupport::Rgb;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const uint32_t kLabel = Rgb(0xA6, 0xCA, 0xF0);
+const uint32_t kSelected = Rgb(0x00, 0x80, 0x00);
+
+std::string Channel(const std::string& name, int state, int monitor, int x, int y) {
+  return "    <channel Name=\"" + name + "\" ChannelState=\"" + std::to_string(state) +
+         "\" CirclePlay=\"0\" MonitorState=\"" + std::to_string(monitor) +
+         "\" AlarmRecord=\"0\" AlarmRecordTime=\"30\" CoordinateX=\"" + std::to_string(x) + "\" CoordinateY=\"" +
+         std::to_string(y) + "\"/>\r\n";
+}
+
+std::string Book(const std::string& map, const std::string& hosts) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"" +
+         map + "\">\r\n" + hosts + "</HostBook>\r\n";
+}
+
+class korvex_EMapView : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (HasFailure() && main_) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      SaveScreenshot(OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
+    }
+    if (app_.Running()) app_.Kill();
+  }
+
+  void StartAndOpen(const std::string& book) {
+    main_ = korvextest::StartWithBook(folder_, book, app_);
+    ASSERT_NE(main_, nullptr) << "the main window did not appear";
+    ChildQuery b;
+    b.id = mainids::kMapConnectBtn;
+    HWND button = FindChild(main_, b);
+    ASSERT_NE(button, nullptr);
+    RECT r;
+    GetClientRect(button, &r);
+    MouseClick(button, r.right / 2, r.bottom / 2);
+    WindowQuery q;
+    q.cls = "TFormMapView";
+    q.pid = app_.Pid();
+    view_ = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(view_, nullptr) << "the e-map view did not open";
+    ASSERT_TRUE(Sync(view_));
+  }
+
+  HWND Part(int id) {
+    ChildQuery q;
+    q.id = id;
+    return FindChild(view_, q);
+  }
+  HWND Marker(int i) { return Part(mapids::kMarker + i); }
+  SIZE MapSize() {
+    RECT r = ScreenRect(Part(mapids::kViewPicture));
+    return {r.right - r.left, r.bottom - r.top};
+  }
+  POINT MarkerAt(int i) {
+    RECT r = ScreenRect(Marker(i));
+    RECT map = ScreenRect(Part(mapids::kViewPicture));
+    return {r.left - map.left, r.top - map.top};
+  }
+  // A pixel of a marker's label box, left of its name.
+  uint32_t LabelFill(int i) {
+    testsupport::Image pic = CaptureClient(Marker(i));
+    return pic.Empty() ? 0xFFFFFFFFu : pic.At(1, pic.height - 2);
+  }
+  uint32_t MarkerPixel(int i, int x, int y) {
+    testsupport::Image pic = CaptureClient(Marker(i));
+    return pic.Empty() ? 0xFFFFFFFFu : pic.At(x, y);
+  }
+  void ClickMarker(int i) {
+    HWND m = Marker(i);
+    PostMessageA(m, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(m, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(Sync(view_));
+  }
+  // A picture of two halves, red and green.
+  std::string WriteMap(const char* name, int w, int h) {
+    testsupport::Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.pixels[static_cast<size_t>(y) * w + x] = x < w / 2 ? 0xFF0000u : 0x00FF00u;
+    std::string path = folder_.Path() + name;
+    EXPECT_TRUE(img.SaveBmp(path));
+    return path;
+  }
+
+  ProgramFolder folder_;
+  Process app_;
+  HWND main_ = nullptr, view_ = nullptr;
+};
+
+TEST_F(korvex_EMapView, StaysOnTopAtTheBottomRightAndFitsTheMapUntilMaximised) {
+  ASSERT_TRUE(folder_.Ok());
+  const std::string map = WriteMap("top.bmp", 1600, 600);
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+      map, "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+           "CoordinateX=\"800\" CoordinateY=\"300\"/>\r\n")));
+  EXPECT_TRUE(GetWindowLongA(view_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT w = ScreenRect(view_);
+  EXPECT_EQ(w.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(w.bottom, GetSystemMetrics(SM_CYSCREEN) - 60);
+
+  SIZE s = MapSize();
+  EXPECT_EQ(s.cx, 400);
+  EXPECT_EQ(s.cy, 150);
+  POINT at = MarkerAt(0);
+  EXPECT_EQ(at.x, 200);
+  EXPECT_EQ(at.y, 75);
+  testsupport::Image shown = CaptureClient(Part(mapids::kViewPicture));
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_TRUE(testsupport::Near(shown.At(100, 20), 0xFF0000u, 8));
+  EXPECT_TRUE(testsupport::Near(shown.At(300, 20), 0x00FF00u, 8));
+  // The marker: the recorder's purple box, white shows the map through.
+  EXPECT_EQ(MarkerPixel(0, 10, 15), 0x800080u);
+  EXPECT_TRUE(testsupport::Near(MarkerPixel(0, 0, 0), 0x00FF00u, 8)) << "white is transparent";
+  EXPECT_EQ(LabelFill(0), kLabel);
+
+  PostMessageA(view_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return MapSize().cx == 1600; }, kWaitMs)) << MapSize().cx;
+  ASSERT_TRUE(Sync(view_));
+  EXPECT_EQ(MapSize().cy, 600);
+  at = MarkerAt(0);
+  EXPECT_EQ(at.x, 800);
+  EXPECT_EQ(at.y, 300);
+  PostMessageA(view_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return MapSize().cx == 400; }, kWaitMs)) << MapSize().cx;
+  ASSERT_TRUE(Sync(view_));
+  EXPECT_EQ(MarkerAt(0).x, 200);
+}
+
+TEST_F(korvex_EMapView, ABookWithoutRecordersShowsABlankMap) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book("", "")));
+  SIZE s = MapSize();
+  EXPECT_EQ(s.cx, 270);
+  EXPECT_EQ(s.cy, 200);
+  EXPECT_EQ(Marker(0), nullptr);
+  testsupport::Image shown = CaptureClient(Part(mapids::kViewPicture));
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.At(0, 0), 0xFFFFFFu) << "no outline";
+  EXPECT_EQ(shown.At(135, 100), 0xFFFFFFu);
+}
+
+TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
+  const std::string longName = "Loading bay camera at the north gate";
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+      "True",
+      "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"4\" map=\"True\" "
+      "CoordinateX=\"20\" CoordinateY=\"50\">\r\n" +
+          Channel("Idle", 1, 0, 20, 20) + Channel("Off", 0, 0, 80, 20) + Channel("Live", 1, 2, 140, 20) +
+          Channel(longName, 1, 0, 20, 100) +
+          "  </Host>\r\n"
+          "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"1\" map=\"\" "
+          "CoordinateX=\"120\" CoordinateY=\"50\"/>\r\n")));
+  // A blank top map: room for the markers beyond the largest position.
+  SIZE s = MapSize();
+  EXPECT_EQ(s.cx, 390);
+  EXPECT_EQ(s.cy, 250);
+  ASSERT_NE(Marker(1), nullptr);
+  EXPECT_EQ(LabelFill(0), kLabel);
+
+  // A click selects: a green label; another click moves the selection.
+  ASSERT_NO_FATAL_FAILURE(ClickMarker(1));
+  EXPECT_EQ(LabelFill(1), kSelected);
+  EXPECT_EQ(LabelFill(0), kLabel);
+  // Asked by message, the view selects the other recorder.
+  PostMessageA(view_, 0x9004, 0, static_cast<LPARAM>(-1));
+  ASSERT_TRUE(Sync(view_));
+  EXPECT_EQ(LabelFill(0), kSelected);
+  EXPECT_EQ(LabelFill(1), kLabel);
+
+  // A double-click opens Gate's channels.
+  EXPECT_FALSE(IsShown(Part(mapids::kViewReturn)));
+  HWND gate = Marker(0);
+  PostMessageA(gate, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  PostMessageA(gate, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  PostMessageA(gate, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+  PostMessageA(gate, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+  ASSERT_TRUE(Sync(view_));
+  ASSERT_NE(Marker(3), nullptr);
+  EXPECT_EQ(Marker(4), nullptr);
+  EXPECT_EQ(MapSize().cx, 270 + 140);
+  EXPECT_EQ(MapSize().cy, 200 + 100);
+  POINT at = MarkerAt(2);
+  EXPECT_EQ(at.x, 140);
+  EXPECT_EQ(at.y, 20);
+  EXPECT_EQ(MarkerPixel(0, 14, 16), Rgb(0x80, 0x80, 0x80)) << "in use, not shown: the grey camera";
+  EXPECT_EQ(MarkerPixel(1, 16, 19), Rgb(0xFF, 0x00, 0x00)) << "not in use: crossed out in red";
+  EXPECT_EQ(MarkerPixel(2, 14, 16), Rgb(0x80, 0x80, 0x80)) << "the live counts start at 0 with Korvex";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelFill(i), kLabel) << i;
+  // A short name keeps the picture's width and 20 more; a long one is as wide as it measures.
+  RECT shortOne = ScreenRect(Marker(0)), longOne = ScreenRect(Marker(3));
+  EXPECT_EQ(shortOne.right - shortOne.left, 52);
+  EXPECT_GT(longOne.right - longOne.left, 52 + 100);
+  EXPECT_EQ(MarkerPixel(3, 0, 45), 0x000000u) << "the label's outline";
+
+  // A channel's click selects it.
+  ASSERT_NO_FATAL_FAILURE(ClickMarker(1));
+  EXPECT_EQ(LabelFill(1), kSelected);
+
+  // Return: the top map again, nothing selected.
+  ASSERT_TRUE(Click(Part(mapids::kViewReturn)));
+  ASSERT_TRUE(Sync(view_));
+  EXPECT_FALSE(IsShown(Part(mapids::kViewReturn)));
+  EXPECT_EQ(Marker(2), nullptr);
+  EXPECT_EQ(LabelFill(0), kLabel);
+  EXPECT_EQ(LabelFill(1), kLabel);
+  EXPECT_EQ(MapSize().cx, 390);
+}
+
+}  // namespace
