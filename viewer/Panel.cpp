@@ -67,7 +67,11 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
     *speeds[i].label = ui::Make<TLabel>(this, {this, speeds[i].x, speeds[i].y, 0, 0, speeds[i].caption, nullptr,
                                                speeds[i].id, speeds[i].hint});
     (*speeds[i].label)->SetTransparent(true);
-    (*speeds[i].label)->OnClick = [this, i](TObject*) { SpeedClick(i); };
+    // A label takes its click from the button's release over it.
+    TLabel* l = *speeds[i].label;
+    l->OnMouseUp = [this, i, l](TObject*, TMouseButton b, TShiftState, int x, int y) {
+      if (b == mbLeft && l->Enabled() && x >= 0 && y >= 0 && x < l->Width() && y < l->Height()) SpeedClick(i);
+    };
   }
 
   LMDTrackBar1 = ui::Make<TTrackBar>(this, {this, 184, 3, 300, 22, "", nullptr, kTrackBar}, [](TTrackBar* t) {
