@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/control/quillon_pe.h"
+#include "client/Mainids.h"
+#include "tests/korvex/programfolder.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
@@ -71,12 +72,27 @@ Values ReadValues() {
     return v;
 }
 
+// regsvr32 on the control beside the test. No handle is inherited: a wine
+// prefix that boots with the first program keeps its services running.
+int Regsvr32(const std::string& options) {
+    std::string line = "regsvr32.exe " + options + " \"" + OwnFolder() + "Quillon.ocx\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
 void DeleteSettings() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QUORVANDEL"); }
 
 class Brenviker : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(quillon_test::Regsvr32(L"/s"), 0);
+        ASSERT_EQ(Regsvr32("/s"), 0);
         DeleteSettings();
         dir_ = files_.Path();
         for (const std::string& name : {kA, kB, kC, kLong})
@@ -165,7 +181,7 @@ protected:
 };
 
 TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
-    ASSERT_EQ(quillon_test::Regsvr32(L"/s /u"), 0);
+    ASSERT_EQ(Regsvr32("/s /u"), 0);
     app_ = Process::Start(OwnFolder() + "Brenviker.exe", "", dir_);
     ASSERT_TRUE(app_.Valid());
     MessageBoxInfo box;
@@ -175,7 +191,7 @@ TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     DWORD code = 1;
     EXPECT_TRUE(app_.WaitExit(kWaitMs, &code)) << "the program ends";
-    ASSERT_EQ(quillon_test::Regsvr32(L"/s"), 0);
+    ASSERT_EQ(Regsvr32("/s"), 0);
 }
 
 TEST_F(Brenviker, FirstStartWritesTheDefaultsAndUnsetFoldersAreNamed) {
@@ -371,6 +387,43 @@ TEST_F(Brenviker, SnapshotsAreBitmapsEvenWhenJpegIsChosen) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].substr(made[0].size() - 4), ".bmp");
     EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::LoadBmp(shots + "\\" + made[0])));
+}
+
+TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {
+    korvextest::ProgramFolder korvex;
+    ASSERT_TRUE(korvex.Ok());
+    ASSERT_TRUE(CopyFileA((OwnFolder() + "Brenvik.exe").c_str(), (korvex.Path() + "Brenvik.exe").c_str(), FALSE));
+    ASSERT_TRUE(testsupport::WriteFile(korvex.Path() + "Korvex.xml",
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HostBook Name=\"Site\" "
+                                       "DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"15\" "
+                                       "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n</HostBook>\r\n"));
+    Process main = Process::Start(korvex.Exe(), "", korvex.Path());
+    ASSERT_TRUE(main.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = main.Pid();
+    HWND form = WaitForWindow(q, 20000);
+    ASSERT_NE(form, nullptr);
+    ChildQuery button;
+    button.id = mainids::kBrenvikBtn;
+    HWND b = FindChild(form, button);
+    ASSERT_NE(b, nullptr);
+    RECT r;
+    GetClientRect(b, &r);
+    MouseClick(b, r.right / 2, r.bottom / 2);
+    WindowQuery player;
+    player.cls = "TPanelForm";
+    HWND started = WaitForWindow(player, 20000);
+    ASSERT_NE(started, nullptr) << "the player's panel did not appear";
+    const DWORD pid = ProcessOf(started);
+    EXPECT_NE(pid, main.Pid());
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (h) {
+        TerminateProcess(h, 0);
+        WaitForSingleObject(h, 5000);
+        CloseHandle(h);
+    }
+    main.Kill();
 }
 
 }  // namespace
