@@ -389,6 +389,32 @@ TEST_F(Brenviker, SnapshotsAreBitmapsEvenWhenJpegIsChosen) {
     EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::LoadBmp(shots + "\\" + made[0])));
 }
 
+TEST_F(Brenviker, AFileEndingDuringAClipClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string clips = dir_ + "clips";
+    ASSERT_TRUE(CreateDirectoryA(clips.c_str(), nullptr));
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+
+    ASSERT_NO_FATAL_FAILURE(Choose({kA, kB}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    Press(ids::kRecord);
+    EXPECT_FALSE(On(ids::kPause)) << "no pause while a clip records";
+    EXPECT_FALSE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDS_RECORD_BEGIN"));
+    ASSERT_TRUE(WaitUntil([&] { return Text(ids::kFileNumber) == "2"; }, 20000)) << "file 2 follows";
+    EXPECT_TRUE(On(ids::kPause)) << "Pause works again";
+    EXPECT_TRUE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+    const std::vector<std::string> made = testsupport::FilesIn(clips);
+    ASSERT_EQ(made.size(), 1u) << "one clip";
+    EXPECT_GT(testsupport::ReadBytes(clips + "\\" + made[0]).size(), 256u) << "the clip holds frames";
+    Press(ids::kStop);
+}
+
 TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {
     korvextest::ProgramFolder korvex;
     ASSERT_TRUE(korvex.Ok());
