@@ -431,43 +431,27 @@ void TPanelForm::CameraButtonClick(TObject*) {
   PlayForm->Quillon1->GetBitmap(folder);
 }
 
-void TPanelForm::NextFileButtonClick(TObject*) {
-  TQuillon* q = PlayForm->Quillon1;
-  const std::vector<std::string>& files = OpenDialog1->Files;
-  const int target = nextFileIndex;
-  if (target < 0 || target >= static_cast<int>(files.size())) return;
-  if (Recording()) FinishClip();
-  q->Close();
-  LMDTrackBar1->SetPosition(0);
-  q->PlayEX(files[static_cast<size_t>(target)], Info());
-  fileLength = q->GetFileSize(files[static_cast<size_t>(target)]);
-  SetFileButtons(target);
-  RefreshFileInfo();
-  SetState(PanelState::kPlaying);
-  q->SetSpeed(speedIndex);
-  RefreshSound();
-  SetSpeedLabels();
-  ++nextFileIndex;
-  LMDSimpleLabel4->SetCaption(std::to_string(nextFileIndex));
-}
+void TPanelForm::NextFileButtonClick(TObject*) { MoveInList(nextFileIndex, +1); }
 
-void TPanelForm::FormerFileButtonClick(TObject*) {
+void TPanelForm::FormerFileButtonClick(TObject*) { MoveInList(nextFileIndex - 2, -1); }
+
+void TPanelForm::MoveInList(int target, int step) {
   TQuillon* q = PlayForm->Quillon1;
   const std::vector<std::string>& files = OpenDialog1->Files;
-  const int target = nextFileIndex - 2;
   if (target < 0 || target >= static_cast<int>(files.size())) return;
+  const std::string& file = files[static_cast<size_t>(target)];
   if (Recording()) FinishClip();
   q->Close();
   LMDTrackBar1->SetPosition(0);
-  q->PlayEX(files[static_cast<size_t>(target)], Info());
-  fileLength = q->GetFileSize(files[static_cast<size_t>(target)]);
+  q->PlayEX(file, Info());
+  fileLength = q->GetFileSize(file);
   SetFileButtons(target);
   RefreshFileInfo();
   SetState(PanelState::kPlaying);
   q->SetSpeed(speedIndex);
   RefreshSound();
   SetSpeedLabels();
-  --nextFileIndex;
+  nextFileIndex += step;
   LMDSimpleLabel4->SetCaption(std::to_string(nextFileIndex));
 }
 

@@ -65,6 +65,8 @@ class TPanelForm : public TForm {
   void ClearValues();
   void StartList(bool fullVolumeFirst);
   void SetFileButtons(int target);
+  // Previous or next file: plays file target of the list and moves the index by step.
+  void MoveInList(int target, int step);
   long Info() const;
   bool TrackBarMessage(TMessage& m);
 

@@ -415,6 +415,31 @@ TEST_F(Brenviker, AFileEndingDuringAClipClosesIt) {
     Press(ids::kStop);
 }
 
+TEST_F(Brenviker, PreviousAndNextFileMoveThroughTheList) {
+    const std::string second = "20260101-130100-01000001.mp4", third = "20260101-130200-01000001.mp4";
+    for (const std::string& name : {second, third})
+        ASSERT_TRUE(CopyFileA((dir_ + kLong).c_str(), (dir_ + name).c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong, second, third}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    struct Step {
+        int button;
+        const char* number;
+        bool former, next;
+    };
+    for (const Step& s : {Step{ids::kNextFile, "2", true, true}, Step{ids::kNextFile, "3", true, false},
+                          Step{ids::kFormerFile, "2", true, true}, Step{ids::kFormerFile, "1", false, true}}) {
+        SCOPED_TRACE(s.number);
+        Press(s.button);
+        EXPECT_EQ(Text(ids::kFileNumber), s.number);
+        EXPECT_EQ(On(ids::kFormerFile), s.former);
+        EXPECT_EQ(On(ids::kNextFile), s.next);
+        EXPECT_TRUE(Playing());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs));
+    Press(ids::kStop);
+}
+
 TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {
     korvextest::ProgramFolder korvex;
     ASSERT_TRUE(korvex.Ok());
