@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ui/application.h"
@@ -72,9 +73,21 @@ bool TOpenDialog::Run(bool save) {
   if (Options & ofOverwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
   if (Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (Options & ofNoChangeDir) ofn.Flags |= OFN_NOCHANGEDIR;
+  if (!save && (Options & ofAllowMultiSelect)) ofn.Flags |= OFN_ALLOWMULTISELECT;
   BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
   if (!ok) return false;
   FileName = file.data();
+  Files.clear();
+  // Several files: the folder, then each name, each ended by a zero.
+  const char* next = file.data() + FileName.size() + 1;
+  if ((ofn.Flags & OFN_ALLOWMULTISELECT) && *next) {
+    std::string folder = FileName;
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    for (; next < file.data() + file.size() && *next; next += std::strlen(next) + 1) Files.push_back(folder + next);
+    FileName = Files.front();
+  } else {
+    Files.push_back(FileName);
+  }
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }

@@ -1,6 +1,7 @@
 // Message boxes and the common file dialogs.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui/classes.h"
 
@@ -19,7 +20,8 @@ bool SelectDirectory(const std::string& title, std::string& folder);
 }  // namespace ui
 
 enum TOpenOption : unsigned {
-  ofFileMustExist = 1, ofPathMustExist = 2, ofOverwritePrompt = 4, ofHideReadOnly = 8, ofNoChangeDir = 16
+  ofFileMustExist = 1, ofPathMustExist = 2, ofOverwritePrompt = 4, ofHideReadOnly = 8, ofNoChangeDir = 16,
+  ofAllowMultiSelect = 32
 };
 
 class TOpenDialog : public TComponent {
@@ -29,6 +31,8 @@ class TOpenDialog : public TComponent {
   std::string Filter;
   int FilterIndex = 1;
   std::string FileName;
+  // With ofAllowMultiSelect: every chosen file with its path (FileName is the first).
+  std::vector<std::string> Files;
   std::string InitialDir;
   std::string DefaultExt;
   std::string Title;

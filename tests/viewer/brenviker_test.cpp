@@ -1,0 +1,480 @@
+// Brenviker driven from another process as the operator uses it: files
+// chosen in the open dialog, the panel's buttons, the video window, the
+// settings dialog, and what lands in the registry and in the folders.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "tests/korvex/programfolder.h"
+#include "tests/driver/guidriver.h"
+#include "tests/support/capture.h"
+#include "tests/support/files.h"
+#include "viewer/Viewerids.h"
+
+namespace {
+
+using namespace guidriver;
+namespace ids = viewerids;
+
+constexpr int kWaitMs = 10000;
+constexpr char kKey[] = "SOFTWARE\\QUORVANDEL\\BRENVIKER\\info";
+
+std::string English(const char* id) {
+    using OpenFn = BOOL(__cdecl*)(const char*);
+    using GetFn = const char*(__cdecl*)(const char*);
+    static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
+    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
+    auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
+    open("Brenviker");
+    const char* t = get(id);
+    return t ? t : "";
+}
+
+// Stream files of the test picture, named as recorders name them (channel 1).
+const std::string kA = "20260101-120000-01000001.mp4", kB = "20260101-120010-01000001.mp4",
+                  kC = "20260101-120020-01000001.mp4", kLong = "20260101-130000-01000001.mp4";
+
+std::string Streams() {
+    const char* folder = std::getenv("KX_BRENVIKER_STREAMS");
+    return std::string(folder ? folder : "") + "\\";
+}
+
+// The settings key's values as the program left them.
+struct Values {
+    bool keyExists = false;
+    std::vector<std::pair<std::string, DWORD>> dwords;  // name, value (0xFFFFFFFF: missing or not a DWORD)
+    std::string browser1 = "<missing>", browser2 = "<missing>";
+};
+Values ReadValues() {
+    Values v;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return v;
+    v.keyExists = true;
+    for (const char* name : {"jpeg1", "bmp1", "time1", "speed1", "name1", "info1"}) {
+        DWORD type = 0, value = 0, size = sizeof value;
+        const bool ok = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_DWORD;
+        v.dwords.push_back({name, ok ? value : 0xFFFFFFFFu});
+    }
+    for (auto [name, out] : {std::make_pair("Browser1", &v.browser1), std::make_pair("Browser2", &v.browser2)}) {
+        char text[MAX_PATH] = {};
+        DWORD type = 0, size = sizeof text - 1;
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+            type == REG_SZ)
+            *out = text;
+    }
+    RegCloseKey(key);
+    return v;
+}
+
+// regsvr32 on the control beside the test. No handle is inherited: a wine
+// prefix that boots with the first program keeps its services running.
+int Regsvr32(const std::string& options) {
+    std::string line = "regsvr32.exe " + options + " \"" + OwnFolder() + "Quillon.ocx\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+void DeleteSettings() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QUORVANDEL"); }
+
+class Brenviker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Regsvr32("/s"), 0);
+        DeleteSettings();
+        dir_ = files_.Path();
+        for (const std::string& name : {kA, kB, kC, kLong})
+            ASSERT_TRUE(CopyFileA((Streams() + name).c_str(), (dir_ + name).c_str(), FALSE)) << Streams() + name;
+    }
+    void TearDown() override {
+        if (app_.Valid() && app_.Running()) app_.Kill();
+        DeleteSettings();
+    }
+    void Start() {
+        app_ = Process::Start(OwnFolder() + "Brenviker.exe", "", dir_);
+        ASSERT_TRUE(app_.Valid());
+        WindowQuery q;
+        q.cls = "TPanelForm";
+        q.pid = app_.Pid();
+        panel_ = WaitForWindow(q, 20000);
+        ASSERT_NE(panel_, nullptr) << "no panel";
+        q.cls = "TPlayForm";
+        q.visibleOnly = false;
+        video_ = WaitForWindow(q, kWaitMs);
+        ASSERT_NE(video_, nullptr);
+        ASSERT_TRUE(Sync(panel_));
+    }
+    HWND Ctl(int id, HWND form = nullptr) {
+        ChildQuery q;
+        q.id = id;
+        HWND h = FindChild(form ? form : panel_, q);
+        EXPECT_NE(h, nullptr) << "no control " << id;
+        return h;
+    }
+    bool On(int id) { return IsEnabled(Ctl(id)); }
+    std::string Text(int id) { return GetText(Ctl(id)); }
+    void Press(int id) { ASSERT_TRUE(Click(Ctl(id))) << id; }
+    // Chooses files in the open dialog by their names in the program's folder.
+    void Choose(const std::vector<std::string>& names) {
+        ClickAsync(Ctl(ids::kOpenFile));
+        HWND open = nullptr;
+        ChildQuery edit;
+        edit.cls = "Edit";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                WindowQuery q;
+                q.cls = "#32770";
+                q.pid = app_.Pid();
+                for (HWND w : FindTopWindows(q))
+                    if (FindChild(w, edit)) open = w;
+                return open != nullptr;
+            },
+            kWaitMs))
+            << "no open dialog";
+        std::string line;
+        for (const std::string& n : names) line += (names.size() > 1 ? "\"" + n + "\" " : n);
+        ASSERT_TRUE(SetText(FindChild(open, edit), line));
+        ChildQuery ok;
+        ok.id = IDOK;
+        ok.cls = "Button";
+        HWND button = FindChild(open, ok);
+        ASSERT_NE(button, nullptr);
+        ClickAsync(button);
+        ASSERT_TRUE(WaitForWindowGone(open, kWaitMs));
+        ASSERT_TRUE(Sync(panel_));
+    }
+    bool Playing() { return On(ids::kStop) && !On(ids::kPlay); }
+    bool Stopped() { return On(ids::kPlay) && !On(ids::kStop) && !On(ids::kPause); }
+    std::string AnswerBox() {
+        MessageBoxInfo box;
+        if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
+        PressMessageBoxButton(box, "OK");
+        WaitForWindowGone(box.hwnd, kWaitMs);
+        return box.text;
+    }
+    // Opens the settings dialog; returns it.
+    HWND OpenSettings() {
+        ClickAsync(Ctl(ids::kSetting));
+        HWND dialog = WaitForModal(panel_, kWaitMs);
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_EQ(ClassOf(dialog), "TSettingForm");
+        return dialog;
+    }
+
+    testsupport::TempFolder files_{"brenviker"};
+    std::string dir_;
+    Process app_;
+    HWND panel_ = nullptr;
+    HWND video_ = nullptr;
+};
+
+TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
+    ASSERT_EQ(Regsvr32("/s /u"), 0);
+    app_ = Process::Start(OwnFolder() + "Brenviker.exe", "", dir_);
+    ASSERT_TRUE(app_.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 20000)) << "no exception box";
+    EXPECT_EQ(box.title, "Brenviker");
+    EXPECT_FALSE(box.text.empty());
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    DWORD code = 1;
+    EXPECT_TRUE(app_.WaitExit(kWaitMs, &code)) << "the program ends";
+    ASSERT_EQ(Regsvr32("/s"), 0);
+}
+
+TEST_F(Brenviker, FirstStartWritesTheDefaultsAndUnsetFoldersAreNamed) {
+    ASSERT_FALSE(ReadValues().keyExists);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const Values v = ReadValues();
+    ASSERT_TRUE(v.keyExists);
+    for (const auto& [name, value] : v.dwords) EXPECT_EQ(value, 1u) << name;
+    EXPECT_EQ(v.browser1, "");
+    EXPECT_EQ(v.browser2, "");
+    // The empty state: only the file, settings and help buttons work.
+    for (int id : {ids::kPlay, ids::kPause, ids::kStop, ids::kNext, ids::kFF, ids::kRecord, ids::kCamera,
+                   ids::kFormerFile, ids::kNextFile, ids::kFullScreen, ids::kSound, ids::kTrackBar})
+        EXPECT_FALSE(On(id)) << id;
+    for (int id : {ids::kOpenFile, ids::kSetting, ids::kHelp}) EXPECT_TRUE(On(id)) << id;
+    EXPECT_EQ(Text(ids::kPlayLampLabel), English("ID_PANEL_PLAYS"));
+
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    for (int id : {ids::kRecord, ids::kCamera}) {
+        ClickAsync(Ctl(id));
+        EXPECT_EQ(AnswerBox(), English("IDD_M5")) << id;
+    }
+    EXPECT_EQ(testsupport::FilesIn(dir_).size(), 4u) << "nothing recorded";
+}
+
+TEST_F(Brenviker, ThreeFilesPlayInTurnThenTheListStopsAndPlaysAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kA, kB, kC}));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(video_); }, kWaitMs)) << "the video window shows";
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(Text(ids::kFileNumber), "1");
+    EXPECT_FALSE(On(ids::kFormerFile));
+    EXPECT_TRUE(On(ids::kNextFile));
+    EXPECT_EQ(Text(ids::kNoLabel), "1") << "channel 1 from the file's name";
+    EXPECT_EQ(Text(ids::kPlaySpeed), English("IDS_SPEED_NORMAL"));
+    EXPECT_EQ(Text(ids::kPlayLampLabel), English("IDD_CONTROL_PLAY"));
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs)) << "bars of file 1";
+    ASSERT_TRUE(WaitUntil([&] { return Text(ids::kFileNumber) == "2"; }, 20000)) << "file 2 follows";
+    EXPECT_TRUE(On(ids::kFormerFile));
+    EXPECT_TRUE(On(ids::kNextFile));
+    ASSERT_TRUE(WaitUntil([&] { return Text(ids::kFileNumber) == "3"; }, 20000)) << "file 3 follows";
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs)) << "bars of file 3";
+    EXPECT_FALSE(On(ids::kNextFile));
+    ASSERT_TRUE(WaitUntil([&] { return Stopped(); }, 20000)) << "the end of the list stops the panel";
+    EXPECT_EQ(Text(ids::kFileNumber), "");
+    EXPECT_EQ(Text(ids::kNoLabel), "");
+    EXPECT_EQ(Text(ids::kSecond), "");
+    EXPECT_EQ(TimerState(panel_, "Timer1"), 1) << "the timer stops";
+    EXPECT_EQ(HintOf(Ctl(ids::kPlay)), English("IDD_CONTROL_PLAY"));
+
+    Press(ids::kPlay);
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs)) << "Play plays the list again";
+    EXPECT_EQ(Text(ids::kFileNumber), "1");
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs));
+    Press(ids::kStop);
+    EXPECT_TRUE(Stopped());
+    EXPECT_EQ(Text(ids::kPlaySpeed), "");
+}
+
+TEST_F(Brenviker, SpeedsSilenceTheSoundAndVolumeStepsStopAtTheEnds) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    struct Case {
+        int label;
+        const char* text;
+        bool sound;
+    };
+    const int labels[] = {ids::kSpeed1, ids::kSpeed2, ids::kSpeed4, ids::kSpeed12, ids::kSpeed14};
+    for (const Case& c : {Case{ids::kSpeed2, "IDS_SPEED_TWICE", false}, Case{ids::kSpeed4, "IDS_SPEED_FOUR", false},
+                          Case{ids::kSpeed12, "IDS_SPEED_HALF", false}, Case{ids::kSpeed14, "IDS_SPEED_THALF", false},
+                          Case{ids::kSpeed1, "IDS_SPEED_NORMAL", true}}) {
+        SCOPED_TRACE(c.text);
+        HWND label = Ctl(c.label);
+        RECT r = ScreenRect(label);
+        MouseClick(label, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+        ASSERT_TRUE(WaitUntil([&] { return Text(ids::kPlaySpeed) == English(c.text); }, kWaitMs));
+        for (int l : labels) EXPECT_EQ(On(l), l != c.label) << l;
+        for (int id : {ids::kSound, ids::kSoundAdd, ids::kSoundLow}) EXPECT_EQ(On(id), c.sound) << id;
+    }
+    // From -3000: six steps up reach full volume, fourteen down silence.
+    for (int i = 0; i < 6; ++i) Press(ids::kSoundAdd);
+    EXPECT_FALSE(On(ids::kSoundAdd));
+    EXPECT_TRUE(On(ids::kSoundLow));
+    EXPECT_EQ(HintOf(Ctl(ids::kSoundAdd)), "100%");
+    for (int i = 0; i < 20; ++i) {
+        if (!On(ids::kSoundLow)) break;
+        Press(ids::kSoundLow);
+    }
+    EXPECT_FALSE(On(ids::kSoundLow));
+    EXPECT_EQ(HintOf(Ctl(ids::kSoundLow)), "0%");
+    Press(ids::kSoundAdd);
+    EXPECT_EQ(HintOf(Ctl(ids::kSoundAdd)), "5%");
+    // Mute disables both steps; unmuting brings them back.
+    Press(ids::kSound);
+    EXPECT_FALSE(On(ids::kSoundAdd));
+    EXPECT_FALSE(On(ids::kSoundLow));
+    Press(ids::kSound);
+    EXPECT_TRUE(On(ids::kSoundAdd));
+    EXPECT_TRUE(On(ids::kSoundLow));
+}
+
+TEST_F(Brenviker, ClosingTheVideoWindowPausesAndPauseResumes) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && IsShown(video_); }, kWaitMs));
+    PostMessageA(video_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(video_); }, kWaitMs)) << "the window hides";
+    ASSERT_TRUE(Sync(panel_));
+    EXPECT_TRUE(On(ids::kPlay));
+    EXPECT_EQ(HintOf(Ctl(ids::kPlay)), English("IDD_CONTROL_STEP"));
+    EXPECT_EQ(HintOf(Ctl(ids::kPause)), English("IDD_CONTROL_PLAY"));
+    EXPECT_EQ(Text(ids::kPlayLampLabel), English("IDD_CONTROL_PAUSE"));
+    for (int id : {ids::kNext, ids::kFF, ids::kRecord, ids::kCamera, ids::kSpeed2, ids::kSound, ids::kSoundAdd})
+        EXPECT_FALSE(On(id)) << id;
+    EXPECT_TRUE(On(ids::kStop)) << "the file stays open";
+    EXPECT_TRUE(IsWindow(video_)) << "only hidden";
+
+    Press(ids::kPause);
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(video_); }, kWaitMs)) << "Pause resumes and shows the window";
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(Text(ids::kPlayLampLabel), English("IDD_CONTROL_PLAY"));
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs));
+
+    // Closed while paused: it only hides.
+    Press(ids::kPause);
+    ASSERT_TRUE(On(ids::kPlay));
+    PostMessageA(video_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(video_); }, kWaitMs));
+    EXPECT_TRUE(On(ids::kPlay));
+    EXPECT_TRUE(On(ids::kStop));
+}
+
+TEST_F(Brenviker, SettingsApplyWritesAndDisablesItselfCancelWritesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    HWND apply = Ctl(ids::kApply, dialog);
+    EXPECT_FALSE(IsEnabled(apply));
+    EXPECT_TRUE(IsChecked(Ctl(ids::kBmp, dialog)));
+    for (int id : {ids::kOsdTime, ids::kOsdRate, ids::kOsdName, ids::kOsdInfo}) EXPECT_TRUE(IsChecked(Ctl(id, dialog)));
+    const std::string shots = dir_ + "shots";
+    ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), shots));
+    ASSERT_TRUE(Click(Ctl(ids::kOsdRate, dialog)));
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(apply); }, kWaitMs)) << "a change enables Apply";
+    ASSERT_TRUE(Click(apply));
+    EXPECT_FALSE(IsEnabled(apply)) << "Apply disables itself";
+    EXPECT_TRUE(IsShown(dialog)) << "the dialog stays";
+    Values v = ReadValues();
+    EXPECT_EQ(v.browser1, shots);
+    EXPECT_EQ(v.browser2, "");
+    EXPECT_EQ(v.dwords[3].second, 0u) << "speed1";
+    EXPECT_EQ(v.dwords[2].second, 1u) << "time1";
+
+    // Cancel after more changes writes nothing.
+    ASSERT_TRUE(Click(Ctl(ids::kOsdTime, dialog)));
+    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), dir_ + "clips"));
+    ClickAsync(Ctl(ids::kCancel, dialog));
+    ASSERT_TRUE(WaitForWindowGone(dialog, kWaitMs) || WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    v = ReadValues();
+    EXPECT_EQ(v.dwords[0].second, 0u) << "jpeg1";
+    EXPECT_EQ(v.dwords[2].second, 1u) << "time1 unchanged";
+    EXPECT_EQ(v.browser2, "") << "the clip folder was not written";
+
+    // Shown again, the dialog reads the registry.
+    dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsChecked(Ctl(ids::kOsdTime, dialog)));
+    EXPECT_FALSE(IsChecked(Ctl(ids::kOsdRate, dialog)));
+    EXPECT_EQ(GetText(Ctl(ids::kClipFolder, dialog)), "");
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+}
+
+TEST_F(Brenviker, SnapshotsAreBitmapsEvenWhenJpegIsChosen) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string shots = dir_ + "shots";
+    ASSERT_TRUE(CreateDirectoryA(shots.c_str(), nullptr));
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), shots));
+    ASSERT_TRUE(Click(Ctl(ids::kJpeg, dialog)));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    EXPECT_EQ(ReadValues().dwords[0].second, 1u) << "jpeg1";
+
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+    Press(ids::kCamera);
+    std::vector<std::string> made;
+    ASSERT_TRUE(WaitUntil([&] { return !(made = testsupport::FilesIn(shots)).empty(); }, kWaitMs));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].substr(made[0].size() - 4), ".bmp");
+    EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::LoadBmp(shots + "\\" + made[0])));
+}
+
+TEST_F(Brenviker, AFileEndingDuringAClipClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string clips = dir_ + "clips";
+    ASSERT_TRUE(CreateDirectoryA(clips.c_str(), nullptr));
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+
+    ASSERT_NO_FATAL_FAILURE(Choose({kA, kB}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    Press(ids::kRecord);
+    EXPECT_FALSE(On(ids::kPause)) << "no pause while a clip records";
+    EXPECT_FALSE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDS_RECORD_BEGIN"));
+    ASSERT_TRUE(WaitUntil([&] { return Text(ids::kFileNumber) == "2"; }, 20000)) << "file 2 follows";
+    EXPECT_TRUE(On(ids::kPause)) << "Pause works again";
+    EXPECT_TRUE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+    const std::vector<std::string> made = testsupport::FilesIn(clips);
+    ASSERT_EQ(made.size(), 1u) << "one clip";
+    EXPECT_GT(testsupport::ReadBytes(clips + "\\" + made[0]).size(), 256u) << "the clip holds frames";
+    Press(ids::kStop);
+}
+
+TEST_F(Brenviker, PreviousAndNextFileMoveThroughTheList) {
+    const std::string second = "20260101-130100-01000001.mp4", third = "20260101-130200-01000001.mp4";
+    for (const std::string& name : {second, third})
+        ASSERT_TRUE(CopyFileA((dir_ + kLong).c_str(), (dir_ + name).c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong, second, third}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    struct Step {
+        int button;
+        const char* number;
+        bool former, next;
+    };
+    for (const Step& s : {Step{ids::kNextFile, "2", true, true}, Step{ids::kNextFile, "3", true, false},
+                          Step{ids::kFormerFile, "2", true, true}, Step{ids::kFormerFile, "1", false, true}}) {
+        SCOPED_TRACE(s.number);
+        Press(s.button);
+        EXPECT_EQ(Text(ids::kFileNumber), s.number);
+        EXPECT_EQ(On(ids::kFormerFile), s.former);
+        EXPECT_EQ(On(ids::kNextFile), s.next);
+        EXPECT_TRUE(Playing());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs));
+    Press(ids::kStop);
+}
+
+TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {
+    korvextest::ProgramFolder korvex;
+    ASSERT_TRUE(korvex.Ok());
+    ASSERT_TRUE(CopyFileA((OwnFolder() + "Brenvik.exe").c_str(), (korvex.Path() + "Brenvik.exe").c_str(), FALSE));
+    ASSERT_TRUE(testsupport::WriteFile(korvex.Path() + "Korvex.xml",
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<HostBook Name=\"Site\" "
+                                       "DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"15\" "
+                                       "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n</HostBook>\r\n"));
+    Process main = Process::Start(korvex.Exe(), "", korvex.Path());
+    ASSERT_TRUE(main.Valid());
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = main.Pid();
+    HWND form = WaitForWindow(q, 20000);
+    ASSERT_NE(form, nullptr);
+    ChildQuery button;
+    button.id = mainids::kBrenvikBtn;
+    HWND b = FindChild(form, button);
+    ASSERT_NE(b, nullptr);
+    RECT r;
+    GetClientRect(b, &r);
+    MouseClick(b, r.right / 2, r.bottom / 2);
+    WindowQuery player;
+    player.cls = "TPanelForm";
+    HWND started = WaitForWindow(player, 20000);
+    ASSERT_NE(started, nullptr) << "the player's panel did not appear";
+    const DWORD pid = ProcessOf(started);
+    EXPECT_NE(pid, main.Pid());
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (h) {
+        TerminateProcess(h, 0);
+        WaitForSingleObject(h, 5000);
+        CloseHandle(h);
+    }
+    main.Kill();
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The player panel's rules: state table, speed and volume texts, positions,
+// the card number read from a stream file and the record's date texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "recorder/records/streamfileheader.h"
+#include "tests/support/files.h"
+#include "viewer/core/panelcore.h"
+
+namespace {
+
+using namespace brenviker;
+
+constexpr Enable O = Enable::kOff, I = Enable::kOn, K = Enable::kKeep;
+
+TEST(PanelCore, StateTable) {
+    struct Case {
+        PanelState state;
+        bool recording;
+        Enable play, pause, stop, jumps, camera, fullScreen, trackBar, sound, speeds, files;
+        const char* playHint;
+        const char* pauseHint;
+        const char* lamp;
+    };
+    const Case cases[] = {
+        {PanelState::kEmpty, false, O, O, O, O, O, O, O, O, O, O, nullptr, nullptr, "ID_PANEL_PLAYS"},
+        {PanelState::kPlaying, false, O, I, I, I, I, I, I, I, I, K, nullptr, "IDD_CONTROL_PAUSE", "IDD_CONTROL_PLAY"},
+        {PanelState::kPlaying, true, O, O, I, I, I, I, O, I, I, K, nullptr, "IDD_CONTROL_PAUSE", "IDD_CONTROL_PLAY"},
+        {PanelState::kPaused, false, I, I, K, O, O, K, K, O, O, K, "IDD_CONTROL_STEP", "IDD_CONTROL_PLAY",
+         "IDD_CONTROL_PAUSE"},
+        {PanelState::kStopped, false, I, O, O, O, O, O, O, O, O, O, "IDD_CONTROL_PLAY", nullptr, "IDD_CONTROL_PLAY"},
+        {PanelState::kEnded, false, O, K, O, K, K, K, K, K, K, K, nullptr, nullptr, nullptr},
+    };
+    auto text = [](const char* s) { return std::string(s ? s : "(unchanged)"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state) * 10 + int(c.recording));
+        const StateEnables e = EnablesOf(c.state, c.recording);
+        EXPECT_EQ(e.play, c.play);
+        EXPECT_EQ(e.pause, c.pause);
+        EXPECT_EQ(e.stop, c.stop);
+        EXPECT_EQ(e.jumps, c.jumps);
+        EXPECT_EQ(e.camera, c.camera);
+        EXPECT_EQ(e.fullScreen, c.fullScreen);
+        EXPECT_EQ(e.trackBar, c.trackBar);
+        EXPECT_EQ(e.sound, c.sound);
+        EXPECT_EQ(e.speeds, c.speeds);
+        EXPECT_EQ(e.fileButtons, c.files);
+        EXPECT_EQ(text(e.playHint), text(c.playHint));
+        EXPECT_EQ(text(e.pauseHint), text(c.pauseHint));
+        EXPECT_EQ(text(e.playLampText), text(c.lamp));
+    }
+}
+
+TEST(PanelCore, SpeedTexts) {
+    const char* expected[] = {"IDS_SPEED_NORMAL", "IDS_SPEED_TWICE", "IDS_SPEED_FOUR", "IDS_SPEED_HALF",
+                              "IDS_SPEED_THALF"};
+    for (int i = 0; i < kSpeedCount; ++i) EXPECT_STREQ(SpeedTextId(i), expected[i]) << i;
+}
+
+TEST(PanelCore, VolumeStepsReachTheEndsWithTheirHints) {
+    struct Case {
+        int presses;
+        int step;
+        int volume;
+        const char* hint;
+    };
+    const Case cases[] = {{0, 0, -3000, "70%"},        {6, kVolumeStep, 0, "100%"},
+                          {14, -kVolumeStep, -10000, "0%"}, {1, -kVolumeStep, -3500, "65%"},
+                          {1, kVolumeStep, -2500, "75%"}};
+    for (const Case& c : cases) {
+        int volume = kVolumeStart;
+        for (int i = 0; i < c.presses; ++i) volume += c.step;
+        EXPECT_EQ(volume, c.volume);
+        EXPECT_EQ(VolumeHint(volume), c.hint);
+    }
+    EXPECT_EQ(VolumeHint(-9950), "0%") << "truncated";
+}
+
+TEST(PanelCore, PlayTimeText) {
+    EXPECT_EQ(PlayTimeText("20260101120005"), "12  :  00  :  05");
+    EXPECT_EQ(PlayTimeText("20261231235959"), "23  :  59  :  59");
+    EXPECT_EQ(PlayTimeText(""), "");
+    EXPECT_EQ(PlayTimeText("2026010112000"), "");
+}
+
+TEST(PanelCore, Positions) {
+    struct Case {
+        int64_t pos, length;
+        int bar;
+    };
+    for (const Case& c : {Case{0, 1000, 0}, Case{500, 1000, 50}, Case{1000, 1000, 100}, Case{5, 0, -1},
+                          Case{2000000000, 2100000000, 95}}) {
+        EXPECT_EQ(TrackPosition(c.pos, c.length), c.bar) << c.pos << "/" << c.length;
+    }
+    EXPECT_EQ(BarPositionAt(150, 300), 50);
+    EXPECT_EQ(BarPositionAt(299, 300), 99);
+    EXPECT_EQ(BarPositionAt(10, 0), 0);
+    EXPECT_EQ(PositionOfBar(50, 2000000000), 1000000000);
+    EXPECT_EQ(JumpTarget(1000, 100000, true), 6000);
+    EXPECT_EQ(JumpTarget(10000, 100000, false), 5000);
+    EXPECT_EQ(JumpTarget(1000, 100000, false), -4000) << "a jump back near the start asks for a negative position";
+}
+
+TEST(PanelCore, OsdMaskBits) {
+    EXPECT_EQ(OsdMask(true, true, true, true), 15);
+    EXPECT_EQ(OsdMask(false, false, false, false), 0);
+    EXPECT_EQ(OsdMask(true, false, false, false), 1);
+    EXPECT_EQ(OsdMask(false, true, false, false), 2);
+    EXPECT_EQ(OsdMask(false, false, true, false), 4);
+    EXPECT_EQ(OsdMask(false, false, false, true), 8);
+}
+
+TEST(PanelCore, CardNumberFromTheHeader) {
+    testsupport::TempFolder dir("cardno");
+    ASSERT_TRUE(dir.Ok());
+    struct Case {
+        std::string card;      // bytes at 180, 20 of them
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("12345") + std::string(15, '\0'), "12345"},
+        {std::string(20, '7'), std::string(20, '7')},  // no zero within: ends at 20
+        {std::string(20, '\0'), ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string bytes(256, '\0');
+        std::memcpy(&bytes[korvex::kHeaderCardOffset], c.card.data(), 20);
+        bytes[200] = '9';  // past the 20 bytes: never part of the number
+        const std::string path = dir.File("f" + std::to_string(n++) + ".mp4");
+        ASSERT_TRUE(testsupport::WriteFile(path, bytes));
+        EXPECT_EQ(ReadCardNumber(path), c.expected);
+    }
+    // A header the download wrote, with its card number.
+    korvex::STREAMFILEHEADER h;
+    h.card_number = "12345";
+    uint8_t header[korvex::kStreamFileHeaderSize];
+    korvex::EncodeStreamFileHeader(h, header);
+    const std::string written = dir.File("download.mp4");
+    ASSERT_TRUE(testsupport::WriteFile(written, std::string(reinterpret_cast<char*>(header), sizeof header)));
+    EXPECT_EQ(ReadCardNumber(written), "12345");
+    // A short file and a missing one.
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("short.mp4"), std::string(185, 'x')));
+    EXPECT_EQ(ReadCardNumber(dir.File("short.mp4")), "xxxxx");
+    EXPECT_EQ(ReadCardNumber(dir.File("missing.mp4")), "");
+}
+
+TEST(PanelCore, DateTexts) {
+    const quillon::InfoDate d{2026, 1, 9};
+    const quillon::InfoTime t{7, 5, 0};
+    EXPECT_EQ(InfoDateTimeText(d, t), "2026-1-9  07:05:00");
+    EXPECT_EQ(InfoDateTimeText({2025, 12, 31}, {23, 59, 59}), "2025-12-31  23:59:59");
+}
+
+TEST(PanelCore, NameTables) {
+    EXPECT_STREQ(QualityNameId(0), "IDS_QUALITY_LOW");
+    EXPECT_STREQ(QualityNameId(4), "IDS_QUALITY_BEST");
+    EXPECT_EQ(QualityNameId(5), nullptr);
+    EXPECT_EQ(QualityNameId(-1), nullptr);
+    EXPECT_STREQ(RecordTypeNameId(2), "IDS_TYPE_TIME");
+    EXPECT_EQ(RecordTypeNameId(3), nullptr);
+    EXPECT_EQ(std::string(QualityBuiltIn(0)), "\xB2\xEE  ") << "poor, with two blanks";
+    EXPECT_EQ(std::string(QualityBuiltIn(2)), "\xBA\xC3  ") << "good, with two blanks";
+    EXPECT_EQ(std::string(RecordTypeBuiltIn(1)), "\xB8\xE6\xBE\xAF\xC2\xBC\xCF\xF1");
+}
+
+}  // namespace

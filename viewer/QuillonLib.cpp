@@ -1,0 +1,55 @@
+#include "viewer/QuillonLib.h"
+
+#include "control/quillon_ids.h"
+
+using namespace quillon;
+
+TQuillon::TQuillon(TComponent* owner) : TOleControl(owner, kControlClsid, kEventsId) {
+  OnEvent = [this](DISPID id, DISPPARAMS*) {
+    const TNotifyEvent* handler = id == kEventPlayOver ? &OnPlayOver
+                                  : id == DISPID_CLICK  ? &OnClick
+                                  : id == DISPID_DBLCLICK ? &OnDblClick
+                                                          : nullptr;
+    if (handler && *handler) {
+      TNotifyEvent copy = *handler;
+      copy(this);
+    }
+  };
+}
+
+long TQuillon::Play(const std::string& f) { return InvokeLong(kPlay, {Arg(f)}); }
+long TQuillon::Close() { return InvokeLong(kClose); }
+long TQuillon::SetIEFullScreen(long b) { return InvokeLong(kSetIEFullScreen, {Arg(b)}); }
+long TQuillon::SetOSD(short osd) { return InvokeLong(kSetOSD, {ArgShort(osd)}); }
+long TQuillon::SetMute(long b) { return InvokeLong(kSetMute, {Arg(b)}); }
+long TQuillon::SetSpeed(short s) { return InvokeLong(kSetSpeed, {ArgShort(s)}); }
+long TQuillon::Pause() { return InvokeLong(kPause); }
+long TQuillon::Stop() { return InvokeLong(kStop); }
+long TQuillon::Continue() { return InvokeLong(kContinue); }
+std::string TQuillon::GetPlayTimeS() { return InvokeText(kGetPlayTimeS); }
+long TQuillon::GetPlayTimeL() { return InvokeLong(kGetPlayTimeL); }
+long TQuillon::GetPos() { return InvokeLong(kGetPos); }
+long TQuillon::GoToTimeS(const std::string& t) { return InvokeLong(kGoToTimeS, {Arg(t)}); }
+long TQuillon::GoToTimeL(long t) { return InvokeLong(kGoToTimeL, {Arg(t)}); }
+long TQuillon::GoToPos(long pos) { return InvokeLong(kGoToPos, {Arg(pos)}); }
+long TQuillon::GetBitmap(const std::string& path) { return InvokeLong(kGetBitmap, {Arg(path)}); }
+std::string TQuillon::GetPath() { return InvokeText(kGetPath); }
+long TQuillon::GetTimeLength(const std::string& f) { return InvokeLong(kGetTimeLength, {Arg(f)}); }
+long TQuillon::GetState() { return InvokeLong(kGetState); }
+std::string TQuillon::GetFile() { return InvokeText(kGetFile); }
+long TQuillon::GetFileSize(const std::string& f) { return InvokeLong(kGetFileSize, {Arg(f)}); }
+long TQuillon::SetVolume(long v) { return InvokeLong(kSetVolume, {Arg(v)}); }
+long TQuillon::PlayEX(const std::string& f, long info) { return InvokeLong(kPlayEX, {Arg(f), Arg(info)}); }
+long TQuillon::Record(const std::string& path, long info) { return InvokeLong(kRecord, {Arg(path), Arg(info)}); }
+long TQuillon::FinishRecord() { return InvokeLong(kFinishRecord); }
+long TQuillon::FullScreen(long f) { return InvokeLong(kFullScreen, {Arg(f)}); }
+long TQuillon::Step() { return InvokeLong(kStep); }
+void TQuillon::_Resize() {
+  VARIANT r = InvokeMethod(kResize);
+  VariantClear(&r);
+}
+long TQuillon::SetOSDStr(const std::string& info) { return InvokeLong(kSetOSDStr, {Arg(info)}); }
+void TQuillon::AboutBox() {
+  VARIANT r = InvokeMethod(DISPID_ABOUTBOX);
+  VariantClear(&r);
+}

@@ -1,0 +1,103 @@
+#include "viewer/core/panelcore.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace brenviker {
+
+StateEnables EnablesOf(PanelState state, bool recording) {
+    const Enable K = Enable::kKeep, O = Enable::kOff, I = Enable::kOn;
+    const Enable whileNotRecording = recording ? O : I;
+    switch (state) {
+        case PanelState::kEmpty:
+            return {O, O, O, O, O, O, O, O, O, O, nullptr, nullptr, "ID_PANEL_PLAYS"};
+        case PanelState::kPlaying:
+            return {O, whileNotRecording, I, I, I, I, whileNotRecording, I, I, K, nullptr, "IDD_CONTROL_PAUSE",
+                    "IDD_CONTROL_PLAY"};
+        case PanelState::kPaused:
+            return {I, I, K, O, O, K, K, O, O, K, "IDD_CONTROL_STEP", "IDD_CONTROL_PLAY", "IDD_CONTROL_PAUSE"};
+        case PanelState::kStopped:
+            return {I, O, O, O, O, O, O, O, O, O, "IDD_CONTROL_PLAY", nullptr, "IDD_CONTROL_PLAY"};
+        case PanelState::kEnded:
+            return {O, K, O, K, K, K, K, K, K, K, nullptr, nullptr, nullptr};
+    }
+    return {K, K, K, K, K, K, K, K, K, K, nullptr, nullptr, nullptr};
+}
+
+const char* SpeedTextId(int index) {
+    static const char* const ids[kSpeedCount] = {"IDS_SPEED_NORMAL", "IDS_SPEED_TWICE", "IDS_SPEED_FOUR",
+                                                 "IDS_SPEED_HALF", "IDS_SPEED_THALF"};
+    return index >= 0 && index < kSpeedCount ? ids[index] : ids[0];
+}
+
+std::string VolumeHint(int volume) { return std::to_string((volume + 10000) / 100) + "%"; }
+
+std::string PlayTimeText(const std::string& t) {
+    if (t.size() < 14) return std::string();
+    return t.substr(8, 2) + "  :  " + t.substr(10, 2) + "  :  " + t.substr(12, 2);
+}
+
+int TrackPosition(int64_t pos, int64_t length) {
+    if (length <= 0) return -1;
+    return static_cast<int>(pos * 100 / length);
+}
+
+int BarPositionAt(int x, int width) {
+    if (width <= 0) return 0;
+    return static_cast<int>(static_cast<double>(x) / width * 100);
+}
+
+int64_t PositionOfBar(int barPosition, int64_t length) { return int64_t(barPosition) * length / 100; }
+
+int64_t JumpTarget(int64_t pos, int64_t length, bool forward) {
+    const double step = static_cast<double>(length) * 0.05;
+    return static_cast<int64_t>(forward ? pos + step : pos - step);
+}
+
+int OsdMask(bool time, bool rate, bool name, bool channel) {
+    return (time ? 1 : 0) | (rate ? 2 : 0) | (name ? 4 : 0) | (channel ? 8 : 0);
+}
+
+std::string ReadCardNumber(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::string();
+    char card[21] = {};
+    in.seekg(180);
+    in.read(card, 20);
+    const std::streamsize got = in.gcount();
+    card[got > 0 && got <= 20 ? got : 0] = 0;
+    return std::string(card);
+}
+
+std::string InfoDateTimeText(const quillon::InfoDate& d, const quillon::InfoTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%u-%u-%u  %02u:%02u:%02u", unsigned(d.year), unsigned(d.month),
+                  unsigned(d.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
+    return text;
+}
+
+const char* QualityNameId(int quality) {
+    static const char* const ids[] = {"IDS_QUALITY_LOW", "IDS_QUALITY_NORMAL", "IDS_QUALITY_GOOD",
+                                      "IDS_QUALITY_BETTER", "IDS_QUALITY_BEST"};
+    return quality >= 0 && quality < 5 ? ids[quality] : nullptr;
+}
+
+const char* RecordTypeNameId(int type) {
+    static const char* const ids[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
+    return type >= 0 && type < 3 ? ids[type] : nullptr;
+}
+
+// GBK texts of the design: poor, normal, good, better, best; manual, alarm, timed.
+const char* QualityBuiltIn(int quality) {
+    static const char* const texts[] = {"\xB2\xEE  ", "\xC6\xD5\xCD\xA8", "\xBA\xC3  ", "\xBD\xCF\xBA\xC3",
+                                        "\xD7\xEE\xBA\xC3"};
+    return quality >= 0 && quality < 5 ? texts[quality] : "";
+}
+
+const char* RecordTypeBuiltIn(int type) {
+    static const char* const texts[] = {"\xCA\xD6\xB6\xAF\xC2\xBC\xCF\xF1", "\xB8\xE6\xBE\xAF\xC2\xBC\xCF\xF1",
+                                        "\xB6\xA8\xCA\xB1\xC2\xBC\xCF\xF1"};
+    return type >= 0 && type < 3 ? texts[type] : "";
+}
+
+}  // namespace brenviker
