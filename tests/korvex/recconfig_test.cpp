@@ -482,4 +482,41 @@ TEST_F(korvex_RecConfig, RecordChannelsKeepHiddenBits) {
   EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(wantRec));
 }
 
+// At the highest level every administration item opens its dialog, and the
+// upgrade button the firmware dialog; each closes again.
+TEST_F(korvex_RecConfig, AtTheHighestLevelEveryItemOpensItsDialog) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Item {
+    int row;  // -1: the upgrade button
+    const char* cls;
+  };
+  const Item items[] = {{0, "TSystemConfig"},   {1, "TRecorderConfig"}, {3, "TFmRemoteRecord"},
+                        {4, "TFmSystemSwitch"}, {6, "TFmWebUpgrade"},   {7, "TRemoteLog"},
+                        {8, "TRemoteInformation"}, {-1, "TNewRemoteSys"}};
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.cls);
+    ASSERT_TRUE(Sync(main_));
+    WindowQuery q;
+    q.cls = item.cls;
+    q.pid = app_.Pid();
+    if (item.row < 0) {
+      ClickButton(mainids::kRemoteUpdateBtn);
+    } else {
+      ASSERT_TRUE(ChooseFromPopupMenu(
+          app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, item.row,
+          [&] { return !FindTopWindows(q).empty(); }, 300, 3, 8000));
+    }
+    HWND dlg = WaitForWindow(q, kWaitMs);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(Sync(dlg));
+    MessageBoxInfo box;
+    EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300)) << box.text;
+    PostMessageA(dlg, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dlg); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+  }
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the session ended";
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+}
+
 }  // namespace
