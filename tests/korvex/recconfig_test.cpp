@@ -423,6 +423,13 @@ TEST_F(korvex_RecConfig, MotionGridTogglesCellsAndCancelChangesNothing) {
   MouseClick(grid, kPitch * 6 + 3, kPitch * 6 + 3, true);
   ASSERT_TRUE(Sync(grid));
   EXPECT_EQ(CellColour(grid, 6, 6), cleared);
+  // A lost capture ends the drag: the release that follows toggles nothing.
+  MouseDown(grid, kPitch * 3 + 3, kPitch * 3 + 3);
+  ASSERT_TRUE(Sync(grid));
+  SendMessageA(grid, WM_CANCELMODE, 0, 0);
+  MouseUp(grid, kPitch * 3 + 3, kPitch * 3 + 3);
+  ASSERT_TRUE(Sync(grid));
+  EXPECT_EQ(CellColour(grid, 3, 3), cleared);
   // The grid paints itself again when uncovered.
   InvalidateRect(grid, nullptr, TRUE);
   ASSERT_TRUE(Sync(grid));
