@@ -100,12 +100,17 @@ class korvex_RecConfig : public KorvexSession {
  protected:
   korvex_RecConfig() : KorvexSession("recconfig") {}
 
-  void Start() {
+  // hostCount: the host book's channel count of the recorder (0: kChannels,
+  // with the four named channels).
+  void Start(int hostCount = 0) {
     if (!rec_.Start("--channels " + std::to_string(kChannels))) GTEST_SKIP() << "no simulated recorder";
     ASSERT_TRUE(folder_.Ok());
     ASSERT_EQ(rec_.Control("config sys " + SysHex(seeded_)), "ok");
     ASSERT_EQ(rec_.Control("config rec " + RecHex(seededRec_)), "ok");
-    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port())));
+    const std::string book = hostCount == 0 ? HostBook(rec_.port())
+                                            : HostBookXml({{"Gate", "127.0.0.1", rec_.port(), hostCount,
+                                                            {{"Door"}, {"Yard"}, {"Hall"}}}});
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(book));
     const int mark = rec_.Mark();
     ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
     EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
@@ -524,6 +529,25 @@ TEST_F(korvex_RecConfig, AtTheHighestLevelEveryItemOpensItsDialog) {
   }
   EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the session ended";
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+}
+
+// A channel count the host book does not offer shows no box; OK gives the
+// mask back as it came, and the channel lists follow the host book's count.
+TEST_F(korvex_RecConfig, UnknownChannelCountShowsNoBox) {
+  ASSERT_NO_FATAL_FAILURE(Start(3));
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  EXPECT_EQ(ComboItems(Child(ids::kTimerChannel)), (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_NO_FATAL_FAILURE(Page(1));
+  EXPECT_EQ(ComboCount(Child(ids::kAlarmInput)), kChannels);
+  HWND channels = OpenChild(ids::kAlarmChannels, "TFmSetRecordChannel");
+  ASSERT_NE(channels, nullptr);
+  for (int n = 1; n <= 16; ++n) EXPECT_FALSE(IsShown(In(channels, ids::kRecChannelBoxBase + n))) << "box " << n;
+  EXPECT_TRUE(IsChecked(In(channels, ids::kRecChannelBoxBase + 3)));
+  ASSERT_TRUE(Click(In(channels, ids::kRecChannelOK)));
+  ASSERT_TRUE(WaitForWindowGone(channels, kWaitMs));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(PressApply(), English("IDM_M30"));
+  EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(seededRec_));
 }
 
 }  // namespace
