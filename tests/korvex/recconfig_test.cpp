@@ -550,4 +550,37 @@ TEST_F(korvex_RecConfig, UnknownChannelCountShowsNoBox) {
   EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(seededRec_));
 }
 
+// A channel list stores the page into the block it leaves and shows the next
+// one; a refused store keeps the list where it was. Only the timer channel
+// counts as an edit.
+TEST_F(korvex_RecConfig, ChannelListsStoreThePageTheyLeave) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_NO_FATAL_FAILURE(Page(2));
+  Choose(ids::kMotionChannel, 1);
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(GetText(Child(ids::kMotionSensitivity)), "31");
+  EXPECT_EQ(GetText(Child(ids::kMotionPtz)), "02");
+  EXPECT_FALSE(IsEnabled(Child(ids::kApply)));
+
+  ASSERT_NO_FATAL_FAILURE(Page(1));
+  Type(ids::kAlarmRecordTime, "");
+  // Posted: the refusal shows a box before the change returns.
+  HWND inputs = Child(ids::kAlarmInput);
+  ASSERT_TRUE(PostMessageA(inputs, CB_SETCURSEL, 1, 0));
+  ASSERT_TRUE(PostMessageA(GetParent(inputs), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(inputs), CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(inputs)));
+  EXPECT_EQ(AnswerBox(), English("IDM_M111") + "1 : " + English("IDM_M112"));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(ComboIndex(Child(ids::kAlarmInput)), 0);
+  EXPECT_EQ(GetText(Child(ids::kAlarmRecordTime)), "30");
+
+  ASSERT_NO_FATAL_FAILURE(Page(0));
+  Choose(ids::kTimerChannel, 1);
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(ComboIndex(Child(ids::kTimerQuality)), 1);
+  EXPECT_TRUE(IsEnabled(Child(ids::kApply)));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+}
+
 }  // namespace
