@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstddef>
 #include <string>
@@ -322,6 +323,14 @@ TEST_F(korvex_RecConfig, ApplyRefusesBadPeriodsRecordTimesAndSegments) {
   Type(end, "08:00");
   ASSERT_NO_FATAL_FAILURE(Check(Child(on), true));
   EXPECT_EQ(PressApply(), English("IDM_M131"));
+  // The page cannot be left either. Posted: the refusal shows a box first.
+  PostMessageA(Child(ids::kPages), TCM_SETCURFOCUS, 1, 0);
+  EXPECT_EQ(AnswerBox(), English("IDM_M131"));
+  ASSERT_TRUE(Sync(dlg_));
+  // (wine's tab control marks the tab asked for even when the change is
+  // refused; the page shown is what the operator works on)
+  EXPECT_TRUE(IsShown(Child(start)));
+  EXPECT_FALSE(IsShown(Child(ids::kAlarmRecordTime)));
   Type(end, "24:01");
   EXPECT_EQ(PressApply(), English("IDM_M32"));
   Type(end, "24:00");
