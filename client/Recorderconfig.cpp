@@ -75,38 +75,32 @@ void TRecorderConfig::OnEditChange(TObject*) {
   Apply->SetEnabled(true);
 }
 
-void TRecorderConfig::CbxChannelIndexChange(TObject* Sender) {
-  if (!StoreTimerPage()) {
-    CbxChannelIndex->SetItemIndex(timerIndex_);
-    return;
+// Stores the page into the block it showed; a refusal puts the list back on
+// that block. Otherwise the page shows the entry now chosen.
+bool TRecorderConfig::ChangeEntry(TComboBox* list, int* index, bool (TRecorderConfig::*store)(),
+                                  void (TRecorderConfig::*load)()) {
+  if (!(this->*store)()) {
+    list->SetItemIndex(*index);
+    return false;
   }
-  timerIndex_ = CbxChannelIndex->ItemIndex();
+  *index = list->ItemIndex();
   loading_ = true;
-  LoadTimerPage();
+  (this->*load)();
   loading_ = false;
-  OnEditChange(Sender);
+  return true;
+}
+
+void TRecorderConfig::CbxChannelIndexChange(TObject* Sender) {
+  if (ChangeEntry(CbxChannelIndex, &timerIndex_, &TRecorderConfig::StoreTimerPage, &TRecorderConfig::LoadTimerPage))
+    OnEditChange(Sender);
 }
 
 void TRecorderConfig::CbxInputPortChange(TObject*) {
-  if (!StoreAlarmPage()) {
-    CbxInputPort->SetItemIndex(inputIndex_);
-    return;
-  }
-  inputIndex_ = CbxInputPort->ItemIndex();
-  loading_ = true;
-  LoadAlarmPage();
-  loading_ = false;
+  ChangeEntry(CbxInputPort, &inputIndex_, &TRecorderConfig::StoreAlarmPage, &TRecorderConfig::LoadAlarmPage);
 }
 
 void TRecorderConfig::CbxVideoChannelChange(TObject*) {
-  if (!StoreMotionPage()) {
-    CbxVideoChannel->SetItemIndex(motionIndex_);
-    return;
-  }
-  motionIndex_ = CbxVideoChannel->ItemIndex();
-  loading_ = true;
-  LoadMotionPage();
-  loading_ = false;
+  ChangeEntry(CbxVideoChannel, &motionIndex_, &TRecorderConfig::StoreMotionPage, &TRecorderConfig::LoadMotionPage);
 }
 
 void TRecorderConfig::PageControl1Changing(TObject*, bool& AllowChange) { AllowChange = ValidatePeriods(); }

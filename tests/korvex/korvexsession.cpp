@@ -119,6 +119,15 @@ void KorvexSession::PressToClose(HWND form, const std::string& buttonText) {
   ASSERT_TRUE(WaitForWindowGone(form, kWaitMs));
 }
 
+std::string KorvexSession::AnswerBox(std::string* title) {
+  MessageBoxInfo box;
+  if (!WaitForMessageBox(app_.Pid(), box, testsupport::kRecsimWaitMs)) return "no box";
+  if (title) *title = box.title;
+  PressMessageBoxButton(box, "OK");
+  WaitForWindowGone(box.hwnd, testsupport::kRecsimWaitMs);
+  return box.text;
+}
+
 void KorvexSession::LogInAsAdministrator(const std::string& password, int unlockedId) {
   HWND dlg = OpenLoginDialog(password);
   ASSERT_NE(dlg, nullptr) << "no login dialog";

@@ -64,6 +64,8 @@ class KorvexSession : public ::testing::Test {
   void PressLoginOk(HWND dlg);
   // Presses a form's button of that text; done when the form is gone.
   void PressToClose(HWND form, const std::string& buttonText);
+  // The message box the program shows now: its text (and title), then OK.
+  std::string AnswerBox(std::string* title = nullptr);
   // The whole administrator login; done when the main-window control
   // `unlockedId` becomes enabled.
   void LogInAsAdministrator(const std::string& password, int unlockedId);

@@ -161,13 +161,6 @@ class korvex_RecConfig : public KorvexSession {
     ASSERT_TRUE(SelectTab(Child(ids::kPages), index));
     ASSERT_TRUE(Sync(dlg_));
   }
-  std::string AnswerBox() {
-    MessageBoxInfo box;
-    if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
-    PressMessageBoxButton(box, "OK");
-    WaitForWindowGone(box.hwnd, kWaitMs);
-    return box.text;
-  }
   // Apply, and the box it shows.
   std::string PressApply() {
     ClickAsync(Child(ids::kApply));

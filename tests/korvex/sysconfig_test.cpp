@@ -204,14 +204,6 @@ class korvex_SysConfig : public KorvexSession {
     ASSERT_TRUE(SelectTab(Child(ids::kPageControl), index));
     ASSERT_TRUE(Sync(dlg_));
   }
-  // A box the program shows now: its text, then OK.
-  std::string AnswerBox() {
-    MessageBoxInfo box;
-    if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
-    PressMessageBoxButton(box, "OK");
-    WaitForWindowGone(box.hwnd, kWaitMs);
-    return box.text;
-  }
 
   // The administrator login through the main window's connect button.
   void LoginAsAdministrator() {
