@@ -117,25 +117,34 @@ class korvex_RecConfig : public KorvexSession {
     EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
   }
 
-  // The administration menu's recording item; false when no dialog came.
-  bool ChooseRecordConfig(int waitMs = 5000) {
-    if (!Sync(main_)) return false;
+  // Item `row` of the administration menu (-1: the upgrade button), which
+  // opens a form of class `cls`; null when no form came (a box came instead,
+  // which the caller answers, or nothing at all).
+  HWND ChooseAdminItem(int row, const char* cls) {
+    if (!Sync(main_)) return nullptr;
     WindowQuery q;
-    q.cls = "TRecorderConfig";
+    q.cls = cls;
     q.pid = app_.Pid();
-    for (int attempt = 0; attempt < 3 && !dlg_; ++attempt) {
-      ClickButton(mainids::kRemoteConfigBtn);
-      HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
-      if (!menu) return false;
-      if (!ChoosePopupMenuItem(menu, 1, 300)) return false;
-      dlg_ = WaitForWindow(q, waitMs);
-      // A box instead of the dialog: the caller answers it.
-      MessageBoxInfo box;
-      if (!dlg_ && WaitForMessageBox(app_.Pid(), box, 200)) return false;
-      // A dialog on its way keeps the main window disabled.
-      if (!dlg_ && !IsWindowEnabled(main_)) dlg_ = WaitForWindow(q, kWaitMs);
+    MessageBoxInfo box;
+    // The form may come after fetches, which a loaded machine makes slow; the
+    // main window is disabled just before the form or a box shows. A menu
+    // that closed without its choice is opened again.
+    auto shown = [&] { return !FindTopWindows(q).empty() || WaitForMessageBox(app_.Pid(), box, 0); };
+    if (row < 0) {
+      ClickButton(mainids::kRemoteUpdateBtn);
+    } else if (!ChooseFromPopupMenu(
+                   app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row,
+                   [&] { return shown() || !IsWindowEnabled(main_); }, 300, 3, kWaitMs)) {
+      return nullptr;
     }
-    return dlg_ && Sync(dlg_);
+    WaitUntil(shown, kWaitMs);
+    const std::vector<HWND> forms = FindTopWindows(q);
+    if (forms.empty()) return nullptr;
+    return Sync(forms.front()) ? forms.front() : nullptr;
+  }
+  bool ChooseRecordConfig() {
+    dlg_ = ChooseAdminItem(1, "TRecorderConfig");
+    return dlg_ != nullptr;
   }
   void OpenRecordConfig() {
     ASSERT_TRUE(ChooseRecordConfig()) << "no recording configuration dialog";
@@ -393,7 +402,7 @@ TEST_F(korvex_RecConfig, RefusedWriteCanBeAppliedAgain) {
 TEST_F(korvex_RecConfig, RefusedOpeningFetchEndsTheSession) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1018"), "ok");
-  EXPECT_FALSE(ChooseRecordConfig(2000));
+  EXPECT_FALSE(ChooseRecordConfig());
   EXPECT_EQ(AnswerBox(), English("IDM_M8"));
   EXPECT_EQ(dlg_, nullptr);
   HWND config = Ctl(mainids::kRemoteConfigBtn);
@@ -509,20 +518,8 @@ TEST_F(korvex_RecConfig, AtTheHighestLevelEveryItemOpensItsDialog) {
                         {8, "TRemoteInformation"}, {-1, "TNewRemoteSys"}};
   for (const Item& item : items) {
     SCOPED_TRACE(item.cls);
-    ASSERT_TRUE(Sync(main_));
-    WindowQuery q;
-    q.cls = item.cls;
-    q.pid = app_.Pid();
-    if (item.row < 0) {
-      ClickButton(mainids::kRemoteUpdateBtn);
-    } else {
-      ASSERT_TRUE(ChooseFromPopupMenu(
-          app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, item.row,
-          [&] { return !FindTopWindows(q).empty(); }, 300, 3, 8000));
-    }
-    HWND dlg = WaitForWindow(q, kWaitMs);
+    HWND dlg = ChooseAdminItem(item.row, item.cls);
     ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(Sync(dlg));
     MessageBoxInfo box;
     EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300)) << box.text;
     PostMessageA(dlg, WM_CLOSE, 0, 0);
