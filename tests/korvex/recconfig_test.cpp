@@ -117,31 +117,6 @@ class korvex_RecConfig : public KorvexSession {
     EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
   }
 
-  // Item `row` of the administration menu (-1: the upgrade button), which
-  // opens a form of class `cls`; null when no form came (a box came instead,
-  // which the caller answers, or nothing at all).
-  HWND ChooseAdminItem(int row, const char* cls) {
-    if (!Sync(main_)) return nullptr;
-    WindowQuery q;
-    q.cls = cls;
-    q.pid = app_.Pid();
-    MessageBoxInfo box;
-    // The form may come after fetches, which a loaded machine makes slow; the
-    // main window is disabled just before the form or a box shows. A menu
-    // that closed without its choice is opened again.
-    auto shown = [&] { return !FindTopWindows(q).empty() || WaitForMessageBox(app_.Pid(), box, 0); };
-    if (row < 0) {
-      ClickButton(mainids::kRemoteUpdateBtn);
-    } else if (!ChooseFromPopupMenu(
-                   app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row,
-                   [&] { return shown() || !IsWindowEnabled(main_); }, 300, 3, kWaitMs)) {
-      return nullptr;
-    }
-    WaitUntil(shown, kWaitMs);
-    const std::vector<HWND> forms = FindTopWindows(q);
-    if (forms.empty()) return nullptr;
-    return Sync(forms.front()) ? forms.front() : nullptr;
-  }
   bool ChooseRecordConfig() {
     dlg_ = ChooseAdminItem(1, "TRecorderConfig");
     return dlg_ != nullptr;
