@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/Main.h"
+#include "client/Tabpage.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -54,13 +55,7 @@ TRemoteLog::TRemoteLog(TComponent* AOwner) : TForm(AOwner, "TRemoteLog") {
   Texts.Caption(this, "ID_REMOTELOG_C");
   SetClientSize(kPageWidth + 16, kPageHeight + 52);
   PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight, "", nullptr, recorderids::kLogPages});
-  auto page = [this](const char* design, const char* id) {
-    TTabSheet* sheet = new TTabSheet(this);
-    sheet->SetPageControl(PageControl1);
-    sheet->SetCaption(design);
-    Texts.Caption(sheet, id);
-    return sheet;
-  };
+  auto page = [this](const char* design, const char* id) { return AddTabPage(this, PageControl1, design, id); };
   TabSheet1 = page("Run log", "ID_LOCALLOG_TC1");
   TabSheet2 = page("Alarm log", "ID_LOCALLOG_TC2");
   RunLogGrid = AddGrid(this, TabSheet1, recorderids::kRunLogGrid);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/Hostchannels.h"
 #include "client/Main.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/switches.h"
@@ -49,24 +50,12 @@ void TFmRemoteRecord::FormActivate(TObject*) {
   // The captions come from the host book's channel names, when the book has
   // this recorder with a channel count the dialog knows and a name for every
   // channel it counts; otherwise the designed captions stay.
-  TXMLNode root = MainForm->HostBookRoot;
-  TXMLNode host;
-  if (root) {
-    for (const TXMLNode& h : root.Children()) {
-      if (h.Attribute("Name") == MainForm->AdminHostName) {
-        host = h;
-        break;
-      }
-    }
-  }
-  const int num = host ? host.AttributeIntDef("num", 0) : 0;
-  if (num == 2 || num == 4 || num == 8 || num == 13 || num == 16) {
-    const std::vector<TXMLNode> channels = host.Children();
-    if (static_cast<int>(channels.size()) >= num) {
-      for (int k = 0; k < 16; ++k) {
-        if (k < num) CbxChannel[k]->SetCaption(channels[static_cast<size_t>(k)].Attribute("Name"));
-        CbxChannel[k]->SetVisible(k < num);
-      }
+  int num = 0;
+  std::vector<std::string> names;
+  if (AdminHostChannelNames(&num, &names)) {
+    for (int k = 0; k < 16; ++k) {
+      if (k < num) CbxChannel[k]->SetCaption(names[static_cast<size_t>(k)]);
+      CbxChannel[k]->SetVisible(k < num);
     }
   }
   Texts.Load();

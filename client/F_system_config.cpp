@@ -4,6 +4,7 @@
 
 #include "recorder/hostbook/locallog.h"
 #include "client/Main.h"
+#include "client/Tabpage.h"
 #include "client/Sysconfigids.h"
 
 namespace {
@@ -21,13 +22,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
 
   PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight});
   PageControl1->SetCtlId(sysconfigids::kPageControl);
-  auto page = [this](const char* design, const char* id) {
-    TTabSheet* sheet = new TTabSheet(this);
-    sheet->SetPageControl(PageControl1);
-    sheet->SetCaption(design);
-    Texts.Caption(sheet, id);
-    return sheet;
-  };
+  auto page = [this](const char* design, const char* id) { return AddTabPage(this, PageControl1, design, id); };
   TabSheet1 = page("System", "ID_SYSCONFIG_TC1");
   TabSheet2 = page("Camera", "ID_SYSCONFIG_TC2");
   TabSheet3 = page("Audio", "ID_SYSCONFIG_TC3");

@@ -158,6 +158,7 @@ class TMainForm : public TForm {
   void RemoteConnectBtnClick(TObject* Sender);
   void RemoteConfigBtnClick(TObject* Sender);
   void RemoteSysConfigClick(TObject* Sender);
+  void RemoteRecordConfigClick(TObject* Sender);
   void RemoteResetBtnClick(TObject* Sender);
   void MnuSetDefaultClick(TObject* Sender);
   void BindAdminHandlers();

@@ -7,6 +7,7 @@
 #include "client/F_system_config.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
+#include "client/Recorderconfig.h"
 #include "outside/language/language.h"
 
 namespace {
@@ -28,6 +29,7 @@ void TMainForm::BindAdminHandlers() {
   RemoteResetBtn->OnClick = [this](TObject* s) { RemoteResetBtnClick(s); };
   RemoteSysConfig->OnClick = [this](TObject* s) { RemoteSysConfigClick(s); };
   MnuSetDefault->OnClick = [this](TObject* s) { MnuSetDefaultClick(s); };
+  RemoteRecordConfig->OnClick = [this](TObject* s) { RemoteRecordConfigClick(s); };
   BindRecorderStateHandlers();
   RemoteHost.OnLost = [this] { AdminSessionLost(); };
   SetMessageHandler(WM_ADMIN_SESSION_LOST, [this](TMessage& m) {
@@ -141,6 +143,20 @@ void TMainForm::RemoteSysConfigClick(TObject*) {
     ShowAdminFailure("IDM_M10");
     AdminLogout();
   }
+  delete dialog;
+}
+
+// Both records are fetched afresh: a record left from an earlier opening must
+// not be written back when a fetch fails.
+void TMainForm::RemoteRecordConfigClick(TObject*) {
+  const bool fetched = GetSysConfig() && GetRecordConfig() && korvex::HasConfigMarker(g_sysconfig);
+  if (!fetched) {
+    ShowAdminFailure("IDM_M8");
+    if (AdminConnected) AdminLogout();
+    return;
+  }
+  auto* dialog = new TRecorderConfig(this);
+  dialog->ShowModal();
   delete dialog;
 }
 

@@ -119,6 +119,38 @@ void KorvexSession::PressToClose(HWND form, const std::string& buttonText) {
   ASSERT_TRUE(WaitForWindowGone(form, kWaitMs));
 }
 
+HWND KorvexSession::ChooseAdminItem(int row, const char* cls) {
+  if (!Sync(main_)) return nullptr;
+  WindowQuery q;
+  q.cls = cls;
+  q.pid = app_.Pid();
+  MessageBoxInfo box;
+  // The form may come after fetches, which a loaded machine makes slow; the
+  // main window is disabled just before the form or a box shows. A menu
+  // that closed without its choice is opened again.
+  auto shown = [&] { return !FindTopWindows(q).empty() || WaitForMessageBox(app_.Pid(), box, 0); };
+  if (row < 0) {
+    ClickButton(mainids::kRemoteUpdateBtn);
+  } else if (!ChooseFromPopupMenu(
+                 app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row,
+                 [&] { return shown() || !IsWindowEnabled(main_); }, 300, 3, testsupport::kRecsimWaitMs)) {
+    return nullptr;
+  }
+  WaitUntil(shown, testsupport::kRecsimWaitMs);
+  const std::vector<HWND> forms = FindTopWindows(q);
+  if (forms.empty()) return nullptr;
+  return Sync(forms.front()) ? forms.front() : nullptr;
+}
+
+std::string KorvexSession::AnswerBox(std::string* title) {
+  MessageBoxInfo box;
+  if (!WaitForMessageBox(app_.Pid(), box, testsupport::kRecsimWaitMs)) return "no box";
+  if (title) *title = box.title;
+  PressMessageBoxButton(box, "OK");
+  WaitForWindowGone(box.hwnd, testsupport::kRecsimWaitMs);
+  return box.text;
+}
+
 void KorvexSession::LogInAsAdministrator(const std::string& password, int unlockedId) {
   HWND dlg = OpenLoginDialog(password);
   ASSERT_NE(dlg, nullptr) << "no login dialog";

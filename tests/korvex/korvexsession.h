@@ -64,6 +64,12 @@ class KorvexSession : public ::testing::Test {
   void PressLoginOk(HWND dlg);
   // Presses a form's button of that text; done when the form is gone.
   void PressToClose(HWND form, const std::string& buttonText);
+  // Item `row` of the administration menu (-1: the upgrade button), which
+  // opens a form of class `cls`; null when no form came (a box came instead,
+  // which the caller answers, or nothing at all).
+  HWND ChooseAdminItem(int row, const char* cls);
+  // The message box the program shows now: its text (and title), then OK.
+  std::string AnswerBox(std::string* title = nullptr);
   // The whole administrator login; done when the main-window control
   // `unlockedId` becomes enabled.
   void LogInAsAdministrator(const std::string& password, int unlockedId);

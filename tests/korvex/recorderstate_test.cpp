@@ -91,16 +91,6 @@ class korvex_RecorderState : public KorvexSession {
     return h;
   }
 
-  // The box the program shows now: its text, after OK.
-  std::string AnswerBox(std::string* title = nullptr) {
-    MessageBoxInfo box;
-    if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
-    if (title) *title = box.title;
-    PressMessageBoxButton(box, "OK");
-    WaitForWindowGone(box.hwnd, kWaitMs);
-    return box.text;
-  }
-
   // No further box comes within a second.
   void ExpectNoBox() {
     MessageBoxInfo box;

@@ -204,14 +204,6 @@ class korvex_SysConfig : public KorvexSession {
     ASSERT_TRUE(SelectTab(Child(ids::kPageControl), index));
     ASSERT_TRUE(Sync(dlg_));
   }
-  // A box the program shows now: its text, then OK.
-  std::string AnswerBox() {
-    MessageBoxInfo box;
-    if (!WaitForMessageBox(app_.Pid(), box, kWaitMs)) return "no box";
-    PressMessageBoxButton(box, "OK");
-    WaitForWindowGone(box.hwnd, kWaitMs);
-    return box.text;
-  }
 
   // The administrator login through the main window's connect button.
   void LoginAsAdministrator() {
@@ -221,22 +213,8 @@ class korvex_SysConfig : public KorvexSession {
   }
 
   void OpenSystemConfig() {
-    // The login dialog is hidden before it is freed: the click waits for that.
-    ASSERT_TRUE(Sync(main_));
-    WindowQuery q;
-    q.cls = "TSystemConfig";
-    q.pid = app_.Pid();
-    // A menu that closes without its choice (a late pointer move clears the
-    // selection) is opened again.
-    for (int attempt = 0; attempt < 3 && !dlg_; ++attempt) {
-      ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteConfigBtn));
-      HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs);
-      ASSERT_NE(menu, nullptr) << "no administration menu";
-      ASSERT_TRUE(ChoosePopupMenuItem(menu, 0, 300));
-      dlg_ = WaitForWindow(q, 5000);
-      // A dialog on its way keeps the main window disabled.
-      if (!dlg_ && !IsWindowEnabled(main_)) dlg_ = WaitForWindow(q, kWaitMs);
-    }
+    // The dialog comes after a fetch, which a loaded machine makes slow.
+    dlg_ = ChooseAdminItem(0, "TSystemConfig");
     ASSERT_NE(dlg_, nullptr) << "no system configuration dialog";
     ASSERT_TRUE(Sync(dlg_));
   }
