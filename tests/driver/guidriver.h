@@ -145,6 +145,11 @@ std::string SelectedTreeItem(HWND tv);
 // The hint that a control shows (its tooltip's text); empty when none.
 std::string HintOf(HWND control);
 
+// ---- tool bars of the other process: buttons by their command
+bool ToolBarButtonRect(HWND tb, int command, RECT& rect);   // client coordinates
+bool ToolBarButtonEnabled(HWND tb, int command);
+bool ClickToolBarButton(HWND tb, int command);              // at the button's centre
+
 // ---- the state the program's ui layer tells (programs written against ui/)
 
 struct UiState {

@@ -228,3 +228,26 @@ std::string HintOf(HWND control) {
 }
 
 }  // namespace guidriver
+
+// ---- tool bars of the other process
+namespace guidriver {
+
+bool ToolBarButtonRect(HWND tb, int command, RECT& rect) {
+  RemoteBuffer buf(tb, sizeof(RECT));
+  if (!buf.Ok()) return false;
+  if (!Send(tb, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(buf.At(0)))) return false;
+  return buf.Read(0, &rect, sizeof rect);
+}
+
+bool ToolBarButtonEnabled(HWND tb, int command) {
+  return Send(tb, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0) != 0;
+}
+
+bool ClickToolBarButton(HWND tb, int command) {
+  RECT r;
+  if (!ToolBarButtonRect(tb, command, r)) return false;
+  MouseClick(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return true;
+}
+
+}  // namespace guidriver
