@@ -150,6 +150,12 @@ bool ToolBarButtonRect(HWND tb, int command, RECT& rect);   // client coordinate
 bool ToolBarButtonEnabled(HWND tb, int command);
 bool ClickToolBarButton(HWND tb, int command);              // at the button's centre
 
+// ---- status bars and list view headers of the other process
+std::vector<std::string> StatusBarTexts(HWND sb);   // every pane's text
+bool ClickListViewHeader(HWND lv, int column);      // a click on the column's header
+bool ListViewRowRect(HWND lv, int row, RECT& rect);  // client coordinates
+std::vector<int> ListViewSelectedRows(HWND lv);
+
 // ---- the state the program's ui layer tells (programs written against ui/)
 
 struct UiState {
