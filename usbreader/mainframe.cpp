@@ -4,6 +4,7 @@
 
 #include "outside/language/language.h"
 #include "suite/messages.h"
+#include "usbreader/copydlg.h"
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
 #include "usbreader/kestrumlib.h"
@@ -125,6 +126,10 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
 
   (new TSplitter(this))->SetParent(this);   // between tree and list, by creation order
   files_.reset(new TFileView(this, this));
+  files_->OnDownload = [this](const std::vector<uint32_t>& rows) {
+    TCopyDlg dlg(this, disk_, rows, AppFolder + "Mpeg\\");
+    dlg.ShowModal();
+  };
   files_->List()->SetHint(ui::LoadText("IDD_M_TOOL2"));
   files_->List()->SetShowHint(true);
 

@@ -18,3 +18,5 @@ c=$out/20251231-080000-03020200.mp4
   --session --file-count 1 "$a" "$b"
 "$bin/backupimage" --sector-size 4096 "$out/big.img" --session "$a"
 "$bin/backupimage" --sector-size 0 "$out/none.img" --session "$a"
+# Sector 5 of the first file cannot be read.
+"$bin/backupimage" "$out/bad.img" --session "$a" --bad 5 "$c"

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -363,6 +365,108 @@ TEST(DorrakDisks, AMissingDiskListSaysSo) {
   PostMessageA(frame, WM_CLOSE, 0, 0);
   PostMessageA(dlg, WM_CLOSE, 0, 0);
   if (!app.WaitExit(5000)) app.Kill();
+}
+
+// ---- copying
+
+// The stream file's bytes and zeros to the end of its last sector, or only
+// its first `sectors` sectors.
+std::vector<uint8_t> Sectors(const char* name, size_t sectors = 0) {
+  std::vector<uint8_t> bytes = testsupport::ReadBytes(Data(name));
+  bytes.resize((bytes.size() + 511) / 512 * 512, 0);
+  if (sectors) bytes.resize(sectors * 512);
+  return bytes;
+}
+
+// The folder the copies go to, beside the program, for one test.
+class CopyFolder {
+ public:
+  CopyFolder() : path_(OwnFolder() + "Mpeg\\") {
+    testsupport::RemoveTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~CopyFolder() { testsupport::RemoveTree(path_); }
+  std::string Path(const std::string& name) const { return path_ + name; }
+  std::vector<std::string> Files() const { return testsupport::FilesIn(path_); }
+
+ private:
+  std::string path_;
+};
+
+class DorrakCopyTest : public DorrakTest {
+ protected:
+  // Chooses rows of the first session and opens the copy dialog on them.
+  HWND OpenCopyDialog(const std::vector<int>& rows) {
+    ChooseDisk(0);
+    if (HasFatalFailure() || !SelectSession("Backup0")) return nullptr;
+    for (int r : rows)
+      if (!SelectListViewRow(Ctl(kList), r)) return nullptr;
+    ListMenu(1, rows.front());
+    return WaitForModal(frame_);
+  }
+  int BarPos(HWND dlg, int id) { return static_cast<int>(SendMessageA(Ctl(dlg, id), PBM_GETPOS, 0, 0)); }
+  int BarMax(HWND dlg, int id) { return static_cast<int>(SendMessageA(Ctl(dlg, id), PBM_GETRANGE, FALSE, 0)); }
+};
+
+TEST_F(DorrakCopyTest, CopiesHoldEachFileToTheEndOfItsLastSector) {
+  CopyFolder folder;
+  HWND dlg = OpenCopyDialog({0, 1, 2});
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetText(Ctl(dlg, 1062)), "3");
+  EXPECT_EQ(GetText(Ctl(dlg, 1063)), "0");
+  ClickAsync(Ctl(dlg, 3));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
+  EXPECT_EQ(box.text, "The files were copied.");
+  // The box comes before the dialog closes: its numbers and bars at the end.
+  EXPECT_EQ(GetText(Ctl(dlg, 1063)), "3");
+  EXPECT_EQ(BarMax(dlg, 1060), 3);
+  EXPECT_EQ(BarPos(dlg, 1060), 3);
+  EXPECT_EQ(BarMax(dlg, 1057), 21604 / 10000);   // the last file's size in units of 10000 bytes
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(dlg));
+
+  // Names from the records: the second file's type, quality and audio were
+  // given out of their ranges on the disk.
+  struct Copy {
+    const char* name;
+    const char* source;
+  };
+  const Copy copies[] = {{"20260101-120000-01000301.mp4", "20260101-120000-01000301.mp4"},
+                         {"20260203-040506-12252309.mp4", "20260203-040506-12171704.mp4"},
+                         {"20251231-080000-03020200.mp4", "20251231-080000-03020200.mp4"}};
+  EXPECT_EQ(folder.Files().size(), 3u);
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testsupport::ReadBytes(folder.Path(c.name)), Sectors(c.source));
+  }
+}
+
+TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyAndTheEndHasNoBox) {
+  CopyFolder folder;
+  ASSERT_TRUE(images_.Set("1", Data("bad.img")));
+  HWND dlg = OpenCopyDialog({0, 1});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  // No box: the dialog closes by itself.
+  ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+  EXPECT_EQ(testsupport::ReadBytes(folder.Path("20260101-120000-01000301.mp4")),
+            Sectors("20260101-120000-01000301.mp4", 5));
+  EXPECT_EQ(testsupport::ReadBytes(folder.Path("20251231-080000-03020200.mp4")),
+            Sectors("20251231-080000-03020200.mp4"));
+}
+
+TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
+  testsupport::RemoveTree(OwnFolder() + "Mpeg\\");
+  HWND dlg = OpenCopyDialog({0});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  ExpectBox("The folder for the copies does not exist.", "Dorrak");
+  EXPECT_TRUE(IsShown(dlg));
+  EXPECT_FALSE(IsEnabled(Ctl(dlg, 3)));
+  EXPECT_FALSE(IsEnabled(Ctl(dlg, 4)));
+  ASSERT_TRUE(Click(Ctl(dlg, 2)));
+  EXPECT_TRUE(WaitForWindowGone(dlg));
 }
 
 }  // namespace
