@@ -20,3 +20,7 @@ c=$out/20251231-080000-03020200.mp4
 "$bin/backupimage" --sector-size 0 "$out/none.img" --session "$a"
 # Sector 5 of the first file cannot be read.
 "$bin/backupimage" "$out/bad.img" --session "$a" --bad 5 "$c"
+# A file long enough to be cancelled while a slowed disk reads it.
+l=$out/20260105-060000-02000301.mp4
+"$bin/streamtool" --seconds 120 --start 2026-01-05T06:00:00 "$l"
+"$bin/backupimage" "$out/long.img" --session "$l"

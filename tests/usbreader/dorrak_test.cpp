@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,12 @@ class RegistryValues {
     if (k) RegCloseKey(k);
   }
   ~RegistryValues() {
-    if (made_) {
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, key_.c_str());
-      return;
-    }
     HKEY k = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
-    for (const std::string& n : names_) RegDeleteValueA(k, n.c_str());
-    RegCloseKey(k);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+      for (const std::string& n : names_) RegDeleteValueA(k, n.c_str());
+      RegCloseKey(k);
+    }
+    if (made_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key_.c_str());   // only once it holds no keys
   }
   bool Set(const std::string& name, const std::string& text) {
     return Put(name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
@@ -412,6 +411,9 @@ TEST_F(DorrakCopyTest, CopiesHoldEachFileToTheEndOfItsLastSector) {
   CopyFolder folder;
   HWND dlg = OpenCopyDialog({0, 1, 2});
   ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetText(dlg), "Download");
+  EXPECT_EQ(GetText(Ctl(dlg, 1002)), "Files to copy:");
+  EXPECT_EQ(GetText(Ctl(dlg, 3)), "Start");
   EXPECT_EQ(GetText(Ctl(dlg, 1062)), "3");
   EXPECT_EQ(GetText(Ctl(dlg, 1063)), "0");
   ClickAsync(Ctl(dlg, 3));
@@ -454,6 +456,31 @@ TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyAndTheEndHasNoBox) {
             Sectors("20260101-120000-01000301.mp4", 5));
   EXPECT_EQ(testsupport::ReadBytes(folder.Path("20251231-080000-03020200.mp4")),
             Sectors("20251231-080000-03020200.mp4"));
+}
+
+TEST_F(DorrakCopyTest, CancelMidCopyEndsTheWorkAndKeepsWholeSectors) {
+  CopyFolder folder;
+  RegistryValues slow{KESTRUM_KEY};
+  ASSERT_TRUE(slow.Set("SectorDelayMs", DWORD(2)));
+  ASSERT_TRUE(images_.Set("1", Data("long.img")));
+  const char kName[] = "20260105-060000-02000301.mp4";
+  const std::vector<uint8_t> whole = Sectors(kName);
+  HWND dlg = OpenCopyDialog({0});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return BarPos(dlg, 1057) >= 2; }, 10000));
+  ASSERT_TRUE(Click(Ctl(dlg, 2)));
+  EXPECT_TRUE(WaitForWindowGone(dlg, 1000));
+  // The worker ended before the dialog did: the cut copy no longer grows.
+  std::vector<uint8_t> cut = testsupport::ReadBytes(folder.Path(kName));
+  EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return testsupport::ReadBytes(folder.Path(kName)).size() == cut.size(); }));
+  EXPECT_EQ(cut.size() % 512, 0u);
+  EXPECT_GE(cut.size(), 20000u);
+  ASSERT_LT(cut.size(), whole.size());
+  EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
+  // No box follows a Cancel.
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
 }
 
 TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
