@@ -526,7 +526,7 @@ void TControl::WndProc(TMessage& m) {
     case WM_COMMAND:
       if (m.LParam) {
         TControl* c = FromHandle(reinterpret_cast<HWND>(m.LParam));
-        if (c && c != this && c->CommandNotify(HIWORD(m.WParam))) {
+        if (c && c != this && c->CommandIdNotify(LOWORD(m.WParam), HIWORD(m.WParam))) {
           m.Result = 0;
           return;
         }

@@ -138,6 +138,8 @@ class TControl : public TComponent {
   void DefaultHandler(TMessage& m);
   // Notifications that the platform sends to the parent, handed back to the control.
   virtual bool CommandNotify(WORD code) { (void)code; return false; }
+  // The same with the command's id, for controls whose children are commands (tool bar buttons).
+  virtual bool CommandIdNotify(WORD id, WORD code) { (void)id; return CommandNotify(code); }
   virtual bool NotifyNotify(NMHDR* hdr, LRESULT& result) { (void)hdr; (void)result; return false; }
   virtual bool ScrollNotify(WORD code) { (void)code; return false; }
   virtual bool DrawItem(DRAWITEMSTRUCT* dis) { (void)dis; return false; }

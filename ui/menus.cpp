@@ -35,6 +35,21 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), command_(NextComm
   Commands()[command_] = this;
 }
 
+void TMenuItem::SetCommand(int command) {
+  if (command == command_) return;
+  auto it = Commands().find(command);
+  if (it != Commands().end()) {
+    TMenuItem* other = it->second;
+    other->command_ = NextCommand();
+    Commands()[other->command_] = other;
+    other->Changed();
+  }
+  Commands().erase(command_);
+  command_ = command;
+  Commands()[command_] = this;
+  Changed();
+}
+
 TMenuItem::~TMenuItem() {
   Commands().erase(command_);
   while (!items_.empty()) {

@@ -42,6 +42,9 @@ class TMenuItem : public TComponent {
 
   // The command number that WM_COMMAND carries for this item.
   int Command() const { return command_; }
+  // A fixed command (a frame's menu and tool bar share 32771.., 57664..);
+  // an item that held it takes a new automatic one.
+  void SetCommand(int command);
   TNotifyEvent OnClick;
   void Click();
 

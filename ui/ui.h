@@ -37,3 +37,5 @@
 #include "ui/xmldoc.h"
 #include "ui/imagelist.h"
 #include "ui/trayicon.h"
+#include "ui/toolbar.h"
+#include "ui/splitter.h"

@@ -29,6 +29,7 @@ struct Disk {
     std::set<uint32_t> unreadable;
     Handle file;
     bool writable = false;
+    DWORD sector_delay_ms = 0;  // a slow device, for tests that act in mid-read
 };
 
 // Sectors read ahead of the caller: copies and playback read in order.
@@ -82,6 +83,18 @@ bool ImagePath(int index, std::string* path) {
     data[std::min<DWORD>(size, MAX_PATH)] = 0;
     *path = data;
     return !path->empty();
+}
+
+// A fault switch for tests: the value "SectorDelayMs" (32-bit) under the
+// stand-in's key makes every sector read of a disk opened afterwards take
+// that long, as a slow device would.
+DWORD SectorDelayMs() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KESTRUM_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD value = 0, type = 0, size = sizeof value;
+    const LONG r = RegQueryValueExA(key, "SectorDelayMs", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? std::min<DWORD>(value, 1000) : 0;
 }
 
 bool ReadAt(HANDLE file, uint64_t offset, uint8_t* dst, DWORD n, DWORD* got) {
@@ -189,6 +202,7 @@ void* OpenDisk(int index) {
     };
     if (!backupimage::DecodeTables(read, &d->image, &error)) return nullptr;
     BuildRecords(d.get());
+    d->sector_delay_ms = SectorDelayMs();
     std::lock_guard<std::mutex> g(g_lock);
     Disk* raw = d.get();
     g_disks[raw->record.data()] = std::move(d);
@@ -242,6 +256,13 @@ KESTRUM_API uint32_t __cdecl BackupOpenFile(void* disk, int session, int file) {
 
 KESTRUM_API int __cdecl BackupReadSector(uint32_t stream, uint32_t sector, void* buffer, int count) {
     if (stream == 0 || count != 1 || !buffer) return 0;
+    DWORD delay = 0;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        auto it = g_streams.find(stream);
+        if (it != g_streams.end()) delay = it->second.disk->sector_delay_ms;
+    }
+    if (delay) Sleep(delay);  // outside the lock: the main thread keeps listing
     std::lock_guard<std::mutex> g(g_lock);
     auto it = g_streams.find(stream);
     if (it == g_streams.end()) return 0;

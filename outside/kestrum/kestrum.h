@@ -16,6 +16,7 @@
 #endif
 
 #define KESTRUM_IMAGES_KEY "SOFTWARE\\Kestrum\\Images"
+#define KESTRUM_KEY "SOFTWARE\\Kestrum"
 
 // Record layouts as the callers read them: byte offsets into the records.
 namespace kestrum {

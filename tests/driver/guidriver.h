@@ -147,6 +147,17 @@ std::string HintOf(HWND control);
 // The text of one part of a status bar.
 std::string StatusBarText(HWND bar, int part);
 
+// ---- tool bars of the other process: buttons by their command
+bool ToolBarButtonRect(HWND tb, int command, RECT& rect);   // client coordinates
+bool ToolBarButtonEnabled(HWND tb, int command);
+bool ClickToolBarButton(HWND tb, int command);              // at the button's centre
+
+// ---- status bars and list view headers of the other process
+std::vector<std::string> StatusBarTexts(HWND sb);   // every pane's text
+bool ClickListViewHeader(HWND lv, int column);      // a click on the column's header
+bool ListViewRowRect(HWND lv, int row, RECT& rect);  // client coordinates
+std::vector<int> ListViewSelectedRows(HWND lv);
+
 // ---- the state the program's ui layer tells (programs written against ui/)
 
 struct UiState {

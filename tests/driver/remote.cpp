@@ -241,3 +241,81 @@ std::string StatusBarText(HWND bar, int part) {
 }
 
 }  // namespace guidriver
+
+// ---- tool bars of the other process
+namespace guidriver {
+
+bool ToolBarButtonRect(HWND tb, int command, RECT& rect) {
+  RemoteBuffer buf(tb, sizeof(RECT));
+  if (!buf.Ok()) return false;
+  if (!Send(tb, TB_GETRECT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(buf.At(0)))) return false;
+  return buf.Read(0, &rect, sizeof rect);
+}
+
+bool ToolBarButtonEnabled(HWND tb, int command) {
+  return Send(tb, TB_ISBUTTONENABLED, static_cast<WPARAM>(command), 0) != 0;
+}
+
+bool ClickToolBarButton(HWND tb, int command) {
+  RECT r;
+  if (!ToolBarButtonRect(tb, command, r)) return false;
+  MouseClick(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return true;
+}
+
+}  // namespace guidriver
+
+// ---- status bars and list view headers of the other process
+namespace guidriver {
+
+std::vector<std::string> StatusBarTexts(HWND sb) {
+  std::vector<std::string> texts;
+  RemoteBuffer buf(sb, kTextMax);
+  if (!buf.Ok()) return texts;
+  const int parts = static_cast<int>(Send(sb, SB_GETPARTS, 0, 0));
+  for (int i = 0; i < parts; ++i) {
+    const LRESULT len = Send(sb, SB_GETTEXTLENGTHA, static_cast<WPARAM>(i), 0);
+    if (LOWORD(len) >= kTextMax) return {};
+    Send(sb, SB_GETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.At(0)));
+    texts.push_back(buf.ReadString(0, LOWORD(len)));
+  }
+  return texts;
+}
+
+bool ClickListViewHeader(HWND lv, int column) {
+  HWND header = reinterpret_cast<HWND>(Send(lv, LVM_GETHEADER, 0, 0));
+  RemoteBuffer buf(lv, sizeof(RECT));
+  if (!header || !buf.Ok()) return false;
+  RECT r{};
+  if (!Send(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(buf.At(0))) ||
+      !buf.Read(0, &r, sizeof r)) {
+    return false;
+  }
+  MouseClick(header, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return Sync(lv);
+}
+
+}  // namespace guidriver
+
+// ---- list view rows of the other process
+namespace guidriver {
+
+bool ListViewRowRect(HWND lv, int row, RECT& rect) {
+  RemoteBuffer buf(lv, sizeof(RECT));
+  if (!buf.Ok()) return false;
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  buf.Write(0, &r, sizeof r);
+  if (!Send(lv, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buf.At(0)))) return false;
+  return buf.Read(0, &rect, sizeof rect);
+}
+
+std::vector<int> ListViewSelectedRows(HWND lv) {
+  std::vector<int> rows;
+  int i = -1;
+  while ((i = static_cast<int>(Send(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0)
+    rows.push_back(i);
+  return rows;
+}
+
+}  // namespace guidriver

@@ -1,0 +1,46 @@
+// Program entry of the USB backup reader: one instance, one main window.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "outside/language/formtexts.h"
+#include "usbreader/kestrumlib.h"
+#include "usbreader/mainframe.h"
+
+namespace {
+struct Handle {
+  HANDLE h;
+  ~Handle() {
+    if (h) CloseHandle(h);
+  }
+};
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Handle mutex{CreateMutexA(nullptr, FALSE, "Dorrakmire")};
+  if (!mutex.h || GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (OpenStrings("Dorrak") & 0xFF) {
+      const char* text = GetString("IDD_M_15");
+      const char* title = GetString("IDD_M_TITLE1");
+      MessageBoxA(nullptr, text ? text : "IDD_M_15", title ? title : "", MB_OK | MB_ICONERROR);
+    }
+    return 0;
+  }
+  language::UseForFormTexts("Dorrak");
+  if (!dorrak::LoadKestrum()) return 0;
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, n < MAX_PATH ? n : 0);
+  folder.erase(folder.find_last_of('\\') + 1);
+  try {
+    Application->Initialize();
+    Application->Title = "Dorrak";
+    dorrak::TMainFrame* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->AppFolder = folder;
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
+  return 0;
+}

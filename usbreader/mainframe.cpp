@@ -1,0 +1,274 @@
+#include "usbreader/mainframe.h"
+
+#include <algorithm>
+
+#include "outside/language/language.h"
+#include "suite/messages.h"
+#include "usbreader/copydlg.h"
+#include "usbreader/core/records.h"
+#include "usbreader/core/texts.h"
+#include "usbreader/kestrumlib.h"
+#include "usbreader/selectusb.h"
+
+namespace dorrak {
+namespace {
+
+// A strip of plain pictures, one colour each, on a transparent ground.
+HBITMAP Pictures(const COLORREF* colours, int count, COLORREF ground) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 16 * count, 16);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  HBRUSH g = CreateSolidBrush(ground);
+  RECT all{0, 0, 16 * count, 16};
+  FillRect(dc, &all, g);
+  DeleteObject(g);
+  for (int i = 0; i < count; ++i) {
+    HBRUSH b = CreateSolidBrush(colours[i]);
+    RECT r{16 * i + 2, 3, 16 * i + 14, 13};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return bmp;
+}
+
+bool SectionLoads() { return (OpenStrings("Dorrak") & 0xFF) != 0; }
+
+class TAboutDlg : public TForm {
+ public:
+  explicit TAboutDlg(TComponent* owner) : TForm(owner, "TAboutDlg") {
+    SetBorderStyle(bsDialog);
+    SetPosition(poMainFormCenter);
+    SetCaption("About Dorrak");
+    SetClientSize(300, 100);
+    auto* line1 = ui::Make<TLabel>(this, {this, 60, 14, 230, 16, "Dorrak Version 1.0"});
+    auto* line2 = ui::Make<TLabel>(this, {this, 60, 36, 230, 16, "Copyright (C) 2005"});
+    auto* ok = ui::Make<TButton>(this, {this, 215, 66, 75, 25, "OK", nullptr, IDOK});
+    ok->ModalResult = mrOk;
+    ok->SetDefault(true);
+    ok->SetCancel(true);
+    if (SectionLoads()) {
+      SetCaption(ui::LoadText("IDD_ABOUTBOX_TITLE"));
+      line1->SetCaption(ui::LoadText("IDD_ABOUTBOX_STATIC_1"));
+      line2->SetCaption(ui::LoadText("IDD_ABOUTBOX_STATIC_2"));
+      ok->SetCaption(ui::LoadText("ID_BTN_OK"));
+    }
+  }
+};
+
+}  // namespace
+
+TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
+  SetCaption("Dorrak");
+  SetBounds(0, 0, 800, 560);
+  // The section is open before any text is asked for; without it the ids stay unanswered.
+  const bool texts = SectionLoads();
+  SetPosition(poScreenCenter);
+
+  auto* menu = new TMainMenu(this);
+  fileMenu_ = menu->Items->AddItem("&File");
+  open_ = fileMenu_->AddItem("&Open", [this](TObject*) { OpenDisk(); });
+  open_->SetCommand(kCommandOpen);
+  close_ = fileMenu_->AddItem("&Close", [this](TObject*) { CloseDisk(); });
+  close_->SetCommand(kCommandClose);
+  clear_ = fileMenu_->AddItem("C&lear", [this](TObject*) { ClearDisk(); });
+  clear_->SetCommand(kCommandClear);
+  fileMenu_->AddItem("-");
+  exit_ = fileMenu_->AddItem("E&xit", [this](TObject*) { Close(); });
+  exit_->SetCommand(kCommandExit);
+  helpMenu_ = menu->Items->AddItem("&Help");
+  about_ = helpMenu_->AddItem("&About", [this](TObject*) { About(); });
+  about_->SetCommand(kCommandAbout);
+  SetMenu(menu);
+
+  auto* barImages = new TImageList(this);
+  const COLORREF barColours[] = {RGB(0, 128, 0), RGB(128, 0, 0), RGB(64, 64, 64), RGB(0, 0, 160)};
+  HBITMAP strip = Pictures(barColours, 4, RGB(255, 0, 255));
+  barImages->AddMasked(strip, RGB(255, 0, 255));
+  DeleteObject(strip);
+  bar_ = new TToolBar(this);
+  bar_->SetCtlId(kToolBarId);
+  bar_->SetImages(barImages);
+  bar_->AddButton(kCommandOpen, 0);
+  bar_->AddButton(kCommandClose, 1);
+  bar_->AddSeparator();
+  bar_->AddButton(kCommandExit, 2);
+  bar_->AddSeparator();
+  bar_->AddButton(kCommandAbout, 3);
+  bar_->SetParent(this);
+
+  status_ = new TStatusBar(this);
+  status_->SetCtlId(kStatusBarId);
+  status_->SetPanels({150, 150, 150, 150, -1});
+  status_->SetParent(this);
+  OnResize = [this](TObject*) {
+    const int w = ClientWidth() / 5;
+    status_->SetPanels({w, w, w, w, w});
+  };
+
+  treeImages_ = new TImageList(this);
+  const COLORREF treeColours[] = {RGB(96, 96, 96), RGB(0, 0, 200)};
+  strip = Pictures(treeColours, 2, RGB(0, 255, 0));
+  treeImages_->AddMasked(strip, RGB(0, 255, 0));
+  DeleteObject(strip);
+  tree_ = new TTreeView(this);
+  tree_->SetCtlId(kTreeId);
+  tree_->SetAlign(alLeft);
+  tree_->SetWidth(200);
+  tree_->SetImages(treeImages_->Handle());
+  tree_->SetParent(this);
+  tree_->SetHint(ui::LoadText("IDD_M_TOOL1"));
+  tree_->SetShowHint(true);
+  tree_->OnChange = [this](TObject*, TTreeNode* node) { TreeChanged(node); };
+
+  (new TSplitter(this))->SetParent(this);   // between tree and list, by creation order
+  files_.reset(new TFileView(this, this));
+  files_->OnDownload = [this](const std::vector<uint32_t>& rows) {
+    TCopyDlg dlg(this, disk_, rows, AppFolder + "Mpeg\\");
+    dlg.ShowModal();
+  };
+  files_->List()->SetHint(ui::LoadText("IDD_M_TOOL2"));
+  files_->List()->SetShowHint(true);
+
+  if (texts) LocaliseMenu();
+  SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage&) {
+    if (!SectionLoads()) return true;
+    LocaliseMenu();
+    if (treeDisk_) FillTree(treeDisk_);
+    files_->ReloadTexts();
+    ShowStatus(statusSession_);
+    SetForegroundWindow(Handle());
+    return true;
+  });
+  FillTree(nullptr);
+  ShowStatus(-1);
+  SetDiskCommands();
+}
+
+TMainFrame::~TMainFrame() {
+  if (disk_) Kestrum().CloseDisk(disk_);
+}
+
+void TMainFrame::LocaliseMenu() {
+  fileMenu_->SetCaption(ui::LoadText("IDS_MENU_FILE"));
+  open_->SetCaption(ui::LoadText("ID_USB_OPEN"));
+  close_->SetCaption(ui::LoadText("ID_USB_CLOSE"));
+  exit_->SetCaption(ui::LoadText("ID_APP_EXIT"));
+  clear_->SetCaption(ui::LoadText("ID_USB_CLEAR"));
+  helpMenu_->SetCaption(ui::LoadText("IDS_MENU_HELP"));
+  about_->SetCaption(ui::LoadText("ID_APP_ABOUT"));
+}
+
+void TMainFrame::SetDiskCommands() {
+  const bool open = disk_ != nullptr;
+  open_->SetEnabled(!open);
+  close_->SetEnabled(open);
+  clear_->SetEnabled(open);
+  bar_->SetButtonEnabled(kCommandOpen, !open);
+  bar_->SetButtonEnabled(kCommandClose, open);
+}
+
+void TMainFrame::FillTree(void* disk) {
+  tree_->Items->Clear();
+  treeDisk_ = disk;
+  if (!disk) return;
+  const DiskInfo info = ReadDisk(disk);
+  TTreeNode* root = tree_->Items->AddChildObject(
+      nullptr, SectionLoads() ? ui::LoadText("IDD_TREEVIEW_TITLE") : std::string("USB\xC9\xE8\xB1\xB8"), nullptr);
+  root->SetImageIndex(0);
+  const std::string node = ui::LoadText("IDD_TREEVIEW_NODE");
+  const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
+  tree_->Items->BeginUpdate();
+  for (uint32_t i = 0; i < count; ++i) {
+    TTreeNode* n = tree_->Items->AddChildObject(root, node + std::to_string(i),
+                                                reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+    n->SetImageIndex(1);
+  }
+  tree_->Items->EndUpdate();
+  root->Expand();
+}
+
+void TMainFrame::TreeChanged(TTreeNode* node) {
+  if (!node) return;
+  const int session = node->Level() == 0 ? -1 : static_cast<int>(reinterpret_cast<uintptr_t>(node->Data));
+  ShowStatus(session);
+  files_->ShowFiles(disk_, session);
+}
+
+void TMainFrame::ShowStatus(int session) {
+  statusSession_ = session;
+  if (session == -1 && !disk_) {
+    for (int i = 0; i < 5; ++i) status_->SetPanelText(i, "");
+    return;
+  }
+  if (!disk_) return;
+  const DiskInfo disk = ReadDisk(disk_);
+  if (session == -1) {
+    status_->SetPanelText(0, ui::LoadText("IDS_DISK_INFO") + SizeText(disk.total_sectors, disk.sector_size));
+    status_->SetPanelText(1, ui::LoadText("IDS_USED_INFO") + SizeText(disk.used_sectors, disk.sector_size));
+    status_->SetPanelText(2, ui::LoadText("IDS_COPY_NUM") + " " + std::to_string(disk.sessions) + " ");
+    status_->SetPanelText(3, "");
+    status_->SetPanelText(4, "");
+    return;
+  }
+  const void* record = Kestrum().GetSession(disk_, session);
+  if (!record) return;
+  const SessionInfo s = ReadSession(record);
+  status_->SetPanelText(0, ui::LoadText("IDS_COPY_TIME") + " " + DateTimeText(s.backup));
+  status_->SetPanelText(1, ui::LoadText("IDD_SEARCHCONDITION_STATIC_3") + " " + DateTimeText(s.begin));
+  status_->SetPanelText(2, ui::LoadText("IDD_SEARCHCONDITION_STATIC_4") + " " + DateTimeText(s.end));
+  status_->SetPanelText(3, ui::LoadText("IDS_COPY_FILE") + " " + std::to_string(s.file_count));
+  status_->SetPanelText(4, ui::LoadText("IDS_COPY_ALL") + SizeText(s.sectors, disk.sector_size));
+}
+
+void TMainFrame::OpenDisk() {
+  TSelectUsbDlg dlg(this);
+  if (dlg.ShowModal() != mrOk || dlg.Result < 0) return;
+  HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  void* disk = Kestrum().OpenDisk(dlg.Result);
+  SetCursor(old);
+  // Sector buffers hold 2048 bytes: a disk of larger sectors, or of none,
+  // could not be played or copied, so it is not opened at all.
+  if (disk && !SectorSizeUsable(ReadDisk(disk).sector_size)) {
+    Kestrum().CloseDisk(disk);
+    disk = nullptr;
+  }
+  if (!disk) {
+    ui::MessageBoxById("IDD_M_3", "IDD_M_TITLE2", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  disk_ = disk;
+  FillTree(disk_);
+  SetDiskCommands();
+}
+
+void TMainFrame::CloseDisk() {
+  if (!disk_) return;
+  Kestrum().CloseDisk(disk_);
+  disk_ = nullptr;
+  FillTree(nullptr);
+  files_->ShowFiles(nullptr, -1);
+  ShowStatus(-1);
+  SetDiskCommands();
+}
+
+void TMainFrame::ClearDisk() {
+  if (!disk_) return;
+  if (ui::MessageBoxById("IDD_M_13", "IDD_M_TITLE1", MB_YESNO) != IDYES) return;
+  Kestrum().ClearDisk(disk_);
+  disk_ = nullptr;
+  ShowStatus(-1);
+  files_->ShowFiles(nullptr, -1);
+  FillTree(nullptr);
+  SetDiskCommands();
+}
+
+void TMainFrame::About() {
+  TAboutDlg dlg(this);
+  dlg.ShowModal();
+}
+
+}  // namespace dorrak
