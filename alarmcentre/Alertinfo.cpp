@@ -230,9 +230,11 @@ void TFmAlarmInfo::LstvIPSelectItem(TObject*, TListItem*, bool selected) {
   TListItem* row = LstvIP->Selected();
   if (!selected && !row) return;
   if (!row) return;
-  for (Recorder& r : recorders_) r.panel->Panel->SetVisible(false);
+  for (Recorder& r : recorders_)
+    if (r.panel->Panel->Visible()) r.panel->Panel->SetVisible(false);
   const int i = row->Index();
   if (i < 0 || size_t(i) >= recorders_.size()) return;
+  recorders_[size_t(i)].panel->Attach();
   recorders_[size_t(i)].panel->Panel->SetVisible(true);
   Panel3->SetVisible(false);
   for (int k = 0; k < 5; ++k)

@@ -32,8 +32,9 @@ void SetColumnTexts(TListView* view, const ViewColumn* columns, int count) {
 
 RecorderLogPanel::RecorderLogPanel(TForm* owner) : Owner(owner) {
   ui::OpenTextSection();
+  // The panel gets its window when it is first shown (Attach): hundreds of
+  // recorders would otherwise cost thousands of windows nobody looks at.
   Panel = new TPanel(nullptr);
-  Panel->SetParent(owner);
   Panel->SetBounds(156, 72, 413, 347);
   Panel->SetCaption("");
   Panel->SetVisible(false);
@@ -64,6 +65,10 @@ RecorderLogPanel::~RecorderLogPanel() {
   for (TListView* v : {ExternalAlarms, Users, RunLog, Channels, Disks}) delete v;
   delete Title;
   delete Panel;
+}
+
+void RecorderLogPanel::Attach() {
+  if (!Panel->Parent()) Panel->SetParent(Owner);
 }
 
 TListView* RecorderLogPanel::View(int item) const {

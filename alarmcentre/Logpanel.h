@@ -12,6 +12,9 @@ class RecorderLogPanel {
   RecorderLogPanel(const RecorderLogPanel&) = delete;
   RecorderLogPanel& operator=(const RecorderLogPanel&) = delete;
 
+  // Gives the panel (and its views) windows on the owner; until then they
+  // keep their rows without.
+  void Attach();
   // Column captions from the text section.
   void ApplyColumnTexts();
   TListView* View(int item) const;   // 0..4 in the order of the view menu

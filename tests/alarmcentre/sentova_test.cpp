@@ -324,4 +324,196 @@ TEST_F(Sentova, UserListingRestartsWhenItsCounterGoesBackSharedByRecorders) {
     EXPECT_EQ(rows[0][0], "4");
     EXPECT_EQ(rows[0][1], "1.1.1.4");
 }
+// "产生告警" and "告警消失" in GB2312, as the program writes them after a name.
+const std::string kRaised = "\xB2\xFA\xC9\xFA\xB8\xE6\xBE\xAF";
+const std::string kCleared = "\xB8\xE6\xBE\xAF\xCF\xFB\xCA\xA7";
+
+TEST_F(Sentova, ExternalInputsShowTheirChangesByTheirConfiguredNames) {
+    // Keys are "通道" in GB2312 and the input number; the file is read with
+    // the ANSI API, as it is written.
+    const std::string key = "\xCD\xA8\xB5\xC0";
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "AlarmConfig.ini",
+                                       "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "3=*\r\n" + key +
+                                           "4=Gate\r\n" + key + "5=X-\r\n[DVR IP=127.0.0.2]\r\n" + key + "2=Other\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND view = ChooseView(kExternal);
+    ASSERT_TRUE(view != nullptr);
+    const std::string on = English("ID_UDP_MSG1"), off = English("ID_UDP_MSG2");
+
+    struct Step {
+        const char* command;
+        Rows added;   // newest first
+        std::string log;
+    };
+    const Step steps[] = {
+        {"inputs n=6 mask=0x3F",
+         {{"T", "6 " + on}, {"T", "Gate" + kRaised}, {"T", "3 " + on}, {"T", "2 " + on}, {"T", "Door" + kRaised}},
+         "T\t1 " + on + "\r\nT\t2 " + on + "\r\nT\t3 " + on + "\r\nT\t4 " + on + "\r\nT\t6 " + on + "\r\n"},
+        {"inputs n=6 mask=0x3F", {}, ""},
+        {"inputs n=6 mask=0x3D", {{"T", "2 " + off}}, "T\t2 " + off + "\r\n"},
+        {"inputs n=6 mask=0x20", {{"T", "Gate" + kCleared}, {"T", "3 " + off}, {"T", "Door" + kCleared}},
+         "T\t1 " + off + "\r\nT\t3 " + off + "\r\nT\t4 " + off + "\r\n"},
+        // Bits above the input count are no events.
+        {"inputs n=6 mask=0xFFE0", {}, ""},
+        {"inputs n=6 mask=0", {{"T", "6 " + off}}, "T\t6 " + off + "\r\n"},
+    };
+    Rows rows;
+    std::string log;
+    for (const Step& s : steps) {
+        ASSERT_NO_FATAL_FAILURE(Send(s.command));
+        // A disk report behind it marks that the report was handled.
+        ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+        rows.insert(rows.begin(), s.added.begin(), s.added.end());
+        log += s.log;
+        const HWND disks = ChooseView(kDisks);
+        ASSERT_TRUE(disks != nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return ListViewRows(disks).size() == size_t(&s - steps + 1); }, kWaitMs));
+        const HWND external = ChooseView(kExternal);
+        ASSERT_TRUE(external != nullptr);
+        EXPECT_EQ(Stamped(ListViewRows(external)), rows) << s.command;
+        EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), log) << s.command;
+    }
+    // Another recorder's names come from its own section.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=2 from=127.0.0.2"));
+    EXPECT_EQ(StampedLines(WaitLog("ExternalAlarm@127.0.0.2.log", 1)), "T\t2 " + on + "\r\n");
+}
+
+TEST_F(Sentova, HostileDatagramsLeaveItRunningAndTheNextReportHandled) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    const std::string unterminated(54, 'X');
+    const char* const hostile[] = {
+        "raw hex=1078 len=0", "raw hex=10", "raw hex=107A len=65", "raw hex=107A len=1500",
+        "channel ch=1 len=11", "inputs n=1 mask=1 len=4", "log len=9 text=cut", "user id=9 len=17",
+        "disk used=9 len=9", "raw hex=1077000000000000000000000000", "raw hex=107D00000000", "raw hex=FFFF",
+        "channel ch=4294967295 signal=2 state=4 event=4", "user counter=1 id=7 priv=4 client=5",
+        "inputs n=255 mask=0xFFFF", "raw hex=107A len=64",
+    };
+    for (const char* h : hostile) ASSERT_NO_FATAL_FAILURE(Send(h));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 noterm text=" + unterminated));
+    ASSERT_NO_FATAL_FAILURE(Send("raw hex=4142 from=127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-02T03:04:05 text=after"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 3)),
+              "T\t0-00-00 00:00:00\t\r\nT\t2026-01-01 00:00:00\t" + unterminated +
+                  "\r\nT\t2026-01-02 03:04:05\tafter\r\n");
+    ASSERT_TRUE(proc_.Running());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}, {"127.0.0.5"}}))
+        << "an unknown type from a new address adds its row";
+    const HWND channels = ChooseView(kChannels);
+    ASSERT_TRUE(channels != nullptr);
+    EXPECT_EQ(ListViewRows(channels), (Rows{{English("ID_UDP_MSG3") + "4294967296", "", "", ""}}))
+        << "codes outside their tables show no text";
+    const HWND users = ChooseView(kUsers);
+    ASSERT_TRUE(users != nullptr);
+    EXPECT_EQ(ListViewRows(users), (Rows{{"7", "0.0.0.0", "", "", "2000-01-01 00:00:00"}}));
+    const std::string on = English("ID_UDP_MSG1");
+    Rows inputs;
+    for (int k = 16; k >= 1; --k) inputs.push_back({"T", std::to_string(k) + " " + on});
+    const HWND external = ChooseView(kExternal);
+    ASSERT_TRUE(external != nullptr);
+    EXPECT_EQ(Stamped(ListViewRows(external)), inputs) << "255 inputs: only the 16 of the mask";
+}
+
+TEST_F(Sentova, SixHundredRecordersGiveFiveHundredRows) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1 from=127.0.1.1 spread=600 count=600"));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2 from=127.0.1.1"));
+    const DWORD t0 = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() >= 500; }, 120000));
+    std::printf("500 rows after %lu ms\n", (unsigned long)(GetTickCount() - t0));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND disks = ChooseView(kDisks);
+    ASSERT_TRUE(disks != nullptr);
+    EXPECT_EQ(Stamped(WaitRows(disks, 2)), (Rows{{"T", "2", "2"}, {"T", "1", "1"}}));
+    const Rows rows = ListViewRows(RecorderList());
+    ASSERT_EQ(rows.size(), 500u);
+    EXPECT_EQ(rows.front(), std::vector<std::string>{"127.0.1.1"});
+    ASSERT_TRUE(proc_.Running());
+}
+
+TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-03-04T05:06:07 count=200 text=burst {n}"));
+    const std::string reply = sim_.Control("alarm log to=127.0.0.1:" + std::to_string(port_) +
+                                           " time=2026-03-04T05:06:07 count=2000 rate=400 text=flood {n}");
+    ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
+    // The tray menu opens and closes while the flood comes in.
+    PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP);
+    const HWND menu = WaitForPopupMenu(proc_.Pid(), kWaitMs);
+    ASSERT_TRUE(menu != nullptr);
+    ClosePopupMenu(menu);
+    ASSERT_FALSE(sim_.Wait("alarm-done id=" + testsupport::Field(reply, "id"), 60000).empty());
+    std::string expected;
+    for (int i = 0; i < 200; ++i) expected += "T\t2026-03-04 05:06:07\tburst " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 2000; ++i) expected += "T\t2026-03-04 05:06:07\tflood " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200)), expected);
+}
+
+// Holds a UDP port as another program would.
+struct HeldPort {
+    explicit HeldPort(int port) : s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        held = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~HeldPort() { closesocket(s); }
+    SOCKET s;
+    bool held = false;
+};
+
+const char kBindText[] = "Cann't bind socket to specified IP address,fail to start sentova!";
+
+TEST_F(Sentova, AHeldPortIsToldAndTheNextStartTriesAgain) {
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        HeldPort held(port_);
+        ASSERT_TRUE(held.held);
+        ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs));
+        EXPECT_EQ(box.text, kBindText);
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    }
+    // Receiving stayed off: the start item starts it now.
+    ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=bound"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tbound\r\n");
+}
+
+TEST_F(Sentova, ASecondCopyStartingToReceiveShowsTheBindTextAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    Process second = Process::Start(dir_ + "Sentova.exe", "", dir_);
+    ASSERT_TRUE(second.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(second.Pid(), box, kWaitMs));
+    EXPECT_EQ(box.text, kBindText);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    EXPECT_TRUE(second.WaitExit(kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=first"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tfirst\r\n");
+}
+
+TEST_F(Sentova, CaptionsComeFromTheHostBookAndKeepOneRowPerAddress) {
+    ASSERT_TRUE(testsupport::WriteFile(
+        dir_ + "Korvex.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Korvex SystemName=\"T\">"
+        "<Host Name=\"first\" IP=\"127.0.0.2\"/><Host Name=\"last\" IP=\"127.0.0.2\"/>"
+        "<Host Name=\"gate (east)\" IP=\"127.0.0.3\"/><Host IP=\"127.0.0.4\"/></Korvex>\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.3"})
+        ASSERT_NO_FATAL_FAILURE(Send(std::string("log time=2026-01-01T00:00:00 from=") + from + " text=x"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_EQ(WaitRows(RecorderList(), 3),
+              (Rows{{"last(127.0.0.2)"}, {"gate (east)(127.0.0.3)"}, {"127.0.0.4"}}));
+    // The second row's panel holds both of its reports.
+    ASSERT_TRUE(SelectListViewRow(RecorderList(), 1));
+    const HWND runlog = ChooseView(kRunLog);
+    ASSERT_TRUE(runlog != nullptr);
+    EXPECT_EQ(WaitRows(runlog, 2), (Rows{{"2026-01-01 00:00:00", "x"}, {"2026-01-01 00:00:00", "x"}}));
+}
+
 }  // namespace
