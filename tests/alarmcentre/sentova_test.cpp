@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -89,6 +90,15 @@ int FreeUdpPort() {
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     closesocket(s);
     return ntohs(a.sin_port);
+}
+
+// The edit boxes of a dialog from the top down.
+std::vector<HWND> EditsTopDown(HWND dialog) {
+    ChildQuery q;
+    q.cls = "Edit";
+    std::vector<HWND> edits = FindChildren(dialog, q);
+    std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
+    return edits;
 }
 
 ChildQuery Of(const char* cls, const char* text = "") {
@@ -514,6 +524,120 @@ TEST_F(Sentova, CaptionsComeFromTheHostBookAndKeepOneRowPerAddress) {
     const HWND runlog = ChooseView(kRunLog);
     ASSERT_TRUE(runlog != nullptr);
     EXPECT_EQ(WaitRows(runlog, 2), (Rows{{"2026-01-01 00:00:00", "x"}, {"2026-01-01 00:00:00", "x"}}));
+}
+
+TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char* port;
+        const char* counts;
+        const char* message;
+        const char* portAfter;
+        const char* countsAfter;
+    };
+    const Case cases[] = {
+        {"1023", "5", "IDM_M40", "1023", "5"},
+        {"10000", "5", "IDM_M40", "10000", "5"},
+        {"1024", "0", "ID_SCROLLCOUNT_BEYOND20", "1024", "5"},
+        {"9999", "21", "ID_SCROLLCOUNT_BEYOND20", "9999", "5"},
+        {"", "", "ID_UPDATE_SUCCEED", "4000", "5"},
+        {"1024", "20", "ID_UPDATE_SUCCEED", "1024", "20"},
+        {"9999", "1", "ID_UPDATE_SUCCEED", "9999", "1"},
+    };
+    WindowQuery q;
+    q.cls = "TFmSettings";
+    q.pid = proc_.Pid();
+    for (const Case& c : cases) {
+        HWND dialog = nullptr;
+        ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; })) << c.port;
+        const std::vector<HWND> edits = EditsTopDown(dialog);
+        ASSERT_EQ(edits.size(), 2u);
+        ASSERT_TRUE(SetText(edits[0], c.port));
+        ASSERT_TRUE(SetText(edits[1], c.counts));
+        const HWND ok = FindChild(dialog, Of("Button", English("ID_SETPORT_OK").c_str()));
+        ASSERT_TRUE(ok != nullptr);
+        ClickAsync(ok);
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.port;
+        EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
+        EXPECT_EQ(box.text, English(c.message)) << c.port << "/" << c.counts;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        EXPECT_EQ(GetText(edits[0]), c.portAfter);
+        EXPECT_EQ(GetText(edits[1]), c.countsAfter);
+        if (std::string(c.message) == "ID_UPDATE_SUCCEED") {
+            EXPECT_TRUE(WaitForWindowGone(dialog, kWaitMs)) << "saved: the dialog hides";
+            std::string bytes;
+            ASSERT_TRUE(testsupport::ReadFile(dir_ + "Sentova\\settings.xml", bytes));
+            EXPECT_NE(bytes.find(std::string("<UDPPort>") + c.portAfter + "</UDPPort>"), std::string::npos) << bytes;
+            EXPECT_NE(bytes.find(std::string("<ScrollCounts>") + c.countsAfter + "</ScrollCounts>"),
+                      std::string::npos) << bytes;
+            EXPECT_NE(bytes.find("<StartWhenRun>0</StartWhenRun>"), std::string::npos) << bytes;
+        } else {
+            EXPECT_TRUE(IsShown(dialog)) << "refused: the dialog stays";
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            ASSERT_TRUE(WaitForWindowGone(dialog, kWaitMs));
+        }
+    }
+    // Only digits reach the boxes.
+    HWND dialog = nullptr;
+    ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; }));
+    const HWND port = EditsTopDown(dialog)[0];
+    ASSERT_TRUE(SetText(port, ""));
+    TypeText(port, "9a-8 ");
+    ASSERT_TRUE(WaitForPostedTaken(dialog));
+    EXPECT_EQ(GetText(port), "98");
+}
+
+TEST_F(Sentova, StartWhenRunFromTheFileStartsReceivingAndABrokenFileGivesTheDefaults) {
+    struct Case {
+        std::string file;
+        bool receives;
+    };
+    const Case cases[] = {
+        {SettingsXml(std::to_string(port_), "5", "yes"), true},
+        {"<settings><a>" + std::to_string(port_) + "</a><b>3</b><c>1</c></settings>", true},
+        {SettingsXml(std::to_string(port_), "5", "0"), false},
+        {"<settings><UDPPort>" + std::to_string(port_) + "</UDPPort>", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Settings(c.file));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=x"));
+        if (c.receives) {
+            EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tx\r\n") << c.file;
+        } else {
+            EXPECT_TRUE(HoldsFor(500, [&] { return Log("RunTimeInfo@127.0.0.1.log").empty(); })) << c.file;
+        }
+        proc_.Kill();
+        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+    }
+}
+
+TEST_F(Sentova, TheLogButtonsTellWhatIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    struct Case {
+        const char* button;
+        const char* message;
+    };
+    const Case empty[] = {{"ID_ALARMINFO_BTNRUNLOG", "ID_ALARMINFO_MSGCAP1"},
+                          {"ID_ALARMINFO_BTNLOGFILE", "ID_ALARMINFO_MSGCAP1"}};
+    const Case noFile[] = {{"ID_ALARMINFO_BTNRUNLOG", "ID_ALARMINFO_MSGCAP2"},
+                           {"ID_ALARMINFO_BTNLOGFILE", "ID_ALARMINFO_MSGCAP2"}};
+    auto press = [&](const Case& c) {
+        ClickAsync(FindChild(info_, Of("Button", English(c.button).c_str())));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.button;
+        EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
+        EXPECT_EQ(box.text, English(c.message)) << c.button;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    };
+    for (const Case& c : empty) ASSERT_NO_FATAL_FAILURE(press(c));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() == 1; }, kWaitMs));
+    for (const Case& c : noFile) ASSERT_NO_FATAL_FAILURE(press(c));
 }
 
 }  // namespace
