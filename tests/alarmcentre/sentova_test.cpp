@@ -640,4 +640,71 @@ TEST_F(Sentova, TheLogButtonsTellWhatIsMissing) {
     for (const Case& c : noFile) ASSERT_NO_FATAL_FAILURE(press(c));
 }
 
+TEST_F(Sentova, ALanguageChangeEmptiesAllViewsButTheChannels) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    for (const char* c : {"channel ch=1 state=2", "user id=3 counter=1", "log text=entry", "disk used=1 capacity=1",
+                          "inputs n=1 mask=1"})
+        ASSERT_NO_FATAL_FAILURE(Send(c));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND channels = ChooseView(kChannels);
+    ASSERT_TRUE(channels != nullptr);
+    ASSERT_EQ(WaitRows(channels, 1).size(), 1u);
+    const HWND disks = ChooseView(kDisks);
+    ASSERT_TRUE(disks != nullptr);
+    ASSERT_EQ(WaitRows(disks, 1).size(), 1u);
+    PostMessageA(main_, 0x9100, 0, 0);
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    HWND external = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (external = ShownView()) != nullptr && external != disks; }, kWaitMs))
+        << "back to the external-alarm view";
+    EXPECT_EQ(ListViewRows(external), Rows{});
+    EXPECT_EQ(ListViewRows(disks), Rows{});
+    EXPECT_EQ(ListViewRows(channels).size(), 1u);
+    // Receiving goes on.
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2"));
+    EXPECT_EQ(Stamped(WaitRows(disks, 1)), (Rows{{"T", "2", "2"}}));
+}
+
+TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving("3"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    ASSERT_EQ(TimerState(info_, "Timer1"), 2) << "the tickers run from the start";
+    // The mouse over the bands stops both rows.
+    const RECT r = ScreenRect(info_);
+    POINT client{0, 0};
+    ClientToScreen(info_, &client);
+    SetCursorPos((r.left + r.right) / 2, client.y + 40);
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 1; }, kWaitMs));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:0" + std::to_string(i) + " text=line " + std::to_string(i)));
+    std::vector<std::pair<int, std::string>> shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown.clear();
+        for (HWND s : FindChildren(info_, Of("Static"))) {
+            const std::string t = GetText(s);
+            if (t.rfind("127.0.0.1  ", 0) == 0) shown.push_back({int(ScreenRect(s).left), t});
+        }
+        return shown.size() == 3 && std::any_of(shown.begin(), shown.end(), [](const std::pair<int, std::string>& l) {
+                   return l.second.find("line 4") != std::string::npos;
+               });
+    }, kWaitMs));
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> texts;
+    for (auto& s : shown) texts.push_back(s.second);
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1  2026-01-01 00:00:02  line 2",
+                                               "127.0.0.1  2026-01-01 00:00:03  line 3",
+                                               "127.0.0.1  2026-01-01 00:00:04  line 4"}));
+    EXPECT_EQ(shown[1].first - shown[0].first, 330 + 30) << "laid out 30 pixels apart";
+    EXPECT_EQ(shown[0].first, client.x) << "the oldest at the band's left edge";
+    const int left = shown[0].first;
+    // Below the bands the rows run again and drift left.
+    SetCursorPos((r.left + r.right) / 2, client.y + 200);
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND s : FindChildren(info_, Of("Static")))
+            if (GetText(s) == texts[0]) return int(ScreenRect(s).left) < left;
+        return false;
+    }, kWaitMs));
+}
+
 }  // namespace
