@@ -707,4 +707,65 @@ TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
     }, kWaitMs));
 }
 
+// The platform's tray window, where the icon's picture shows.
+BOOL CALLBACK IsTray(HWND w, LPARAM l) {
+    char cls[64] = "", title[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, title, sizeof title);
+    if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
+        *reinterpret_cast<HWND*>(l) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool TrayShows(uint32_t colour) {
+    HWND tray = nullptr;
+    EnumWindows(&IsTray, reinterpret_cast<LPARAM>(&tray));
+    if (!tray) return false;
+    const testsupport::Image img = testsupport::CaptureWindow(tray);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (testsupport::Near(img.At(x, y), colour, 16)) return true;
+    return false;
+}
+
+constexpr uint32_t kNormal = 0x00A000, kFrameRed = 0xFF0000, kFrameYellow = 0xFFFF00, kFrameBlue = 0x0000FF;
+
+TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_TRUE(WaitUntil([] { return TrayShows(kNormal); }, kWaitMs)) << "the normal picture";
+    auto animates = [] {
+        bool red = false, yellow = false, blue = false;
+        return WaitUntil([&] {
+            red = red || TrayShows(kFrameRed);
+            yellow = yellow || TrayShows(kFrameYellow);
+            blue = blue || TrayShows(kFrameBlue);
+            return red && yellow && blue;
+        }, kWaitMs);
+    };
+    auto still = [] {
+        return WaitUntil([] { return TrayShows(kNormal); }, kWaitMs) &&
+               HoldsFor(400, [] { return TrayShows(kNormal) && !TrayShows(kFrameRed) && !TrayShows(kFrameYellow); });
+    };
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=1"));
+    EXPECT_TRUE(animates()) << "input 1 became active";
+    // A channel report shows the normal picture again.
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0"));
+    EXPECT_TRUE(still()) << "a channel report stops the animation";
+    // An input going inactive sounds the alarm too; a press on the icon ends it.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=0"));
+    EXPECT_TRUE(animates()) << "input 1 became inactive";
+    PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONDOWN);
+    EXPECT_TRUE(still()) << "a press on the icon";
+    // The same mask again changes nothing.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=0"));
+    EXPECT_TRUE(still()) << "no change, no alarm";
+    // The information window painting ends it as well.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=2"));
+    EXPECT_TRUE(animates()) << "input 2 became active";
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_TRUE(still()) << "the window painted";
+}
+
 }  // namespace
