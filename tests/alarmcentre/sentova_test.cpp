@@ -774,35 +774,22 @@ TEST_F(Sentova, GbRunLogTextsShowAsTheyCameOutsideBig5AndTheLogKeepsTheirBytes) 
                                        "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "2=X-\r\n"));
     // 告警 in GB2312. The lanes' code page is not 950: the text shows as it came.
     const std::string gb = "\xB8\xE6\xBE\xAF";
-    struct Case {
-        const char* name;
-        std::string shown;
-    };
-    const Case cases[] = {{"this computer's code page", gb}};
-    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "1")));
-    for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 hex=" + std::string("B8E6BEAF")));
-        ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=3"));
-        ASSERT_NO_FATAL_FAILURE(ShowInfo());
-        const HWND external = ChooseView(kExternal);
-        ASSERT_TRUE(external != nullptr);
-        EXPECT_EQ(Stamped(WaitRows(external, 1)), (Rows{{"T", "Door" + kRaised}})) << c.name;
-        const HWND runlog = ChooseView(kRunLog);
-        ASSERT_TRUE(runlog != nullptr);
-        EXPECT_EQ(WaitRows(runlog, 1), (Rows{{"2026-01-01 00:00:00", c.shown}})) << c.name;
-        bool ticker = false;
-        WaitUntil([&] {
-            for (HWND s : FindChildren(info_, Of("Static")))
-                if (GetText(s) == "127.0.0.1  2026-01-01 00:00:00  " + c.shown) ticker = true;
-            return ticker;
-        }, kWaitMs);
-        EXPECT_TRUE(ticker) << c.name;
-        EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\t" + gb + "\r\n")
-            << "the log keeps what came, " << c.name;
-        proc_.Kill();
-        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
-    }
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 hex=B8E6BEAF"));
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=3"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND external = ChooseView(kExternal);
+    ASSERT_TRUE(external != nullptr);
+    EXPECT_EQ(Stamped(WaitRows(external, 1)), (Rows{{"T", "Door" + kRaised}}));
+    const HWND runlog = ChooseView(kRunLog);
+    ASSERT_TRUE(runlog != nullptr);
+    EXPECT_EQ(WaitRows(runlog, 1), (Rows{{"2026-01-01 00:00:00", gb}}));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (HWND s : FindChildren(info_, Of("Static")))
+            if (GetText(s) == "127.0.0.1  2026-01-01 00:00:00  " + gb) return true;
+        return false;
+    }, kWaitMs)) << "the ticker line";
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\t" + gb + "\r\n");
 }
 
 }  // namespace
