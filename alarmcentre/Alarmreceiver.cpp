@@ -51,6 +51,24 @@ std::string GbToBig5(const std::string& gb) {
 
 std::string ConvertRecorderText(const std::string& text) { return GetACP() == 950 ? GbToBig5(text) : text; }
 
+// The first row with that caption, or none.
+TListItem* FindRow(TListView* view, const std::string& caption) {
+  for (int i = 0; i < view->Items->Count(); ++i)
+    if (view->Items->Item(i)->Caption() == caption) return view->Items->Item(i);
+  return nullptr;
+}
+
+// Replaces the row's sub-items, or inserts a new row at the top.
+void PutRow(TListView* view, TListItem* row, const std::string& caption, const std::vector<std::string>& subs) {
+  if (row) {
+    for (size_t k = 0; k < subs.size(); ++k) row->SubItems->Put(int(k), subs[k]);
+    return;
+  }
+  row = view->Items->Insert(0);
+  row->SetCaption(caption);
+  for (const std::string& s : subs) row->SubItems->Add(s);
+}
+
 }  // namespace
 
 AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder)
@@ -158,17 +176,7 @@ void AlarmReceiver::HandleChannelState(const std::string& address, const proto::
                                                           : ui::LoadText("ID_UDP_STATE1");
   const std::vector<std::string> subs = {Text(proto::AlarmStateTextId(r.state)), event,
                                          Text(proto::AlarmSignalTextId(r.signal))};
-  TListView* view = panel->Channels;
-  TListItem* row = nullptr;
-  for (int i = 0; i < view->Items->Count() && !row; ++i)
-    if (view->Items->Item(i)->Caption() == caption) row = view->Items->Item(i);
-  if (row) {
-    for (size_t k = 0; k < subs.size(); ++k) row->SubItems->Put(int(k), subs[k]);
-  } else {
-    row = view->Items->Insert(0);
-    row->SetCaption(caption);
-    for (const std::string& s : subs) row->SubItems->Add(s);
-  }
+  PutRow(panel->Channels, FindRow(panel->Channels, caption), caption, subs);
   FmMain->ShowNormalTrayIcon();
 }
 
@@ -230,20 +238,9 @@ void AlarmReceiver::HandleOnlineUser(const std::string& address, const proto::AL
                                          proto::SecondsSince2000Text(r.login_time)};
   const std::string caption = std::to_string(r.id);
   TListView* view = panel->Users;
-  TListItem* row = nullptr;
-  if (int(r.counter) < lastUserCounter_) {
-    view->Items->Clear();
-  } else {
-    for (int i = 0; i < view->Items->Count() && !row; ++i)
-      if (view->Items->Item(i)->Caption() == caption) row = view->Items->Item(i);
-  }
-  if (row) {
-    for (size_t k = 0; k < subs.size(); ++k) row->SubItems->Put(int(k), subs[k]);
-  } else {
-    row = view->Items->Insert(0);
-    row->SetCaption(caption);
-    for (const std::string& s : subs) row->SubItems->Add(s);
-  }
+  // A counter below the last one starts a new listing.
+  if (int(r.counter) < lastUserCounter_) view->Items->Clear();
+  PutRow(view, FindRow(view, caption), caption, subs);
   lastUserCounter_ = r.counter;
   FmMain->ShowNormalTrayIcon();
 }
