@@ -38,4 +38,8 @@
 #define WM_PRIVATE_BASE (0x8000 + 0x300)
 #define WM_PRIVATE(n) (WM_PRIVATE_BASE + (n))
 
+/* Sentova: a datagram waits on the alarm centre's socket (posted by the
+ * platform's asynchronous select to the tray form). */
+#define WM_ALARM_SOCKET 0x8064
+
 #endif

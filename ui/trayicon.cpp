@@ -129,6 +129,10 @@ void TTrayIcon::Update() {
 
 void TTrayIcon::Mouse(UINT event) {
   switch (event) {
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+    if (OnMouseDown) OnMouseDown(this);
+    break;
   case WM_LBUTTONUP:
     if (OnClick) OnClick(this);
     break;

@@ -36,6 +36,7 @@ class TTrayIcon : public TComponent {
   TNotifyEvent OnClick;        // left button released on the icon
   TNotifyEvent OnDblClick;
   TNotifyEvent OnRightClick;   // before PopupMenu shows
+  TNotifyEvent OnMouseDown;    // either button pressed on the icon
   TPopupMenu* PopupMenu = nullptr;   // shown at the cursor on a right click
 
   HWND Handle() const { return window_; }

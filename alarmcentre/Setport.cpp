@@ -1,0 +1,131 @@
+#include "alarmcentre/Setport.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "alarmcentre/Alarm.h"
+#include "alarmcentre/core/settings.h"
+#include "ui/textsource.h"
+
+TFmSettings* FmSettings = nullptr;
+
+namespace {
+std::string ChildText(const TXMLNode& root, int i) {
+  return root && i < root.ChildCount() && root.Child(i) ? root.Child(i).Text() : std::string();
+}
+}  // namespace
+
+TFmSettings::TFmSettings(TComponent* owner) : TForm(owner, "TFmSettings") {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetClientSize(245, 143);
+  Texts.Caption(this, "ID_SETPORT_CAPTION");
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 8, 233, 87, "\xB2\xCE\xCA\xFD\xC9\xE8\xD6\xC3 ", "ID_SP_GBOX_CAPTION"});
+  Label1 = ui::Make<TLabel>(this, {GroupBox1, 8, 18, 135, 13, " UDP ", "ID_SETPORT_LABEL1"},
+                            [](TLabel* l) { l->AutoSize = false; });
+  Label1->SetAlignment(taRightJustify);
+  EdtPort = ui::Make<TEdit>(this, {GroupBox1, 147, 16, 70, 21});
+  EdtPort->SetMaxLength(5);
+  Label2 = ui::Make<TLabel>(this, {GroupBox1, 8, 40, 135, 13, "", "ID_SETPORT_LABEL2"},
+                            [](TLabel* l) { l->AutoSize = false; });
+  Label2->SetAlignment(taRightJustify);
+  EdtInfoCounts = ui::Make<TEdit>(this, {GroupBox1, 147, 38, 70, 21});
+  EdtInfoCounts->SetMaxLength(2);
+  CbxStartWhenRun = ui::Make<TCheckBox>(this, {GroupBox1, 6, 64, 220, 17, "", "ID_SETPORT_CHECKBOX"});
+  OK = ui::Make<TButton>(this, {this, 88, 104, 70, 25, "\xC8\xB7\xB6\xA8", "ID_SETPORT_OK"});
+  OK->SetDefault(true);
+  OK->SetEnabled(false);
+  Cancel = ui::Make<TButton>(this, {this, 164, 104, 70, 25, "\xC8\xA1\xCF\xFB", "ID_SETPORT_CANCAEL"});
+  Cancel->SetCancel(true);
+  auto digitsOnly = [](TObject*, char& key) {
+    if (!(key >= '0' && key <= '9') && key != 8) key = 0;
+  };
+  EdtPort->OnKeyPress = digitsOnly;
+  EdtInfoCounts->OnKeyPress = digitsOnly;
+  OK->OnClick = [this](TObject* s) { OKClick(s); };
+  Cancel->OnClick = [this](TObject*) { Close(); };
+  OnShow = [](TObject*) {};
+  OnClose = [this](TObject*, TCloseAction& a) {
+    if (FmMain) FmMain->MinimizeToTray();
+    a = caFree;
+    if (FmSettings == this) FmSettings = nullptr;
+  };
+  FormShow(nullptr);
+}
+
+TFmSettings::~TFmSettings() {
+  if (FmSettings == this) FmSettings = nullptr;
+}
+
+void TFmSettings::FormShow(TObject*) {
+  path_ = (FmMain ? FmMain->LogFolder() : ui::ProgramFolder() + "Sentova\\") + "settings.xml";
+  if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    FILE* f = std::fopen(path_.c_str(), "w+b");
+    if (!f) throw std::runtime_error("Cann't Create file settings.xml");
+    std::fputs(sentova::kDefaultSettingsXml, f);
+    std::fclose(f);
+  }
+  TXMLDocument doc;
+  TXMLNode root;
+  if (doc.LoadFromFile(path_)) root = doc.DocumentElement();
+  // A file that does not load, or has fewer than three elements, counts as
+  // the default one.
+  std::string port = "4000", counts = "5", start = "0";
+  if (root && root.ChildCount() >= 3) {
+    port = ChildText(root, 0);
+    counts = ChildText(root, 1);
+    start = ChildText(root, 2);
+  }
+  EdtPort->SetText(port);
+  EdtInfoCounts->SetText(counts);
+  CbxStartWhenRun->SetChecked(start != "0");
+  if (FmMain) {
+    FmMain->UDPPort = sentova::IntOr(port, sentova::kDefaultPort);
+    FmMain->ScrollCounts = sentova::IntOr(counts, sentova::kDefaultScrollCounts);
+    if (CbxStartWhenRun->Checked() && !FmMain->Receiving()) FmMain->StartReceiving();
+    FmMain->StartWhenRun = CbxStartWhenRun->Checked();
+  }
+  OK->SetEnabled(true);
+  if (ui::OpenTextSection()) ApplyLanguage();
+}
+
+void TFmSettings::ApplyLanguage() { Texts.Apply(); }
+
+void TFmSettings::OKClick(TObject*) {
+  if (EdtPort->Text().empty()) EdtPort->SetText(std::to_string(sentova::kDefaultPort));
+  if (EdtInfoCounts->Text().empty()) EdtInfoCounts->SetText(std::to_string(sentova::kDefaultScrollCounts));
+  const std::string title = ui::LoadText("ID_TITLE_INFO");
+  if (!sentova::PortAccepted(sentova::IntOr(EdtPort->Text(), 0))) {
+    Application->MessageBox(ui::LoadText("IDM_M40"), title, MB_OK | MB_ICONINFORMATION);
+    EdtPort->SetFocus();
+    EdtPort->SelectAll();
+    return;
+  }
+  if (!sentova::ScrollCountAccepted(sentova::IntOr(EdtInfoCounts->Text(), sentova::kDefaultScrollCounts))) {
+    Application->MessageBox(ui::LoadText("ID_SCROLLCOUNT_BEYOND20"), title, MB_OK | MB_ICONINFORMATION);
+    EdtInfoCounts->SetText("5");
+    EdtInfoCounts->SetFocus();
+    EdtInfoCounts->SelectAll();
+    return;
+  }
+  const std::string start = CbxStartWhenRun->Checked() ? "1" : "0";
+  TXMLDocument doc;
+  TXMLNode root;
+  if (doc.LoadFromFile(path_)) root = doc.DocumentElement();
+  if (!root || root.ChildCount() < 3) {
+    // Written anew in the default file's shape.
+    doc.LoadFromBytes(sentova::kDefaultSettingsXml);
+    root = doc.DocumentElement();
+  }
+  root.Child(0).SetText(EdtPort->Text());
+  root.Child(1).SetText(EdtInfoCounts->Text());
+  root.Child(2).SetText(start);
+  doc.SaveToFile(path_);
+  if (FmMain) {
+    FmMain->UDPPort = sentova::IntOr(EdtPort->Text(), sentova::kDefaultPort);
+    FmMain->ScrollCounts = sentova::IntOr(EdtInfoCounts->Text(), sentova::kDefaultScrollCounts);
+    FmMain->StartWhenRun = CbxStartWhenRun->Checked();
+  }
+  Application->MessageBox(ui::LoadText("ID_UPDATE_SUCCEED"), title, MB_OK | MB_ICONINFORMATION);
+  Hide();
+}

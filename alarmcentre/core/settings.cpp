@@ -1,0 +1,36 @@
+#include "alarmcentre/core/settings.h"
+
+#include <cstdlib>
+
+namespace sentova {
+
+const char kDefaultSettingsXml[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<settings>\n"
+    "\t<UDPPort>4000</UDPPort>\n"
+    "\t<ScrollCounts>5</ScrollCounts>\n"
+    "\t<StartWhenRun>0</StartWhenRun>\n"
+    "</settings>\n";
+
+bool PortAccepted(int port) { return port >= 1024 && port <= 9999; }
+
+bool ScrollCountAccepted(int count) { return count >= 1 && count <= 20; }
+
+int IntOr(const std::string& text, int def) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == text.size() || text.size() - i > 9) return def;
+    for (size_t j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9') return def;
+    return int(std::strtol(text.c_str(), nullptr, 10));
+}
+
+std::string ExternalAlarmLine(const std::string& received, const std::string& event_text) {
+    return received + "\t" + event_text + "\r\n";
+}
+
+std::string RunTimeLine(const std::string& received, const proto::ALARM_RUNLOG& entry) {
+    return received + "\t" + proto::RunLogTimeText(entry) + "\t" + entry.text + "\r\n";
+}
+
+}  // namespace sentova

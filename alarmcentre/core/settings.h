@@ -1,0 +1,26 @@
+// Sentova's settings file and the lines of its two log files, without windows.
+#pragma once
+#include <string>
+
+#include "recorder/proto/alarm_report.h"
+
+namespace sentova {
+
+constexpr int kDefaultPort = 4000;
+constexpr int kDefaultScrollCounts = 5;
+
+// settings.xml as written when there is none: LF line ends, tab indents.
+extern const char kDefaultSettingsXml[];
+
+// The dialog's checks of what the operator typed.
+bool PortAccepted(int port);          // 1024..9999
+bool ScrollCountAccepted(int count);  // 1..20
+// Decimal text as an integer (an optional sign, digits, nothing else), else def.
+int IntOr(const std::string& text, int def);
+
+// "yyyy-mm-dd hh:nn:ss\tK TEXT\r\n": one changed input in ExternalAlarm@<ip>.log.
+std::string ExternalAlarmLine(const std::string& received, const std::string& event_text);
+// "yyyy-mm-dd hh:nn:ss\tY-MM-DD HH:MM:SS\tTEXT\r\n": the entry's text as received.
+std::string RunTimeLine(const std::string& received, const proto::ALARM_RUNLOG& entry);
+
+}  // namespace sentova

@@ -1,0 +1,795 @@
+// Sentova run as its own process under wine, the simulator sending the
+// recorders' reports to its port: the views, tickers and boxes read through
+// the test driver, the log and settings files byte for byte.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/driver/guidriver.h"
+#include "tests/support/files.h"
+#include "tests/support/recsim.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using namespace guidriver;
+using testsupport::Recsim;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr UINT kTrayCallback = WM_APP + 0x110;
+constexpr int kWaitMs = 15000;
+enum MenuItem { kStart = 0, kShow = 1, kSettings = 2, kQuit = 3 };
+enum View { kExternal = 0, kRunLog = 1, kChannels = 2, kUsers = 3, kDisks = 4 };
+
+std::string English(const char* id) {
+    using OpenFn = BOOL(__cdecl*)(const char*);
+    using GetFn = const char*(__cdecl*)(const char*);
+    static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
+    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
+    auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
+    open("Sentova");
+    const char* t = get(id);
+    return t ? t : "";
+}
+
+bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    do {
+        ok = CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE) && ok;
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+// "yyyy-mm-dd hh:nn:ss" at the start of s.
+bool IsStamp(const std::string& s, size_t at = 0) {
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (s.size() < at + 19) return false;
+    for (size_t i = 0; i < 19; ++i) {
+        const char c = s[at + i];
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
+    }
+    return true;
+}
+
+// Receipt times, which this computer's clock gives, become "T".
+Rows Stamped(Rows rows) {
+    for (auto& r : rows)
+        if (!r.empty() && r[0].size() == 19 && IsStamp(r[0])) r[0] = "T";
+    return rows;
+}
+std::string StampedLines(const std::string& file) {
+    std::string out;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t end = file.find('\n', at);
+        end = end == std::string::npos ? file.size() : end + 1;
+        std::string line = file.substr(at, end - at);
+        if (IsStamp(line)) line = "T" + line.substr(19);
+        out += line;
+        at = end;
+    }
+    return out;
+}
+
+int FreeUdpPort() {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    closesocket(s);
+    return ntohs(a.sin_port);
+}
+
+// The edit boxes of a dialog from the top down.
+std::vector<HWND> EditsTopDown(HWND dialog) {
+    ChildQuery q;
+    q.cls = "Edit";
+    std::vector<HWND> edits = FindChildren(dialog, q);
+    std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
+    return edits;
+}
+
+ChildQuery Of(const char* cls, const char* text = "") {
+    ChildQuery q;
+    q.cls = cls;
+    q.text = text;
+    return q;
+}
+
+std::string SettingsXml(const std::string& port, const std::string& counts, const std::string& start) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings>\n\t<UDPPort>" + port + "</UDPPort>\n\t<ScrollCounts>" +
+           counts + "</ScrollCounts>\n\t<StartWhenRun>" + start + "</StartWhenRun>\n</settings>\n";
+}
+
+class Sentova : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA wsa;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+        if (!Recsim::Present()) GTEST_SKIP() << "no simulator";
+        ASSERT_TRUE(folder_.Ok());
+        // A folder with a space: the log buttons must still open the right file.
+        dir_ = folder_.Path() + "alarm centre\\";
+        ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
+        const std::string bin = OwnFolder();
+        for (const char* f : {"Sentova.exe", "language.dll", "Alarm.wav"})
+            ASSERT_TRUE(CopyFileA((bin + f).c_str(), (dir_ + f).c_str(), FALSE)) << f;
+        ASSERT_TRUE(CreateDirectoryA((dir_ + "Languages").c_str(), nullptr));
+        ASSERT_TRUE(CopyMatching(bin + "Languages\\", "*.lng", dir_ + "Languages\\"));
+        ASSERT_TRUE(sim_.Start(""));
+        port_ = FreeUdpPort();
+    }
+    void TearDown() override {
+        if (proc_.Valid() && proc_.Running()) proc_.Kill();
+        WSACleanup();
+    }
+    void Settings(const std::string& xml) {
+        CreateDirectoryA((dir_ + "Sentova").c_str(), nullptr);
+        ASSERT_TRUE(testsupport::WriteFile(dir_ + "Sentova\\settings.xml", xml));
+    }
+    // Receiving from the start, on the test's port.
+    void StartReceiving(const std::string& counts = "5") {
+        ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), counts, "1")));
+        ASSERT_NO_FATAL_FAILURE(Start());
+    }
+    void Start() {
+        proc_ = Process::Start(dir_ + "Sentova.exe", "", dir_);
+        ASSERT_TRUE(proc_.Valid());
+        WindowQuery q;
+        q.cls = "TTrayIconWindow";
+        q.pid = proc_.Pid();
+        q.visibleOnly = false;
+        tray_ = WaitForWindow(q, kWaitMs);
+        ASSERT_TRUE(tray_ != nullptr);
+        q.cls = "TFmAlarmInfo";
+        info_ = WaitForWindow(q, kWaitMs);
+        ASSERT_TRUE(info_ != nullptr);
+        q.cls = "TFmMain";
+        main_ = WaitForWindow(q, kWaitMs);
+        ASSERT_TRUE(main_ != nullptr);
+    }
+    // Sends one alarm command to Sentova's port and waits until it is out.
+    void Send(const std::string& command, int port = 0) {
+        // The destination goes before the fields: a text takes the rest of the line.
+        const size_t kind = command.find(' ');
+        const std::string to = " to=127.0.0.1:" + std::to_string(port ? port : port_);
+        const std::string reply = sim_.Control(
+            "alarm " + (kind == std::string::npos ? command + to : command.substr(0, kind) + to + command.substr(kind)));
+        ASSERT_EQ(reply.rfind("ok", 0), 0u) << command << ": " << reply;
+        const std::string id = testsupport::Field(reply, "id");
+        ASSERT_FALSE(sim_.Wait("alarm-done id=" + id, 60000).empty()) << command;
+    }
+    bool ChooseTray(int item, const std::function<bool()>& done) {
+        return ChooseFromPopupMenu(
+            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, item, done, 300);
+    }
+    void ShowInfo() {
+        ASSERT_TRUE(ChooseTray(kShow, [&] { return IsShown(info_); }));
+    }
+    // The recorder list is the one list view inside a group box.
+    HWND RecorderList() {
+        for (HWND v : FindChildren(info_, Of("SysListView32")))
+            if (ClassOf(GetParent(v)) == "Button") return v;
+        return nullptr;
+    }
+    // The list view of the recorder's panel that shows.
+    HWND ShownView() {
+        const HWND list = RecorderList();
+        for (HWND v : FindChildren(info_, Of("SysListView32")))
+            if (v != list && IsShown(v)) return v;
+        return nullptr;
+    }
+    // Chooses a view from the window's view menu, as the operator does.
+    HWND ChooseView(int view) {
+        const HWND button = FindChild(info_, Of("Button", "..."));
+        const std::string title = English(("ID_ALARMINFO_LP" + std::to_string(view + 1)).c_str());
+        const HWND label = FindChild(info_, Of("Static", English("ID_ALARMINFO_LABELSTATE").c_str()));
+        (void)label;
+        const bool ok = ChooseFromPopupMenu(
+            proc_.Pid(), [&] { ClickAsync(button); }, view,
+            [&] { return ShownView() && !FindChildren(info_, Of("Static", title.c_str())).empty(); }, 300);
+        return ok ? ShownView() : nullptr;
+    }
+    Rows WaitRows(HWND view, size_t count) {
+        Rows rows;
+        WaitUntil([&] { return (rows = ListViewRows(view)).size() >= count; }, kWaitMs);
+        return rows;
+    }
+    std::string Log(const std::string& name) {
+        std::string bytes;
+        testsupport::ReadFile(dir_ + "Sentova\\" + name, bytes);
+        return bytes;
+    }
+    std::string WaitLog(const std::string& name, size_t lines) {
+        std::string bytes;
+        WaitUntil([&] {
+            bytes = Log(name);
+            size_t n = 0;
+            for (char c : bytes) n += c == '\n';
+            return n >= lines;
+        }, kWaitMs);
+        return bytes;
+    }
+
+    testsupport::TempFolder folder_{"kx-sentova"};
+    std::string dir_;
+    Recsim sim_;
+    int port_ = 0;
+    Process proc_;
+    HWND tray_ = nullptr, main_ = nullptr, info_ = nullptr;
+};
+
+TEST_F(Sentova, WithoutSettingsItWritesTheDefaultFileAndWaitsForStart) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFile(dir_ + "Sentova\\settings.xml", bytes));
+    EXPECT_EQ(bytes, SettingsXml("4000", "5", "0"));
+
+    // Nothing listens before the operator starts receiving; then port 4000
+    // does, and stopping only pauses it: what came meanwhile is read at the
+    // next start.
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1", 4000));
+    ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2", 4000));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_EQ(Stamped(WaitRows(ShownView(), 0)), Rows{}) << "the external-alarm view shows first";
+    const HWND disks = ChooseView(kDisks);
+    ASSERT_TRUE(disks != nullptr);
+    EXPECT_EQ(Stamped(WaitRows(disks, 1)), (Rows{{"T", "2", "2"}}));
+    ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=3 capacity=3", 4000));
+    EXPECT_TRUE(HoldsFor(500, [&] { return ListViewRows(disks).size() == 1; })) << "stopped";
+    ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+    EXPECT_EQ(Stamped(WaitRows(disks, 2)), (Rows{{"T", "3", "3"}, {"T", "2", "2"}}));
+    EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}}));
+}
+
+TEST_F(Sentova, EachReportLandsInItsViewWithItsTexts) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 signal=0 state=1 event=0"));
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=3 signal=1 state=2 event=2"));
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 signal=1 state=0 event=0"));
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=7 signal=9 state=9 event=9"));
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=5 id=1 priv=0 ip=10.1.2.3 client=0 login=31622400"));
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=5 id=2 priv=3 ip=10.1.2.4 client=4 login=31622399"));
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=5 id=1 priv=1 ip=10.1.2.5 client=1 login=0"));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2024-02-29T07:08:09 text=disk full"));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2025-12-31T23:59:58 text=fan"));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=80 capacity=953869"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const std::string ch = English("ID_UDP_MSG3");
+    struct Case {
+        View view;
+        Rows rows;
+        bool received = false;   // captions are receipt times
+    };
+    const Case cases[] = {
+        {kChannels,
+         {{ch + "8", "", "", ""},
+          {ch + "4", English("ID_UDP_STATE3"), English("ID_UDP_EVENT3"), English("ID_UDP_BLIND2")},
+          {ch + "1", English("ID_UDP_STATE1"), English("ID_UDP_STATE1"), English("ID_UDP_BLIND2")}}},
+        {kUsers,
+         {{"2", "10.1.2.4", English("ID_UDP_TYPE5"), English("ID_UDP_PRIVILEGE4"), "2000-12-31 23:59:59"},
+          {"1", "10.1.2.5", English("ID_UDP_TYPE2"), English("ID_UDP_PRIVILEGE2"), "2000-01-01 00:00:00"}}},
+        {kRunLog, {{"2025-12-31 23:59:58", "fan"}, {"2024-02-29 07:08:09", "disk full"}}},
+        {kDisks, {{"T", "953869", "80"}}, true},
+        {kExternal, {}, true},
+    };
+    for (const Case& c : cases) {
+        const HWND view = ChooseView(c.view);
+        ASSERT_TRUE(view != nullptr) << c.view;
+        const Rows rows = WaitRows(view, c.rows.size());
+        EXPECT_EQ(c.received ? Stamped(rows) : rows, c.rows) << c.view;
+    }
+    EXPECT_EQ(StampedLines(Log("RunTimeInfo@127.0.0.1.log")),
+              "T\t2024-02-29 07:08:09\tdisk full\r\nT\t2025-12-31 23:59:58\tfan\r\n");
+}
+
+TEST_F(Sentova, ChannelStateFromTwoRecordersGoesToEachOnesPanel) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 state=2 from=127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 state=3 from=127.0.0.3"));
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 state=1 event=1 from=127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND list = RecorderList();
+    EXPECT_EQ(WaitRows(list, 2), (Rows{{"127.0.0.2"}, {"127.0.0.3"}}));
+    EXPECT_EQ(ListViewSelected(list), 0) << "the first recorder is selected";
+    const HWND view = ChooseView(kChannels);
+    ASSERT_TRUE(view != nullptr);
+    const std::string ch1 = English("ID_UDP_MSG3") + "1";
+    EXPECT_EQ(ListViewRows(view), (Rows{{ch1, English("ID_UDP_STATE2"), English("ID_UDP_EVENT2"), English("ID_UDP_BLIND1")}}));
+    // The channel view stays chosen for the next recorder.
+    ASSERT_TRUE(SelectListViewRow(list, 1));
+    HWND other = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (other = ShownView()) != nullptr && other != view; }, kWaitMs));
+    EXPECT_EQ(ListViewRows(other), (Rows{{ch1, English("ID_UDP_STATE4"), English("ID_UDP_STATE1"), English("ID_UDP_BLIND1")}}));
+}
+
+TEST_F(Sentova, UserListingRestartsWhenItsCounterGoesBackSharedByRecorders) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=5 id=1 ip=1.1.1.1"));
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=5 id=2 ip=1.1.1.2"));
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=7 id=3 ip=2.2.2.3 from=127.0.0.9"));
+    // 6 is below the 7 of the other recorder: this recorder's view empties.
+    ASSERT_NO_FATAL_FAILURE(Send("user counter=6 id=4 ip=1.1.1.4"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND view = ChooseView(kUsers);
+    ASSERT_TRUE(view != nullptr);
+    const Rows rows = WaitRows(view, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "4");
+    EXPECT_EQ(rows[0][1], "1.1.1.4");
+}
+// "产生告警" and "告警消失" in GB2312, as the program writes them after a name.
+const std::string kRaised = "\xB2\xFA\xC9\xFA\xB8\xE6\xBE\xAF";
+const std::string kCleared = "\xB8\xE6\xBE\xAF\xCF\xFB\xCA\xA7";
+
+TEST_F(Sentova, ExternalInputsShowTheirChangesByTheirConfiguredNames) {
+    // Keys are "通道" in GB2312 and the input number; the file is read with
+    // the ANSI API, as it is written.
+    const std::string key = "\xCD\xA8\xB5\xC0";
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "AlarmConfig.ini",
+                                       "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "3=*\r\n" + key +
+                                           "4=Gate\r\n" + key + "5=X-\r\n[DVR IP=127.0.0.2]\r\n" + key + "2=Other\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND view = ChooseView(kExternal);
+    ASSERT_TRUE(view != nullptr);
+    const std::string on = English("ID_UDP_MSG1"), off = English("ID_UDP_MSG2");
+
+    struct Step {
+        const char* command;
+        Rows added;   // newest first
+        std::string log;
+    };
+    const Step steps[] = {
+        {"inputs n=6 mask=0x3F",
+         {{"T", "6 " + on}, {"T", "Gate" + kRaised}, {"T", "3 " + on}, {"T", "2 " + on}, {"T", "Door" + kRaised}},
+         "T\t1 " + on + "\r\nT\t2 " + on + "\r\nT\t3 " + on + "\r\nT\t4 " + on + "\r\nT\t6 " + on + "\r\n"},
+        {"inputs n=6 mask=0x3F", {}, ""},
+        {"inputs n=6 mask=0x3D", {{"T", "2 " + off}}, "T\t2 " + off + "\r\n"},
+        {"inputs n=6 mask=0x20", {{"T", "Gate" + kCleared}, {"T", "3 " + off}, {"T", "Door" + kCleared}},
+         "T\t1 " + off + "\r\nT\t3 " + off + "\r\nT\t4 " + off + "\r\n"},
+        // Bits above the input count are no events.
+        {"inputs n=6 mask=0xFFE0", {}, ""},
+        {"inputs n=6 mask=0", {{"T", "6 " + off}}, "T\t6 " + off + "\r\n"},
+    };
+    Rows rows;
+    std::string log;
+    for (const Step& s : steps) {
+        ASSERT_NO_FATAL_FAILURE(Send(s.command));
+        // A disk report behind it marks that the report was handled.
+        ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+        rows.insert(rows.begin(), s.added.begin(), s.added.end());
+        log += s.log;
+        const HWND disks = ChooseView(kDisks);
+        ASSERT_TRUE(disks != nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return ListViewRows(disks).size() == size_t(&s - steps + 1); }, kWaitMs));
+        const HWND external = ChooseView(kExternal);
+        ASSERT_TRUE(external != nullptr);
+        EXPECT_EQ(Stamped(ListViewRows(external)), rows) << s.command;
+        EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), log) << s.command;
+    }
+    // Another recorder's names come from its own section.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=2 from=127.0.0.2"));
+    EXPECT_EQ(StampedLines(WaitLog("ExternalAlarm@127.0.0.2.log", 1)), "T\t2 " + on + "\r\n");
+}
+
+TEST_F(Sentova, HostileDatagramsLeaveItRunningAndTheNextReportHandled) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    const std::string unterminated(54, 'X');
+    const char* const hostile[] = {
+        "raw hex=1078 len=0", "raw hex=10", "raw hex=107A len=65", "raw hex=107A len=1500",
+        "channel ch=1 len=11", "inputs n=1 mask=1 len=4", "log len=9 text=cut", "user id=9 len=17",
+        "disk used=9 len=9", "raw hex=1077000000000000000000000000", "raw hex=107D00000000", "raw hex=FFFF",
+        "channel ch=4294967295 signal=2 state=4 event=4", "user counter=1 id=7 priv=4 client=5",
+        "inputs n=255 mask=0xFFFF", "raw hex=107A len=64",
+    };
+    for (const char* h : hostile) ASSERT_NO_FATAL_FAILURE(Send(h));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 noterm text=" + unterminated));
+    ASSERT_NO_FATAL_FAILURE(Send("raw hex=4142 from=127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-02T03:04:05 text=after"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 3)),
+              "T\t0-00-00 00:00:00\t\r\nT\t2026-01-01 00:00:00\t" + unterminated +
+                  "\r\nT\t2026-01-02 03:04:05\tafter\r\n");
+    ASSERT_TRUE(proc_.Running());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}, {"127.0.0.5"}}))
+        << "an unknown type from a new address adds its row";
+    const HWND channels = ChooseView(kChannels);
+    ASSERT_TRUE(channels != nullptr);
+    EXPECT_EQ(ListViewRows(channels), (Rows{{English("ID_UDP_MSG3") + "4294967296", "", "", ""}}))
+        << "codes outside their tables show no text";
+    const HWND users = ChooseView(kUsers);
+    ASSERT_TRUE(users != nullptr);
+    EXPECT_EQ(ListViewRows(users), (Rows{{"7", "0.0.0.0", "", "", "2000-01-01 00:00:00"}}));
+    const std::string on = English("ID_UDP_MSG1");
+    Rows inputs;
+    for (int k = 16; k >= 1; --k) inputs.push_back({"T", std::to_string(k) + " " + on});
+    const HWND external = ChooseView(kExternal);
+    ASSERT_TRUE(external != nullptr);
+    EXPECT_EQ(Stamped(ListViewRows(external)), inputs) << "255 inputs: only the 16 of the mask";
+}
+
+TEST_F(Sentova, SixHundredRecordersGiveFiveHundredRows) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1 from=127.0.1.1 spread=600 count=600"));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2 from=127.0.1.1"));
+    const DWORD t0 = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() >= 500; }, 120000));
+    std::printf("500 rows after %lu ms\n", (unsigned long)(GetTickCount() - t0));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND disks = ChooseView(kDisks);
+    ASSERT_TRUE(disks != nullptr);
+    EXPECT_EQ(Stamped(WaitRows(disks, 2)), (Rows{{"T", "2", "2"}, {"T", "1", "1"}}));
+    const Rows rows = ListViewRows(RecorderList());
+    ASSERT_EQ(rows.size(), 500u);
+    EXPECT_EQ(rows.front(), std::vector<std::string>{"127.0.1.1"});
+    ASSERT_TRUE(proc_.Running());
+}
+
+TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-03-04T05:06:07 count=200 text=burst {n}"));
+    const std::string reply = sim_.Control("alarm log to=127.0.0.1:" + std::to_string(port_) +
+                                           " time=2026-03-04T05:06:07 count=2000 rate=400 text=flood {n}");
+    ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
+    // The tray menu opens and closes while the flood comes in.
+    PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP);
+    const HWND menu = WaitForPopupMenu(proc_.Pid(), kWaitMs);
+    ASSERT_TRUE(menu != nullptr);
+    ClosePopupMenu(menu);
+    ASSERT_FALSE(sim_.Wait("alarm-done id=" + testsupport::Field(reply, "id"), 60000).empty());
+    std::string expected;
+    for (int i = 0; i < 200; ++i) expected += "T\t2026-03-04 05:06:07\tburst " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 2000; ++i) expected += "T\t2026-03-04 05:06:07\tflood " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200)), expected);
+}
+
+// Holds a UDP port as another program would.
+struct HeldPort {
+    explicit HeldPort(int port) : s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        held = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~HeldPort() { closesocket(s); }
+    SOCKET s;
+    bool held = false;
+};
+
+const char kBindText[] = "Cann't bind socket to specified IP address,fail to start sentova!";
+
+TEST_F(Sentova, AHeldPortIsToldAndTheNextStartTriesAgain) {
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        HeldPort held(port_);
+        ASSERT_TRUE(held.held);
+        ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs));
+        EXPECT_EQ(box.text, kBindText);
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    }
+    // Receiving stayed off: the start item starts it now.
+    ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=bound"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tbound\r\n");
+}
+
+TEST_F(Sentova, ASecondCopyStartingToReceiveShowsTheBindTextAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    Process second = Process::Start(dir_ + "Sentova.exe", "", dir_);
+    ASSERT_TRUE(second.Valid());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(second.Pid(), box, kWaitMs));
+    EXPECT_EQ(box.text, kBindText);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    EXPECT_TRUE(second.WaitExit(kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=first"));
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tfirst\r\n");
+}
+
+TEST_F(Sentova, CaptionsComeFromTheHostBookAndKeepOneRowPerAddress) {
+    ASSERT_TRUE(testsupport::WriteFile(
+        dir_ + "Korvex.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Korvex SystemName=\"T\">"
+        "<Host Name=\"first\" IP=\"127.0.0.2\"/><Host Name=\"last\" IP=\"127.0.0.2\"/>"
+        "<Host Name=\"gate (east)\" IP=\"127.0.0.3\"/><Host IP=\"127.0.0.4\"/></Korvex>\r\n"));
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.3"})
+        ASSERT_NO_FATAL_FAILURE(Send(std::string("log time=2026-01-01T00:00:00 from=") + from + " text=x"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_EQ(WaitRows(RecorderList(), 3),
+              (Rows{{"last(127.0.0.2)"}, {"gate (east)(127.0.0.3)"}, {"127.0.0.4"}}));
+    // The second row's panel holds both of its reports.
+    ASSERT_TRUE(SelectListViewRow(RecorderList(), 1));
+    const HWND runlog = ChooseView(kRunLog);
+    ASSERT_TRUE(runlog != nullptr);
+    EXPECT_EQ(WaitRows(runlog, 2), (Rows{{"2026-01-01 00:00:00", "x"}, {"2026-01-01 00:00:00", "x"}}));
+}
+
+TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Case {
+        const char* port;
+        const char* counts;
+        const char* message;
+        const char* portAfter;
+        const char* countsAfter;
+    };
+    const Case cases[] = {
+        {"1023", "5", "IDM_M40", "1023", "5"},
+        {"10000", "5", "IDM_M40", "10000", "5"},
+        {"1024", "0", "ID_SCROLLCOUNT_BEYOND20", "1024", "5"},
+        {"9999", "21", "ID_SCROLLCOUNT_BEYOND20", "9999", "5"},
+        {"", "", "ID_UPDATE_SUCCEED", "4000", "5"},
+        {"1024", "20", "ID_UPDATE_SUCCEED", "1024", "20"},
+        {"9999", "1", "ID_UPDATE_SUCCEED", "9999", "1"},
+    };
+    WindowQuery q;
+    q.cls = "TFmSettings";
+    q.pid = proc_.Pid();
+    for (const Case& c : cases) {
+        HWND dialog = nullptr;
+        ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; })) << c.port;
+        const std::vector<HWND> edits = EditsTopDown(dialog);
+        ASSERT_EQ(edits.size(), 2u);
+        ASSERT_TRUE(SetText(edits[0], c.port));
+        ASSERT_TRUE(SetText(edits[1], c.counts));
+        const HWND ok = FindChild(dialog, Of("Button", English("ID_SETPORT_OK").c_str()));
+        ASSERT_TRUE(ok != nullptr);
+        ClickAsync(ok);
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.port;
+        EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
+        EXPECT_EQ(box.text, English(c.message)) << c.port << "/" << c.counts;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        EXPECT_EQ(GetText(edits[0]), c.portAfter);
+        EXPECT_EQ(GetText(edits[1]), c.countsAfter);
+        if (std::string(c.message) == "ID_UPDATE_SUCCEED") {
+            EXPECT_TRUE(WaitForWindowGone(dialog, kWaitMs)) << "saved: the dialog hides";
+            std::string bytes;
+            ASSERT_TRUE(testsupport::ReadFile(dir_ + "Sentova\\settings.xml", bytes));
+            EXPECT_NE(bytes.find(std::string("<UDPPort>") + c.portAfter + "</UDPPort>"), std::string::npos) << bytes;
+            EXPECT_NE(bytes.find(std::string("<ScrollCounts>") + c.countsAfter + "</ScrollCounts>"),
+                      std::string::npos) << bytes;
+            EXPECT_NE(bytes.find("<StartWhenRun>0</StartWhenRun>"), std::string::npos) << bytes;
+        } else {
+            EXPECT_TRUE(IsShown(dialog)) << "refused: the dialog stays";
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+            ASSERT_TRUE(WaitForWindowGone(dialog, kWaitMs));
+        }
+    }
+    // Only digits reach the boxes.
+    HWND dialog = nullptr;
+    ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; }));
+    const HWND port = EditsTopDown(dialog)[0];
+    ASSERT_TRUE(SetText(port, ""));
+    TypeText(port, "9a-8 ");
+    ASSERT_TRUE(WaitForPostedTaken(dialog));
+    EXPECT_EQ(GetText(port), "98");
+}
+
+TEST_F(Sentova, StartWhenRunFromTheFileStartsReceivingAndABrokenFileGivesTheDefaults) {
+    struct Case {
+        std::string file;
+        bool receives;
+    };
+    const Case cases[] = {
+        {SettingsXml(std::to_string(port_), "5", "yes"), true},
+        {"<settings><a>" + std::to_string(port_) + "</a><b>3</b><c>1</c></settings>", true},
+        {SettingsXml(std::to_string(port_), "5", "0"), false},
+        {"<settings><UDPPort>" + std::to_string(port_) + "</UDPPort>", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Settings(c.file));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=x"));
+        if (c.receives) {
+            EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tx\r\n") << c.file;
+        } else {
+            EXPECT_TRUE(HoldsFor(500, [&] { return Log("RunTimeInfo@127.0.0.1.log").empty(); })) << c.file;
+        }
+        proc_.Kill();
+        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+    }
+}
+
+TEST_F(Sentova, TheLogButtonsTellWhatIsMissing) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    struct Case {
+        const char* button;
+        const char* message;
+    };
+    const Case empty[] = {{"ID_ALARMINFO_BTNRUNLOG", "ID_ALARMINFO_MSGCAP1"},
+                          {"ID_ALARMINFO_BTNLOGFILE", "ID_ALARMINFO_MSGCAP1"}};
+    const Case noFile[] = {{"ID_ALARMINFO_BTNRUNLOG", "ID_ALARMINFO_MSGCAP2"},
+                           {"ID_ALARMINFO_BTNLOGFILE", "ID_ALARMINFO_MSGCAP2"}};
+    auto press = [&](const Case& c) {
+        ClickAsync(FindChild(info_, Of("Button", English(c.button).c_str())));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.button;
+        EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
+        EXPECT_EQ(box.text, English(c.message)) << c.button;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    };
+    for (const Case& c : empty) ASSERT_NO_FATAL_FAILURE(press(c));
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() == 1; }, kWaitMs));
+    for (const Case& c : noFile) ASSERT_NO_FATAL_FAILURE(press(c));
+}
+
+TEST_F(Sentova, ALanguageChangeEmptiesAllViewsButTheChannels) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    for (const char* c : {"channel ch=1 state=2", "user id=3 counter=1", "log text=entry", "disk used=1 capacity=1",
+                          "inputs n=1 mask=1"})
+        ASSERT_NO_FATAL_FAILURE(Send(c));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND channels = ChooseView(kChannels);
+    ASSERT_TRUE(channels != nullptr);
+    ASSERT_EQ(WaitRows(channels, 1).size(), 1u);
+    const HWND disks = ChooseView(kDisks);
+    ASSERT_TRUE(disks != nullptr);
+    ASSERT_EQ(WaitRows(disks, 1).size(), 1u);
+    PostMessageA(main_, 0x9100, 0, 0);
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    HWND external = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (external = ShownView()) != nullptr && external != disks; }, kWaitMs))
+        << "back to the external-alarm view";
+    EXPECT_EQ(ListViewRows(external), Rows{});
+    EXPECT_EQ(ListViewRows(disks), Rows{});
+    EXPECT_EQ(ListViewRows(channels).size(), 1u);
+    // Receiving goes on.
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2"));
+    EXPECT_EQ(Stamped(WaitRows(disks, 1)), (Rows{{"T", "2", "2"}}));
+}
+
+TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving("3"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    ASSERT_EQ(TimerState(info_, "Timer1"), 2) << "the tickers run from the start";
+    // The mouse over the bands stops both rows.
+    const RECT r = ScreenRect(info_);
+    POINT client{0, 0};
+    ClientToScreen(info_, &client);
+    SetCursorPos((r.left + r.right) / 2, client.y + 40);
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 1; }, kWaitMs));
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:0" + std::to_string(i) + " text=line " + std::to_string(i)));
+    std::vector<std::pair<int, std::string>> shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown.clear();
+        for (HWND s : FindChildren(info_, Of("Static"))) {
+            const std::string t = GetText(s);
+            if (t.rfind("127.0.0.1  ", 0) == 0) shown.push_back({int(ScreenRect(s).left), t});
+        }
+        return shown.size() == 3 && std::any_of(shown.begin(), shown.end(), [](const std::pair<int, std::string>& l) {
+                   return l.second.find("line 4") != std::string::npos;
+               });
+    }, kWaitMs));
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> texts;
+    for (auto& s : shown) texts.push_back(s.second);
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1  2026-01-01 00:00:02  line 2",
+                                               "127.0.0.1  2026-01-01 00:00:03  line 3",
+                                               "127.0.0.1  2026-01-01 00:00:04  line 4"}));
+    EXPECT_EQ(shown[1].first - shown[0].first, 330 + 30) << "laid out 30 pixels apart";
+    EXPECT_EQ(shown[0].first, client.x) << "the oldest at the band's left edge";
+    const int left = shown[0].first;
+    // Below the bands the rows run again and drift left.
+    SetCursorPos((r.left + r.right) / 2, client.y + 200);
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND s : FindChildren(info_, Of("Static")))
+            if (GetText(s) == texts[0]) return int(ScreenRect(s).left) < left;
+        return false;
+    }, kWaitMs));
+}
+
+// The platform's tray window, where the icon's picture shows.
+BOOL CALLBACK IsTray(HWND w, LPARAM l) {
+    char cls[64] = "", title[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, title, sizeof title);
+    if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
+        *reinterpret_cast<HWND*>(l) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool TrayShows(uint32_t colour) {
+    HWND tray = nullptr;
+    EnumWindows(&IsTray, reinterpret_cast<LPARAM>(&tray));
+    if (!tray) return false;
+    const testsupport::Image img = testsupport::CaptureWindow(tray);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (testsupport::Near(img.At(x, y), colour, 16)) return true;
+    return false;
+}
+
+constexpr uint32_t kNormal = 0x00A000, kFrameRed = 0xFF0000, kFrameYellow = 0xFFFF00, kFrameBlue = 0x0000FF;
+
+TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_TRUE(WaitUntil([] { return TrayShows(kNormal); }, kWaitMs)) << "the normal picture";
+    auto animates = [] {
+        bool red = false, yellow = false, blue = false;
+        return WaitUntil([&] {
+            red = red || TrayShows(kFrameRed);
+            yellow = yellow || TrayShows(kFrameYellow);
+            blue = blue || TrayShows(kFrameBlue);
+            return red && yellow && blue;
+        }, kWaitMs);
+    };
+    auto still = [] {
+        return WaitUntil([] { return TrayShows(kNormal); }, kWaitMs) &&
+               HoldsFor(400, [] { return TrayShows(kNormal) && !TrayShows(kFrameRed) && !TrayShows(kFrameYellow); });
+    };
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=1"));
+    EXPECT_TRUE(animates()) << "input 1 became active";
+    // A channel report shows the normal picture again.
+    ASSERT_NO_FATAL_FAILURE(Send("channel ch=0"));
+    EXPECT_TRUE(still()) << "a channel report stops the animation";
+    // An input going inactive sounds the alarm too; a press on the icon ends it.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=0"));
+    EXPECT_TRUE(animates()) << "input 1 became inactive";
+    PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONDOWN);
+    EXPECT_TRUE(still()) << "a press on the icon";
+    // The same mask again changes nothing.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=0"));
+    EXPECT_TRUE(still()) << "no change, no alarm";
+    // The information window painting ends it as well.
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=2"));
+    EXPECT_TRUE(animates()) << "input 2 became active";
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    EXPECT_TRUE(still()) << "the window painted";
+}
+
+TEST_F(Sentova, GbRunLogTextsShowAsTheyCameOutsideBig5AndTheLogKeepsTheirBytes) {
+    const std::string key = "\xCD\xA8\xB5\xC0";
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "AlarmConfig.ini",
+                                       "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "2=X-\r\n"));
+    // 告警 in GB2312. The lanes' code page is not 950: the text shows as it came.
+    const std::string gb = "\xB8\xE6\xBE\xAF";
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 hex=B8E6BEAF"));
+    ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=3"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND external = ChooseView(kExternal);
+    ASSERT_TRUE(external != nullptr);
+    EXPECT_EQ(Stamped(WaitRows(external, 1)), (Rows{{"T", "Door" + kRaised}}));
+    const HWND runlog = ChooseView(kRunLog);
+    ASSERT_TRUE(runlog != nullptr);
+    EXPECT_EQ(WaitRows(runlog, 1), (Rows{{"2026-01-01 00:00:00", gb}}));
+    EXPECT_TRUE(WaitUntil([&] {
+        for (HWND s : FindChildren(info_, Of("Static")))
+            if (GetText(s) == "127.0.0.1  2026-01-01 00:00:00  " + gb) return true;
+        return false;
+    }, kWaitMs)) << "the ticker line";
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\t" + gb + "\r\n");
+}
+
+}  // namespace
