@@ -112,16 +112,18 @@ protected:
 
 TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     Recsim good, refusing;
-    ASSERT_TRUE(good.Start("--password adminpw:3"));
+    ASSERT_TRUE(good.Start("--password adminpw:3 --password abcdefgh:3"));
     ASSERT_TRUE(refusing.Start("--password other:3"));
-    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", good.port(), "adminpw") + Host("beta", refusing.port(), "abc")));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", good.port(), "adminpw") + Host("beta", refusing.port(), "abc") +
+                                 Host("gamma", good.port(), "abcdefghij")));
     ASSERT_NO_FATAL_FAILURE(Start());
 
     HWND grid = nullptr;
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     HWND list = FindChild(grid, Of("SysListView32"));
     ASSERT_TRUE(list != nullptr);
-    EXPECT_EQ(ListViewRows(list), (std::vector<std::vector<std::string>>{{"alpha", "******"}, {"beta", "***"}}));
+    EXPECT_EQ(ListViewRows(list), (std::vector<std::vector<std::string>>{
+                                      {"alpha", "******"}, {"beta", "***"}, {"gamma", "******"}}));
 
     SYSTEMTIME before;
     GetLocalTime(&before);
@@ -146,6 +148,9 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     EXPECT_FALSE(refusing.Wait("cmd=0x11f4 hex=000011f40001******0000000000").empty());
     EXPECT_EQ(refusing.Count("set-time"), 0);
     PressMessageBoxButton(box, "OK");
+    // The next host after the box: ten characters send their first eight.
+    EXPECT_FALSE(good.Wait("cmd=0x11f4 hex=000011f40001****************").empty());
+    EXPECT_TRUE(WaitUntil([&] { return good.Count("set-time") == 2; }, 20000));
 
     // The stored passwords are written back in their stored form.
     std::string now;
@@ -287,6 +292,15 @@ TEST_F(Horiq, TheIntervalDialogKeepsItsChoiceInTheHostBook) {
     ASSERT_TRUE(testsupport::ReadFile(dir_ + "Korvex.xml", now));
     EXPECT_NE(now.find("TimeSetInterval=\"3\""), std::string::npos) << now;
     EXPECT_NE(now.find("SystemName=\"Test\""), std::string::npos) << now;
+
+    // A value that is no interval code opens on 30 minutes.
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "Korvex.xml", book_.replace(book_.find("TimeSetInterval=\"2\""), 19,
+                                                                          "TimeSetInterval=\"9\"")));
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsChecked(FindChild(dlg, Of("Button", "30 minutes"))); }, 5000));
+    EXPECT_FALSE(IsChecked(FindChild(dlg, Of("Button", "2 hours"))));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "Cancel"))));
+    ASSERT_TRUE(WaitForWindowGone(dlg));
 
     // A second copy ends at once without a window.
     Process second = Process::Start(dir_ + "Horiq.exe", "", dir_);
