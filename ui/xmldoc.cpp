@@ -483,9 +483,8 @@ bool WriteInPlace(const std::string& target, const std::string& bytes) {
   return ok;
 }
 
-}  // namespace
-
-bool TXMLDocument::ReplaceWith(const std::string& temp, const std::string& target, const std::string& bytes) {
+// Puts the written temp file in the target's place.
+bool ReplaceWith(const std::string& temp, const std::string& target, const std::string& bytes) {
   for (int i = 0; i < kReplaceTries; ++i) {
     if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD e = GetLastError();
@@ -496,6 +495,8 @@ bool TXMLDocument::ReplaceWith(const std::string& temp, const std::string& targe
   DeleteFileA(temp.c_str());
   return true;
 }
+
+}  // namespace
 
 bool TXMLDocument::SaveToFile(const std::string& path) {
   std::string target = path.empty() ? FileName : path;

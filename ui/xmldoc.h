@@ -93,8 +93,6 @@ class TXMLDocument : public TComponent {
 
  private:
   bool LoadDom(const std::string& bytes);
-  // Puts the written temp file in the target's place.
-  static bool ReplaceWith(const std::string& temp, const std::string& target, const std::string& bytes);
   com::ComPtr<IXMLDOMDocument> doc_;
   std::string encoding_;        // as declared in the file
   std::string loadedAs_;        // the name the DOM was given instead, when it refuses the declared one

@@ -44,6 +44,19 @@ int64_t Seconds(const SYSTEMTIME& t) {
     return int64_t((uint64_t(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000000u);
 }
 
+// A loopback port that nobody listens on (it was free a moment ago).
+int ClosedPort() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    closesocket(s);
+    return bound ? ntohs(a.sin_port) : 0;
+}
+
 ChildQuery Of(const char* cls, const char* text = "") {
     ChildQuery q;
     q.cls = cls;
@@ -166,18 +179,8 @@ TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
     ASSERT_EQ(busy.Control("fault login.refuse=2").rfind("ok", 0), 0u);
     ASSERT_EQ(full.Control("fault login.refuse=4").rfind("ok", 0), 0u);
     ASSERT_EQ(odd.Control("fault login.refuse=7").rfind("ok", 0), 0u);
-    int closed = 0;
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int len = sizeof a;
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        closed = ntohs(a.sin_port);
-        closesocket(s);
-    }
+    const int closed = ClosedPort();
+    ASSERT_GT(closed, 0);
     ASSERT_NO_FATAL_FAILURE(Book(Host("busy", busy.port(), "pw") + Host("full", full.port(), "pw") +
                                  Host("odd", odd.port(), "pw") + Host("off", closed, "pw") +
                                  Host("good", good.port(), "pw")));
@@ -374,18 +377,8 @@ TEST_F(Horiq, AHundredHostsAreListedAndTheRestKeepTheirStoredPasswords) {
     Recsim last, deep;
     ASSERT_TRUE(last.Start("--password p100:3"));
     ASSERT_TRUE(deep.Start("--password deep:3"));
-    int closed = 0;
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int len = sizeof a;
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        closed = ntohs(a.sin_port);
-        closesocket(s);
-    }
+    const int closed = ClosedPort();
+    ASSERT_GT(closed, 0);
     // Host 1's Admin was written by other means; 8 characters long.
     const std::string foreign = "Wq7:Tz12";
     std::string hosts = "<Host Name=\"h1\" IP=\"127.0.0.1\" Port=\"" + std::to_string(closed) + "\" Admin=\"" + foreign +
