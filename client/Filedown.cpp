@@ -10,14 +10,6 @@
 
 using namespace korvex;
 
-int64_t DiskFreeBytes(const std::string& path) {
-  std::string root;
-  if (!FreeSpaceRoot(path, &root)) return -1;
-  ULARGE_INTEGER avail;
-  if (!GetDiskFreeSpaceExA(root.empty() ? nullptr : root.c_str(), &avail, nullptr, nullptr)) return -1;
-  return static_cast<int64_t>(avail.QuadPart);
-}
-
 bool DownloadLogin(SOCKET s, uint16_t type, const std::string& password) {
   uint8_t request[proto::kLoginRequestSize];
   proto::EncodeLoginRequest(proto::MakeLoginRequest(type, password.c_str()), request);

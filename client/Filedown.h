@@ -15,11 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "recorder/records/download.h"
 #include "recorder/records/search.h"
 
-// Free bytes that the current user may still write on the drive of the path;
-// -1 when the drive cannot be queried (a share, no such drive).
-int64_t DiskFreeBytes(const std::string& path);
+using korvex::DiskFreeBytes;
 
 // The download session's login exchange: true when the recorder accepted it.
 bool DownloadLogin(SOCKET s, uint16_t type, const std::string& password);

@@ -15,15 +15,11 @@
 #include "client/Motionarea.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Videoformat.h"
-#include "outside/language/language.h"
+#include "outside/language/formtexts.h"
 
 namespace {
 
 std::string Copy(const char* text) { return text ? std::string(text) : std::string(); }
-
-// The texts of message boxes come from the string table whether or not the
-// section could be opened.
-std::string StringTableText(const std::string&, const std::string& id) { return Copy(GetString(id.c_str())); }
 
 }  // namespace
 
@@ -38,9 +34,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
 
-  ui::SetTextSection("Korvex");
-  ui::SetTextSource(StringTableText);
-  ui::SetSectionOpener([](const std::string& section) { return (OpenStrings(section.c_str()) & 0xFF) != 0; });
+  // The texts of message boxes come from the string table whether or not the
+  // section could be opened.
+  language::UseForFormTexts("Korvex");
   try {
     Application->Initialize();
     Application->Title = "Korvex";

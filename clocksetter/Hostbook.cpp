@@ -7,15 +7,25 @@ namespace horiq {
 
 namespace {
 
-bool Load(TXMLDocument& doc) { return doc.LoadFromFile(HostBookPath()) && doc.DocumentElement(); }
+bool Load(TXMLDocument& doc, std::string* why = nullptr) {
+  if (doc.LoadFromFile(HostBookPath()) && doc.DocumentElement()) return true;
+  if (why) *why = doc.LastError();
+  return false;
+}
+
+bool Save(TXMLDocument& doc, std::string* why) {
+  if (doc.SaveToFile()) return true;
+  *why = doc.LastError();
+  return false;
+}
 
 }  // namespace
 
 std::string HostBookPath() { return ui::ProgramFolder() + "Korvex.xml"; }
 
-bool ReadHosts(std::vector<ClockHost>* hosts) {
+bool ReadHosts(std::vector<ClockHost>* hosts, std::string* why) {
   TXMLDocument doc;
-  if (!Load(doc)) return false;
+  if (!Load(doc, why)) return false;
   hosts->clear();
   for (const TXMLNode& h : doc.DocumentElement().Children()) {
     hosts->push_back({h.Attribute("IP"), h.Attribute("Name"), h.Attribute("Port"),
@@ -30,16 +40,16 @@ int ReadIntervalCode() {
   return IntervalCode(doc.DocumentElement().Attribute("TimeSetInterval"));
 }
 
-bool WriteIntervalCode(int code) {
+bool WriteIntervalCode(int code, std::string* why) {
   TXMLDocument doc;
-  if (!Load(doc)) return false;
+  if (!Load(doc, why)) return false;
   doc.DocumentElement().SetAttribute("TimeSetInterval", code);
-  return doc.SaveToFile();
+  return Save(doc, why);
 }
 
-bool WritePasswords(const std::vector<ClockHost>& listed) {
+bool WritePasswords(const std::vector<ClockHost>& listed, std::string* why) {
   TXMLDocument doc;
-  if (!Load(doc)) return false;
+  if (!Load(doc, why)) return false;
   std::vector<TXMLNode> children = doc.DocumentElement().Children();
   std::vector<bool> taken(children.size(), false);
   for (const ClockHost& h : listed) {
@@ -53,7 +63,12 @@ bool WritePasswords(const std::vector<ClockHost>& listed) {
       break;
     }
   }
-  return doc.SaveToFile();
+  return Save(doc, why);
+}
+
+void ShowHostBookError(const std::string& why, const std::string& consequenceId) {
+  Application->MessageBox(ui::LoadText("IDM_HOSTBOOK_FAILED") + "\r\n" + why + "\r\n\r\n" + ui::LoadText(consequenceId),
+                          "Error", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace horiq

@@ -12,14 +12,18 @@ namespace horiq {
 std::string HostBookPath();
 // Every recorder of the book with its plain password; false when the file
 // does not load.
-bool ReadHosts(std::vector<ClockHost>* hosts);
+bool ReadHosts(std::vector<ClockHost>* hosts, std::string* why);
 // The root's TimeSetInterval; 0 when missing, not a number or unreadable.
 int ReadIntervalCode();
-// Writes TimeSetInterval; false (nothing written) when the file does not load.
-bool WriteIntervalCode(int code);
+// Writes TimeSetInterval; false (nothing written) when the file does not
+// load or save; why then holds the reason.
+bool WriteIntervalCode(int code, std::string* why);
 // Stores the passwords of the listed hosts (matched by IP, Port and Name,
 // in order; hosts gone meanwhile are skipped). False when the file does not
 // load; nothing is written then.
-bool WritePasswords(const std::vector<ClockHost>& listed);
+bool WritePasswords(const std::vector<ClockHost>& listed, std::string* why);
+// The operator's box for a book that does not load or save: what failed and
+// why, and what was not done because of it.
+void ShowHostBookError(const std::string& why, const std::string& consequenceId);
 
 }  // namespace horiq

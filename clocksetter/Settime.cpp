@@ -52,8 +52,9 @@ void TTimeSetForm::FormActivate(TObject*) {
 
 void TTimeSetForm::OKClick(TObject*) {
   const int code = RB_2->Checked() ? 1 : RB_3->Checked() ? 2 : RB_4->Checked() ? 3 : 0;
-  if (!horiq::WriteIntervalCode(code)) {
-    Application->MessageBox(horiq::HostBookPath(), "Error", MB_OK | MB_ICONERROR);
+  std::string why;
+  if (!horiq::WriteIntervalCode(code, &why)) {
+    horiq::ShowHostBookError(why, "IDM_HOSTBOOK_INTERVAL_UNSAVED");
     return;
   }
   SetModalResult(mrOk);

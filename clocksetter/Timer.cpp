@@ -44,6 +44,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   };
   TrayIcon->SetVisible(true);
   Horiqr = new TTimer(this);
+  Horiqr->Name = "Horiqr";
   Horiqr->SetEnabled(false);
   Horiqr->OnTimer = [this](TObject* s) { HoriqrTimer(s); };
   RemoteHost = new TClockPass(this);
@@ -107,8 +108,9 @@ void TForm1::HoriqrTimer(TObject*) { SyncAllHosts(); }
 
 bool TForm1::LoadHostPasswords() {
   started_ = false;
-  if (!horiq::ReadHosts(&hosts_)) {
-    Application->MessageBox(horiq::HostBookPath(), "Error", MB_OK | MB_ICONERROR);
+  std::string why;
+  if (!horiq::ReadHosts(&hosts_, &why)) {
+    horiq::ShowHostBookError(why, "IDM_HOSTBOOK_NOT_STARTED");
     return false;
   }
   TFmSetCircleMonitorPwd* grid = new TFmSetCircleMonitorPwd(this, &hosts_);
@@ -117,8 +119,8 @@ bool TForm1::LoadHostPasswords() {
   if (!confirmed) return false;
   const size_t listed = hosts_.size() < size_t(TFmSetCircleMonitorPwd::kMaxHosts) ? hosts_.size()
                                                                                    : size_t(TFmSetCircleMonitorPwd::kMaxHosts);
-  if (!horiq::WritePasswords(std::vector<ClockHost>(hosts_.begin(), hosts_.begin() + long(listed)))) {
-    Application->MessageBox(horiq::HostBookPath(), "Error", MB_OK | MB_ICONERROR);
+  if (!horiq::WritePasswords(std::vector<ClockHost>(hosts_.begin(), hosts_.begin() + long(listed)), &why)) {
+    horiq::ShowHostBookError(why, "IDM_HOSTBOOK_PASSWORDS_UNSAVED");
     return false;
   }
   started_ = true;

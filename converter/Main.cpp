@@ -17,18 +17,6 @@ T* Make(TWinControl* parent, int left, int top, int width, int height) {
   return c;
 }
 
-// Free bytes the user may still write on the drive of a path; -1 when it
-// cannot be asked.
-int64_t FreeBytesAt(const std::string& path) {
-  std::string root;
-  ULARGE_INTEGER avail;
-  if (!korvex::FreeSpaceRoot(path, &root) ||
-      !GetDiskFreeSpaceExA(root.empty() ? nullptr : root.c_str(), &avail, nullptr, nullptr)) {
-    return -1;
-  }
-  return static_cast<int64_t>(avail.QuadPart);
-}
-
 std::string WithAviExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".avi";
@@ -195,7 +183,7 @@ void TFmMain::BtnConvertClick(TObject*) {
     const std::string source = ui::WithSeparator(in) + name;
     const std::string destination = ui::WithSeparator(out) + WithAviExtension(name);
     const int64_t size = FileSizeOf(source);
-    if (size + size / 5 > FreeBytesAt(destination)) {
+    if (size + size / 5 > korvex::DiskFreeBytes(destination)) {
       Application->MessageBox(ui::LoadText("ID_NOTENOUGHSPACE"), Application->Title, MB_OK);
       break;
     }

@@ -143,7 +143,7 @@ bool AviWriter::BeginMovi() {
 bool AviWriter::PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t flags) {
     // The index that Close appends counts against the limit too.
     const uint64_t after = size_ + 8 + Padded(size) + (uint64_t(index_.size()) + 1) * 16 + 8;
-    if (after > kAviMaxFileSize) return false;
+    if (after > max_size_) return false;
     const uint32_t offset = uint32_t(size_ - uint64_t(movi_list_at_ + 4));
     if (!PutU32(s.chunk_id) || !PutU32(size) || !Put(data, size) || ((size & 1) && !Put("", 1))) return false;
     index_.push_back({s.chunk_id, flags, offset, size});

@@ -50,8 +50,11 @@ public:
     bool AddStream(const AviStreamHeader& header, const std::vector<uint8_t>& format, int* index);
     // Writes sample `sample` of a stream (at or after its next free number).
     // False on a bad stream or number, a failed write, or a file that would
-    // pass kAviMaxFileSize; the file stays finishable.
+    // pass the maximum file size; the file stays finishable.
     bool Write(int stream, uint32_t sample, const uint8_t* data, uint32_t size, uint32_t flags);
+    // The size a write may not take the file past (kAviMaxFileSize unless a
+    // test asks for less, so the limit can be reached without gigabytes).
+    void SetMaxFileSize(uint64_t bytes) { max_size_ = bytes; }
     // Writes the index and patches every size. Safe to call twice.
     bool Close();
 
@@ -81,6 +84,7 @@ private:
     bool movi_started_ = false;
     bool failed_ = false;
     uint64_t size_ = 0;            // bytes written so far
+    uint64_t max_size_ = kAviMaxFileSize;
     long movi_list_at_ = 0;        // offset of the 'movi' LIST size
     long avih_at_ = 0;             // offset of the avih record
 };

@@ -82,6 +82,7 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
     if (!in) return kSourceUnreadable;
     AviWriter avi;
     if (destination == nullptr || !avi.Create(destination)) return kDestinationUncreatable;
+    avi.SetMaxFileSize(hooks.max_file_size);
 
     const uint32_t rate = params.ntsc ? 30 : 25;
     int audio = -1, video = -1, text = -1;

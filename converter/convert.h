@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "converter/avi.h"
+
 namespace converter {
 
 struct StreamParams {
@@ -41,6 +43,8 @@ struct ConvertHooks {
     std::function<void(const char*)> message;
     // Milliseconds from any fixed point, for the pump interval.
     std::function<uint32_t()> now_ms;
+    // The AVI file's size limit (tests set a small one).
+    uint64_t max_file_size = kAviMaxFileSize;
 };
 
 // Converts `source` into `destination` (created or replaced). Returns 0 also

@@ -460,6 +460,44 @@ bool TXMLDocument::SaveToBytes(std::string& bytes) {
   return true;
 }
 
+namespace {
+
+// Another program reading the file (the alarm centre, the clock setter, a
+// viewer) holds it open for a moment, and while it does the file cannot be
+// replaced: wine refuses that for any open handle, Windows for one opened
+// without delete sharing. The replace is tried again for a while; a reader
+// that stays longer gets the bytes written into the file itself, so a change
+// is never lost to a reader.
+constexpr int kReplaceTries = 50;
+constexpr DWORD kReplacePauseMs = 10;
+
+bool WriteInPlace(const std::string& target, const std::string& bytes) {
+  HANDLE h = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = bytes.size() <= MAXDWORD &&
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size() && SetEndOfFile(h) && FlushFileBuffers(h);
+  ok = CloseHandle(h) && ok;
+  return ok;
+}
+
+// Puts the written temp file in the target's place.
+bool ReplaceWith(const std::string& temp, const std::string& target, const std::string& bytes) {
+  for (int i = 0; i < kReplaceTries; ++i) {
+    if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD e = GetLastError();
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) return false;
+    Sleep(kReplacePauseMs);
+  }
+  if (!WriteInPlace(target, bytes)) return false;
+  DeleteFileA(temp.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool TXMLDocument::SaveToFile(const std::string& path) {
   std::string target = path.empty() ? FileName : path;
   if (target.empty()) {
@@ -476,7 +514,7 @@ bool TXMLDocument::SaveToFile(const std::string& path) {
   }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
-  if (!ok || !MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!ok || !ReplaceWith(temp, target, bytes)) {
     DeleteFileA(temp.c_str());
     lastError_ = "cannot write " + target;
     return false;

@@ -62,4 +62,10 @@ DownloadResult ReceiveFile(DownloadSource& source, DownloadSink& sink, uint32_t 
 // names no drive that can be queried (false).
 bool FreeSpaceRoot(const std::string& path, std::string* root);
 
+#ifdef _WIN32
+// Free bytes that the current user may still write on the drive of the path
+// (FreeSpaceRoot's drive); -1 when the drive cannot be queried.
+int64_t DiskFreeBytes(const std::string& path);
+#endif
+
 }  // namespace korvex

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "clocksetter/clockcore.h"
+#include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -21,28 +24,7 @@ using testsupport::Recsim;
 
 constexpr UINT kTrayCallback = WM_APP + 0x110;
 
-std::string English(const char* id) {
-    using OpenFn = BOOL(__cdecl*)(const char*);
-    using GetFn = const char*(__cdecl*)(const char*);
-    static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-    auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-    open("Horiq");
-    const char* t = get(id);
-    return t ? t : "";
-}
-
-bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        ok = CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE) && ok;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return ok;
-}
+std::string English(const char* id) { return testsupport::EnglishText("Horiq", id); }
 
 std::string XmlText(const std::string& s) {
     std::string out;
@@ -62,6 +44,19 @@ int64_t Seconds(const SYSTEMTIME& t) {
     return int64_t((uint64_t(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000000u);
 }
 
+// A loopback port that nobody listens on (it was free a moment ago).
+int ClosedPort() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                       getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    closesocket(s);
+    return bound ? ntohs(a.sin_port) : 0;
+}
+
 ChildQuery Of(const char* cls, const char* text = "") {
     ChildQuery q;
     q.cls = cls;
@@ -75,19 +70,15 @@ protected:
         WSADATA wsa;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
         if (!Recsim::Present()) GTEST_SKIP() << "no simulator";
+        ASSERT_TRUE(folder_.Ok());
         dir_ = folder_.Path();
-        const std::string bin = OwnFolder();
-        ASSERT_TRUE(CopyFileA((bin + "Horiq.exe").c_str(), (dir_ + "Horiq.exe").c_str(), FALSE));
-        ASSERT_TRUE(CopyFileA((bin + "language.dll").c_str(), (dir_ + "language.dll").c_str(), FALSE));
-        ASSERT_TRUE(CreateDirectoryA((dir_ + "Languages").c_str(), nullptr));
-        ASSERT_TRUE(CopyMatching(bin + "Languages\\", "*.lng", dir_ + "Languages\\"));
     }
     void TearDown() override {
         if (proc_.Valid() && proc_.Running()) proc_.Kill();
         WSACleanup();
     }
     void Book(const std::string& hosts, const std::string& interval = "0") {
-        book_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Korvex SystemName=\"Test\" TimeSetInterval=\"" + interval +
+        book_ = "<?xml version=\"1.0\" encoding=\"" + encoding_ + "\"?>\r\n<Korvex SystemName=\"Test\" TimeSetInterval=\"" + interval +
                 "\">" + hosts + "</Korvex>\r\n";
         ASSERT_TRUE(testsupport::WriteFile(dir_ + "Korvex.xml", book_));
     }
@@ -126,24 +117,26 @@ protected:
         return WaitForWindow(q, 10000);
     }
 
-    testsupport::TempFolder folder_{"kx-horiq"};
-    std::string dir_, book_;
+    testsupport::ProgramFolder folder_{"Horiq.exe", "kx-horiq"};
+    std::string dir_, book_, encoding_ = "UTF-8";
     Process proc_;
     HWND tray_ = nullptr, form_ = nullptr;
 };
 
 TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     Recsim good, refusing;
-    ASSERT_TRUE(good.Start("--password adminpw:3"));
+    ASSERT_TRUE(good.Start("--password adminpw:3 --password abcdefgh:3"));
     ASSERT_TRUE(refusing.Start("--password other:3"));
-    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", good.port(), "adminpw") + Host("beta", refusing.port(), "abc")));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", good.port(), "adminpw") + Host("beta", refusing.port(), "abc") +
+                                 Host("gamma", good.port(), "abcdefghij")));
     ASSERT_NO_FATAL_FAILURE(Start());
 
     HWND grid = nullptr;
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     HWND list = FindChild(grid, Of("SysListView32"));
     ASSERT_TRUE(list != nullptr);
-    EXPECT_EQ(ListViewRows(list), (std::vector<std::vector<std::string>>{{"alpha", "******"}, {"beta", "***"}}));
+    EXPECT_EQ(ListViewRows(list), (std::vector<std::vector<std::string>>{
+                                      {"alpha", "******"}, {"beta", "***"}, {"gamma", "******"}}));
 
     SYSTEMTIME before;
     GetLocalTime(&before);
@@ -168,6 +161,9 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     EXPECT_FALSE(refusing.Wait("cmd=0x11f4 hex=000011f40001******0000000000").empty());
     EXPECT_EQ(refusing.Count("set-time"), 0);
     PressMessageBoxButton(box, "OK");
+    // The next host after the box: ten characters send their first eight.
+    EXPECT_FALSE(good.Wait("cmd=0x11f4 hex=000011f40001****************").empty());
+    EXPECT_TRUE(WaitUntil([&] { return good.Count("set-time") == 2; }, 20000));
 
     // The stored passwords are written back in their stored form.
     std::string now;
@@ -183,18 +179,8 @@ TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
     ASSERT_EQ(busy.Control("fault login.refuse=2").rfind("ok", 0), 0u);
     ASSERT_EQ(full.Control("fault login.refuse=4").rfind("ok", 0), 0u);
     ASSERT_EQ(odd.Control("fault login.refuse=7").rfind("ok", 0), 0u);
-    int closed = 0;
-    {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int len = sizeof a;
-        ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-        closed = ntohs(a.sin_port);
-        closesocket(s);
-    }
+    const int closed = ClosedPort();
+    ASSERT_GT(closed, 0);
     ASSERT_NO_FATAL_FAILURE(Book(Host("busy", busy.port(), "pw") + Host("full", full.port(), "pw") +
                                  Host("odd", odd.port(), "pw") + Host("off", closed, "pw") +
                                  Host("good", good.port(), "pw")));
@@ -310,11 +296,320 @@ TEST_F(Horiq, TheIntervalDialogKeepsItsChoiceInTheHostBook) {
     EXPECT_NE(now.find("TimeSetInterval=\"3\""), std::string::npos) << now;
     EXPECT_NE(now.find("SystemName=\"Test\""), std::string::npos) << now;
 
+    // A value that is no interval code opens on 30 minutes.
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "Korvex.xml", book_.replace(book_.find("TimeSetInterval=\"2\""), 19,
+                                                                          "TimeSetInterval=\"9\"")));
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsChecked(FindChild(dlg, Of("Button", "30 minutes"))); }, 5000));
+    EXPECT_FALSE(IsChecked(FindChild(dlg, Of("Button", "2 hours"))));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "Cancel"))));
+    ASSERT_TRUE(WaitForWindowGone(dlg));
+
     // A second copy ends at once without a window.
     Process second = Process::Start(dir_ + "Horiq.exe", "", dir_);
     DWORD code = 1;
     EXPECT_TRUE(second.WaitExit(10000, &code));
     EXPECT_EQ(code, 0u);
+}
+
+
+std::string Read(const std::string& path) {
+    std::string bytes;
+    testsupport::ReadFile(path, bytes);
+    return bytes;
+}
+
+// Replaces the first `from` of the file's bytes, as another program editing the
+// host book would.
+bool Edit(const std::string& path, const std::string& from, const std::string& to) {
+    std::string bytes = Read(path);
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos) return false;
+    bytes.replace(at, from.size(), to);
+    return testsupport::WriteFile(path, bytes);
+}
+
+// A listening socket whose accept queue is full: a further connect to it
+// never completes.
+class FullListener {
+public:
+    bool Open() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            return false;
+        }
+        port_ = ntohs(a.sin_port);
+        for (int i = 0; i < 16; ++i) {
+            SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            queued_.push_back(c);
+            u_long nonblocking = 1;
+            ioctlsocket(c, FIONBIO, &nonblocking);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fd_set w;
+            FD_ZERO(&w);
+            FD_SET(c, &w);
+            timeval tv{1, 0};
+            if (select(0, nullptr, &w, nullptr, &tv) == 0) return true;  // this one waits: the queue is full
+        }
+        return false;
+    }
+    ~FullListener() {
+        for (SOCKET c : queued_) closesocket(c);
+        if (listener_ != INVALID_SOCKET) closesocket(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    std::vector<SOCKET> queued_;
+    int port_ = 0;
+};
+
+TEST_F(Horiq, AHundredHostsAreListedAndTheRestKeepTheirStoredPasswords) {
+    // Rows 1-99 wait on a port nobody listens on; row 100 and host 120 are
+    // recorders, so the pass is seen to reach the last row and to go on past
+    // the grid with the password the book holds.
+    Recsim last, deep;
+    ASSERT_TRUE(last.Start("--password p100:3"));
+    ASSERT_TRUE(deep.Start("--password deep:3"));
+    const int closed = ClosedPort();
+    ASSERT_GT(closed, 0);
+    // Host 1's Admin was written by other means; 8 characters long.
+    const std::string foreign = "Wq7:Tz12";
+    std::string hosts = "<Host Name=\"h1\" IP=\"127.0.0.1\" Port=\"" + std::to_string(closed) + "\" Admin=\"" + foreign +
+                        "\" num=\"1\"><channel Name=\"c1\"/></Host>";
+    for (int i = 2; i <= 99; ++i) hosts += Host("h" + std::to_string(i), closed, "p" + std::to_string(i));
+    hosts += Host("h100", last.port(), "p100");
+    std::vector<std::string> kept;
+    for (int i = 101; i <= 119; ++i) {
+        kept.push_back("Admin=\"k" + std::to_string(i) + "&amp;~ z\"");
+        hosts += "<Host Name=\"h" + std::to_string(i) + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(closed) + "\" " +
+                 kept.back() + " num=\"1\"><channel Name=\"c1\"/></Host>";
+    }
+    hosts += Host("h120", deep.port(), "deep");
+    kept.push_back("Admin=\"" + XmlText(horiq::ScramblePassword("deep")) + "\"");
+    ASSERT_NO_FATAL_FAILURE(Book(hosts));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    HWND list = FindChild(grid, Of("SysListView32"));
+    ASSERT_TRUE(list != nullptr);
+    const std::vector<std::vector<std::string>> rows = ListViewRows(list);
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"h1", "******"}));
+    EXPECT_EQ(rows[99], (std::vector<std::string>{"h100", "****"}));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+
+    EXPECT_FALSE(last.Wait("set-time").empty());
+    EXPECT_FALSE(deep.Wait("set-time").empty());
+    EXPECT_EQ(deep.Count("result=accepted"), 1);
+    MessageBoxInfo none;
+    EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 500));
+
+    const std::string now = Read(dir_ + "Korvex.xml");
+    for (const std::string& a : kept) EXPECT_NE(now.find(a), std::string::npos) << a;
+    // The foreign text goes back as it was: the stored form inverts exactly.
+    EXPECT_NE(now.find("Admin=\"" + foreign + "\""), std::string::npos) << now.substr(0, 400);
+    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("p57")) + "\""), std::string::npos);
+
+    // Stop, then Start again: the grid shows the same stars.
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(form_, "Horiqr") == 2; }, 5000));
+    ASSERT_TRUE(Choose(0, [&] { return TimerState(form_, "Horiqr") == 1; }));
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    list = FindChild(grid, Of("SysListView32"));
+    ASSERT_TRUE(list != nullptr);
+    EXPECT_EQ(ListViewRows(list), rows);
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Cancel"))));
+    ASSERT_TRUE(WaitForWindowGone(grid));
+    EXPECT_EQ(Read(dir_ + "Korvex.xml"), now);
+}
+
+TEST_F(Horiq, AConnectThatNeverCompletesIsGivenUpAndTheNextHostIsSet) {
+    FullListener full;
+    ASSERT_TRUE(full.Open());
+    Recsim good;
+    ASSERT_TRUE(good.Start("--password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("stuck", full.port(), "pw") + Host("good", good.port(), "pw")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+    // While the connect hangs the window answers and nothing reaches the next recorder.
+    EXPECT_TRUE(testsupport::HoldsFor(2000, [&] {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 500, &r) != 0 && good.Count("connect") == 0;
+    }));
+    // After the reply wait the pass goes on, without a box.
+    EXPECT_FALSE(good.Wait("set-time").empty());
+    MessageBoxInfo none;
+    EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 500));
+
+    // Again, and Exit while the connect hangs ends Horiq at once.
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(form_, "Horiqr") == 2; }, 5000));
+    ASSERT_TRUE(Choose(0, [&] { return TimerState(form_, "Horiqr") == 1; }));
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+    ASSERT_TRUE(Choose(2, [&] { return !proc_.Running(); }));
+    DWORD code = 1;
+    EXPECT_TRUE(proc_.WaitExit(5000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(good.Count("set-time"), 1);
+}
+
+// Another program's changes to the host book while a dialog is open survive
+// its OK, in either encoding a book is written in.
+struct Encoded {
+    const char* encoding;
+    const char* name;  // a recorder's name in that encoding
+};
+
+void PrintTo(const Encoded& e, std::ostream* os) { *os << e.encoding; }
+
+class HoriqSharedBook : public Horiq, public ::testing::WithParamInterface<Encoded> {};
+
+TEST_P(HoriqSharedBook, ChangesMadeMeanwhileSurviveOK) {
+    encoding_ = GetParam().encoding;
+    const std::string zh = GetParam().name;
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password abc:3"));
+    ASSERT_NO_FATAL_FAILURE(Book("<Host Name=\"" + zh + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(rec.port()) +
+                                 "\" Admin=\"" + XmlText(horiq::ScramblePassword("abc")) +
+                                 "\" map=\"True\" num=\"1\"><channel Name=\"" + zh + "1\"/></Host>"));
+    ASSERT_TRUE(Edit(dir_ + "Korvex.xml", "<Korvex ", "<Korvex map=\"top.bmp\" "));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string path = dir_ + "Korvex.xml";
+
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    const std::string added = "<Host Name=\"" + zh + "2\" IP=\"10.1.2.3\" Port=\"5050\" Admin=\"zz\" num=\"0\"/>";
+    ASSERT_TRUE(Edit(path, "map=\"top.bmp\"", "map=\"other.bmp\""));
+    ASSERT_TRUE(Edit(path, "map=\"True\"", "map=\"dvr.bmp\""));
+    ASSERT_TRUE(Edit(path, "</Korvex>", added + "</Korvex>"));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+    EXPECT_FALSE(rec.Wait("set-time").empty());
+    std::string now = Read(path);
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"" + encoding_ + "\"?>";
+    EXPECT_EQ(now.rfind(declaration, 0), 0u) << now.substr(0, 60);
+    EXPECT_NE(now.find("map=\"other.bmp\""), std::string::npos) << now;
+    EXPECT_NE(now.find("map=\"dvr.bmp\""), std::string::npos) << now;
+    EXPECT_NE(now.find(added), std::string::npos) << now;
+    EXPECT_NE(now.find("Name=\"" + zh + "1\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("abc")) + "\""), std::string::npos) << now;
+
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    const std::string more = "<Host Name=\"" + zh + "3\" IP=\"10.1.2.4\" Port=\"5050\" Admin=\"yy\" num=\"0\"/>";
+    ASSERT_TRUE(Edit(path, "map=\"other.bmp\"", "map=\"third.bmp\""));
+    ASSERT_TRUE(Edit(path, "</Korvex>", more + "</Korvex>"));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "2 hours"))));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "OK"))));
+    ASSERT_TRUE(WaitForWindowGone(dlg));
+    now = Read(path);
+    EXPECT_EQ(now.rfind(declaration, 0), 0u) << now.substr(0, 60);
+    EXPECT_NE(now.find("TimeSetInterval=\"2\""), std::string::npos) << now;
+    EXPECT_NE(now.find("map=\"third.bmp\""), std::string::npos) << now;
+    EXPECT_NE(now.find(added), std::string::npos) << now;
+    EXPECT_NE(now.find(more), std::string::npos) << now;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, HoriqSharedBook,
+                         ::testing::Values(Encoded{"UTF-8", "\xE9\x80\x9A\xE9\x81\x93"},
+                                           Encoded{"GB2312", "\xCD\xA8\xB5\xC0"}),
+                         [](const ::testing::TestParamInfo<Encoded>& i) {
+                             return std::string(i.param.encoding == std::string("UTF-8") ? "Utf8" : "Gb2312");
+                         });
+
+TEST_F(Horiq, ABookThatNoLongerLoadsIsNamedWithItsFaultAndNothingIsWritten) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password abc:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "abc")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string path = dir_ + "Korvex.xml";
+    const std::string broken = "<?xml version=\"1.0\"?>\r\n<Korvex><Host Name=\"a\"></Korvex>\r\n";
+    const auto expectBox = [&](const char* consequence) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000));
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.text.rfind(English("IDM_HOSTBOOK_FAILED"), 0), 0u) << box.text;
+        EXPECT_NE(box.text.find("Korvex.xml: not a well-formed XML document"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(English(consequence)), std::string::npos) << box.text;
+        PressMessageBoxButton(box, "OK");
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+    };
+
+    // Broken while the grid is open: its OK saves nothing and sets no clock.
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ASSERT_TRUE(testsupport::WriteFile(path, broken));
+    ClickAsync(FindChild(grid, Of("Button", "Start")));
+    ASSERT_NO_FATAL_FAILURE(expectBox("IDM_HOSTBOOK_PASSWORDS_UNSAVED"));
+    EXPECT_EQ(Read(path), broken);
+    EXPECT_EQ(TimerState(form_, "Horiqr"), 1);
+
+    // Start with the book broken.
+    MessageBoxInfo seen;
+    ASSERT_TRUE(Choose(0, [&] { return WaitForMessageBox(proc_.Pid(), seen, 2000); }));
+    ASSERT_NO_FATAL_FAILURE(expectBox("IDM_HOSTBOOK_NOT_STARTED"));
+
+    // The interval dialog's OK.
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    ClickAsync(FindChild(dlg, Of("Button", "OK")));
+    ASSERT_NO_FATAL_FAILURE(expectBox("IDM_HOSTBOOK_INTERVAL_UNSAVED"));
+    EXPECT_EQ(Read(path), broken);
+    EXPECT_EQ(rec.Count("connect"), 0);
+}
+
+TEST_F(Horiq, ALanguageChangeReachesTheOpenDialogs) {
+    ASSERT_NO_FATAL_FAILURE(Book("<Host Name=\"a\" IP=\"127.0.0.1\" Port=\"5000\" Admin=\"\"/>"));
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "Languages\\Deutsch.lng",
+                                       "[Language]\r\nName=Deutsch\r\n\r\n[Horiq]\r\nIDS_FORM1_CAPTION=Uhrzeit\r\n"
+                                       "IDS_TIMESETFORM_RB_3=2 Stunden\r\nIDS_TIMESETFORM_OK=Gut\r\n"
+                                       "IDS_POPMENU_START=Los\r\nID_ADMINCONNECT_LC2=Kennwort\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(WaitUntil([&] { return GetText(form_) == English("IDS_FORM1_CAPTION"); }, 5000));
+    // As the string library tells every window of the programs using it.
+    const auto changeTo = [&](const char* language) {
+        ASSERT_TRUE(testsupport::WriteFile(dir_ + "language.ini",
+                                           std::string("[Language]\r\nCurrent=") + language + "\r\n"));
+        WindowQuery q;
+        q.pid = proc_.Pid();
+        q.visibleOnly = false;
+        for (HWND w : FindTopWindows(q)) PostMessageA(w, WM_LANGUAGE_CHANGED, 0, 0);
+    };
+
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(changeTo("Deutsch"));
+    EXPECT_TRUE(WaitUntil([&] { return FindChild(dlg, Of("Button", "2 Stunden")) != nullptr; }, 5000));
+    EXPECT_TRUE(FindChild(dlg, Of("Button", "Gut")) != nullptr);
+    // What the German file lacks stays English.
+    EXPECT_TRUE(FindChild(dlg, Of("Button", English("IDS_TIMESETFORM_CANCEL").c_str())) != nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return GetText(form_) == "Uhrzeit"; }, 5000)) << GetText(form_);
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", English("IDS_TIMESETFORM_CANCEL").c_str()))));
+    ASSERT_TRUE(WaitForWindowGone(dlg));
+
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    HWND list = FindChild(grid, Of("SysListView32"));
+    ASSERT_TRUE(list != nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return FindChild(grid, Of("Button", "Los")) != nullptr; }, 5000));
+    EXPECT_EQ(ListViewColumns(list)[1], "Kennwort");
+    ASSERT_NO_FATAL_FAILURE(changeTo("English"));
+    EXPECT_TRUE(WaitUntil([&] { return FindChild(grid, Of("Button", English("IDS_POPMENU_START").c_str())) != nullptr; },
+                          5000));
+    EXPECT_EQ(ListViewColumns(list)[1], English("ID_ADMINCONNECT_LC2"));
+    EXPECT_TRUE(WaitUntil([&] { return GetText(form_) == English("IDS_FORM1_CAPTION"); }, 5000));
 }
 
 }  // namespace

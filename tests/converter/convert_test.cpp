@@ -306,4 +306,29 @@ TEST_F(Convert, StopAndABreakdownLeaveFinishedFiles) {
     EXPECT_LE(pumps, 60);
 }
 
+TEST_F(Convert, AWriteThatWouldPassTheSizeLimitEndsAFinishedFile) {
+    // The limit is 2 GiB; a small one stands in for it here.
+    std::string s;
+    for (uint32_t i = 0; i < 200; ++i) s += Frame(i % 25 == 0 ? 0 : 1, 100 + i / 25, Bytes(500, uint8_t(i)));
+    const std::string src = Write("20260101-120000-01000000.mp4", s);
+    const std::string out = temp_.File("out.avi");
+    for (uint64_t limit : {uint64_t(20000), uint64_t(54321)}) {
+        SCOPED_TRACE(limit);
+        converter::ConvertHooks hooks;
+        hooks.max_file_size = limit;
+        EXPECT_EQ(ConvertStreamFile(src.c_str(), out.c_str(), hooks), 0);
+        const std::vector<uint8_t> bytes = testsupport::ReadBytes(out);
+        EXPECT_LE(bytes.size(), limit);
+        riffwalk::Avi avi = riffwalk::Read(out);
+        EXPECT_EQ(avi.error, "");
+        EXPECT_TRUE(avi.riff_size_matches);
+        EXPECT_EQ(avi.index.size(), avi.chunks.size());
+        const size_t video = Of(avi, "00").size();
+        EXPECT_GT(video, 0u);
+        EXPECT_LT(video, 200u);
+        // The next picture (and its index entry) would not have fitted.
+        EXPECT_GT(bytes.size() + 8 + 500 + 16, limit);
+    }
+}
+
 }  // namespace

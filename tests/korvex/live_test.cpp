@@ -515,6 +515,9 @@ TEST_F(korvex_Live, BookOfThousandsOfHostsReachesItsLastHost) {
   // Disconnected first, so that no end-of-stream box meets the login dialog.
   ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
+  // The last host's count goes back down in the file.
+  EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(BookPath(), "Last") == "0"; }, kWaitMs))
+      << MonitorStateInFile(BookPath(), "Last");
 
   HWND login = OpenLoginDialog("1234");
   ASSERT_NE(login, nullptr) << "no login dialog";

@@ -1,45 +1,9 @@
 #include "tests/korvex/programfolder.h"
 
-#include <windows.h>
-
-#include "tests/driver/guidriver.h"
+#include "tests/support/programfolder.h"
 
 namespace korvextest {
-namespace {
 
-bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((from + pattern).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    ok = CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE) && ok;
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
-  return ok;
-}
-
-}  // namespace
-
-ProgramFolder::ProgramFolder() : path_(folder_.Path()) {
-  if (!folder_.Ok()) return;
-  const std::string bin = guidriver::OwnFolder();
-  ok_ = CopyFileA((bin + "Korvex.exe").c_str(), Exe().c_str(), FALSE) && CopyMatching(bin, "*.dll", path_) &&
-        CreateDirectoryA((path_ + "Languages").c_str(), nullptr) &&
-        CopyMatching(bin + "Languages\\", "*.lng", path_ + "Languages\\");
-}
-
-std::string English(const char* id) {
-  using OpenFn = BOOL(__cdecl*)(const char*);
-  using GetFn = const char*(__cdecl*)(const char*);
-  static HMODULE lib = LoadLibraryA((guidriver::OwnFolder() + "language.dll").c_str());
-  if (!lib) return "(no language.dll)";
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-  open("Korvex");
-  const char* t = get(id);
-  return t ? t : "";
-}
+std::string English(const char* id) { return testsupport::EnglishText("Korvex", id); }
 
 }  // namespace korvextest

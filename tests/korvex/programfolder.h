@@ -3,24 +3,14 @@
 #pragma once
 #include <string>
 
-#include "tests/support/files.h"
+#include "tests/support/programfolder.h"
 
 namespace korvextest {
 
-class ProgramFolder {
+// Korvex.exe, the DLLs and Languages\ from the test's own folder.
+class ProgramFolder : public testsupport::ProgramFolder {
  public:
-  // Copies Korvex.exe, the DLLs and Languages\ from the test's own folder.
-  ProgramFolder();
-  ProgramFolder(const ProgramFolder&) = delete;
-  ProgramFolder& operator=(const ProgramFolder&) = delete;
-  bool Ok() const { return ok_; }
-  const std::string& Path() const { return path_; }   // with a trailing '\'
-  std::string Exe() const { return path_ + "Korvex.exe"; }
-
- private:
-  testsupport::TempFolder folder_{"korvex"};
-  std::string path_;
-  bool ok_ = false;
+  ProgramFolder() : testsupport::ProgramFolder("Korvex.exe", "korvex") {}
 };
 
 // A text of the English string file, section "Korvex", read through the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -223,6 +225,28 @@ TEST_F(XmlTest, FailedSaveLeavesTheFileAlone) {
   EXPECT_FALSE(doc.SaveToFile());
   RemoveDirectoryA(blocked.c_str());
   EXPECT_EQ(ReadFile(), HostBook());
+}
+
+// Another program reading the book holds it open while the change is saved:
+// the change reaches the file all the same, and no temporary file is left.
+TEST_F(XmlTest, ASaveReachesTheFileWhileAReaderHoldsIt) {
+  const DWORD sharings[] = {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE};
+  for (DWORD sharing : sharings) {
+    SCOPED_TRACE(sharing);
+    WriteFile(HostBook());
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
+    doc.DocumentElement().Child(0).Child(1).SetAttribute("MonitorState", 7);
+    std::string expected;
+    ASSERT_TRUE(doc.SaveToBytes(expected));
+    HANDLE reader = CreateFileA(path_.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(doc.SaveToFile()) << doc.LastError();
+    CloseHandle(reader);
+    EXPECT_EQ(ReadFile(), expected);
+    EXPECT_EQ(GetFileAttributesA((path_ + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
 }
 
 }  // namespace

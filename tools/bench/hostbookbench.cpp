@@ -1,16 +1,21 @@
 // How long listing the hosts of a large host book takes: the one walk along
 // the book's children that the host lists make, beside a walk that asks the
-// DOM's child list for each item by its index. Prints one line per book size.
+// DOM's child list for each item by its index, and the live-view counter of the
+// book's last channel counted up and down (its lookup, and the save of the
+// whole book that each count makes). Prints one line per book size.
 // Usage: hostbookbench [HOSTS ...] (default 2000 20000).
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "recorder/hostbook/hostbook.h"
 #include "ui/xmldoc.h"
 
 namespace {
@@ -77,8 +82,42 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     const size_t indexed = IndexedWalk(root);
     const double indexedMs = MsSince(t0);
-    std::printf("hosts=%d load_ms=%.1f list_ms=%.1f listed=%zu indexed_walk_ms=%.1f indexed=%zu\n", hosts, loadMs,
-                walkMs, listed, indexedMs, indexed);
+    // The last host's counter, up and down, as a connect and a disconnect make it.
+    constexpr int kCounts = 20;
+    THostBook book(doc);
+    const std::string last = "Host" + std::to_string(hosts - 1);
+    t0 = Clock::now();
+    int counted = 0;
+    for (int i = 0; i < kCounts; ++i) counted += book.AddMonitorState(last, "Door", "0", 0, i % 2 ? -1 : +1) ? 1 : 0;
+    const double countMs = MsSince(t0) / kCounts;
+    t0 = Clock::now();
+    for (int i = 0; i < kCounts; ++i) doc.SaveToFile();
+    const double saveMs = MsSince(t0) / kCounts;
+    // The same while another program keeps reading the book (as the alarm
+    // centre or a test polling the counters does).
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+      std::vector<char> buf(65536);
+      while (reading) {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) continue;
+        DWORD got = 0;
+        while (ReadFile(f, buf.data(), DWORD(buf.size()), &got, nullptr) && got > 0) {
+        }
+        CloseHandle(f);
+      }
+    });
+    t0 = Clock::now();
+    int countedRead = 0;
+    for (int i = 0; i < kCounts; ++i) countedRead += book.AddMonitorState(last, "Door", "0", 0, i % 2 ? -1 : +1) ? 1 : 0;
+    const double countReadMs = MsSince(t0) / kCounts;
+    reading = false;
+    reader.join();
+    std::printf("hosts=%d load_ms=%.1f list_ms=%.1f listed=%zu indexed_walk_ms=%.1f indexed=%zu count_ms=%.2f "
+                "counted=%d/%d of_which_save_ms=%.2f read_meanwhile_count_ms=%.2f counted=%d/%d\n",
+                hosts, loadMs, walkMs, listed, indexedMs, indexed, countMs, counted, kCounts, saveMs, countReadMs,
+                countedRead, kCounts);
     DeleteFileA(path.c_str());
   }
   return 0;

@@ -1,0 +1,34 @@
+// A program folder of its own for one test: a program from the test's own
+// folder, the DLLs beside it and its string files, under the temporary
+// folder, so that the program finds its host book and language files there.
+#pragma once
+#include <string>
+
+#include "tests/support/files.h"
+
+namespace testsupport {
+
+class ProgramFolder {
+ public:
+  // Copies `exe`, every DLL and Languages\*.lng from the test's own folder.
+  ProgramFolder(const std::string& exe, const std::string& prefix);
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }  // with a trailing '\'
+  std::string Exe() const { return path_ + exe_; }
+
+ private:
+  TempFolder folder_;
+  std::string exe_, path_;
+  bool ok_ = false;
+};
+
+// The folder of the running test program, with a trailing '\'.
+std::string TestProgramFolder();
+
+// A text of the English string file in `section`, read through the string
+// library beside the tests.
+std::string EnglishText(const char* section, const char* id);
+
+}  // namespace testsupport
