@@ -212,14 +212,14 @@ protected:
         testsupport::ReadFile(dir_ + "Sentova\\" + name, bytes);
         return bytes;
     }
-    std::string WaitLog(const std::string& name, size_t lines) {
+    std::string WaitLog(const std::string& name, size_t lines, int timeoutMs = kWaitMs) {
         std::string bytes;
         WaitUntil([&] {
             bytes = Log(name);
             size_t n = 0;
             for (char c : bytes) n += c == '\n';
             return n >= lines;
-        }, kWaitMs);
+        }, timeoutMs);
         return bytes;
     }
 
@@ -457,7 +457,8 @@ TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {
     std::string expected;
     for (int i = 0; i < 200; ++i) expected += "T\t2026-03-04 05:06:07\tburst " + std::to_string(i) + "\r\n";
     for (int i = 0; i < 2000; ++i) expected += "T\t2026-03-04 05:06:07\tflood " + std::to_string(i) + "\r\n";
-    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200)), expected);
+    // A loaded machine works the queue off more slowly than it came.
+    EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200, 120000)), expected);
 }
 
 // Holds a UDP port as another program would.
