@@ -26,28 +26,8 @@ constexpr int kWaitMs = 15000;
 enum MenuItem { kStart = 0, kShow = 1, kSettings = 2, kQuit = 3 };
 enum View { kExternal = 0, kRunLog = 1, kChannels = 2, kUsers = 3, kDisks = 4 };
 
-std::string English(const char* id) {
-    using OpenFn = BOOL(__cdecl*)(const char*);
-    using GetFn = const char*(__cdecl*)(const char*);
-    static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-    auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-    open("Sentova");
-    const char* t = get(id);
-    return t ? t : "";
-}
-
-bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    do {
-        ok = CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE) && ok;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return ok;
-}
+std::string English(const char* id) { return testsupport::EnglishText("Sentova", id); }
+using testsupport::CopyMatching;
 
 // "yyyy-mm-dd hh:nn:ss" at the start of s.
 bool IsStamp(const std::string& s, size_t at = 0) {

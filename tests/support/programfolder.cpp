@@ -3,7 +3,6 @@
 #include <windows.h>
 
 namespace testsupport {
-namespace {
 
 bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
   WIN32_FIND_DATAA fd;
@@ -17,8 +16,6 @@ bool CopyMatching(const std::string& from, const std::string& pattern, const std
   FindClose(h);
   return ok;
 }
-
-}  // namespace
 
 std::string TestProgramFolder() {
   char buf[MAX_PATH * 2];

@@ -24,6 +24,10 @@ class ProgramFolder {
   bool ok_ = false;
 };
 
+// Copies the files of `from` that match `pattern` into the folder `to`
+// (both with a trailing '\'); false when none matched or a copy failed.
+bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to);
+
 // The folder of the running test program, with a trailing '\'.
 std::string TestProgramFolder();
 
