@@ -12,6 +12,7 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
 
