@@ -57,6 +57,7 @@ void Streamer::RequestStop(const std::string& reason) {
 
 void Streamer::Stop(const std::string& reason) {
     RequestStop(reason);
+    std::lock_guard<std::mutex> lock(join_mutex_);
     if (thread_.joinable()) thread_.join();
 }
 

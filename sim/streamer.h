@@ -98,6 +98,9 @@ private:
     EventLog* log_;
     std::thread thread_;
     std::mutex mutex_;
+    // A session's own thread and the server's shutdown may both stop one
+    // stream: only one of them may join it.
+    std::mutex join_mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
     std::string stop_reason_;

@@ -462,6 +462,30 @@ bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption
   return false;
 }
 
+bool AnswerFileDialog(DWORD pid, const std::string& name, int timeoutMs) {
+  ChildQuery edit;
+  edit.cls = "Edit";
+  HWND open = nullptr;
+  const bool shown = WaitUntil(
+      [&] {
+        WindowQuery q;
+        q.cls = "#32770";
+        q.pid = pid;
+        for (HWND w : FindTopWindows(q))
+          if (FindChild(w, edit)) open = w;
+        return open != nullptr;
+      },
+      timeoutMs);
+  if (!shown || !SetText(FindChild(open, edit), name)) return false;
+  ChildQuery ok;
+  ok.id = IDOK;
+  ok.cls = "Button";
+  const HWND button = FindChild(open, ok);
+  if (!button) return false;
+  ClickAsync(button);
+  return WaitForWindowGone(open, timeoutMs);
+}
+
 // ---- the ui layer's state
 
 UiState QueryUiState(HWND form, int timeoutMs) {

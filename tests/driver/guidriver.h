@@ -197,6 +197,9 @@ struct MessageBoxInfo {
 bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs = 5000);
 // Presses the button with that caption ('&' ignored, case-insensitive).
 bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption);
+// Waits for the process's open or save dialog (a #32770 with a file-name
+// edit), types `name` into it, presses OK and waits until the dialog is gone.
+bool AnswerFileDialog(DWORD pid, const std::string& name, int timeoutMs = 5000);
 
 // Opens a form's main menu as Alt with the top item's underlined letter
 // does, and returns the popup of that item (null when none opens).

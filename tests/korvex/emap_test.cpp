@@ -144,6 +144,19 @@ class korvex_EMap : public ::testing::Test {
   HWND main_ = nullptr, settings_ = nullptr, list_ = nullptr, editor_ = nullptr, status_ = nullptr;
 };
 
+// The window's picture once the pixel at (x, y) shows `want` (the editor may
+// still be painting when it is found), or the last capture when it never does.
+testsupport::Image PaintedWith(HWND w, int x, int y, uint32_t want) {
+  testsupport::Image pic;
+  WaitUntil(
+      [&] {
+        pic = CaptureClient(w);
+        return !pic.Empty() && pic.At(x, y) == want;
+      },
+      kWaitMs);
+  return pic;
+}
+
 TEST_F(korvex_EMap, SettingsListTheMapsTrimmedAndOkWithoutAChangeWritesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpen());
   std::vector<std::vector<std::string>> rows = ListViewRows(list_);
@@ -175,26 +188,7 @@ TEST_F(korvex_EMap, BrowseThenOkWritesEveryRowsPathTrimmed) {
   ASSERT_TRUE(SelectListViewRow(list_, 1));
   ASSERT_TRUE(Sync(settings_));
   ClickAsync(Part(settings_, mapids::kSetBrowse));
-  ChildQuery edit;
-  edit.cls = "Edit";
-  HWND open = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        WindowQuery q;
-        q.cls = "#32770";
-        q.pid = app_.Pid();
-        for (HWND w : FindTopWindows(q))
-          if (FindChild(w, edit)) open = w;
-        return open != nullptr;
-      },
-      kWaitMs))
-      << "no open dialog";
-  ASSERT_TRUE(SetText(FindChild(open, edit), picture));
-  ChildQuery ok;
-  ok.id = IDOK;
-  ok.cls = "Button";
-  ClickAsync(FindChild(open, ok));
-  ASSERT_TRUE(WaitForWindowGone(open, kWaitMs));
+  ASSERT_TRUE(AnswerFileDialog(app_.Pid(), picture, kWaitMs)) << "no open dialog";
   ASSERT_TRUE(Sync(settings_));
   EXPECT_EQ(ListViewRows(list_)[1][1], picture);
   EXPECT_EQ(File(), kHead) << "nothing is written before OK";
@@ -213,7 +207,7 @@ TEST_F(korvex_EMap, EditorDragsAMarkerShowsWhereAndClampsTheDrop) {
   RECT r = ScreenRect(map);
   EXPECT_EQ(r.right - r.left, 800);
   EXPECT_EQ(r.bottom - r.top, 600);
-  testsupport::Image shown = CaptureClient(map);
+  testsupport::Image shown = PaintedWith(map, 5, 5, 0xFFFFFFu);
   ASSERT_FALSE(shown.Empty());
   EXPECT_EQ(shown.At(0, 0), 0x000000u);
   EXPECT_EQ(shown.At(0, 100), 0x000000u);
@@ -232,7 +226,7 @@ TEST_F(korvex_EMap, EditorDragsAMarkerShowsWhereAndClampsTheDrop) {
   const int w = mr.right - mr.left, h = mr.bottom - mr.top;
   EXPECT_EQ(w, 68);
   // The recorder picture's purple box on white shows through at its place.
-  testsupport::Image pic = CaptureClient(gate);
+  testsupport::Image pic = PaintedWith(gate, 10, 15, 0x800080u);
   ASSERT_FALSE(pic.Empty());
   EXPECT_EQ(pic.At(10, 15), 0x800080u);
   EXPECT_EQ(pic.At(1, h - 2), testsupport::Rgb(0xA6, 0xCA, 0xF0)) << "the unselected label's fill";
@@ -287,7 +281,7 @@ TEST_F(korvex_EMap, EditorCancelWritesNothingAndAChannelMapShowsBlueCameras) {
   EXPECT_EQ(r.right - r.left, 52);
   // Every channel, in use or not, shows the blue camera.
   for (HWND m : {door, yard}) {
-    testsupport::Image pic = CaptureClient(m);
+    testsupport::Image pic = PaintedWith(m, 14, 16, 0x0000FFu);
     ASSERT_FALSE(pic.Empty());
     EXPECT_EQ(pic.At(14, 16), 0x0000FFu);
   }

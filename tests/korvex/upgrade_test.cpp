@@ -102,28 +102,7 @@ class korvex_Upgrade : public KorvexSession {
   // Presses the choose button and names the file in the open dialog.
   void Choose(HWND form, const std::string& path) {
     ClickAsync(Child(form, ids::kChoose));
-    HWND open = nullptr;
-    ChildQuery edit;
-    edit.cls = "Edit";
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          WindowQuery q;
-          q.cls = "#32770";
-          q.pid = app_.Pid();
-          for (HWND w : FindTopWindows(q))
-            if (FindChild(w, edit)) open = w;
-          return open != nullptr;
-        },
-        kWaitMs))
-        << "no open dialog";
-    ASSERT_TRUE(SetText(FindChild(open, edit), path));
-    ChildQuery ok;
-    ok.id = IDOK;
-    ok.cls = "Button";
-    HWND button = FindChild(open, ok);
-    ASSERT_NE(button, nullptr);
-    ClickAsync(button);
-    ASSERT_TRUE(WaitForWindowGone(open, kWaitMs));
+    ASSERT_TRUE(AnswerFileDialog(app_.Pid(), path, kWaitMs)) << "no open dialog";
   }
 
   // The box the program shows now: its text, after pressing `button`.

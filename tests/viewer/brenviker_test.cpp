@@ -129,30 +129,9 @@ protected:
     // Chooses files in the open dialog by their names in the program's folder.
     void Choose(const std::vector<std::string>& names) {
         ClickAsync(Ctl(ids::kOpenFile));
-        HWND open = nullptr;
-        ChildQuery edit;
-        edit.cls = "Edit";
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                WindowQuery q;
-                q.cls = "#32770";
-                q.pid = app_.Pid();
-                for (HWND w : FindTopWindows(q))
-                    if (FindChild(w, edit)) open = w;
-                return open != nullptr;
-            },
-            kWaitMs))
-            << "no open dialog";
         std::string line;
         for (const std::string& n : names) line += (names.size() > 1 ? "\"" + n + "\" " : n);
-        ASSERT_TRUE(SetText(FindChild(open, edit), line));
-        ChildQuery ok;
-        ok.id = IDOK;
-        ok.cls = "Button";
-        HWND button = FindChild(open, ok);
-        ASSERT_NE(button, nullptr);
-        ClickAsync(button);
-        ASSERT_TRUE(WaitForWindowGone(open, kWaitMs));
+        ASSERT_TRUE(AnswerFileDialog(app_.Pid(), line, kWaitMs)) << "no open dialog";
         ASSERT_TRUE(Sync(panel_));
     }
     bool Playing() { return On(ids::kStop) && !On(ids::kPlay); }

@@ -50,8 +50,9 @@ int BarPositionAt(int x, int width) {
 int64_t PositionOfBar(int barPosition, int64_t length) { return int64_t(barPosition) * length / 100; }
 
 int64_t JumpTarget(int64_t pos, int64_t length, bool forward) {
-    const double step = static_cast<double>(length) * 0.05;
-    return static_cast<int64_t>(forward ? pos + step : pos - step);
+    // A twentieth of the length, in whole numbers: 0.05 in floating point
+    // lands a hair under the step on x87 and loses a millisecond.
+    return (pos * 20 + (forward ? length : -length)) / 20;
 }
 
 int OsdMask(bool time, bool rate, bool name, bool channel) {
