@@ -545,6 +545,9 @@ TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
         EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
         EXPECT_EQ(box.text, English(c.message)) << c.port << "/" << c.counts;
         ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        // The dialog puts the fields right after its box has closed.
+        WaitUntil([&] { return GetText(edits[0]) == c.portAfter && GetText(edits[1]) == c.countsAfter; },
+                  kWaitMs);
         EXPECT_EQ(GetText(edits[0]), c.portAfter);
         EXPECT_EQ(GetText(edits[1]), c.countsAfter);
         if (std::string(c.message) == "ID_UPDATE_SUCCEED") {

@@ -82,14 +82,21 @@ class korvex_EMapView : public ::testing::Test {
     return {r.left - map.left, r.top - map.top};
   }
   // A pixel of a marker's label box, left of its name.
-  uint32_t LabelFill(int i) {
-    testsupport::Image pic = CaptureClient(Marker(i));
-    return pic.Empty() ? 0xFFFFFFFFu : pic.At(1, pic.height - 2);
+  // A marker's pixel once it has been painted: a window found before its
+  // first paint captures black, which none of these points ever are.
+  uint32_t PaintedPixel(HWND w, int x, int y, bool fromBottom = false) {
+    uint32_t px = 0xFFFFFFFFu;
+    testsupport::WaitUntil(
+        [&] {
+          testsupport::Image pic = CaptureClient(w);
+          px = pic.Empty() ? 0xFFFFFFFFu : pic.At(x, fromBottom ? pic.height - 2 : y);
+          return !pic.Empty() && px != 0;
+        },
+        kWaitMs);
+    return px;
   }
-  uint32_t MarkerPixel(int i, int x, int y) {
-    testsupport::Image pic = CaptureClient(Marker(i));
-    return pic.Empty() ? 0xFFFFFFFFu : pic.At(x, y);
-  }
+  uint32_t LabelFill(int i) { return PaintedPixel(Marker(i), 1, 0, true); }
+  uint32_t MarkerPixel(int i, int x, int y) { return PaintedPixel(Marker(i), x, y); }
   void ClickMarker(int i) {
     HWND m = Marker(i);
     PostMessageA(m, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
@@ -159,7 +166,13 @@ TEST_F(korvex_EMapView, ABookWithoutRecordersShowsABlankMap) {
   EXPECT_EQ(s.cx, 270);
   EXPECT_EQ(s.cy, 200);
   EXPECT_EQ(Marker(0), nullptr);
-  testsupport::Image shown = CaptureClient(Part(mapids::kViewPicture));
+  testsupport::Image shown;
+  testsupport::WaitUntil(
+      [&] {
+        shown = CaptureClient(Part(mapids::kViewPicture));
+        return !shown.Empty() && shown.At(135, 100) != 0;
+      },
+      kWaitMs);
   ASSERT_FALSE(shown.Empty());
   EXPECT_EQ(shown.At(0, 0), 0xFFFFFFu) << "no outline";
   EXPECT_EQ(shown.At(135, 100), 0xFFFFFFu);
@@ -217,7 +230,7 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   RECT shortOne = ScreenRect(Marker(0)), longOne = ScreenRect(Marker(3));
   EXPECT_EQ(shortOne.right - shortOne.left, 52);
   EXPECT_GT(longOne.right - longOne.left, 52 + 100);
-  EXPECT_EQ(MarkerPixel(3, 0, 45), 0x000000u) << "the label's outline";
+  EXPECT_EQ(CaptureClient(Marker(3)).At(0, 45), 0x000000u) << "the label's outline";
 
   // A channel's click selects it.
   ASSERT_NO_FATAL_FAILURE(ClickMarker(1));

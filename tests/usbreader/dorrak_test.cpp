@@ -122,7 +122,10 @@ class DorrakTest : public ::testing::Test {
   void ChooseDisk(int entry) {
     HWND dlg = OpenDeviceDialog();
     ASSERT_NE(dlg, nullptr);
-    ASSERT_TRUE(ClickListBoxItem(Ctl(dlg, kDeviceList), entry));
+    // The dialog fills its list after it shows.
+    const HWND list = Ctl(dlg, kDeviceList);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return static_cast<int>(ListBoxItems(list).size()) > entry; }, 10000));
+    ASSERT_TRUE(ClickListBoxItem(list, entry));
     ASSERT_TRUE(Click(Ctl(dlg, IDOK)));
     ASSERT_TRUE(WaitForWindowGone(dlg));
   }
