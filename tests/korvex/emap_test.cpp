@@ -45,13 +45,7 @@ std::string Replaced(std::string s, const std::string& from, const std::string& 
 
 class korvex_EMap : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-  }
+  void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
   void StartAndOpen() {
     main_ = korvextest::StartWithBook(folder_, kHead, app_);

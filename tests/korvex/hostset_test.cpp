@@ -52,13 +52,7 @@ std::string Book(const std::string& hosts) { return kHead + hosts + kTail; }
 
 class korvex_HostSet : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-  }
+  void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
   void StartAndOpen(const std::string& book) {
     main_ = korvextest::StartWithBook(folder_, book, app_);

@@ -29,13 +29,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class korvex_LocalLog : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (HasFailure() && main_) {
-      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      SaveScreenshot(OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
-    }
-    if (app_.Running()) app_.Kill();
-  }
+  void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
   void Start() {
     main_ = korvextest::StartWithBook(folder_, kHostBook, app_);

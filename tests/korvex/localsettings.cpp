@@ -1,5 +1,7 @@
 #include "tests/korvex/localsettings.h"
 
+#include <gtest/gtest.h>
+
 #include "client/Mainids.h"
 #include "tests/support/files.h"
 
@@ -34,6 +36,14 @@ bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<boo
         guidriver::MouseClick(button, r.right / 2, r.bottom / 2);
       },
       index, done, 0, 3, kWaitMs);
+}
+
+void EndKorvex(HWND main, guidriver::Process& app) {
+  if (::testing::Test::HasFailure() && main) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    guidriver::SaveScreenshot(guidriver::OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
+  }
+  if (app.Running()) app.Kill();
 }
 
 }  // namespace korvextest

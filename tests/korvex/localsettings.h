@@ -17,4 +17,8 @@ HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriv
 // true once `done` holds.
 bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<bool()>& done);
 
+// A test's end: the screen is saved beside the tests when it failed (and
+// Korvex had shown its window), and Korvex is ended.
+void EndKorvex(HWND main, guidriver::Process& app);
+
 }  // namespace korvextest
