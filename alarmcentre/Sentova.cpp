@@ -12,6 +12,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   language::UseForFormTexts("Sentova");
+  ui::ApplicationScope forms;
   try {
     Application->Initialize();
     Application->Title = "Sentova";

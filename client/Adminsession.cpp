@@ -96,6 +96,8 @@ uint16_t Exchange(TRemoteHost& host, uint16_t code) {
 // The logout; the reboot does the same but keeps the connection for its
 // command.
 void EndSession(TMainForm* f, bool closeConnection) {
+  // The talk runs on the administrator's recorder and ends before its session.
+  if (f->Talking) f->StopTalking();
   // Reports go off first: StopStatusReport sends only while the session is
   // marked connected.
   f->StopStatusReport();
@@ -115,6 +117,9 @@ void EndSession(TMainForm* f, bool closeConnection) {
   f->StatusPanel->Hide();
   g_sysconfig.marker = 0;
   f->AdminConnected = false;
+  // However the session ended, the listener hears every sender again before
+  // the button shows the logout.
+  if (f->UdpServer) f->UdpServer->EndAdmin();
   SetConnectButtonLook(false);
 }
 
@@ -227,6 +232,7 @@ bool TMainForm::SetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf) {
 void TMainForm::StartStatusReport() {
   if (!AdminConnected) return;
   SendCommand(RemoteHost, proto::kCmdReportsOn);
+  ResetStatusLists();
   UserMessageLV->Items->Clear();
   ChannelStatusLV->Items->Clear();
 }

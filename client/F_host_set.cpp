@@ -5,6 +5,7 @@
 #include "client/Booksave.h"
 #include "client/Hostsetids.h"
 #include "client/Main.h"
+#include "client/Setalarm.h"
 #include "recorder/hostbook/hostbook.h"
 
 namespace {
@@ -560,10 +561,12 @@ void THostSetForm::B_cancel2Click(TObject*) {
 }
 
 void THostSetForm::B_AlarmSetClick(TObject*) {
-  // The alarm-linked recording dialog finds the channel by these two names;
-  // until it is there the button only hands them over.
+  // The alarm-linked recording dialog finds the channel by these two names.
   MainForm->AlarmSetHost = HostName->Text();
   MainForm->AlarmSetChannel = ChannelName->Text();
+  auto* form = new TAlarmSetForm(nullptr);
+  form->ShowModal();
+  Free(form);
 }
 
 // ---- the system panel

@@ -140,10 +140,12 @@ void TSystemConfig::FormCreate() {
 void TSystemConfig::FormActivate(TObject*) {
   // Activation comes again after every message box and the mask dialog; the
   // pages are filled from the records only the first time.
-  if (loaded_) return;
+  if (loaded_ || loading_) return;
+  loading_ = true;
   configChanged_ = true;
   timeChanged_ = true;
   LoadAll();
+  loading_ = false;
   configChanged_ = false;
   timeChanged_ = false;
   PageControl1->SetActivePage(TabSheet1);

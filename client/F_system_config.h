@@ -122,6 +122,9 @@ class TSystemConfig : public TForm {
   int ptzChannel_ = 0;
   bool recConfigLoaded_ = false;
   bool loaded_ = false;
+  // Set while the pages are being filled: a box shown meanwhile (a failed
+  // clock read) activates the dialog again, which must not fill them anew.
+  bool loading_ = false;
   bool showingAdjust_ = false;  // the adjust edits are being filled, not edited
 
   // Building.

@@ -16,6 +16,22 @@ namespace {
 const TColor kBarFace = RGBColor(40, 44, 56);
 const TColor kButtonFace = RGBColor(70, 90, 130);
 
+// The bar's outline: a rounded body for the playback half and a round pad
+// for the camera buttons, as its picture shows them.
+HRGN BarOutline() {
+  TBitmap shape;
+  shape.SetSize(315, 93);
+  TCanvas* c = shape.Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect(TRect(0, 0, 315, 93));
+  c->Brush()->SetColor(kBarFace);
+  c->Pen()->SetColor(kBarFace);
+  c->RoundRect(0, 8, 240, 93, 24, 24);
+  c->Ellipse(216, 0, 315, 93);
+  return ui::RegionFromBitmap(&shape, clFuchsia);
+}
+
 }  // namespace
 
 TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
@@ -23,6 +39,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   SetPosition(poDesigned);
   SetClientSize(315, 93);
   SetColor(kBarFace);
+  SetRegion(BarOutline());
   const struct {
     TfcImageBtn** field;
     int id, x, y, w, h;
@@ -74,6 +91,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   fcRecordBtn->OnClick = [](TObject*) { ToggleRecording(FocusWindow); };
   TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
   TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
+  TrackBarWndProc();
   CreateCameraControls();
   OnActivate = [this](TObject* s) {
     Texts.Load();
@@ -117,6 +135,37 @@ void TFloat::TrackBarChange(TObject*) {
   if (settingPosition_) return;
   // The operator moved the slider: the next update leaves it alone once.
   TmUpdateTrackbar->SetEnabled(false);
+  TrackBar->Tag = 0;
+  SeekFromTrackBar(TrackBar, FocusWindow);
+  TmUpdateTrackbar->SetEnabled(true);
+}
+
+void TFloat::TrackBarWndProc() {
+  // A press puts the slider where it is pressed (the slider's own handling
+  // would page towards it); the arrow keys move it by one.
+  TrackBar->SetMessageHandler(WM_LBUTTONDOWN, [this](TMessage& m) {
+    const int x = static_cast<short>(LOWORD(m.LParam));
+    const int width = TrackBar->Width();
+    SeekTo(width > 0 ? static_cast<int>(static_cast<double>(x) / width * TrackBar->Max()) : 0);
+    m.Result = 0;
+    return true;
+  });
+  TrackBar->SetMessageHandler(WM_KEYDOWN, [this](TMessage& m) {
+    if (m.WParam == VK_LEFT || m.WParam == VK_UP) {
+      SeekTo(TrackBar->Position() - 1);
+    } else if (m.WParam == VK_RIGHT || m.WParam == VK_DOWN) {
+      SeekTo(TrackBar->Position() + 1);
+    } else {
+      return false;
+    }
+    m.Result = 0;
+    return true;
+  });
+}
+
+void TFloat::SeekTo(int position) {
+  TmUpdateTrackbar->SetEnabled(false);
+  SetTrackPosition(position);
   TrackBar->Tag = 0;
   SeekFromTrackBar(TrackBar, FocusWindow);
   TmUpdateTrackbar->SetEnabled(true);

@@ -67,6 +67,9 @@ class TFloat : public TForm {
   void MnuYun1Click(TObject* Sender);
 
  private:
+  // The slider's press and arrow keys seek at once.
+  void TrackBarWndProc();
+  void SeekTo(int position);
   bool settingPosition_ = false;
 };
 

@@ -38,6 +38,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // section could be opened.
   language::UseForFormTexts("Korvex");
   try {
+    ui::ApplicationScope forms;
     Application->Initialize();
     Application->Title = "Korvex";
     Application->CreateForm(MainForm);

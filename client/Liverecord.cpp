@@ -159,8 +159,11 @@ void StampRecordFileTime(int w) {
 void StopRecording(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  // Alarm-linked recording ends by its own rules.
-  if (c->alarmState != 0) return;
+  // Alarm-linked recording ends by its own rules, which come back here.
+  if (c->alarmState != 0) {
+    if (MainForm) MainForm->EndAlarmRecord(w);
+    return;
+  }
   if (c->playerHandle < 0 || g_recordFile[w] == nullptr) return;
   YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
   StampRecordFileTime(w);

@@ -104,8 +104,12 @@ bool SetUpUdp(TUdp& udp, int w, const char* host, int port) {
 // socket, so a worker may run it. Only the recorder's own datagram counts as
 // its answer; a silent recorder leaves the reply cleared once the wait is over.
 void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[proto::kStreamReplySize]) {
+  ExchangeStreamRequest(udp, proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), reply);
+}
+
+void ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[proto::kStreamReplySize]) {
   uint8_t bytes[proto::kStreamRequestSize];
-  proto::EncodeStreamRequest(proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), bytes);
+  proto::EncodeStreamRequest(request, bytes);
   udp.SendTo(bytes, sizeof bytes);
   const RecorderDeadline deadline;
   for (;;) {
@@ -576,21 +580,31 @@ int BeginQuietConnect(int w, const std::string& host, int port, const std::strin
   return 0;
 }
 
-void ConnectArrived(TSessionResult& r) {
+bool ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !WindowFree(c) || !MainForm) return;
+  if (!c || w >= kWindowSlots || !WindowFree(c) || !MainForm) return false;
   const QuietConnect q = g_quiet[w];
-  if (ApplyWindowLogin(w, proto::kLoginLive, r) != 0) return;
-  if (!r.udp) return;
+  const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
+  if (login != 0) {
+    MainForm->TourConnectFailed(w, login);
+    return false;
+  }
+  if (!r.udp) return false;
   c->session = r.socket;
   c->udp.Take(*r.udp);
   c->channelAsked = q.channel;
   if (!ApplyStreamReply(w, r.streamReply, false)) {
     CloseWindowSession(w);
-    return;
+    return false;
   }
-  FinishConnect(w, q.host, q.port, q.password, q.channel);
+  return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0;
+}
+
+// A window an alarm opened starts its recording once it is live.
+void ConnectArrived(TSessionResult& r) {
+  const bool live = ConnectArrivedLive(r);
+  if (MainForm) MainForm->AlarmWindowConnected(r.slot, live);
 }
 
 }  // namespace
@@ -624,6 +638,7 @@ int ConnectWindow(const std::string& host, int port, const std::string& password
 void DisconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  if (c->alarmState == 1 || c->alarmState == 2) MainForm->EndAlarmRecord(w);
   if (c->alarmState == 3) {
     if (MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
     if (Float) Float->Hide();

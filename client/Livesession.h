@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
+#include "recorder/proto/stream.h"
 #include "suite/messages.h"
 
 // A worker's result, posted to the main window; lParam owns a TSessionResult.
@@ -78,6 +79,9 @@ bool SetUpUdp(TUdp& udp, int w, const char* host, int port);
 // Sends the stream open and waits for the recorder's reply; a silent
 // recorder leaves the reply cleared. Touches nothing but the socket.
 void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[16]);
+// The same for any request that the recorder answers with a stream reply
+// (the frame view's open with its channel mask).
+void ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[16]);
 
 void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink);
 void StopWaitingForLoginResult(int slot);

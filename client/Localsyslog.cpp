@@ -1,6 +1,7 @@
 #include "client/Localsyslog.h"
 
 #include "client/Localsyslogids.h"
+#include "client/Reportlist.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/hostbook/logrows.h"
 
@@ -28,24 +29,11 @@ TLocalLogForm::TLocalLogForm(TComponent* AOwner) : TForm(AOwner, "TLocalLogForm"
     sheet->SetPageControl(PageControl1);
     sheet->SetCaption(caption);
     Texts.Caption(sheet, textId);
-    grid = ui::Make<TListView>(this, {sheet, 4, 4, kPageWidth - 16, kPageHeight - 72, "", nullptr, gridId},
-                               [](TListView* c) {
-                                 c->ViewStyle = vsReport;
-                                 c->GridLines = true;
-                                 c->RowSelect = true;
-                                 c->ReadOnly = true;
-                               });
-    const struct {
-      const char* design;
-      const char* id;
-      int width;
-    } columns[] = {{"No.", "IDS_LOCALLOG1", 72}, {"Time", "IDS_LOCALLOG2", 149}, {"Event", "IDS_LOCALLOG3", widthLast}};
-    for (const auto& c : columns) {
-      TListColumn* col = grid->Columns->Add();
-      col->SetCaption(c.design);
-      col->SetWidth(c.width);
-      Texts.Caption(col, c.id);
-    }
+    grid = MakeReportList(this, {sheet, 4, 4, kPageWidth - 16, kPageHeight - 72, "", nullptr, gridId},
+                          {{"No.", "IDS_LOCALLOG1", 72},
+                           {"Time", "IDS_LOCALLOG2", 149},
+                           {"Event", "IDS_LOCALLOG3", widthLast}},
+                          true);
     grid->Items->Add();
     int y = kPageHeight - 60;
     before = ui::Make<TStaticText>(this, {sheet, 200, y, 60, 17, "Total ", "ID_LOCALLOG_LC1"});

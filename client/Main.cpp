@@ -13,6 +13,7 @@
 #include "client/Mapview.h"
 #include "client/Motionarea.h"
 #include "client/Down.h"
+#include "client/F_FramePlay.h"
 #include "client/Livesession.h"
 #include "client/Mailbox.h"
 #include "client/Snapshot.h"
@@ -95,6 +96,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
       return true;
     });
     StartKeepAliveThreads();
+    BindAlarmHandlers();
 
     WriteSerialPortDefaults();
   } catch (...) {
@@ -126,6 +128,7 @@ void TMainForm::StartVideoWall() {
     case 1:
       WindowCount = 1;
       LayoutButton = 1;
+      SplitMode = 0;
       SingleBtn->SetDown(true);
       Split4Btn->SetEnabled(false);
       Split6Btn->SetEnabled(false);
@@ -134,6 +137,7 @@ void TMainForm::StartVideoWall() {
     case 2:
       WindowCount = 4;
       LayoutButton = 2;
+      SplitMode = 1;
       Split4Btn->SetDown(true);
       Split6Btn->SetEnabled(false);
       Split9Btn->SetEnabled(false);
@@ -141,6 +145,8 @@ void TMainForm::StartVideoWall() {
     case 3:
       WindowCount = 9;
       LayoutButton = 4;
+      // The layout a tour's stop comes back to is the one the wall starts in.
+      SplitMode = 3;
       Split9Btn->SetDown(true);
       break;
     default:
@@ -229,6 +235,13 @@ void TMainForm::FormShow(TObject* Sender) {
 void TMainForm::FormActivate(TObject*) {}
 
 void TMainForm::FormDestroy(TObject*) {
+  // The frame view and the talk use this form's sockets: they end first.
+  if (FramePlayForm) {
+    TF_FramePlay* view = FramePlayForm;
+    FramePlayForm = nullptr;
+    Free(view);
+  }
+  if (Talking) StopTalking();
   ShutdownPlayers();
   if (MapView) {
     TFormMapView* view = MapView;
@@ -243,7 +256,7 @@ void TMainForm::FormDestroy(TObject*) {
 void TMainForm::PowerBtnClick(TObject*) {
   if (ui::MessageBoxById("IDM_M123", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
   ProgramExiting = true;
-  if (UdpServer) UdpServer->Terminate();
+  if (UdpServer) UdpServer->StopUdpServer();
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (c && c->state == kWindowLive) DisconnectWindow(w);

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 class TLightBtn;
 class TFormMapView;
 class TFormDown;
+class TF_FramePlay;
 
 // Set once the user confirmed the exit; the keep-alive threads end on it.
 extern std::atomic<bool> ProgramExiting;
@@ -127,6 +129,34 @@ class TMainForm : public TForm {
   // The alarm inputs last reported active by the administered recorder.
   uint16_t AlarmInputMask = 0;
 
+  // ---- status reports (MainStatus.cpp)
+  TListView* RemoteAlarmLV = nullptr;
+  TListView* RemoteLogLV = nullptr;
+  TLabel* DiskUsedLabel = nullptr;     // used percentage
+  TLabel* DiskContainLabel = nullptr;  // capacity
+  int AlarmRowCount = 0;
+  int LogRowCount = 0;
+  bool ChannelListBuilt = false;
+  void CreateStatusLists();
+  // StartStatusReport's part: the alarm and log lists and their counters, the channel list built flag.
+  void ResetStatusLists();
+  // At a login: the listener hears that recorder only.
+  void StartStatusListener();
+  void ApplyStatusReport(const proto::NotifyReport& r, uint16_t previousMask);
+
+  // ---- alarm-linked recording (Alarmrecord.cpp)
+  struct TAlarmWork {
+    bool notice;  // true: WM_ALARM_INPUT for input `index`; false: window `index`'s alarm timer
+    int index;
+  };
+  void BindAlarmHandlers();
+  void QueueAlarmWork(const TAlarmWork& work);
+  void OnAlarmNotice(int input);
+  bool OnAlarmChannel(int channel, int recordTime, bool flagOnly);
+  // The quiet connect of a window an alarm opened has ended.
+  void AlarmWindowConnected(int w, bool connected);
+  void EndAlarmRecord(int w);
+
   // ---- handlers
   void FormShow(TObject* Sender);
   void FormActivate(TObject* Sender);
@@ -211,7 +241,63 @@ class TMainForm : public TForm {
   // Sets every text of the window from the open string section.
   void ApplyStateTexts();
 
+  // ---- frame view (MainFrame.cpp, StartFrame.*, F_FramePlay.*)
+  std::unique_ptr<TSessionSocket> FrameSocket;  // the type-4 session, from each start to its stop
+  TUdp FrameUdp;                                // local ports from 19450
+  int FrameStandard = 0;
+  int FrameResolution = 0;
+  int FrameTransport = 0;  // 0 the stream comes on FrameSocket, 1 on FrameUdp
+  uint32_t FrameMask = 0;  // bit k: channel k + 1
+  bool FrameViewOpen = false;
+  TF_FramePlay* FramePlayForm = nullptr;
+  void FramePlayClick(TObject* Sender);
+  void RemotePlayBtnClick(TObject* Sender);
+  void TmFrameTimer(TObject* Sender);
+  // The start dialog's OK: login, datagram socket and stream open; false
+  // (after its box, where there is one) when the view cannot start.
+  bool ConnectFrameView(const std::string& ip, int port, const std::string& password, uint32_t mask);
+  // The close request on the stream's transport; the keep-alive stops.
+  void CloseFrameStream();
+  void FreeFrameSocket();
+  void BindFrameHandlers();
+
+  // ---- talk (MainTalk.cpp)
+  std::unique_ptr<TSessionSocket> TalkSocket;
+  void RemoteTalkBtnClick(TObject* Sender);
+  void StartTalking();
+  // The button, a talk notice and the administrator logout end a talk here.
+  void StopTalking();
+  void OnTalkNotice(int reason);
+  void BindTalkHandlers();
+
+  // ---- camera tour (MainTour.cpp)
+  int TourIndex = 0;       // the host element the tour shows
+  int TourSavedSplit = 0;  // the layout to restore at the stop
+  void CircleMonitorBtnClick(TObject* Sender);
+  void CirclePlayTimeClick(TObject* Sender);
+  void CircleTotalTimeTimer(TObject* Sender);
+  void CircleHostTimeTimer(TObject* Sender);
+  void StartTour(int first);
+  void StopTour();
+  void TourStep(int index);
+  void ReadTourParams();
+  bool BuildTourList();
+  // An alarm with linked recording: the windows of the tour's host close,
+  // the tour stops and waits (the button keeps its touring picture).
+  void SuspendTour();
+  // An alarm recording ended: once no window is under alarm any more, a
+  // suspended tour starts again at the host it showed (passwords asked again).
+  void ResumeTour();
+  void BindTourHandlers();
+  // A tour connect's login came back: 2 (no connection) stops the tour.
+  void TourConnectFailed(int w, int result);
+
  private:
+  // alarm-linked recording
+  std::deque<TAlarmWork> alarmWork_;
+  bool alarmBusy_ = false;
+  bool alarmPending_[kWindowSlots] = {};
+  unsigned alarmInterval_[kWindowSlots] = {};
   bool reconnecting_ = false;
   bool sessionLostUntold_ = false;
   void CreateControls();

@@ -59,6 +59,7 @@ bool TMainForm::TakeSessionLostNotice() {
 void TMainForm::LogOutAdministrator() {
   AdminLogout();
   AlarmInputMask = 0;
+  if (UdpServer) UdpServer->ClearAdmin();
   HostLable->SetCaption("");
   StartPlayBack->SetEnabled(false);
   StopPlayBack->SetEnabled(false);
@@ -105,6 +106,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     AdminHostName = AdminConnect->HostName;
     if (HostBook) HostBook->LoadAdminChannelCount(AdminHostName, &AdminChannelCount);
     HostLable->SetCaption(ShownName(AdminHostName));
+    StartStatusListener();
     StartStatusReport();
     ResetIdleCount();
   } else {

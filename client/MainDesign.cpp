@@ -165,6 +165,7 @@ void TMainForm::CreateControls() {
     column->SetWidth(42);
     Texts.Caption(column, "ID_MAIN_USERMESSAGE_LV" + std::to_string(c));
   }
+  CreateStatusLists();
 }
 
 void TMainForm::CreateMenus() {
@@ -233,4 +234,7 @@ void TMainForm::CreateTimers() {
   Timer_MCastHeartBeat = NewTimer(this, "Timer_MCastHeartBeat", 300000, false);
   TmFrame = NewTimer(this, "TmFrame", 5000, false);
   BindSettingsHandlers();
+  BindTourHandlers();
+  BindFrameHandlers();
+  BindTalkHandlers();
 }

@@ -39,5 +39,10 @@ enum : int {
   kDiskBar = 1077,
   kChannelStatusLV = 1078,
   kUserMessageLV = 1079,
+  // status reports
+  kRemoteAlarmLV = 1080,
+  kRemoteLogLV = 1081,
+  kDiskUsedPercent = 1082,
+  kDiskContainLabel = 1083,
 };
 }  // namespace mainids

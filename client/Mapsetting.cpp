@@ -6,6 +6,7 @@
 #include "client/Main.h"
 #include "client/Mapedit.h"
 #include "client/Mapids.h"
+#include "client/Reportlist.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
 
@@ -17,22 +18,8 @@ TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSe
   SetClientSize(425, 296);
   OnActivate = [this](TObject* s) { FormActivate(s); };
 
-  ListView1 = ui::Make<TListView>(this, {this, 8, 8, 409, 249, "", nullptr, mapids::kSetList}, [](TListView* c) {
-    c->ViewStyle = vsReport;
-    c->RowSelect = true;
-    c->ReadOnly = true;
-  });
-  const struct {
-    const char* design;
-    const char* id;
-    int width;
-  } columns[] = {{"Map", "ID_MAPSET_LC1", 100}, {"Bitmap", "ID_MAPSET_LC2", 300}};
-  for (const auto& c : columns) {
-    TListColumn* col = ListView1->Columns->Add();
-    col->SetCaption(c.design);
-    col->SetWidth(c.width);
-    Texts.Caption(col, c.id);
-  }
+  ListView1 = MakeReportList(this, {this, 8, 8, 409, 249, "", nullptr, mapids::kSetList},
+                             {{"Map", "ID_MAPSET_LC1", 100}, {"Bitmap", "ID_MAPSET_LC2", 300}}, false);
   ListView1->OnSelectItem = [this](TObject* s, TListItem* i, bool sel) { ListView1SelectItem(s, i, sel); };
   ListView1->OnDblClick = [this](TObject* s) { ButtonEditClick(s); };
 

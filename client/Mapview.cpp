@@ -140,7 +140,9 @@ void TFormMapView::LoadMap() {
   if (!HostBmp) return;
   TXMLNode root = MainForm->XMLDocument->DocumentElement();
   if (!root) return;
-  // The book may have changed under a channel map: a recorder gone shows the top map.
+  // The book may have changed under a channel map: the recorder shown keeps
+  // its map wherever it now stands, and a recorder gone shows the top map.
+  if (Level == 1 && ShownHost) HostIndex = ShownHost.ParentNode() == root ? ShownHost.ElementsBefore() : -1;
   if (Level == 1 && (HostIndex < 0 || HostIndex >= root.ChildCount())) {
     Level = 0;
     HostIndex = -1;
@@ -149,9 +151,11 @@ void TFormMapView::LoadMap() {
   }
   if (Level == 0) {
     CurNode = root;
+    ShownHost = TXMLNode();
     Label1->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
   } else {
     CurNode = root.Child(HostIndex);
+    ShownHost = CurNode;
     Label1->SetCaption(CurNode.Attribute("Name") + " " + ui::LoadTextOr("IDS_MAPVIEW_1", "(channels)"));
   }
   Panel1->SetWidth(Label1->Left() + Label1->Width() + 16);

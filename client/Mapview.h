@@ -28,6 +28,10 @@ class TFormMapView : public TForm {
   TMenuItem* mnuExpand;
 
   TXMLNode CurNode;
+  // The recorder whose channel map was built last; null on the top map. The
+  // book may change under the map, so the element, not its index, says
+  // which recorder it is.
+  TXMLNode ShownHost;
   std::unique_ptr<TBitmap> Channel1Bmp, Channel2Bmp, Channel3Bmp, HostBmp;
   int HostIndex = -1;
   int Level = 0;

@@ -17,6 +17,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   language::UseForFormTexts("Horiq");
   try {
+    ui::ApplicationScope forms;
     Application->Initialize();
     Application->Title = "Horiq";
     Application->CreateForm(Form1);

@@ -10,6 +10,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   language::UseForFormTexts("vidrune");
   try {
+    ui::ApplicationScope forms;
     Application->Initialize();
     Application->Title = "Vidrune";
     Application->CreateForm(FmMain);

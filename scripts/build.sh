@@ -20,6 +20,9 @@ if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; th
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
+# The Windows builds' precompiled headers are cached only with this sloppiness
+# (the header's macros and time stamps are hashed by content instead).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 # -g changes no generated code, only what a debugger can tell.
 if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then opt="-O2 -DNDEBUG"; else opt="-O2 -g -DNDEBUG"; fi
 flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt")

@@ -48,6 +48,15 @@ export WINELOADERNOEXEC=1
 export WINESERVER=/usr/lib/wine/wineserver64
 export KX_I686_ENV=1
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+# The machine's ALSA configuration without its drop-in folders: PulseAudio,
+# once installed, puts a hook there that 32-bit wine cannot load and a default
+# that is not the null device. Every test keeps the null device; the audio
+# tests reach their own PulseAudio daemon through PULSE_SERVER
+# (scripts/pulse-null.sh), and no test starts one by itself.
+grep -Ev '^[[:space:]]*"(/var/lib|/usr/etc|/etc)/alsa/conf\.d"$' /usr/share/alsa/alsa.conf >"$state/alsa.conf"
+export ALSA_CONFIG_PATH=$state/alsa.conf
+printf 'autospawn = no\n' >"$state/pulse-client.conf"
+export PULSE_CLIENTCONFIG=$state/pulse-client.conf
 wine=/usr/lib/wine/wine
 
 pids=()

@@ -8,6 +8,8 @@ pkgs=(
   libxvidcore-dev
   iproute2 ccache
   ffmpeg
+  # the audio tests' private sound server and pacat
+  pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -21,6 +21,15 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win64
 export KX_WINE_ENV=1
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
+# The machine's ALSA configuration without its drop-in folders: PulseAudio,
+# once installed, puts a hook there that 32-bit wine cannot load and a default
+# that is not the null device. Every test keeps the null device; the audio
+# tests reach their own PulseAudio daemon through PULSE_SERVER
+# (scripts/pulse-null.sh), and no test starts one by itself.
+grep -Ev '^[[:space:]]*"(/var/lib|/usr/etc|/etc)/alsa/conf\.d"$' /usr/share/alsa/alsa.conf >"$state/alsa.conf"
+export ALSA_CONFIG_PATH=$state/alsa.conf
+printf 'autospawn = no\n' >"$state/pulse-client.conf"
+export PULSE_CLIENTCONFIG=$state/pulse-client.conf
 wineserver=/usr/lib/wine/wineserver64
 wine=/usr/lib/wine/wine64
 # Slots of one lane: a GUI test takes them all, any other PE test one (cmake/kx.cmake).

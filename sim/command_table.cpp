@@ -92,4 +92,9 @@ const PtzCodeRule* FindPtzCodeRule(uint16_t command, uint16_t code) {
     return nullptr;
 }
 
+const TalkFrameRule& TalkFrame() {
+    static constexpr TalkFrameRule kTalk = {{0x55, 0xAA, 0xAA, 0x55}, 16, 0, 0, 16, 255, 3, 164, 4, 88, 8000};
+    return kTalk;
+}
+
 }  // namespace sim

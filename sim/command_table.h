@@ -39,4 +39,23 @@ struct PtzCodeRule {
 // The rule for that pair; null when the recorder does not know the code there.
 const PtzCodeRule* FindPtzCodeRule(uint16_t command, uint16_t code);
 
+// A talk session: a login of this type turns its TCP connection into a
+// stream of talk frames both ways. What the recorder expects of each frame
+// the client sends: a 16-byte frame header, then one audio block.
+constexpr uint16_t kTalkLoginType = 3;
+struct TalkFrameRule {
+    uint8_t magic[4];
+    uint32_t header_size;
+    uint32_t back_link;      // always this
+    uint32_t time;           // always this
+    uint8_t channel;         // while the talker captures
+    uint8_t stopped_channel; // a frame built while its capture is stopped
+    uint8_t type;            // audio
+    uint16_t length;         // the block: 4-byte block header, 320 samples in 4 bits
+    uint32_t block_header_size;
+    uint8_t max_step_index;
+    uint32_t sample_rate;
+};
+const TalkFrameRule& TalkFrame();
+
 }  // namespace sim

@@ -162,6 +162,23 @@ std::string RunControlCommand(Server& server, const std::string& line, bool* qui
         log.Add("upgrade-steps count=" + std::to_string(steps.size()));
         return "ok\n";
     }
+    if (cmd == "talk-tone") {
+        std::string hz_text, w;
+        in >> hz_text;
+        char* end = nullptr;
+        const double hz = std::strtod(hz_text.c_str(), &end);
+        int session = -1;
+        bool ok = !hz_text.empty() && end && *end == '\0' && hz > 0;
+        while (ok && in >> w) {
+            char* e = nullptr;
+            const long v = w.rfind("session=", 0) == 0 ? std::strtol(w.c_str() + 8, &e, 0) : -1;
+            ok = e && *e == '\0' && w.size() > 8 && v >= 0 && v <= 255;
+            session = int(v);
+        }
+        if (!ok) return "err talk-tone HZ [session=S]\n";
+        std::string answer;
+        return server.TalkTone(hz, session, &answer) ? "ok " + answer + "\n" : "err " + answer + "\n";
+    }
     if (cmd == "quit") {
         *quit = true;
         return "ok\n";

@@ -42,6 +42,10 @@ const Known kKnown[] = {
     {"upgrade", "wrong-reply", false},   // value: reply code (default: the request's own code)
     {"upload", "close-after", true},     // bytes of the uploaded file read before the connection closes
     {"upload", "refuse-block", true},    // block K (from 1) is answered with its own code
+    {"talk", "silent", false},           // the recorder's talk sound never starts
+    {"talk", "stop-after", true},        // frames of talk sound before it stops; the connection stays
+    {"talk", "close-after", true},       // frames of talk sound before half a frame and the close
+    {"talk", "oversize", false},         // value: talk frames before one announcing 60000 bytes (default 10)
 };
 
 bool IsNumber(const std::string& s) {

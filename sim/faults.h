@@ -13,7 +13,7 @@
 namespace sim {
 
 struct Fault {
-    std::string stage;  // login, open, stream, search, file, admin
+    std::string stage;  // login, open, stream, search, file, admin, upgrade, upload, talk
     std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after,
                         // short-body, long-body, delay, trickle
     std::string value;  // as written after '=' (may be empty)

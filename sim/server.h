@@ -26,6 +26,7 @@
 namespace sim {
 
 class AlarmSender;
+class TalkListener;
 
 class Server {
 public:
@@ -81,6 +82,11 @@ public:
     // Queues an alarm-centre report ("channel ch=2 state=1 to=127.0.0.1:4000
     // count=10"); the answer names the plan's id and its datagram count.
     bool SendAlarm(const std::string& args, std::string* answer);
+
+    // How strong the frequency hz is in the last second of sound a talk
+    // session sent (session -1: the talk session that began last); the
+    // answer's fields, or why there is none.
+    bool TalkTone(double hz, int session, std::string* answer);
 
 private:
     struct Session;
@@ -178,6 +184,10 @@ private:
     uint16_t record_mask_ = 0;
     std::vector<uint32_t> upgrade_steps_;
     Recordings recordings_;  // built before the threads start, read-only afterwards
+
+    // What each talk session was heard to say, by session byte (under mutex_).
+    std::map<int, std::shared_ptr<TalkListener>> talk_listeners_;
+    int last_talk_session_ = -1;
 
     std::mutex alarm_mutex_;
     std::unique_ptr<AlarmSender> alarm_sender_;  // made by the first alarm command

@@ -1,6 +1,8 @@
 #include "sim/server.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -13,6 +15,8 @@
 #include "recorder/proto/login.h"
 #include "recorder/config/config_exchange.h"
 #include "sim/command_table.h"
+#include "sim/talk_listener.h"
+#include "sim/talk_source.h"
 #include "sim/tonesource.h"
 
 #include "sim/server_internal.h"
@@ -196,62 +200,111 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
 
 void Server::TalkLoop(const std::shared_ptr<Session>& s, int fd) {
     const simnet::Endpoint peer = s->peer;
-    {
-        // The recorder speaks at once: the client's audio player waits for data.
-        std::lock_guard<std::mutex> lock(mutex_);
-        Streamer::Config c;
-        c.sources.push_back(std::make_unique<ToneSource>(0, NowLongTime()));
-        c.sink = std::make_unique<TcpSink>(fd, options_.io_timeout_ms);
-        c.tag = "session=" + std::to_string(s->id) + " talk transport=tcp dest=" + peer.Text();
-        s->stream = std::make_shared<Streamer>(std::move(c), log_);
-        s->transport = proto::kTransportTcp;
-        s->stream->Start();
-    }
     const std::string who = "session=" + std::to_string(s->id);
-    std::vector<uint8_t> payload(media::kMaxFramePayload);
+    const TalkFrameRule& rule = TalkFrame();
+    long stop_after = -1, close_after = -1, oversize_at = -1;
+    bool silent = false;
+    for (const Fault& f : faults_.Take("talk", s->type, -1)) {
+        log_->Add("fault " + f.Text() + " " + who);
+        if (f.kind == "silent") silent = true;
+        if (f.kind == "stop-after") stop_after = ParseNumber(f.value, 0);
+        if (f.kind == "close-after") close_after = ParseNumber(f.value, 0);
+        if (f.kind == "oversize") oversize_at = ParseNumber(f.value, 10);
+    }
+    auto listener = std::make_shared<TalkListener>(rule.sample_rate);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        talk_listeners_[s->id] = listener;
+        last_talk_session_ = s->id;
+        if (!silent) {
+            // The recorder speaks at once: the client's audio player waits for data.
+            Streamer::Config c;
+            c.sources.push_back(std::make_unique<TalkSource>(std::make_unique<ToneSource>(0, NowLongTime()),
+                                                             stop_after, oversize_at));
+            c.sink = std::make_unique<TcpSink>(fd, options_.io_timeout_ms);
+            c.close_after = close_after;
+            c.tag = who + " talk transport=tcp dest=" + peer.Text();
+            s->stream = std::make_shared<Streamer>(std::move(c), log_);
+            s->transport = proto::kTransportTcp;
+            s->stream->Start();
+        }
+    }
+    std::vector<uint8_t> payload(0x10000);
+    std::vector<int16_t> pcm(2 * payload.size());
     uint64_t count = 0;
     while (!stopping_) {
-        uint8_t head[media::kFrameHeaderSize];
+        uint8_t head[16];
         size_t got = 0;
         simnet::Io r = simnet::RecvSome(fd, head, 1, kPollSliceMs, &got);
         if (r == simnet::Io::kTimeout) continue;
         if (r != simnet::Io::kOk) return;
         size_t more = 0;
-        r = simnet::RecvExact(fd, head + 1, sizeof head - 1, options_.io_timeout_ms, &more);
+        r = simnet::RecvExact(fd, head + 1, rule.header_size - 1, options_.io_timeout_ms, &more);
         if (r != simnet::Io::kOk) {
             LogRx("tcp", peer, s->id, -1, head, 1 + more);
             Violation("tcp", peer, s->id, 0, "short-talk-frame");
             return;
         }
-        media::FRAME_HEADER h;
-        if (!media::DecodeFrameHeader(head, sizeof head, &h)) {
-            LogRx("tcp", peer, s->id, -1, head, sizeof head);
+        if (!std::equal(rule.magic, rule.magic + 4, head)) {
+            LogRx("tcp", peer, s->id, -1, head, rule.header_size);
             Violation("tcp", peer, s->id, 0, "talk-magic");
             return;  // a talk connection carries nothing but frames
         }
+        const uint32_t back_link = media::GetU32BE(head + 4);
+        const uint32_t time = media::GetU32BE(head + 8);
+        const uint8_t channel = head[12];
+        const uint8_t type = head[13];
+        const uint16_t length = media::GetU16BE(head + 14);
         size_t body = 0;
-        r = simnet::RecvExact(fd, payload.data(), h.length, options_.io_timeout_ms, &body);
+        r = simnet::RecvExact(fd, payload.data(), length, options_.io_timeout_ms, &body);
         if (r != simnet::Io::kOk) {
             Violation("tcp", peer, s->id, 0, "short-talk-frame got=" + std::to_string(body));
             return;
         }
+        // Whatever its length, an audio block is heard: the recorder decodes
+        // what it is given, before the frame's log line tells a test it came.
+        if (type == rule.type && length >= rule.block_header_size) {
+            const size_t n = media::AdpcmDecodeBlock(payload.data(), length, pcm.data(), pcm.size());
+            listener->Add(pcm.data(), n);
+        }
         ++count;
-        log_->Add("talk-frame " + who + " n=" + std::to_string(count) + " ch=" + std::to_string(h.channel) +
-                  " type=" + std::to_string(h.type) + " len=" + std::to_string(h.length) +
-                  " head=" + HexText(head, sizeof head));
+        log_->Add("talk-frame " + who + " n=" + std::to_string(count) + " ch=" + std::to_string(channel) +
+                  " type=" + std::to_string(type) + " len=" + std::to_string(length) +
+                  " head=" + HexText(head, rule.header_size));
         auto check = [&](bool ok, const std::string& what) {
             if (!ok) Violation("tcp", peer, s->id, 0, what);
         };
-        check(h.back_link == 0, "talk-back-link got=" + std::to_string(h.back_link));
-        check(h.time == 0, "talk-time got=" + std::to_string(h.time));
-        check(h.channel == 16 || h.channel == 255, "talk-channel got=" + std::to_string(h.channel));
-        check(h.type == media::kFrameAudio, "talk-type got=" + std::to_string(h.type));
-        check(h.length == media::kAdpcmBlockSize, "talk-length got=" + std::to_string(h.length));
-        if (h.length >= media::kAdpcmHeaderSize) {
-            check(payload[2] <= 88, "talk-step-index got=" + std::to_string(payload[2]));
+        check(back_link == rule.back_link, "talk-back-link got=" + std::to_string(back_link));
+        check(time == rule.time, "talk-time got=" + std::to_string(time));
+        check(channel == rule.channel || channel == rule.stopped_channel, "talk-channel got=" + std::to_string(channel));
+        check(type == rule.type, "talk-type got=" + std::to_string(type));
+        check(length == rule.length, "talk-length got=" + std::to_string(length));
+        if (length >= rule.block_header_size) {
+            check(payload[2] <= rule.max_step_index, "talk-step-index got=" + std::to_string(payload[2]));
             check(payload[3] == 0, "talk-block-reserved got=" + std::to_string(payload[3]));
         }
     }
+}
+
+bool Server::TalkTone(double hz, int session, std::string* answer) {
+    std::shared_ptr<TalkListener> listener;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (session < 0) session = last_talk_session_;
+        auto it = talk_listeners_.find(session);
+        if (it != talk_listeners_.end()) listener = it->second;
+    }
+    if (!listener) {
+        *answer = "no talk session";
+        return false;
+    }
+    const ToneReading r = listener->Measure(hz);
+    char text[160];
+    std::snprintf(text, sizeof text, "session=%d hz=%g samples=%zu amplitude=%.1f strength=%.4f blocks=%llu age=%lld",
+                  session, hz, r.samples, r.amplitude, r.strength, static_cast<unsigned long long>(r.blocks),
+                  r.age_ms);
+    *answer = text;
+    return true;
 }
 
 void Server::CommandLoop(const std::shared_ptr<Session>& s, int fd) {

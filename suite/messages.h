@@ -42,4 +42,22 @@
  * platform's asynchronous select to the tray form). */
 #define WM_ALARM_SOCKET 0x8064
 
+/* Dorrak's playback: from the control panel and the video window to the
+ * playback dialog, and from the panel's sliders to the panel. */
+#define WM_USB_PLAY_RUN 1125
+#define WM_USB_PLAY_PAUSE 1126
+#define WM_USB_PLAY_STOP 1127
+#define WM_USB_PLAY_SPEED 1130
+#define WM_USB_PLAY_VOLUME 1132
+#define WM_USB_PLAY_SEEK 1133
+#define WM_USB_PLAY_CLIP 1134
+#define WM_USB_PLAY_SNAPSHOT 1135
+#define WM_USB_PLAY_STEP 1136
+#define WM_USB_PLAY_FULLSCREEN 1225
+#define WM_USB_POSITION_PRESSED 1525
+#define WM_USB_POSITION_RELEASED 1526
+#define WM_USB_VOLUME_PRESSED 1725
+#define WM_USB_VOLUME_RELEASED 1726
+#define WM_USB_VOLUME_DRAGGED 1727
+
 #endif

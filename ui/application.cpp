@@ -206,6 +206,11 @@ void TApplication::Queue(std::function<void()> fn) {
 
 namespace ui {
 
+ApplicationScope::~ApplicationScope() {
+  Application->DestroyComponents();
+  Application->SetMainForm(nullptr);
+}
+
 void HandleEventException() {
   try {
     throw;

@@ -67,6 +67,18 @@ class TApplication : public TComponent {
 extern TApplication* Application;
 
 namespace ui {
+// Frees the forms the application still owns when it goes out of scope: made
+// first in WinMain, it frees them before WinMain returns however the program
+// ends (an early return, an exception before Run). Left to the application
+// object, they would go at static destruction, after the tables they use.
+class ApplicationScope {
+ public:
+  ApplicationScope() = default;
+  ~ApplicationScope();
+  ApplicationScope(const ApplicationScope&) = delete;
+  ApplicationScope& operator=(const ApplicationScope&) = delete;
+};
+
 // Used by the layer itself.
 void HandleEventException();
 void PostRelease(TForm* form);

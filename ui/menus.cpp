@@ -178,7 +178,7 @@ void TPopupMenu::Popup(int x, int y) {
   SetForegroundWindow(owner);
   UINT cmd = 0;
   {
-    ui::UiMenuTracking tracking;
+    ui::UiMenuTracking tracking(m);
     cmd = static_cast<UINT>(
         TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, owner, nullptr));
   }

@@ -21,6 +21,45 @@ void TToolBar::HandleCreated() {
     SendMessageA(hwnd_, TB_SETBITMAPSIZE, 0, MAKELPARAM(images_->Width(), images_->Height()));
   }
   for (const Button& b : buttons_) AddToWindow(b);
+  UpdateTips();
+}
+
+void TToolBar::HandleDestroying() {
+  if (tips_) DestroyWindow(tips_);
+  tips_ = nullptr;
+}
+
+void TToolBar::SetButtonHint(int command, const std::string& text) {
+  for (Button& b : buttons_)
+    if (b.command && b.command == command) b.hint = text;
+  if (hwnd_) UpdateTips();
+}
+
+void TToolBar::UpdateTips() {
+  bool any = false;
+  for (const Button& b : buttons_) any = any || !b.hint.empty();
+  if (!any) return;
+  if (!tips_) {
+    tips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    if (!tips_) return;
+    SendMessageA(hwnd_, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips_), 0);
+  }
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const Button& b = buttons_[i];
+    if (!b.command) continue;
+    TTTOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = hwnd_;
+    ti.uId = static_cast<UINT_PTR>(b.command);
+    SendMessageA(tips_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    if (b.hint.empty()) continue;
+    SendMessageA(hwnd_, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&ti.rect));
+    ti.lpszText = const_cast<char*>(b.hint.c_str());
+    SendMessageA(tips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  }
 }
 
 void TToolBar::SetImages(TImageList* images) {
@@ -42,12 +81,12 @@ void TToolBar::AddToWindow(const Button& b) {
 }
 
 void TToolBar::AddButton(int command, int image) {
-  buttons_.push_back({command, image, true});
+  buttons_.push_back({command, image, true, {}});
   if (hwnd_) AddToWindow(buttons_.back());
 }
 
 void TToolBar::AddSeparator() {
-  buttons_.push_back({0, 0, true});
+  buttons_.push_back({0, 0, true, {}});
   if (hwnd_) AddToWindow(buttons_.back());
 }
 

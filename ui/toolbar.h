@@ -3,6 +3,7 @@
 // runs for it, as a frame's menu and tool bar share their commands.
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/control.h"
@@ -19,12 +20,15 @@ class TToolBar : public TControl {
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
   bool ButtonEnabled(int command) const;
   void SetButtonEnabled(int command, bool enabled);
+  // The tip shown while the mouse rests on a button (empty: none).
+  void SetButtonHint(int command, const std::string& text);
   // A pressed button whose command no menu item has.
   std::function<void(int command)> OnButtonClick;
 
  protected:
   void GetCreateParams(CreateParams& p) override;
   void HandleCreated() override;
+  void HandleDestroying() override;
   bool CommandIdNotify(WORD id, WORD code) override;
 
  private:
@@ -32,7 +36,10 @@ class TToolBar : public TControl {
     int command;   // 0: a separator
     int image;
     bool enabled;
+    std::string hint;
   };
+  void UpdateTips();
+  HWND tips_ = nullptr;
   void AddToWindow(const Button& b);
   const Button* Find(int command) const;
   std::vector<Button> buttons_;

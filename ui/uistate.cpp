@@ -1,6 +1,7 @@
 #include "ui/uistate.h"
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "ui/timer.h"
@@ -13,7 +14,26 @@ int g_menus = 0;
 bool g_menuBar = false;
 int g_messageBoxes = 0;
 std::vector<HWND> g_modalForms;
+std::vector<HMENU> g_popups;
 LPARAM g_mark = 0;
+
+LRESULT PopupItemAtom(LPARAM position) {
+  if (g_popups.empty() || position < 0) return 0;
+  HMENU m = g_popups.back();
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STATE;
+  if (!GetMenuItemInfoA(m, static_cast<UINT>(position), TRUE, &info)) return 0;
+  char caption[200] = {};
+  GetMenuStringA(m, static_cast<UINT>(position), caption, sizeof caption, MF_BYPOSITION);
+  std::string name;
+  name += (info.fState & MFS_DISABLED) ? 'd' : 'e';
+  name += (info.fState & MFS_CHECKED) ? 'c' : 'u';
+  name += ':';
+  name += caption;
+  return GlobalAddAtomA(name.c_str());
+}
+
 }  // namespace
 
 LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
@@ -39,13 +59,22 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       if (!GlobalGetAtomNameA(static_cast<ATOM>(arg), name, sizeof name)) return 0;
       return NamedTimerState(name);
     }
+    case kAskPopupItem:
+      return PopupItemAtom(arg);
     default:
       return 0;
   }
 }
 
-UiMenuTracking::UiMenuTracking() { ++g_menus; }
-UiMenuTracking::~UiMenuTracking() { --g_menus; }
+UiMenuTracking::UiMenuTracking(HMENU popup) : popup_(popup) {
+  ++g_menus;
+  if (popup_) g_popups.push_back(popup_);
+}
+
+UiMenuTracking::~UiMenuTracking() {
+  --g_menus;
+  if (popup_ && !g_popups.empty()) g_popups.pop_back();
+}
 
 void UiMenuBarLoop(bool entered) {
   if (entered != g_menuBar) g_menus += entered ? 1 : -1;

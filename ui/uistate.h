@@ -16,6 +16,11 @@ enum UiQuestion : WPARAM {
   kMark = 3,            // posted with a number in lParam: kept as the last mark
   kAskMark = 4,         // the last mark taken
   kAskTimer = 5,        // lParam a global atom naming a timer: 0 none, 1 stopped, 2 running
+  // lParam an item's position in the innermost popup menu being tracked: a
+  // global atom (the asker deletes it) naming "<e|d><c|u>:<caption>", enabled
+  // or disabled, checked or not; 0 when no popup is tracked or no such item.
+  // Another process cannot read a menu's texts on every platform.
+  kAskPopupItem = 6,
 };
 
 // The state bits.
@@ -36,10 +41,14 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg);
 // Held while a menu is tracked, a form is modal or a message box is open.
 class UiMenuTracking {
  public:
-  UiMenuTracking();
+  // popup: the menu being tracked, which kAskPopupItem reads; null for the menu bar.
+  explicit UiMenuTracking(HMENU popup = nullptr);
   ~UiMenuTracking();
   UiMenuTracking(const UiMenuTracking&) = delete;
   UiMenuTracking& operator=(const UiMenuTracking&) = delete;
+
+ private:
+  HMENU popup_;
 };
 
 // The menu bar's loop, told by its start and end messages.

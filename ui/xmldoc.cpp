@@ -147,20 +147,23 @@ void Check(HRESULT hr, const char* what) {
 // element's place: the count of element siblings before it, at every level.
 static std::vector<int> PathOf(const TXMLNode& n) {
   std::vector<int> path;
-  for (TXMLNode cur = n; cur; cur = cur.ParentNode()) {
-    int before = 0;
-    com::ComPtr<IXMLDOMNode> walk;
-    cur.Element()->get_previousSibling(walk.Put());
-    while (walk) {
-      DOMNodeType type;
-      if (walk->get_nodeType(&type) == S_OK && type == NODE_ELEMENT) ++before;
-      com::ComPtr<IXMLDOMNode> prev;
-      walk->get_previousSibling(prev.Put());
-      walk = prev;
-    }
-    path.push_back(before);
-  }
+  for (TXMLNode cur = n; cur; cur = cur.ParentNode()) path.push_back(cur.ElementsBefore());
   return path;
+}
+
+int TXMLNode::ElementsBefore() const {
+  if (!el_) return -1;
+  int before = 0;
+  com::ComPtr<IXMLDOMNode> walk;
+  el_->get_previousSibling(walk.Put());
+  while (walk) {
+    DOMNodeType type;
+    if (walk->get_nodeType(&type) == S_OK && type == NODE_ELEMENT) ++before;
+    com::ComPtr<IXMLDOMNode> prev;
+    walk->get_previousSibling(prev.Put());
+    walk = prev;
+  }
+  return before;
 }
 
 bool TXMLNode::operator==(const TXMLNode& o) const {

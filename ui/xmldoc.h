@@ -52,6 +52,9 @@ class TXMLNode {
   TXMLNode AddChild(const std::string& name);          // appended after the last child
   bool RemoveChild(const TXMLNode& child);
   TXMLNode ParentNode() const;
+  // The count of element siblings before this one (its index among its
+  // parent's children while it has a parent); -1 for a null node.
+  int ElementsBefore() const;
 
   std::string Text() const;
   std::wstring TextW() const;

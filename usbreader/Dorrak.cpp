@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "media/brenvik/brenvik.h"
 #include "outside/language/formtexts.h"
 #include "usbreader/kestrumlib.h"
 #include "usbreader/mainframe.h"
@@ -28,11 +29,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   }
   language::UseForFormTexts("Dorrak");
   if (!dorrak::LoadKestrum()) return 0;
+  // The engine has shown its own message when it cannot play here.
+  if (!BrenvikerStartup()) return 0;
   char path[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path, n < MAX_PATH ? n : 0);
   folder.erase(folder.find_last_of('\\') + 1);
   try {
+    ui::ApplicationScope forms;
     Application->Initialize();
     Application->Title = "Dorrak";
     dorrak::TMainFrame* frame = nullptr;
@@ -42,5 +46,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   } catch (const std::exception& e) {
     Application->ShowException(e);
   }
+  BrenvikerCleanup();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "suite/messages.h"
+#include "usbreader/browsefolder.h"
 #include "usbreader/core/copy.h"
 #include "usbreader/core/records.h"
 #include "usbreader/kestrumlib.h"
@@ -10,11 +11,10 @@
 namespace dorrak {
 namespace {
 
-// From the worker: a bar's range or position, or the copied count (wParam
-// what, lParam the value); and its end (wParam the outcome, lParam failures).
+// From the worker: its progress changed (read from the board); and its end
+// (wParam the outcome, lParam failures).
 constexpr UINT WM_COPY_PROGRESS = WM_PRIVATE(40);
 constexpr UINT WM_COPY_END = WM_PRIVATE(41);
-enum Progress { kTotalRange, kFileRange, kFilePosition, kCopied };
 
 class DiskSource : public CopySource {
  public:
@@ -59,17 +59,26 @@ class FolderTarget : public CopyTarget {
   HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
-class PostedEvents : public CopyEvents {
+class BoardEvents : public CopyEvents {
  public:
-  explicit PostedEvents(HWND to) : to_(to) {}
-  void TotalRange(uint32_t files) override { Post(kTotalRange, files); }
-  void FileRange(uint32_t units) override { Post(kFileRange, units); }
-  void FilePosition(uint32_t units) override { Post(kFilePosition, units); }
-  void Copied(uint32_t files) override { Post(kCopied, files); }
+  explicit BoardEvents(CopyProgressBoard& board) : board_(board) {}
+  void TotalRange(uint32_t files) override {
+    board_.Update([&](CopyProgress& p) {
+      p.files = files;
+      p.copied = 0;
+    });
+  }
+  void FileRange(uint32_t units) override {
+    board_.Update([&](CopyProgress& p) {
+      p.fileUnits = units;
+      p.filePosition = 0;
+    });
+  }
+  void FilePosition(uint32_t units) override { board_.Update([&](CopyProgress& p) { p.filePosition = units; }); }
+  void Copied(uint32_t files) override { board_.Update([&](CopyProgress& p) { p.copied = files; }); }
 
  private:
-  void Post(Progress what, uint32_t value) { PostMessageA(to_, WM_COPY_PROGRESS, what, static_cast<LPARAM>(value)); }
-  HWND to_;
+  CopyProgressBoard& board_;
 };
 
 }  // namespace
@@ -107,18 +116,8 @@ TCopyDlg::TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, co
   // Every way out (Cancel, the close box, the worker's end) passes here.
   OnCloseQuery = [this](TObject*, bool&) { EndCopy(); };
 
-  SetMessageHandler(WM_COPY_PROGRESS, [this](TMessage& m) {
-    const int v = static_cast<int>(m.LParam);
-    switch (m.WParam) {
-      case kTotalRange: total_->SetMax(v); total_->SetPosition(0); break;
-      case kFileRange: file_->SetMax(v); file_->SetPosition(0); break;
-      case kFilePosition: file_->SetPosition(v); break;
-      case kCopied:
-        total_->SetPosition(v);
-        copied_->SetCaption(std::to_string(v));
-        break;
-      default: break;
-    }
+  SetMessageHandler(WM_COPY_PROGRESS, [this](TMessage&) {
+    if (progress_) ShowProgress(progress_->Take());
     return true;
   });
   SetMessageHandler(WM_COPY_END, [this](TMessage& m) {
@@ -130,12 +129,7 @@ TCopyDlg::TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, co
 TCopyDlg::~TCopyDlg() { EndCopy(); }
 
 void TCopyDlg::ChooseFolder() {
-  std::string folder = folder_;
-  if (folder.size() > 1 && folder.back() == '\\') folder.pop_back();
-  if (!ui::SelectDirectory(ui::LoadTextOr("IDD_COPY_STATIC6", "Choose the folder for the copies"), folder)) return;
-  if (folder.empty()) return;
-  if (folder.back() != '\\') folder += '\\';
-  folder_ = folder;
+  BrowseFolder(ui::LoadTextOr("IDD_COPY_STATIC6", "Choose the folder for the copies"), folder_);
 }
 
 void TCopyDlg::Start() {
@@ -143,9 +137,11 @@ void TCopyDlg::Start() {
   total_->SetPosition(0);
   file_->SetMax(0);
   file_->SetPosition(0);
+  shown_ = CopyProgress{};
   start_->SetEnabled(false);
   folderButton_->SetEnabled(false);
   window_ = Handle();
+  progress_ = std::make_unique<CopyProgressBoard>(window_, WM_COPY_PROGRESS);
   stop_ = false;
   done_ = false;
   try {
@@ -159,11 +155,24 @@ void TCopyDlg::Work() {
   const uint32_t sectorSize = ReadDisk(disk_).sector_size;
   DiskSource source(disk_);
   FolderTarget target(folder_);
-  PostedEvents events(window_);
+  BoardEvents events(*progress_);
   const CopyResult r = CopyFiles(rows_, sectorSize, source, target, events, stop_);
   target.Close();
   done_ = true;
   PostMessageA(window_, WM_COPY_END, static_cast<WPARAM>(r.outcome), static_cast<LPARAM>(r.failures));
+}
+
+void TCopyDlg::ShowProgress(const CopyProgress& p) {
+  if (p == shown_) return;
+  if (p.files != shown_.files) total_->SetMax(static_cast<int>(p.files));
+  if (p.files != shown_.files || p.copied != shown_.copied) {
+    total_->SetPosition(static_cast<int>(p.copied));
+    copied_->SetCaption(std::to_string(p.copied));
+  }
+  if (p.fileUnits != shown_.fileUnits) file_->SetMax(static_cast<int>(p.fileUnits));
+  if (p.fileUnits != shown_.fileUnits || p.filePosition != shown_.filePosition)
+    file_->SetPosition(static_cast<int>(p.filePosition));
+  shown_ = p;
 }
 
 void TCopyDlg::EndCopy() {

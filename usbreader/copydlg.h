@@ -3,6 +3,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,45 @@ enum CopyDlgId {
   kCopyFolderButton = 4, kCopyStartButton = 3, kCopyCancelButton = 2,
 };
 
+// The worker's progress as the dialog shows it: the bars' ranges and
+// positions and the copied count.
+struct CopyProgress {
+  uint32_t files = 0;          // the total bar's range
+  uint32_t copied = 0;         // the total bar's position and the count shown
+  uint32_t fileUnits = 0;      // the file bar's range
+  uint32_t filePosition = 0;   // and its position
+  bool operator==(const CopyProgress& o) const {
+    return files == o.files && copied == o.copied && fileUnits == o.fileUnits && filePosition == o.filePosition;
+  }
+};
+
+// The progress, written by the worker and read by the dialog. At most one
+// notice is on its way to the window at a time, and the window shows the
+// state as it is when it takes the notice: a bar step is a repaint, and a
+// window a thousand repaints behind a fast copy would tell its end late.
+class CopyProgressBoard {
+ public:
+  CopyProgressBoard(HWND window, UINT message) : window_(window), message_(message) {}
+  template <class Change>
+  void Update(Change change) {
+    std::lock_guard<std::mutex> g(mutex_);
+    change(state_);
+    if (!noticePending_) noticePending_ = PostMessageA(window_, message_, 0, 0) != FALSE;
+  }
+  CopyProgress Take() {
+    std::lock_guard<std::mutex> g(mutex_);
+    noticePending_ = false;
+    return state_;
+  }
+
+ private:
+  HWND window_;
+  UINT message_;
+  std::mutex mutex_;
+  CopyProgress state_;
+  bool noticePending_ = false;
+};
+
 class TCopyDlg : public TForm {
  public:
   TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, const std::string& folder);
@@ -28,6 +69,7 @@ class TCopyDlg : public TForm {
   void EndCopy();   // stops the worker and waits for it
   void Finished(int outcome, uint32_t failures);
   void Work();
+  void ShowProgress(const CopyProgress& p);
 
   void* disk_;
   std::vector<uint32_t> rows_;
@@ -36,6 +78,8 @@ class TCopyDlg : public TForm {
   std::atomic<bool> done_{false};
   std::thread worker_;
   HWND window_ = nullptr;   // read by the worker: the dialog's window for the posts
+  std::unique_ptr<CopyProgressBoard> progress_;  // made before the worker starts, kept past its end
+  CopyProgress shown_;
   TButton* start_;
   TButton* folderButton_;
   TLabel* copied_;

@@ -8,6 +8,7 @@
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
 #include "usbreader/kestrumlib.h"
+#include "usbreader/playdlg.h"
 #include "usbreader/selectusb.h"
 
 namespace dorrak {
@@ -130,6 +131,12 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     TCopyDlg dlg(this, disk_, rows, AppFolder + "Mpeg\\");
     dlg.ShowModal();
   };
+  files_->OnPlay = [this](uint32_t row) {
+    TPlayDlg dlg(this, disk_, static_cast<int>(RowSession(row)), static_cast<int>(RowFile(row)), AppFolder);
+    playing_ = dlg.Handle();
+    dlg.ShowModal();
+    playing_ = nullptr;
+  };
   files_->List()->SetHint(ui::LoadText("IDD_M_TOOL2"));
   files_->List()->SetShowHint(true);
 
@@ -140,7 +147,13 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     if (treeDisk_) FillTree(treeDisk_);
     files_->ReloadTexts();
     ShowStatus(statusSession_);
-    SetForegroundWindow(Handle());
+    // An open playback dialog stays in front of the frame it disables.
+    if (playing_) {
+      SendMessageA(playing_, WM_LANGUAGE_CHANGED, 0, 0);
+      SetForegroundWindow(playing_);
+    } else {
+      SetForegroundWindow(Handle());
+    }
     return true;
   });
   FillTree(nullptr);
@@ -160,6 +173,20 @@ void TMainFrame::LocaliseMenu() {
   clear_->SetCaption(ui::LoadText("ID_USB_CLEAR"));
   helpMenu_->SetCaption(ui::LoadText("IDS_MENU_HELP"));
   about_->SetCaption(ui::LoadText("ID_APP_ABOUT"));
+  // The buttons' tips name their menu commands, without the accelerator mark
+  // and the dots of a command that asks more.
+  struct Tip {
+    int command;
+    const char* id;
+  };
+  for (const Tip& t : {Tip{kCommandOpen, "ID_USB_OPEN"}, Tip{kCommandClose, "ID_USB_CLOSE"},
+                       Tip{kCommandExit, "ID_APP_EXIT"}, Tip{kCommandAbout, "ID_APP_ABOUT"}}) {
+    std::string text;
+    for (char c : ui::LoadText(t.id))
+      if (c != '&') text += c;
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    bar_->SetButtonHint(t.command, text);
+  }
 }
 
 void TMainFrame::SetDiskCommands() {
@@ -179,6 +206,7 @@ void TMainFrame::FillTree(void* disk) {
   TTreeNode* root = tree_->Items->AddChildObject(
       nullptr, SectionLoads() ? ui::LoadText("IDD_TREEVIEW_TITLE") : std::string("USB\xC9\xE8\xB1\xB8"), nullptr);
   root->SetImageIndex(0);
+  TreeView_SetItemState(tree_->Handle(), root->ItemId(), TVIS_BOLD, TVIS_BOLD);
   const std::string node = ui::LoadText("IDD_TREEVIEW_NODE");
   const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
   tree_->Items->BeginUpdate();

@@ -49,6 +49,7 @@ class TMainFrame : public TForm {
   TTreeView* tree_;
   TImageList* treeImages_;
   std::unique_ptr<TFileView> files_;
+  HWND playing_ = nullptr;   // the playback dialog while it is open
 };
 
 }  // namespace dorrak

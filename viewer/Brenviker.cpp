@@ -13,6 +13,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   language::UseForFormTexts("Brenviker");
   try {
+    ui::ApplicationScope forms;
     Application->Initialize();
     Application->Title = "Brenviker";
     Application->CreateForm(PanelForm);

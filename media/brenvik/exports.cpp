@@ -1,13 +1,13 @@
 // Brenvik's exported functions: the two player slots and their commands.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "media/brenvik/brenvik.h"
 #include "media/common/longtime.h"
 #include "media/brenvik/player.h"
 #include "media/brenvik/slots.h"
+#include "media/kit/display.h"
 #include "media/kit/guard.h"
+#include "media/kit/timecall.h"
 
 // The decoder library, bound by ordinal.
 extern "C" __declspec(dllimport) int DECODER_CALL DecoderEntry(void* handle, int op, void* record1, void* record2);
@@ -44,17 +44,7 @@ extern "C" {
 int BRENVIK_CALL BrenvikerStartup(void) {
     kit::Guarded([] { g_players.CloseAll(); });
     if (!g_com_ready) g_com_ready = SUCCEEDED(CoInitialize(nullptr));
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof(mode);
-    int depth = 24;
-    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) && (mode.dmFields & DM_BITSPERPEL) &&
-        mode.dmBitsPerPel != 0)
-        depth = int(mode.dmBitsPerPel);
-    if (depth == 24 || depth == 32) return 1;
-    char text[64];
-    std::snprintf(text, sizeof(text), "Application can't support %d bit mode !", depth);
-    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
-    return 0;
+    return kit::CheckDisplayDepth();
 }
 
 void BRENVIK_CALL BrenvikerCleanup(void) {
@@ -98,23 +88,11 @@ int BRENVIK_CALL BrenvikerHideWindow(int index, int hide) {
 }
 
 void BRENVIK_CALL LocalLongToTime(unsigned long seconds, BRENVIK_LOCAL_DATE* date, BRENVIK_LOCAL_TIME* time) {
-    if (!date || !time) return;
-    media::LOCAL_DATE d;
-    media::LOCAL_TIME t;
-    media::LongToTime(uint32_t(seconds), &d, &t);
-    date->year = d.year;
-    date->month = d.month;
-    date->day = d.day;
-    time->hour = t.hour;
-    time->minute = t.minute;
-    time->second = t.second;
+    kit::LongToTimeInto(seconds, date, time);
 }
 
 unsigned long BRENVIK_CALL LocalTimeToLong(const BRENVIK_LOCAL_DATE* date, const BRENVIK_LOCAL_TIME* time) {
-    if (!date || !time) return 0;
-    media::LOCAL_DATE d = {date->year, date->month, date->day};
-    media::LOCAL_TIME t = {time->hour, time->minute, time->second};
-    return media::TimeToLong(d, t);
+    return kit::TimeToLongFrom(date, time);
 }
 
 int BRENVIK_CALL BrenvikerSeekToTime(int index, unsigned long seconds) {

@@ -4,6 +4,7 @@
 #include "media/brenvik/picturetransform.h"
 #include "media/brenvik/sourcepusher.h"
 #include "media/brenvik/videopin.h"
+#include "media/dshow/videowindow.h"
 
 namespace brenvik {
 
@@ -37,45 +38,25 @@ bool Player::Build(const DATA_CALLBACK& callbacks, HWND owner, HWND notify, cons
     if (!source_) return false;
     transform_ = PictureTransform::Create(s.standard, s.resolution);
     if (!transform_) return false;
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                graph_.PutVoid())))
-        return false;
-    if (FAILED(graph_->AddFilter(source_.Get(), kSourceName))) return false;
-    if (FAILED(graph_->AddFilter(transform_.Get(), kTransformName))) return false;
+    if (!graph_.Create()) return false;
+    IGraphBuilder* graph = graph_.graph();
+    if (FAILED(graph->AddFilter(source_.Get(), kSourceName))) return false;
+    if (FAILED(graph->AddFilter(transform_.Get(), kTransformName))) return false;
     source_->Attach(index_, transform_.Get());
 
     // Pictures go through the transform to the GDI video renderer, whose
-    // window can be owned by the host and read back; the graph builder picks
-    // the default renderer when that one is missing.
-    if (FAILED(graph_->ConnectDirect(source_->video_pin(), transform_->input(), nullptr))) return false;
-    com::ComPtr<IBaseFilter> renderer;
-    if (SUCCEEDED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   renderer.PutVoid())))
-        graph_->AddFilter(renderer.Get(), L"Video Renderer");
-    if (FAILED(graph_->Render(transform_->output()))) return false;
+    // window can be owned by the host and read back.
+    if (FAILED(graph->ConnectDirect(source_->video_pin(), transform_->input(), nullptr))) return false;
+    if (FAILED(dshow::RenderPictures(graph, transform_->output()))) return false;
     // Without a sound device the player plays silently.
-    graph_->Render(source_->audio_pin());
+    graph->Render(source_->audio_pin());
 
-    if (FAILED(graph_.As(IID_IMediaControl, &control_))) return false;
-    graph_.As(IID_IMediaFilter, &media_filter_);
-    graph_.As(IID_IVideoWindow, &window_);
-    graph_.As(IID_IBasicVideo, &video_);
-    graph_.As(IID_IBasicAudio, &audio_);
-    if (SUCCEEDED(graph_.As(IID_IVideoFrameStep, &step_)) && step_->CanStep(0, nullptr) == S_OK)
+    // Pacing is the source's: samples are shown when they arrive.
+    if (!graph_.TakeInterfaces(owner)) return false;
+    if (SUCCEEDED(graph->QueryInterface(IID_IVideoFrameStep, step_.PutVoid())) && step_->CanStep(0, nullptr) == S_OK)
         can_step_ = true;
     else
         step_.Reset();
-
-    // Pacing is the source's: samples are shown when they arrive.
-    if (media_filter_) media_filter_->SetSyncSource(nullptr);
-    if (window_) {
-        window_->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-        if (owner) {
-            window_->put_Owner(OAHWND(owner));
-            window_->put_MessageDrain(OAHWND(owner));
-            window_owned_ = true;
-        }
-    }
     if (notify) source_->SetNotifyWindow(notify);
     return true;
 }
@@ -83,22 +64,10 @@ bool Player::Build(const DATA_CALLBACK& callbacks, HWND owner, HWND notify, cons
 Player::~Player() {
     if (source_) source_->SetAborted(true);
     // Stopping ends the streaming threads: no host callback runs after this.
-    if (control_) control_->Stop();
-    control_.Reset();
-    media_filter_.Reset();
-    video_.Reset();
-    audio_.Reset();
+    if (IMediaControl* control = graph_.control()) control->Stop();
     step_.Reset();
-    if (window_) {
-        window_->put_Visible(OAFALSE);
-        if (window_owned_) {
-            window_->put_Owner(0);
-            window_->put_MessageDrain(0);
-        }
-        window_.Reset();
-    }
+    graph_.Release();
     transform_.Reset();
-    graph_.Reset();
     source_.Reset();
 }
 
@@ -106,16 +75,16 @@ int Player::Command(int code, INT_PTR argument) {
     switch (code & 0xffff) {
         case BRENVIK_CMD_RUN:
             source_->Resume(uint32_t(argument));
-            control_->Run();
+            graph_.control()->Run();
             running_ = true;
             return 0;
         case BRENVIK_CMD_STOP:
             source_->SetAborted(true);
-            control_->Stop();
+            graph_.control()->Stop();
             running_ = false;
             return 0;
         case BRENVIK_CMD_PAUSE:
-            control_->Pause();
+            graph_.control()->Pause();
             running_ = false;
             return 0;
         case BRENVIK_CMD_JUMP:
@@ -124,10 +93,10 @@ int Player::Command(int code, INT_PTR argument) {
             source_->SetSpeed(int(argument));
             return 0;
         case BRENVIK_CMD_VOLUME:
-            if (audio_) audio_->put_Volume(long(argument));
+            if (IBasicAudio* audio = graph_.audio()) audio->put_Volume(long(argument));
             return 0;
         case BRENVIK_CMD_BALANCE:
-            if (audio_) audio_->put_Balance(long(argument));
+            if (IBasicAudio* audio = graph_.audio()) audio->put_Balance(long(argument));
             return 0;
         case BRENVIK_CMD_DISPLAY:
             transform_->SetMask(int(argument));
@@ -181,24 +150,11 @@ int Player::Snapshot(HANDLE file) {
     return transform_->Snapshot(file, running_, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
 }
 
-int Player::ResizeWindow(const RECT* rect) {
-    if (!window_ || !rect) return 0;
-    window_->put_Visible(OAFALSE);
-    if (FAILED(window_->SetWindowPosition(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)))
-        return 0;
-    window_->put_Visible(OATRUE);
-    return 1;
-}
+int Player::ResizeWindow(const RECT* rect) { return dshow::PlaceVideoWindow(graph_.window(), rect); }
 
-int Player::FullScreen(int on) {
-    if (!window_) return 0;
-    return window_->put_FullScreenMode(on ? OATRUE : OAFALSE) == S_OK ? 1 : 0;
-}
+int Player::FullScreen(int on) { return dshow::SetVideoFullScreen(graph_.window(), on); }
 
-int Player::HideWindow(int hide) {
-    if (!window_) return 0;
-    return window_->put_Visible(hide ? OAFALSE : OATRUE) == S_OK ? 1 : 0;
-}
+int Player::HideWindow(int hide) { return dshow::HideVideoWindow(graph_.window(), hide); }
 
 int Player::SeekToTime(uint32_t seconds) { return source_->SeekToTime(seconds) ? 1 : 0; }
 

@@ -9,6 +9,7 @@
 #include "media/brenvik/brenvik.h"
 #include "com/comptr.h"
 #include "media/common/decoder_api.h"
+#include "media/dshow/playergraph.h"
 
 namespace brenvik {
 
@@ -39,7 +40,7 @@ public:
     int SeekToTime(uint32_t seconds);
 
     // For hosts of the engine's classes (tests, tools): the graph.
-    IGraphBuilder* graph() const { return graph_.Get(); }
+    IGraphBuilder* graph() const { return graph_.graph(); }
     SourcePusher* source() const { return source_.Get(); }
     PictureTransform* transform() const { return transform_.Get(); }
 
@@ -50,18 +51,12 @@ private:
     int FrameStep();
     int Snapshot(HANDLE file);
 
-    com::ComPtr<IGraphBuilder> graph_;
-    com::ComPtr<IMediaControl> control_;
-    com::ComPtr<IMediaFilter> media_filter_;
-    com::ComPtr<IVideoWindow> window_;
-    com::ComPtr<IBasicAudio> audio_;
-    com::ComPtr<IBasicVideo> video_;
+    dshow::PlayerGraph graph_;
     com::ComPtr<IVideoFrameStep> step_;
     com::ComPtr<PictureTransform> transform_;
     com::ComPtr<SourcePusher> source_;
     int index_;
     bool can_step_ = false;
-    bool window_owned_ = false;
     bool running_ = false;
 };
 

@@ -50,7 +50,7 @@ FrameReader::Scan FrameReader::ScanForMagic(uint64_t* skipped) {
     return Scan::kNeedMore;
 }
 
-bool FrameReader::Resynchronise(uint64_t* skipped) {
+bool FrameReader::Resynchronise(uint64_t* skipped, uint64_t limit) {
     uint64_t s = 0;
     bool found = false;
     for (;;) {
@@ -58,7 +58,7 @@ bool FrameReader::Resynchronise(uint64_t* skipped) {
             found = true;
             break;
         }
-        if (Fill() == 0) break;
+        if (s >= limit || Fill() == 0) break;
     }
     if (skipped != nullptr) *skipped = s;
     return found;

@@ -62,8 +62,8 @@ public:
     // Scans the buffer and then the source for the magic; on success the buffer
     // starts with it and *skipped holds the bytes passed over. False when the
     // source ends first (the last three bytes stay buffered, *skipped counts
-    // the rest).
-    bool Resynchronise(uint64_t* skipped);
+    // the rest), or once `limit` bytes were passed over without one.
+    bool Resynchronise(uint64_t* skipped, uint64_t limit = UINT64_MAX);
     // Reads once from the source into the buffer's free room; returns the
     // bytes added (0: the source has nothing now, or the buffer is full).
     size_t Fill();

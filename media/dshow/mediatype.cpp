@@ -138,4 +138,12 @@ MediaType MakePcmAudioType(DWORD rate, WORD bits, WORD channels) {
     return t;
 }
 
+HRESULT CheckPcmAudioType(const AM_MEDIA_TYPE* mt, DWORD rate, WORD bits, WORD channels) {
+    if (!mt) return E_POINTER;
+    if (mt->majortype != MEDIATYPE_Audio || mt->subtype != MEDIASUBTYPE_PCM) return S_FALSE;
+    if (mt->formattype != FORMAT_WaveFormatEx || mt->cbFormat < sizeof(WAVEFORMATEX) || !mt->pbFormat) return S_FALSE;
+    const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat);
+    return (wf->nChannels == channels && wf->nSamplesPerSec == rate && wf->wBitsPerSample == bits) ? S_OK : S_FALSE;
+}
+
 }  // namespace dshow

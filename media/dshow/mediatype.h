@@ -51,5 +51,8 @@ private:
 MediaType MakeRgb32VideoType(int width, int height, ULONG sample_size = 0);
 // PCM audio in a WAVEFORMATEX.
 MediaType MakePcmAudioType(DWORD rate, WORD bits, WORD channels);
+// S_OK for PCM audio in a WAVEFORMATEX of that rate, size and channel count,
+// S_FALSE for any other type, E_POINTER for none.
+HRESULT CheckPcmAudioType(const AM_MEDIA_TYPE* mt, DWORD rate, WORD bits, WORD channels);
 
 }  // namespace dshow

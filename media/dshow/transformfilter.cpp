@@ -100,9 +100,12 @@ HRESULT TransformFilter::CopySample(IMediaSample* in, IMediaSample* out) {
     if (n < 0 || n > out->GetSize()) return E_FAIL;
     std::memcpy(dst, src, size_t(n));
     out->SetActualDataLength(n);
+    return CopySampleMarks(in, out);
+}
 
+HRESULT TransformFilter::CopySampleMarks(IMediaSample* in, IMediaSample* out) {
     REFERENCE_TIME start = 0, stop = 0;
-    hr = in->GetTime(&start, &stop);
+    HRESULT hr = in->GetTime(&start, &stop);
     if (hr == S_OK || hr == VFW_S_NO_STOP_TIME)
         out->SetTime(&start, hr == S_OK ? &stop : nullptr);
     else

@@ -63,6 +63,8 @@ public:
     // Copies data, times, marks and a changed media type of in into out;
     // fails when out is too small.
     static HRESULT CopySample(IMediaSample* in, IMediaSample* out);
+    // The same without the data: times, marks and a changed media type.
+    static HRESULT CopySampleMarks(IMediaSample* in, IMediaSample* out);
 
 protected:
     friend class TransformInputPin;

@@ -15,8 +15,13 @@ MosaicPlayer::MosaicPlayer(uint32_t mask, int tile_width, int tile_height, Decod
       picture_(tiles_.tile_bytes()) {}
 
 bool MosaicPlayer::Show(int channel, const uint8_t* frame, size_t length, uint8_t* mosaic, size_t mosaic_size) {
+    if (!Picture(channel, frame, length, picture_.data(), picture_.size())) return false;
+    return tiles_.Place(channel, picture_.data(), picture_.size(), mosaic, mosaic_size);
+}
+
+bool MosaicPlayer::Picture(int channel, const uint8_t* frame, size_t length, uint8_t* picture, size_t picture_size) {
     const int k = tiles_.TileOf(channel);
-    if (k < 0) return false;
+    if (k < 0 || picture_size < tiles_.tile_bytes()) return false;
     if (!tried_[size_t(k)]) {
         tried_[size_t(k)] = true;
         if (factory_) decoders_[size_t(k)] = factory_(tiles_.tile_width(), tiles_.tile_height());
@@ -24,11 +29,11 @@ bool MosaicPlayer::Show(int channel, const uint8_t* frame, size_t length, uint8_
     ChannelDecoder* d = decoders_[size_t(k)].get();
     const int w = tiles_.tile_width(), h = tiles_.tile_height();
     if (d != nullptr && d->Decode(frame, length, i420_.data())) {
-        media::YuvToRgb32(media::I420Planes(i420_.data(), w, h), w, -h, picture_.data(), picture_.size());
+        media::YuvToRgb32(media::I420Planes(i420_.data(), w, h), w, -h, picture, tiles_.tile_bytes());
     } else {
-        std::fill(picture_.begin(), picture_.end(), uint8_t(0));
+        std::fill(picture, picture + tiles_.tile_bytes(), uint8_t(0));
     }
-    return tiles_.Place(channel, picture_.data(), picture_.size(), mosaic, mosaic_size);
+    return true;
 }
 
 }  // namespace zentha

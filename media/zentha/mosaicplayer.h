@@ -32,6 +32,10 @@ public:
     // picture that does not decode shows black). False when the channel is
     // not shown and the mosaic stays as it was.
     bool Show(int channel, const uint8_t* frame, size_t length, uint8_t* mosaic, size_t mosaic_size);
+    // The decoding half of Show: the channel's tile picture, bottom-up RGB32,
+    // into picture (black when it does not decode). False, nothing written,
+    // when the channel is not shown or picture is smaller than a tile.
+    bool Picture(int channel, const uint8_t* frame, size_t length, uint8_t* picture, size_t picture_size);
 
     const TileMosaic& tiles() const { return tiles_; }
 

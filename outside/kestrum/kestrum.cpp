@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,10 +31,11 @@ struct Disk {
     Handle file;
     bool writable = false;
     DWORD sector_delay_ms = 0;  // a slow device, for tests that act in mid-read
+    bool files_fail = false;    // a device that lists its files but opens none
 };
 
 // Sectors read ahead of the caller: copies and playback read in order.
-constexpr uint32_t kReadAheadBytes = 256 * 1024;
+constexpr uint32_t kReadAheadBytes = 1024 * 1024;
 // Larger sectors than this are not read at all (no device has them).
 constexpr uint32_t kMaxSectorSize = 64 * 1024;
 
@@ -46,8 +48,27 @@ struct Stream {
     uint32_t cache_count = 0;  // whole sectors in the cache
 };
 
+// A copy takes the lock once a sector, and under wine even the slim
+// reader/writer lock's uncontended path costs a good part of a sector's
+// read. The lock is held for a sector's copy or one read ahead: a waiter
+// spins a little, then gives its time slice away.
+class SlimLock {
+public:
+    void lock() {
+        for (unsigned spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins) {
+            if (spins >= 64) SwitchToThread();
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
 // One lock for all: the main thread lists while a player's thread reads.
-std::mutex g_lock;
+SlimLock g_lock;
+// Set once a slowed disk was opened: until then reads skip looking for a delay.
+std::atomic<bool> g_any_delay{false};
 // Keyed by the disk record, the pointer callers hold.
 std::map<const void*, std::unique_ptr<Disk>> g_disks;
 std::map<uint32_t, Stream> g_streams;
@@ -85,16 +106,17 @@ bool ImagePath(int index, std::string* path) {
     return !path->empty();
 }
 
-// A fault switch for tests: the value "SectorDelayMs" (32-bit) under the
-// stand-in's key makes every sector read of a disk opened afterwards take
-// that long, as a slow device would.
-DWORD SectorDelayMs() {
+// Fault switches for tests: 32-bit values under the stand-in's key, read
+// when a disk is opened. "SectorDelayMs" makes every sector read take that
+// long, as a slow device would; "FileOpenFails" other than 0 makes every
+// BackupOpenFile give no stream.
+DWORD FaultValue(const char* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KESTRUM_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     DWORD value = 0, type = 0, size = sizeof value;
-    const LONG r = RegQueryValueExA(key, "SectorDelayMs", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
-    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? std::min<DWORD>(value, 1000) : 0;
+    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? value : 0;
 }
 
 bool ReadAt(HANDLE file, uint64_t offset, uint8_t* dst, DWORD n, DWORD* got) {
@@ -202,8 +224,10 @@ void* OpenDisk(int index) {
     };
     if (!backupimage::DecodeTables(read, &d->image, &error)) return nullptr;
     BuildRecords(d.get());
-    d->sector_delay_ms = SectorDelayMs();
-    std::lock_guard<std::mutex> g(g_lock);
+    d->sector_delay_ms = std::min<DWORD>(FaultValue("SectorDelayMs"), 1000);
+    d->files_fail = FaultValue("FileOpenFails") != 0;
+    if (d->sector_delay_ms) g_any_delay = true;
+    std::lock_guard<SlimLock> g(g_lock);
     Disk* raw = d.get();
     g_disks[raw->record.data()] = std::move(d);
     return raw->record.data();
@@ -220,29 +244,29 @@ KESTRUM_API void* __cdecl BackupOpenDisk(int index) {
 }
 
 KESTRUM_API void* __cdecl BackupGetSession(void* disk, int session) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     Disk* d = Find(disk);
     if (!d || session < 0 || size_t(session) >= d->sessions.size()) return nullptr;
     return d->sessions[size_t(session)].data();
 }
 
 KESTRUM_API void* __cdecl BackupGetFile(void* disk, int session, int file) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     Disk* d = Find(disk);
     if (!Entry(d, session, file)) return nullptr;
     return d->files[size_t(session)][size_t(file)].data();
 }
 
 KESTRUM_API void __cdecl BackupCloseDisk(void* disk) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     if (Disk* d = Find(disk)) EndDisk(d);
 }
 
 KESTRUM_API uint32_t __cdecl BackupOpenFile(void* disk, int session, int file) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     Disk* d = Find(disk);
     const backupimage::FileEntry* e = Entry(d, session, file);
-    if (!e) return 0;
+    if (!e || d->files_fail) return 0;
     Stream s;
     s.disk = d;
     s.first = e->first_sector;
@@ -256,14 +280,16 @@ KESTRUM_API uint32_t __cdecl BackupOpenFile(void* disk, int session, int file) {
 
 KESTRUM_API int __cdecl BackupReadSector(uint32_t stream, uint32_t sector, void* buffer, int count) {
     if (stream == 0 || count != 1 || !buffer) return 0;
-    DWORD delay = 0;
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        auto it = g_streams.find(stream);
-        if (it != g_streams.end()) delay = it->second.disk->sector_delay_ms;
+    if (g_any_delay) {
+        DWORD delay = 0;
+        {
+            std::lock_guard<SlimLock> g(g_lock);
+            auto it = g_streams.find(stream);
+            if (it != g_streams.end()) delay = it->second.disk->sector_delay_ms;
+        }
+        if (delay) Sleep(delay);  // outside the lock: the main thread keeps listing
     }
-    if (delay) Sleep(delay);  // outside the lock: the main thread keeps listing
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     auto it = g_streams.find(stream);
     if (it == g_streams.end()) return 0;
     Stream& s = it->second;
@@ -278,7 +304,7 @@ KESTRUM_API int __cdecl BackupReadSector(uint32_t stream, uint32_t sector, void*
 }
 
 KESTRUM_API int __cdecl BackupClearDisk(void* disk) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<SlimLock> g(g_lock);
     Disk* d = Find(disk);
     if (!d) return 0;
     bool cleared = false;

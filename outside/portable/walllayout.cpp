@@ -1,5 +1,7 @@
 #include "outside/portable/walllayout.h"
 
+#include <string>
+
 namespace wall {
 namespace {
 
@@ -29,6 +31,16 @@ int WallSizeForMode(int largestMode) {
         case kSplit9: return 9;
         default: return 0;
     }
+}
+
+int LimitWallSize(int size, const char* limitText) {
+    if (!limitText) return size;
+    const std::string limit(limitText);
+    int windows = 0;
+    if (limit == "1") windows = 1;
+    else if (limit == "4") windows = 4;
+    else if (limit == "9") windows = 9;
+    return windows != 0 && windows < size ? windows : size;
 }
 
 int StartupResultForSize(int windows) {

@@ -22,6 +22,11 @@ int WindowsOfMode(int mode);
 // 1, 4 or 9 (six needs the nine windows); 0 for an unknown mode.
 int WallSizeForMode(int largestMode);
 
+// The wall a machine with room for only `limitText` windows ("1", "4" or "9")
+// gets instead of `size`: the smaller of the two. A limit that is not one of
+// those texts (null or empty too) leaves the size as it is.
+int LimitWallSize(int size, const char* limitText);
+
 // The start-up result the client expects for a wall size: 1 for one window,
 // 2 for four, 3 for nine; 0 for any other size.
 int StartupResultForSize(int windows);

@@ -24,7 +24,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int /*reserved*/, int largestSplitMode) {
     if (!panel || !IsWindow(panel)) return 0;
-    int size = wall::WallSizeForMode(largestSplitMode);
+    // A machine's decoders may have room for fewer windows than asked for.
+    char limit[8] = {};
+    const DWORD n = GetEnvironmentVariableA("KX_WALL_WINDOWS", limit, sizeof limit);
+    int size = wall::LimitWallSize(wall::WallSizeForMode(largestSplitMode), n > 0 && n < sizeof limit ? limit : nullptr);
     if (size == 0 || yarrow::TheWall().Started()) return 0;
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;

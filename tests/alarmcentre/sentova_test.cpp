@@ -15,202 +15,11 @@
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
+#include "tests/alarmcentre/sentova_fixture.h"
 
 namespace {
 
-using namespace guidriver;
-using testsupport::Recsim;
-using Rows = std::vector<std::vector<std::string>>;
-
-constexpr UINT kTrayCallback = WM_APP + 0x110;
-constexpr int kWaitMs = 15000;
-enum MenuItem { kStart = 0, kShow = 1, kSettings = 2, kQuit = 3 };
-enum View { kExternal = 0, kRunLog = 1, kChannels = 2, kUsers = 3, kDisks = 4 };
-
-std::string English(const char* id) { return testsupport::EnglishText("Sentova", id); }
-using testsupport::CopyMatching;
-
-// "yyyy-mm-dd hh:nn:ss" at the start of s.
-bool IsStamp(const std::string& s, size_t at = 0) {
-    static const char shape[] = "dddd-dd-dd dd:dd:dd";
-    if (s.size() < at + 19) return false;
-    for (size_t i = 0; i < 19; ++i) {
-        const char c = s[at + i];
-        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[i]) return false;
-    }
-    return true;
-}
-
-// Receipt times, which this computer's clock gives, become "T".
-Rows Stamped(Rows rows) {
-    for (auto& r : rows)
-        if (!r.empty() && r[0].size() == 19 && IsStamp(r[0])) r[0] = "T";
-    return rows;
-}
-std::string StampedLines(const std::string& file) {
-    std::string out;
-    size_t at = 0;
-    while (at < file.size()) {
-        size_t end = file.find('\n', at);
-        end = end == std::string::npos ? file.size() : end + 1;
-        std::string line = file.substr(at, end - at);
-        if (IsStamp(line)) line = "T" + line.substr(19);
-        out += line;
-        at = end;
-    }
-    return out;
-}
-
-int FreeUdpPort() {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
-}
-
-// The edit boxes of a dialog from the top down.
-std::vector<HWND> EditsTopDown(HWND dialog) {
-    ChildQuery q;
-    q.cls = "Edit";
-    std::vector<HWND> edits = FindChildren(dialog, q);
-    std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
-    return edits;
-}
-
-ChildQuery Of(const char* cls, const char* text = "") {
-    ChildQuery q;
-    q.cls = cls;
-    q.text = text;
-    return q;
-}
-
-std::string SettingsXml(const std::string& port, const std::string& counts, const std::string& start) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings>\n\t<UDPPort>" + port + "</UDPPort>\n\t<ScrollCounts>" +
-           counts + "</ScrollCounts>\n\t<StartWhenRun>" + start + "</StartWhenRun>\n</settings>\n";
-}
-
-class Sentova : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WSADATA wsa;
-        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-        if (!Recsim::Present()) GTEST_SKIP() << "no simulator";
-        ASSERT_TRUE(folder_.Ok());
-        // A folder with a space: the log buttons must still open the right file.
-        dir_ = folder_.Path() + "alarm centre\\";
-        ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
-        const std::string bin = OwnFolder();
-        for (const char* f : {"Sentova.exe", "language.dll", "Alarm.wav"})
-            ASSERT_TRUE(CopyFileA((bin + f).c_str(), (dir_ + f).c_str(), FALSE)) << f;
-        ASSERT_TRUE(CreateDirectoryA((dir_ + "Languages").c_str(), nullptr));
-        ASSERT_TRUE(CopyMatching(bin + "Languages\\", "*.lng", dir_ + "Languages\\"));
-        ASSERT_TRUE(sim_.Start(""));
-        port_ = FreeUdpPort();
-    }
-    void TearDown() override {
-        if (proc_.Valid() && proc_.Running()) proc_.Kill();
-        WSACleanup();
-    }
-    void Settings(const std::string& xml) {
-        CreateDirectoryA((dir_ + "Sentova").c_str(), nullptr);
-        ASSERT_TRUE(testsupport::WriteFile(dir_ + "Sentova\\settings.xml", xml));
-    }
-    // Receiving from the start, on the test's port.
-    void StartReceiving(const std::string& counts = "5") {
-        ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), counts, "1")));
-        ASSERT_NO_FATAL_FAILURE(Start());
-    }
-    void Start() {
-        proc_ = Process::Start(dir_ + "Sentova.exe", "", dir_);
-        ASSERT_TRUE(proc_.Valid());
-        WindowQuery q;
-        q.cls = "TTrayIconWindow";
-        q.pid = proc_.Pid();
-        q.visibleOnly = false;
-        tray_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(tray_ != nullptr);
-        q.cls = "TFmAlarmInfo";
-        info_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(info_ != nullptr);
-        q.cls = "TFmMain";
-        main_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(main_ != nullptr);
-    }
-    // Sends one alarm command to Sentova's port and waits until it is out.
-    void Send(const std::string& command, int port = 0) {
-        // The destination goes before the fields: a text takes the rest of the line.
-        const size_t kind = command.find(' ');
-        const std::string to = " to=127.0.0.1:" + std::to_string(port ? port : port_);
-        const std::string reply = sim_.Control(
-            "alarm " + (kind == std::string::npos ? command + to : command.substr(0, kind) + to + command.substr(kind)));
-        ASSERT_EQ(reply.rfind("ok", 0), 0u) << command << ": " << reply;
-        const std::string id = testsupport::Field(reply, "id");
-        ASSERT_FALSE(sim_.Wait("alarm-done id=" + id, 60000).empty()) << command;
-    }
-    bool ChooseTray(int item, const std::function<bool()>& done) {
-        return ChooseFromPopupMenu(
-            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, item, done, 300);
-    }
-    void ShowInfo() {
-        ASSERT_TRUE(ChooseTray(kShow, [&] { return IsShown(info_); }));
-    }
-    // The recorder list is the one list view inside a group box.
-    HWND RecorderList() {
-        for (HWND v : FindChildren(info_, Of("SysListView32")))
-            if (ClassOf(GetParent(v)) == "Button") return v;
-        return nullptr;
-    }
-    // The list view of the recorder's panel that shows.
-    HWND ShownView() {
-        const HWND list = RecorderList();
-        for (HWND v : FindChildren(info_, Of("SysListView32")))
-            if (v != list && IsShown(v)) return v;
-        return nullptr;
-    }
-    // Chooses a view from the window's view menu, as the operator does.
-    HWND ChooseView(int view) {
-        const HWND button = FindChild(info_, Of("Button", "..."));
-        const std::string title = English(("ID_ALARMINFO_LP" + std::to_string(view + 1)).c_str());
-        const HWND label = FindChild(info_, Of("Static", English("ID_ALARMINFO_LABELSTATE").c_str()));
-        (void)label;
-        const bool ok = ChooseFromPopupMenu(
-            proc_.Pid(), [&] { ClickAsync(button); }, view,
-            [&] { return ShownView() && !FindChildren(info_, Of("Static", title.c_str())).empty(); }, 300);
-        return ok ? ShownView() : nullptr;
-    }
-    Rows WaitRows(HWND view, size_t count) {
-        Rows rows;
-        WaitUntil([&] { return (rows = ListViewRows(view)).size() >= count; }, kWaitMs);
-        return rows;
-    }
-    std::string Log(const std::string& name) {
-        std::string bytes;
-        testsupport::ReadFile(dir_ + "Sentova\\" + name, bytes);
-        return bytes;
-    }
-    std::string WaitLog(const std::string& name, size_t lines, int timeoutMs = kWaitMs) {
-        std::string bytes;
-        WaitUntil([&] {
-            bytes = Log(name);
-            size_t n = 0;
-            for (char c : bytes) n += c == '\n';
-            return n >= lines;
-        }, timeoutMs);
-        return bytes;
-    }
-
-    testsupport::TempFolder folder_{"kx-sentova"};
-    std::string dir_;
-    Recsim sim_;
-    int port_ = 0;
-    Process proc_;
-    HWND tray_ = nullptr, main_ = nullptr, info_ = nullptr;
-};
+using namespace sentovatest;
 
 TEST_F(Sentova, WithoutSettingsItWritesTheDefaultFileAndWaitsForStart) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -315,14 +124,10 @@ TEST_F(Sentova, UserListingRestartsWhenItsCounterGoesBackSharedByRecorders) {
     EXPECT_EQ(rows[0][0], "4");
     EXPECT_EQ(rows[0][1], "1.1.1.4");
 }
-// "产生告警" and "告警消失" in GB2312, as the program writes them after a name.
-const std::string kRaised = "\xB2\xFA\xC9\xFA\xB8\xE6\xBE\xAF";
-const std::string kCleared = "\xB8\xE6\xBE\xAF\xCF\xFB\xCA\xA7";
-
 TEST_F(Sentova, ExternalInputsShowTheirChangesByTheirConfiguredNames) {
     // Keys are "通道" in GB2312 and the input number; the file is read with
     // the ANSI API, as it is written.
-    const std::string key = "\xCD\xA8\xB5\xC0";
+    const std::string& key = kInputKey;
     ASSERT_TRUE(testsupport::WriteFile(dir_ + "AlarmConfig.ini",
                                        "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "3=*\r\n" + key +
                                            "4=Gate\r\n" + key + "5=X-\r\n[DVR IP=127.0.0.2]\r\n" + key + "2=Other\r\n"));
@@ -478,13 +283,21 @@ TEST_F(Sentova, AHeldPortIsToldAndTheNextStartTriesAgain) {
 
 TEST_F(Sentova, ASecondCopyStartingToReceiveShowsTheBindTextAndEnds) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
-    Process second = Process::Start(dir_ + "Sentova.exe", "", dir_);
-    ASSERT_TRUE(second.Valid());
-    MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(second.Pid(), box, kWaitMs));
-    EXPECT_EQ(box.text, kBindText);
-    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
-    EXPECT_TRUE(second.WaitExit(kWaitMs));
+    // The copy ends before its message loop, with its forms made: it must
+    // free them and end cleanly every time, not only when the freed memory
+    // happens to hold what it held.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Process second = Process::Start(dir_ + "Sentova.exe", "", dir_);
+        ASSERT_TRUE(second.Valid());
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(second.Pid(), box, kWaitMs));
+        EXPECT_EQ(box.text, kBindText);
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        DWORD code = 1;
+        ASSERT_TRUE(second.WaitExit(kWaitMs, &code));
+        EXPECT_EQ(code, 0u);
+    }
     ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=first"));
     EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tfirst\r\n");
 }
@@ -692,31 +505,6 @@ TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
     }, kWaitMs));
 }
 
-// The platform's tray window, where the icon's picture shows.
-BOOL CALLBACK IsTray(HWND w, LPARAM l) {
-    char cls[64] = "", title[64] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    GetWindowTextA(w, title, sizeof title);
-    if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
-        *reinterpret_cast<HWND*>(l) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool TrayShows(uint32_t colour) {
-    HWND tray = nullptr;
-    EnumWindows(&IsTray, reinterpret_cast<LPARAM>(&tray));
-    if (!tray) return false;
-    const testsupport::Image img = testsupport::CaptureWindow(tray);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (testsupport::Near(img.At(x, y), colour, 16)) return true;
-    return false;
-}
-
-constexpr uint32_t kNormal = 0x00A000, kFrameRed = 0xFF0000, kFrameYellow = 0xFFFF00, kFrameBlue = 0x0000FF;
-
 TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
     ASSERT_TRUE(WaitUntil([] { return TrayShows(kNormal); }, kWaitMs)) << "the normal picture";
@@ -754,7 +542,7 @@ TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {
 }
 
 TEST_F(Sentova, GbRunLogTextsShowAsTheyCameOutsideBig5AndTheLogKeepsTheirBytes) {
-    const std::string key = "\xCD\xA8\xB5\xC0";
+    const std::string& key = kInputKey;
     ASSERT_TRUE(testsupport::WriteFile(dir_ + "AlarmConfig.ini",
                                        "[DVR IP=127.0.0.1]\r\n" + key + "1=Door*\r\n" + key + "2=X-\r\n"));
     // 告警 in GB2312. The lanes' code page is not 950: the text shows as it came.

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "com/comptr.h"
 #include "tests/control/quillon_pe.h"
 #include "tests/control/stream_files.h"
 #include "tests/control/testsite.h"
@@ -18,6 +19,7 @@
 #include "tests/support/files.h"
 #include "tests/support/hresult.h"
 #include "tests/support/wait.h"
+#include "tests/driver/guidriver.h"
 
 using namespace quillon_test;
 
@@ -360,12 +362,8 @@ TEST_F(ControlTest, ThePropertyPageShowsItsTextAndChangesNothing) {
     const GUID kPage = {0xba29d3ee, 0x681a, 0x4fb4, {0x95, 0xbc, 0x9f, 0xbf, 0xe0, 0x77, 0xd2, 0x0d}};
     ASSERT_TRUE(IsEqualGUID(page_id, kPage));
 
-    HMODULE module = GetModuleHandleW(L"Quillon.ocx");
-    ASSERT_NE(module, nullptr);
-    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     com::ComPtr<IClassFactory> factory;
-    ASSERT_HR(S_OK, get(kPage, IID_IClassFactory, factory.PutVoid()));
+    ASSERT_HR(S_OK, ClassObject(kPage, IID_IClassFactory, factory.PutVoid()));
     com::ComPtr<IPropertyPage> page;
     ASSERT_HR(S_OK, factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()));
     PROPPAGEINFO info{};
@@ -387,6 +385,65 @@ TEST_F(ControlTest, ThePropertyPageShowsItsTextAndChangesNothing) {
     com::ComPtr<IPersistStreamInit> persist;
     ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()));
     EXPECT_HR(S_FALSE, persist->IsDirty());  // no property changed
+}
+
+// Cancels the first dialog of this process that shows; false when none did.
+bool CancelDialog() {
+    HWND dialog = nullptr;
+    testsupport::WaitUntil([&] {
+        guidriver::WindowQuery q;
+        q.cls = "#32770";
+        q.pid = GetCurrentProcessId();
+        for (HWND w : guidriver::FindTopWindows(q))
+            if (GetDlgItem(w, IDCANCEL) != nullptr) dialog = w;
+        return dialog != nullptr;
+    }, 10000);
+    if (dialog == nullptr) return false;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return guidriver::WaitForWindowGone(dialog, 10000);
+}
+
+TEST_F(ControlTest, TheFileAndFolderDialogsGiveTheChoiceOrNothing) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    testsupport::TempFolder dir{"quillon"};
+    const std::string first = "20260101-120000-01000001.mp4", second = "20260101-120001-01000001.mp4";
+    for (int n : {0, 1})
+        ASSERT_TRUE(CopyFileW(Clip(n).c_str(), (dir.WPath() + Clip(n).substr(Streams().size())).c_str(), FALSE));
+    // The open dialog starts in the current folder.
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.WPath().c_str()));
+    const std::wstring folder = dir.WPath();
+    auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::wstring want;
+    };
+    const Case cases[] = {
+        {"one file: its path", first, folder + wide(first)},
+        {"two files: their paths joined by *", "\"" + second + "\" \"" + first + "\"",
+         folder + wide(second) + L"*" + folder + wide(first)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool answered = false;
+        std::thread chooser([&] { answered = guidriver::AnswerFileDialog(GetCurrentProcessId(), c.typed, 10000); });
+        const std::wstring got = host.CallText(kGetFile);
+        chooser.join();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(lstrcmpiW(got.c_str(), c.want.c_str()), 0) << std::string(got.begin(), got.end());
+    }
+    for (DISPID method : {kGetFile, kGetPath}) {
+        SCOPED_TRACE(method);
+        bool cancelled = false;
+        std::thread canceller([&] { cancelled = CancelDialog(); });
+        EXPECT_EQ(host.CallText(method), L"") << "cancelled";
+        canceller.join();
+        EXPECT_TRUE(cancelled);
+    }
+    SetCurrentDirectoryW(before);
 }
 
 TEST_F(ControlTest, TheAboutBoxShowsAndClosesWithOk) {

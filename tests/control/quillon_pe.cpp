@@ -1,6 +1,44 @@
 #include "tests/control/quillon_pe.h"
 
+#include <cstdio>
+#include <memory>
+
 namespace quillon_test {
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE h) const {
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+constexpr DWORD kProgramMs = 60000;
+
+// The exit code of a program that ended within the time, else -1 (ended by force).
+int WaitForExit(HANDLE process, DWORD ms) {
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(process, ms) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process, &code);
+    } else {
+        TerminateProcess(process, DWORD(-1));
+        WaitForSingleObject(process, kProgramMs);
+    }
+    return int(code);
+}
+
+// What the pipe holds now, without waiting for more.
+void TakeAvailable(HANDLE pipe, std::string& text) {
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!ReadFile(pipe, &chunk[0], available, &got, nullptr) || got == 0) return;
+        text.append(chunk, 0, got);
+    }
+}
+
+}  // namespace
 
 std::wstring BinFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -13,38 +51,55 @@ std::wstring ControlPath() { return BinFolder() + L"Quillon.ocx"; }
 
 int RunProgram(const std::wstring& command, std::string* out) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    if (!CreatePipe(&read, &write, &sa, 0)) return -1;
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return -1;
+    Handle read(read_end), write(write_end);
+    SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = write;
-    si.hStdError = write;
+    si.hStdOutput = write.get();
+    si.hStdError = write.get();
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     std::wstring line = command;
     const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(write);
-    if (!started) {
-        CloseHandle(read);
-        return -1;
-    }
+    write.reset();
+    if (!started) return -1;
+    Handle process(pi.hProcess), thread(pi.hThread);
+    // Whatever the program starts may inherit the pipe and keep it open (a
+    // fresh wine prefix starts its services so): read until the program
+    // itself ends, not until the pipe closes.
     std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    CloseHandle(read);
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const ULONGLONG deadline = GetTickCount64() + kProgramMs;
+    while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT && GetTickCount64() < deadline)
+        TakeAvailable(read.get(), text);
+    const int code = WaitForExit(process.get(), 0);
+    TakeAvailable(read.get(), text);
     if (out) *out = text;
-    return int(code);
+    return code;
 }
 
 int Regsvr32(const std::wstring& options) {
-    return RunProgram(L"regsvr32.exe " + options + L" \"" + ControlPath() + L"\"");
+    // No handle is inherited: regsvr32 says nothing with /s, and the services
+    // a fresh prefix starts beside it should hold nothing of this test.
+    // A start that fails is tried again: wine, on a loaded machine, has been
+    // seen to refuse a process now and then, and that says nothing of the control.
+    std::wstring line = L"regsvr32.exe " + options + L" \"" + ControlPath() + L"\"";
+    for (int attempt = 1;; ++attempt) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::wstring command = line;
+        if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            Handle process(pi.hProcess), thread(pi.hThread);
+            return WaitForExit(process.get(), kProgramMs);
+        }
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "regsvr32 did not start (attempt %d): error %lu\n", attempt, error);
+        if (attempt == 5) return -1;
+        Sleep(500);
+    }
 }
 
 }  // namespace quillon_test

@@ -1,16 +1,34 @@
 #include "tests/control/testsite.h"
 
-#include <vector>
+#include <exception>
 
+#include "com/comptr.h"
 #include "tests/control/quillon_pe.h"
+#include "ui/olecontainer.h"
+#include "ui/ui.h"
 
 namespace quillon_test {
 namespace {
 const GUID kControlClsid = {0xa71093b6, 0x3fbe, 0x41d4, {0x95, 0x27, 0x93, 0x6a, 0xa6, 0xfb, 0xcb, 0x89}};
 const GUID kEventsId = {0x8bd806c3, 0x4216, 0x43f1, {0xa0, 0x91, 0xa4, 0x37, 0x49, 0xd8, 0x20, 0x8a}};
+constexpr DISPID kGetState = 19;
+constexpr DISPID kPlayOver = 1;
 
-LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+long LongOf(VARIANT& r) {
+    const long value = V_VT(&r) == VT_I4 ? V_I4(&r) : -9999;
+    VariantClear(&r);
+    return value;
+}
 }  // namespace
+
+HRESULT ClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    static HMODULE module = LoadLibraryW(ControlPath().c_str());
+    if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (get == nullptr) return E_FAIL;
+    return get(clsid, iid, out);
+}
 
 void Pump() {
     MSG msg;
@@ -21,13 +39,8 @@ void Pump() {
 }
 
 HRESULT CreateControl(REFIID iid, void** out) {
-    static HMODULE module = LoadLibraryW(ControlPath().c_str());
-    if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
-    if (get == nullptr) return E_FAIL;
     com::ComPtr<IClassFactory> factory;
-    HRESULT hr = get(kControlClsid, IID_IClassFactory, factory.PutVoid());
+    const HRESULT hr = ClassObject(kControlClsid, IID_IClassFactory, factory.PutVoid());
     if (FAILED(hr)) return hr;
     return factory->CreateInstance(nullptr, iid, out);
 }
@@ -39,114 +52,56 @@ VARIANT Text(const std::wstring& text) {
     V_BSTR(&v) = SysAllocString(text.c_str());
     return v;
 }
-VARIANT Long(long value) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = value;
-    return v;
-}
-VARIANT Short(short value) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I2;
-    V_I2(&v) = value;
-    return v;
-}
-
-STDMETHODIMP EventCounter::QueryInterface(REFIID iid, void** out) {
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kEventsId) {
-        *out = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP EventCounter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    ++fired[id];
-    if (id == 1 && control) {
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        VARIANT r;
-        VariantInit(&r);
-        control->Invoke(19, IID_NULL, 0, DISPATCH_METHOD, &none, &r, nullptr, nullptr);
-        state_at_play_over = V_I4(&r);
-    }
-    return S_OK;
-}
+VARIANT Long(long value) { return TOleControl::Arg(value); }
+VARIANT Short(short value) { return TOleControl::ArgShort(value); }
 
 Hosted::Hosted(int x, int y, int width, int height) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = FrameProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QuillonTestFrame";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    RegisterClassW(&wc);
-    frame_ = CreateWindowExW(0, L"QuillonTestFrame", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width,
-                             height, nullptr, nullptr, wc.hInstance, nullptr);
-    rect_ = {0, 0, width, height};
-    if (FAILED(CreateControl(IID_IOleObject, object_.PutVoid()))) return;
-    object_->SetClientSite(this);
-    com::ComPtr<IPersistStreamInit> persist;
-    if (SUCCEEDED(object_->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()))) persist->InitNew();
-    object_->QueryInterface(IID_IDispatch, dispatch_.PutVoid());
-    events.control = dispatch_.Get();
-    com::ComPtr<IConnectionPointContainer> points;
-    if (SUCCEEDED(object_->QueryInterface(IID_IConnectionPointContainer, points.PutVoid())) &&
-        SUCCEEDED(points->FindConnectionPoint(kEventsId, point_.Put())))
-        point_->Advise(static_cast<IDispatch*>(&events), &cookie_);
-    if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, frame_, &rect_))) return;
-    com::ComPtr<IOleInPlaceObject> in_place;
-    if (SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject, in_place.PutVoid())))
-        in_place->GetWindow(&control_window_);
+    com::ComPtr<IUnknown> factory;
+    if (SUCCEEDED(ClassObject(kControlClsid, IID_IUnknown, factory.PutVoid())))
+        CoRegisterClassObject(kControlClsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &class_cookie_);
+    form_ = std::make_unique<TForm>(nullptr, "QuillonTestFrame");
+    form_->SetBorderStyle(bsNone);
+    form_->SetColor(clBlack);
+    form_->SetBounds(x, y, width, height);
+    try {
+        control_ = new TOleControl(form_.get(), kControlClsid, kEventsId);
+    } catch (const std::exception&) {
+        return;
+    }
+    control_->OnEvent = [this](DISPID id, DISPPARAMS*) {
+        ++events.fired[id];
+        if (id == kPlayOver) events.state_at_play_over = CallLong(kGetState);
+    };
+    control_->SetParent(form_.get());
+    control_->SetBounds(0, 0, width, height);
+    form_->Show();
     Pump();
 }
 
 Hosted::~Hosted() {
-    if (point_) point_->Unadvise(cookie_);
-    point_ = nullptr;
-    if (object_) {
-        object_->Close(OLECLOSE_NOSAVE);
-        object_->SetClientSite(nullptr);
-    }
-    events.control = nullptr;
-    dispatch_ = nullptr;
-    object_ = nullptr;
-    if (frame_) DestroyWindow(frame_);
+    form_.reset();
+    if (class_cookie_ != 0) CoRevokeClassObject(class_cookie_);
     Pump();
 }
 
-STDMETHODIMP Hosted::QueryInterface(REFIID iid, void** out) {
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-        *out = static_cast<IOleClientSite*>(this);
-        return S_OK;
-    }
-    if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-        *out = static_cast<IOleInPlaceSite*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
+HWND Hosted::window() const { return control_ ? control_->ControlWindow() : nullptr; }
+HWND Hosted::frame() const { return form_->Handle(); }
+IDispatch* Hosted::dispatch() const { return control_ ? control_->ControlDispatch() : nullptr; }
 
 VARIANT Hosted::Call(DISPID id, std::initializer_list<VARIANT> args, HRESULT* hr) {
-    std::vector<VARIANT> reversed(args.begin(), args.end());
-    std::vector<VARIANT> in(reversed.rbegin(), reversed.rend());
-    DISPPARAMS params{in.empty() ? nullptr : in.data(), nullptr, UINT(in.size()), 0};
-    VARIANT result;
-    VariantInit(&result);
-    const HRESULT r = dispatch_ ? dispatch_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr)
-                                : E_FAIL;
-    if (hr) *hr = r;
-    for (VARIANT& v : in) VariantClear(&v);
-    return result;
+    if (control_ == nullptr) {
+        if (hr) *hr = E_FAIL;
+        for (VARIANT v : args) VariantClear(&v);
+        VARIANT empty;
+        VariantInit(&empty);
+        return empty;
+    }
+    return control_->InvokeMethod(id, args, hr);
 }
 
 long Hosted::CallLong(DISPID id, std::initializer_list<VARIANT> args) {
     VARIANT r = Call(id, args);
-    const long value = V_VT(&r) == VT_I4 ? V_I4(&r) : -9999;
-    VariantClear(&r);
-    return value;
+    return LongOf(r);
 }
 
 std::wstring Hosted::CallText(DISPID id, std::initializer_list<VARIANT> args) {

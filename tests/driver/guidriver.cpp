@@ -381,7 +381,10 @@ bool ClickListBoxItem(HWND lb, int index, bool control) {
     }
     PostMessageA(GetParent(lb), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(lb), LBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(lb));
-    return Sync(lb);
+    // The owner answers the notice (a converter resets its counters on it):
+    // a sent message can overtake it, so the notice itself must be taken
+    // before the next input, as an operator's click is.
+    return WaitForPostedTaken(GetAncestor(lb, GA_ROOT));
   }
   int x = 0, y = 0;
   if (!ListBoxItemPoint(lb, index, &x, &y)) return false;
@@ -438,7 +441,8 @@ bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs) {
   if (!h) return false;
   box = MessageBoxInfo{};
   box.hwnd = h;
-  box.title = GetText(h);
+  // A box just created may not carry its caption yet.
+  testsupport::WaitUntil([&] { return !(box.title = GetText(h)).empty(); }, 5000);
   for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     std::string cls = ClassOf(c);
     if (lstrcmpiA(cls.c_str(), "Button") == 0) {
@@ -515,6 +519,23 @@ int TimerState(HWND form, const std::string& name, int timeoutMs) {
                                             SMTO_NORMAL | SMTO_ABORTIFHUNG, static_cast<UINT>(timeoutMs), &r) != 0;
   GlobalDeleteAtom(atom);
   return answered ? static_cast<int>(r) : 0;
+}
+
+bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs) {
+  DWORD_PTR r = 0;
+  if (!SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskPopupItem, position, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                           static_cast<UINT>(timeoutMs), &r) ||
+      r == 0)
+    return false;
+  const ATOM atom = static_cast<ATOM>(r);
+  char name[256] = {};
+  const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+  GlobalDeleteAtom(atom);
+  if (n < 3 || name[2] != ':') return false;
+  item->enabled = name[0] == 'e';
+  item->checked = name[1] == 'c';
+  item->caption.assign(name + 3, n - 3);
+  return true;
 }
 
 HWND UiFormOf(DWORD pid) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/capture.h"
@@ -115,7 +116,8 @@ int ComboCount(HWND cb);
 std::string ComboItem(HWND cb, int index);
 // List boxes: the item texts; a click on an item as the mouse gives it
 // (with Ctrl held: the item added to or taken from a multiple selection,
-// and the owner told as after a click).
+// and the owner told as after a click; it returns once a form of the ui
+// layer has taken that notice).
 std::vector<std::string> ListBoxItems(HWND lb);
 bool ClickListBoxItem(HWND lb, int index, bool control = false);
 bool DoubleClickListBoxItem(HWND lb, int index);
@@ -136,6 +138,7 @@ struct TreeItem {
   std::string text;
   std::vector<TreeItem> children;
   int image = -1;   // the item's image index
+  bool bold = false;
 };
 std::vector<TreeItem> TreeItems(HWND tv);
 // Selects the item at the path of texts from a root ({"root", "child"}).
@@ -150,7 +153,8 @@ std::string StatusBarText(HWND bar, int part);
 // ---- tool bars of the other process: buttons by their command
 bool ToolBarButtonRect(HWND tb, int command, RECT& rect);   // client coordinates
 bool ToolBarButtonEnabled(HWND tb, int command);
-bool ClickToolBarButton(HWND tb, int command);              // at the button's centre
+bool ClickToolBarButton(HWND tb, int command);              // at the button's centre; true once the form took it
+std::string ToolBarButtonHint(HWND tb, int command);         // its tip's text; empty when none
 
 // ---- status bars and list view headers of the other process
 std::vector<std::string> StatusBarTexts(HWND sb);   // every pane's text
@@ -172,6 +176,14 @@ struct UiState {
 UiState QueryUiState(HWND form, int timeoutMs = 5000);
 // The program's timer of that design name: 0 none (or no answer), 1 stopped, 2 running.
 int TimerState(HWND form, const std::string& name, int timeoutMs = 5000);
+// An item of the popup menu the program tracks now, as its ui layer tells it.
+struct PopupItem {
+  std::string caption;
+  bool enabled = false;
+  bool checked = false;
+};
+// False when no popup menu is tracked or it has no item at that position.
+bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
 // A visible top-level window of the process that answers; null when none does.
 HWND UiFormOf(DWORD pid);
 bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);
@@ -233,5 +245,16 @@ bool SaveScreenshot(const std::string& path);
 // A window paints some time after its state changed: waits until the pixel
 // at a client point shows the colour.
 bool WaitForClientPixel(HWND w, int x, int y, uint32_t rgb, int timeoutMs = 10000);
+
+// ---- string grids of the ui layer (ui/stringgrid.h), asked cell by cell
+
+int GridRowCount(HWND grid);
+std::string GridCell(HWND grid, int col, int row);
+// The edited cell (col, row), or (-1, -1) when no editor shows.
+std::pair<int, int> GridEditedCell(HWND grid);
+// A click at the cell's centre, taken by the program when this returns true.
+bool ClickGridCell(HWND grid, int col, int row);
+// The grid's in-place editor, null before it was first shown.
+HWND GridEditor(HWND grid);
 
 }  // namespace guidriver

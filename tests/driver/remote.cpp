@@ -99,6 +99,7 @@ std::vector<TreeItem> Level(HWND tv, RemoteBuffer& buf, HTREEITEM first) {
     TreeItem t;
     t.text = TreeText(tv, buf, i);
     t.image = TreeImage(tv, buf, i);
+    t.bold = (Send(tv, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(i), TVIS_BOLD) & TVIS_BOLD) != 0;
     t.children = Level(tv, buf, Next(tv, i, TVGN_CHILD));
     out.push_back(std::move(t));
   }
@@ -200,30 +201,50 @@ std::string SelectedTreeItem(HWND tv) {
   return buf.Ok() ? TreeText(tv, buf, sel) : std::string();
 }
 
+namespace {
+
+// The text of the first tool of a tooltip control that `match` accepts.
+bool ToolText(HWND tip, const std::function<bool(const TTTOOLINFOA&)>& match, std::string* text) {
+  RemoteBuffer buf(tip, kText + kTextMax);
+  if (!buf.Ok()) return false;
+  const int n = static_cast<int>(Send(tip, TTM_GETTOOLCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    TTTOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    buf.Write(0, &ti, sizeof ti);
+    if (!Send(tip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.At(0)))) continue;
+    buf.Read(0, &ti, sizeof ti);
+    if (!match(ti)) continue;
+    ti.lpszText = buf.At(kText);
+    buf.Write(0, &ti, sizeof ti);
+    char zero = 0;
+    buf.Write(kText, &zero, 1);
+    Send(tip, TTM_GETTEXTA, kTextMax, reinterpret_cast<LPARAM>(buf.At(0)));
+    *text = buf.ReadString(kText, kTextMax);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ToolBarButtonHint(HWND tb, int command) {
+  HWND tip = reinterpret_cast<HWND>(Send(tb, TB_GETTOOLTIPS, 0, 0));
+  std::string text;
+  auto button = [&](const TTTOOLINFOA& ti) { return ti.hwnd == tb && ti.uId == static_cast<UINT_PTR>(command); };
+  if (tip) ToolText(tip, button, &text);
+  return text;
+}
+
 std::string HintOf(HWND control) {
   WindowQuery q;
   q.cls = TOOLTIPS_CLASSA;
   q.pid = ProcessOf(control);
   q.visibleOnly = false;
-  for (HWND tip : FindTopWindows(q)) {
-    RemoteBuffer buf(tip, kText + kTextMax);
-    if (!buf.Ok()) continue;
-    int n = static_cast<int>(Send(tip, TTM_GETTOOLCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      TTTOOLINFOA ti{};
-      ti.cbSize = TTTOOLINFOA_V2_SIZE;
-      buf.Write(0, &ti, sizeof ti);
-      if (!Send(tip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.At(0)))) continue;
-      buf.Read(0, &ti, sizeof ti);
-      if (ti.uId != reinterpret_cast<UINT_PTR>(control)) continue;
-      ti.lpszText = buf.At(kText);
-      buf.Write(0, &ti, sizeof ti);
-      char zero = 0;
-      buf.Write(kText, &zero, 1);
-      Send(tip, TTM_GETTEXTA, kTextMax, reinterpret_cast<LPARAM>(buf.At(0)));
-      return buf.ReadString(kText, kTextMax);
-    }
-  }
+  std::string text;
+  for (HWND tip : FindTopWindows(q))
+    if (ToolText(tip, [&](const TTTOOLINFOA& ti) { return ti.uId == reinterpret_cast<UINT_PTR>(control); }, &text))
+      return text;
   return {};
 }
 
@@ -259,8 +280,17 @@ bool ToolBarButtonEnabled(HWND tb, int command) {
 bool ClickToolBarButton(HWND tb, int command) {
   RECT r;
   if (!ToolBarButtonRect(tb, command, r)) return false;
-  MouseClick(tb, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  return true;
+  // The pointer is put on the button first, as an operator's is: the bar
+  // takes the mouse on the press, and the real pointer's moves reach it
+  // until the release.
+  POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(tb, &screen);
+  SetCursorPos(screen.x, screen.y);
+  MouseClick(tb, at.x, at.y);
+  // Returns once the form has taken the click (and run its command, or
+  // entered the dialog the command opens).
+  return WaitForPostedTaken(GetAncestor(tb, GA_ROOT));
 }
 
 }  // namespace guidriver

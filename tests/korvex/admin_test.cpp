@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,15 @@ const int kRowLevel[kMenuRows] = {
     1,  // recorder log
     1,  // recorder information
 };
+
+// The simulator's time stamp of a log line ("N t=S.mmm ..."), in ms; -1 without one.
+long LogStampMs(const std::string& line) {
+  const size_t t = line.find(" t=");
+  if (t == std::string::npos) return -1;
+  const size_t dot = line.find('.', t);
+  if (dot == std::string::npos) return -1;
+  return std::atol(line.c_str() + t + 3) * 1000 + std::atol(line.c_str() + dot + 1);
+}
 
 class korvex_Admin : public KorvexSession {
  protected:
@@ -353,13 +363,21 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
     ASSERT_NO_FATAL_FAILURE(LogIn("333333"));
     ASSERT_EQ(rec_.Control(std::string("fault ") + fault + " cmd=0x1000"), "ok");
     const int mark = rec_.Mark();
-    const DWORD start = GetTickCount();
     ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
     ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M10", "OK", kWaitMs + 10000));
-    EXPECT_LT(GetTickCount() - start, 15000u) << "the fetch waited too long";
     EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
     EXPECT_EQ(WaitForForm("TSystemConfig", 0), nullptr);
-    EXPECT_NE(rec_.Wait("disconnect", kWaitMs, mark), "");
+    const std::string asked = rec_.Wait("rx cmd=0x1000", kWaitMs, mark);
+    const std::string ended = rec_.Wait("disconnect", kWaitMs, mark);
+    ASSERT_NE(asked, "") << "no fetch";
+    ASSERT_NE(ended, "");
+    // A silent recorder: Korvex gives up and drops the connection at once,
+    // before its box. From the request to the drop, on the recorder's own
+    // clock, is the fetch's wait alone, however slowly menus and boxes come.
+    // (The other faults answer at once; their connection ends at the box's OK.)
+    if (std::string(fault) == "admin.silent") {
+      EXPECT_LT(LogStampMs(ended) - LogStampMs(asked), 15000) << "the fetch waited too long";
+    }
   }
 
   ASSERT_NO_FATAL_FAILURE(LogIn("333333"));

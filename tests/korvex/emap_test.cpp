@@ -20,7 +20,7 @@ using korvextest::ProgramFolder;
 namespace {
 
 constexpr int kWaitMs = 15000;
-constexpr int kMapSetItem = 3;   // in the settings submenu
+constexpr int kMapSetItem = 3;  // in the settings submenu
 
 const char kHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -50,26 +50,8 @@ class korvex_EMap : public ::testing::Test {
   void StartAndOpen() {
     main_ = korvextest::StartWithBook(folder_, kHead, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
-    WindowQuery menus;
-    menus.cls = "#32768";
-    menus.pid = app_.Pid();
-    ASSERT_TRUE(korvextest::ChooseLocalSetting(main_, app_.Pid(), 0,
-                                               [&] { return FindTopWindows(menus).size() >= 2; }))
-        << "the settings submenu did not open";
-    std::vector<HWND> open = FindTopWindows(menus);
-    ASSERT_FALSE(open.empty());
-    for (int i = 0; i < kMapSetItem; ++i) {
-      PostMessageA(open.front(), WM_KEYDOWN, VK_DOWN, 0);
-      PostMessageA(open.front(), WM_KEYUP, VK_DOWN, 0xC0000001);
-    }
-    PostMessageA(open.front(), WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageA(open.front(), WM_KEYUP, VK_RETURN, 0xC0000001);
-    WindowQuery q;
-    q.cls = "TFormMapSetting";
-    q.pid = app_.Pid();
-    settings_ = WaitForWindow(q, kWaitMs);
+    settings_ = korvextest::OpenSettingsItem(main_, app_.Pid(), kMapSetItem, "TFormMapSetting");
     ASSERT_NE(settings_, nullptr) << "the e-map settings did not open";
-    ASSERT_TRUE(Sync(settings_));
     list_ = Part(settings_, mapids::kSetList);
     ASSERT_NE(list_, nullptr);
   }
@@ -102,7 +84,9 @@ class korvex_EMap : public ::testing::Test {
     q.pid = app_.Pid();
     editor_ = WaitForWindow(q, kWaitMs);
     ASSERT_NE(editor_, nullptr) << "the editor did not open";
-    ASSERT_TRUE(Sync(editor_));
+    // Maximised before any drag, so that the markers keep their screen place.
+    ASSERT_TRUE(WaitUntil([&] { return IsZoomed(editor_) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(WaitForPostedTaken(editor_));
     status_ = Part(editor_, mapids::kEditStatus);
     ASSERT_NE(status_, nullptr);
   }
@@ -119,18 +103,19 @@ class korvex_EMap : public ::testing::Test {
     return {r.left - map.left, r.top - map.top};
   }
   // Posted as real input comes: press at (x, y) of the marker, move by
-  // (dx, dy), release there.
+  // (dx, dy), release there. Each is waited for behind a mark posted after
+  // it: a sent message would be answered before the posted input is taken.
   void Press(HWND marker, int x, int y) {
     PostMessageA(marker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    ASSERT_TRUE(Sync(editor_));
+    ASSERT_TRUE(WaitForPostedTaken(editor_));
   }
   void MoveTo(HWND marker, int x, int y) {
     PostMessageA(marker, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
-    ASSERT_TRUE(Sync(editor_));
+    ASSERT_TRUE(WaitForPostedTaken(editor_));
   }
   void Release(HWND marker, int x, int y) {
     PostMessageA(marker, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    ASSERT_TRUE(Sync(editor_));
+    ASSERT_TRUE(WaitForPostedTaken(editor_));
   }
 
   ProgramFolder folder_;
@@ -292,6 +277,36 @@ TEST_F(korvex_EMap, EditorCancelWritesNothingAndAChannelMapShowsBlueCameras) {
   std::string want = Replaced(kHead, "map=\" C:\\m\\a.bmp \"", "map=\"C:\\m\\a.bmp\"");
   want = Replaced(want, "map=\"True\"", "map=\"\"");
   EXPECT_EQ(File(), want);
+}
+
+TEST_F(korvex_EMap, AFailedSaveKeepsTheEditorOpenAndTheFileAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen());
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  // A folder where the save puts its new file blocks the save.
+  const std::string blocker = folder_.Path() + "Korvex.xml.new";
+  ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+  HWND gate = Marker(0);
+  ASSERT_NE(gate, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Press(gate, 5, 5));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(gate, 105, 35));
+  ASSERT_NO_FATAL_FAILURE(Release(gate, 105, 35));
+  ASSERT_EQ(MarkerAt(gate).x, 120);
+
+  ClickAsync(Part(editor_, mapids::kEditConfirm));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no error box";
+  WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
+  EXPECT_EQ(box.title, korvextest::English("IDM_TITLE_ERROR"));
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  EXPECT_EQ(File(), kHead);
+  EXPECT_TRUE(HoldsFor(500, [&] { return IsWindow(editor_) && IsWindowVisible(editor_); })) << "the editor closed";
+  EXPECT_EQ(MarkerAt(gate).x, 120) << "the dragged place was lost";
+
+  // With the folder gone, OK saves the place once.
+  ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
+  EXPECT_EQ(File(), Replaced(kHead, "CoordinateX=\"20\" CoordinateY=\"50\"", "CoordinateX=\"120\" CoordinateY=\"80\""));
 }
 
 }  // namespace

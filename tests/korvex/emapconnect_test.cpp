@@ -43,7 +43,8 @@ class korvex_EMapConnect : public KorvexSession {
     PostMessageA(gate, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
     ASSERT_TRUE(WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs)) << "no channel map";
     ASSERT_TRUE(Sync(view_));
-    EXPECT_EQ(CameraOf(1), kGreyCamera);
+    // The channel markers are new windows: their first paint may come late.
+    EXPECT_TRUE(WaitUntil([&] { return CameraOf(1) == kGreyCamera; }, kWaitMs)) << CameraOf(1);
   }
 
   HWND Part(int id) {
@@ -148,6 +149,37 @@ TEST_F(korvex_EMapConnect, ClosingThePromptConnectsNothingAndTheWallsDisconnectG
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return CameraOf(1) == kGreyCamera; }, kWaitMs)) << "the wall's disconnect left it blue";
   EXPECT_EQ(MonitorStateInFile(Book(), "Yard"), "0");
+}
+
+TEST_F(korvex_EMapConnect, AWallWithoutAnIdleWindowRefusesTheConnectAndTheMarkerStays) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenChannels());
+  if (IsSkipped()) return;
+  // Nine views of Door opened through the command mailbox fill the wall.
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port()) + " --password 1234";
+  for (int k = 1; k <= 9; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(Mailbox("monitor open --key " + std::to_string(k) + " --channel 0" + to), 0);
+    ASSERT_TRUE(WaitUntil([&] { return rec_.Count("stream-start") >= k; }, kWaitMs)) << "view " << k << " not opened";
+  }
+  EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture in window 1";
+  EXPECT_EQ(rec_.Count("stream-start transport=tcp ch=1"), 0);
+
+  const int mark = rec_.Mark();
+  HWND prompt = OpenPrompt();
+  ASSERT_NE(prompt, nullptr) << "no password prompt";
+  TypeText(PromptPart(prompt, mapids::kPromptPassword), "1234");
+  ClickAsync(PromptPart(prompt, mapids::kPromptOk));
+  std::string title;
+  EXPECT_EQ(AnswerBox(&title), English("IDM_M79"));
+  EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+  ASSERT_TRUE(WaitForWindowGone(prompt, kWaitMs));
+  ASSERT_TRUE(Sync(view_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return rec_.Count("login from=" + std::to_string(mark)) == 0; }))
+      << "a full wall logged in";
+  EXPECT_EQ(rec_.Count("stream-start transport=tcp ch=1"), 0);
+  EXPECT_EQ(CameraOf(1), kGreyCamera);
+  EXPECT_EQ(MonitorStateInFile(Book(), "Yard"), "0");
+  EXPECT_TRUE(app_.Running());
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/Hostsetids.h"
 #include "client/Mainids.h"
 #include "client/Mapids.h"
 #include "tests/driver/guidriver.h"
@@ -78,24 +80,73 @@ class korvex_EMapView : public ::testing::Test {
   // A pixel of a marker's label box, left of its name.
   // A marker's pixel once it has been painted: a window found before its
   // first paint captures black, which none of these points ever are.
-  uint32_t PaintedPixel(HWND w, int x, int y, bool fromBottom = false) {
+  // Two recorders on the map, Gate and Dock; Dock's channel map is shown.
+  void ShowDocksChannels() {
+    ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+        "", "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"2\" map=\"True\" "
+            "CoordinateX=\"40\" CoordinateY=\"50\">\r\n" +
+                Channel("Door", 1, 0, 20, 20) + Channel("Yard", 1, 0, 60, 20) +
+                "  </Host>\r\n"
+                "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+                "CoordinateX=\"120\" CoordinateY=\"50\">\r\n" +
+                Channel("Quay", 1, 0, 20, 20) + "  </Host>\r\n")));
+    // Dock's channels are shown.
+    HWND dock = Marker(1);
+    ASSERT_NE(dock, nullptr);
+    PostMessageA(dock, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    PostMessageA(dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+    ASSERT_TRUE(WaitForPostedTaken(view_));
+    ASSERT_NE(Marker(0), nullptr);
+    ASSERT_EQ(Marker(1), nullptr) << "Dock has one channel";
+  }
+  // Deletes a recorder in the host book editor opened from the local
+  // settings menu, and closes the editor.
+  void DeleteInEditor(const char* name) {
+    HWND editor = korvextest::OpenSettingsItem(main_, app_.Pid(), 0, "THostSetForm");
+    ASSERT_NE(editor, nullptr) << "the host book editor did not open";
+    ASSERT_TRUE(Sync(editor));
+    ChildQuery tq;
+    tq.id = hostsetids::kTree;
+    ASSERT_TRUE(SelectTreeItem(FindChild(editor, tq), {"Site", name}));
+    ASSERT_TRUE(Sync(editor));
+    ChildQuery dq;
+    dq.id = hostsetids::kDelete;
+    ClickAsync(FindChild(editor, dq));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs));
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    ChildQuery rq;
+    rq.id = hostsetids::kReturn;
+    ASSERT_TRUE(Sync(editor));
+    ClickAsync(FindChild(editor, rq));
+    ASSERT_TRUE(WaitForWindowGone(editor, kWaitMs));
+  }
+  // With `want`, the pixel once it shows that colour: a marker may be read
+  // between its ground and its picture.
+  uint32_t PaintedPixel(HWND w, int x, int y, bool fromBottom = false, std::optional<uint32_t> want = {}) {
     uint32_t px = 0xFFFFFFFFu;
     testsupport::WaitUntil(
         [&] {
           testsupport::Image pic = CaptureClient(w);
           px = pic.Empty() ? 0xFFFFFFFFu : pic.At(x, fromBottom ? pic.height - 2 : y);
-          return !pic.Empty() && px != 0;
+          return !pic.Empty() && px != 0 && (!want || px == *want);
         },
         kWaitMs);
     return px;
   }
   uint32_t LabelFill(int i) { return PaintedPixel(Marker(i), 1, 0, true); }
-  uint32_t MarkerPixel(int i, int x, int y) { return PaintedPixel(Marker(i), x, y); }
+  uint32_t MarkerPixel(int i, int x, int y, std::optional<uint32_t> want = {}) {
+    return PaintedPixel(Marker(i), x, y, false, want);
+  }
   void ClickMarker(int i) {
     HWND m = Marker(i);
     PostMessageA(m, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     PostMessageA(m, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-    ASSERT_TRUE(Sync(view_));
+    ASSERT_TRUE(WaitForPostedTaken(view_));
   }
   // A picture of two halves, red and green.
   std::string WriteMap(const char* name, int w, int h) {
@@ -137,7 +188,7 @@ TEST_F(korvex_EMapView, StaysOnTopAtTheBottomRightAndFitsTheMapUntilMaximised) {
   EXPECT_TRUE(testsupport::Near(shown.At(100, 20), 0xFF0000u, 8));
   EXPECT_TRUE(testsupport::Near(shown.At(300, 20), 0x00FF00u, 8));
   // The marker: the recorder's purple box, white shows the map through.
-  EXPECT_EQ(MarkerPixel(0, 10, 15), 0x800080u);
+  EXPECT_EQ(MarkerPixel(0, 10, 15, 0x800080u), 0x800080u);
   EXPECT_TRUE(testsupport::Near(MarkerPixel(0, 0, 0), 0x00FF00u, 8)) << "white is transparent";
   EXPECT_EQ(LabelFill(0), kLabel);
 
@@ -216,9 +267,10 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   POINT at = MarkerAt(2);
   EXPECT_EQ(at.x, 140);
   EXPECT_EQ(at.y, 20);
-  EXPECT_EQ(MarkerPixel(0, 14, 16), Rgb(0x80, 0x80, 0x80)) << "in use, not shown: the grey camera";
-  EXPECT_EQ(MarkerPixel(1, 16, 19), Rgb(0xFF, 0x00, 0x00)) << "not in use: crossed out in red";
-  EXPECT_EQ(MarkerPixel(2, 14, 16), Rgb(0x80, 0x80, 0x80)) << "the live counts start at 0 with Korvex";
+  const uint32_t grey = Rgb(0x80, 0x80, 0x80), red = Rgb(0xFF, 0x00, 0x00);
+  EXPECT_EQ(MarkerPixel(0, 14, 16, grey), grey) << "in use, not shown: the grey camera";
+  EXPECT_EQ(MarkerPixel(1, 16, 19, red), red) << "not in use: crossed out in red";
+  EXPECT_EQ(MarkerPixel(2, 14, 16, grey), grey) << "the live counts start at 0 with Korvex";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelFill(i), kLabel) << i;
   // A short name keeps the picture's width and 20 more; a long one is as wide as it measures.
   RECT shortOne = ScreenRect(Marker(0)), longOne = ScreenRect(Marker(3));
@@ -235,9 +287,40 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   ASSERT_TRUE(Sync(view_));
   EXPECT_FALSE(IsShown(Part(mapids::kViewReturn)));
   EXPECT_EQ(Marker(2), nullptr);
-  EXPECT_EQ(LabelFill(0), kLabel);
-  EXPECT_EQ(LabelFill(1), kLabel);
+  // The top map's markers are new windows: their first paint may come late.
+  for (int i : {0, 1})
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return LabelFill(i) == kLabel; }, kWaitMs)) << i << ": " << LabelFill(i);
   EXPECT_EQ(MapSize().cx, 390);
+}
+
+TEST_F(korvex_EMapView, MaximisingAfterTheShownRecorderWasDeletedShowsTheTopMap) {
+  ASSERT_NO_FATAL_FAILURE(ShowDocksChannels());
+  ASSERT_NO_FATAL_FAILURE(DeleteInEditor("Dock"));
+
+  // Maximised, the view shows the top map with the one recorder left.
+  PostMessageA(view_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !IsShown(Part(mapids::kViewReturn)); }, kWaitMs))
+      << "the deleted recorder's channels stay";
+  ASSERT_TRUE(WaitForPostedTaken(view_));
+  ASSERT_NE(Marker(0), nullptr);
+  EXPECT_EQ(Marker(1), nullptr);
+  EXPECT_EQ(MarkerAt(0).x, 40);
+  EXPECT_EQ(MarkerAt(0).y, 50);
+}
+
+// A recorder before the shown one goes: the shown recorder keeps its channel
+// map, though its place in the book moved.
+TEST_F(korvex_EMapView, MaximisingAfterAnEarlierRecorderWasDeletedKeepsTheShownChannels) {
+  ASSERT_NO_FATAL_FAILURE(ShowDocksChannels());
+  ASSERT_NO_FATAL_FAILURE(DeleteInEditor("Gate"));
+  PostMessageA(view_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return IsZoomed(view_) != FALSE; }, kWaitMs));
+  ASSERT_TRUE(WaitForPostedTaken(view_));
+  EXPECT_TRUE(IsShown(Part(mapids::kViewReturn))) << "the top map shows";
+  ASSERT_NE(Marker(0), nullptr);
+  EXPECT_EQ(Marker(1), nullptr) << "Dock has one channel, Gate had two";
+  EXPECT_EQ(MarkerAt(0).x, 20);
+  EXPECT_EQ(MarkerAt(0).y, 20);
 }
 
 }  // namespace

@@ -63,22 +63,8 @@ class korvex_HostSet : public ::testing::Test {
 
   // Local settings, then its settings submenu's first item.
   void Open() {
-    WindowQuery menus;
-    menus.cls = "#32768";
-    menus.pid = app_.Pid();
-    ASSERT_TRUE(korvextest::ChooseLocalSetting(main_, app_.Pid(), 0,
-                                               [&] { return FindTopWindows(menus).size() >= 2; }))
-        << "the settings submenu did not open";
-    std::vector<HWND> open = FindTopWindows(menus);
-    ASSERT_FALSE(open.empty());
-    PostMessageA(open.front(), WM_KEYDOWN, VK_RETURN, 0);
-    PostMessageA(open.front(), WM_KEYUP, VK_RETURN, 0xC0000001);
-    WindowQuery q;
-    q.cls = "THostSetForm";
-    q.pid = app_.Pid();
-    editor_ = WaitForWindow(q, kWaitMs);
+    editor_ = korvextest::OpenSettingsItem(main_, app_.Pid(), 0, "THostSetForm");
     ASSERT_NE(editor_, nullptr) << "the host book editor did not open";
-    ASSERT_TRUE(Sync(editor_));
     tree_ = Part(hostsetids::kTree);
     ASSERT_NE(tree_, nullptr);
   }
@@ -183,7 +169,8 @@ TEST_F(korvex_HostSet, AddsRecordersToAnEmptyBookInTheirAttributeOrder) {
     const char *name, *ip, *port;
     int radio, channels;
     const char* x;
-  } adds[] = {{"Front", "10.0.0.5", "8000", 4, 16, "40"}, {"Side", "10.0.0.6", "8001", 0, 2, "60"},
+  } adds[] = {{"Front", "10.0.0.5", "8000", 4, 16, "40"},
+              {"Side", "10.0.0.6", "8001", 0, 2, "60"},
               {" A ", "10.0.0.7", "65535", 2, 8, "80"}};
   for (const auto& a : adds) {
     ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kInsert));
@@ -223,12 +210,9 @@ TEST_F(korvex_HostSet, ChecksRefuseAndKeepThePanelEditing) {
   const struct {
     const char *name, *port, *message, *nameAfter, *portAfter;
   } cases[] = {
-      {"New", "0000", "IDM_M40", "New", ""},
-      {"New", "1024", "IDM_M130", "New", "1024"},
-      {"New", "65536", "IDM_M60", "New", "65536"},
-      {"New", " 8000", "IDM_M60", "New", " 8000"},
-      {"   ", "8000", "IDM_M58", "", "8000"},
-      {"Gate", "8000", "IDM_M51", "Gate", "8000"},
+      {"New", "0000", "IDM_M40", "New", ""},       {"New", "1024", "IDM_M130", "New", "1024"},
+      {"New", "65536", "IDM_M60", "New", "65536"}, {"New", " 8000", "IDM_M60", "New", " 8000"},
+      {"   ", "8000", "IDM_M58", "", "8000"},      {"Gate", "8000", "IDM_M51", "Gate", "8000"},
   };
   for (const auto& c : cases) {
     ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostName, c.name));
@@ -325,8 +309,8 @@ TEST_F(korvex_HostSet, AChangedPortKeepsTheChineseBookByteForByte) {
   std::string file = File();
   EXPECT_EQ(file, expected);
   EXPECT_EQ(file.substr(0, file.find("?>") + 2), "<?xml version=\"1.0\" encoding=\"GB2312\"?>");
-  for (const char* name : {"\xD5\xBE\xB5\xE3", "Name=\"\xB4\xF3\xC3\xC5\" IP=\"127.0.0.1\" Port=\"6060\"",
-                           "\xC3\xC5\xBF\xDA"})
+  for (const char* name :
+       {"\xD5\xBE\xB5\xE3", "Name=\"\xB4\xF3\xC3\xC5\" IP=\"127.0.0.1\" Port=\"6060\"", "\xC3\xC5\xBF\xDA"})
     EXPECT_NE(file.find(name), std::string::npos) << name;
 }
 
@@ -349,6 +333,34 @@ TEST_F(korvex_HostSet, AFailedSaveChangesNothingAndTheEditGoesOn) {
   EXPECT_EQ(TextOf(hostsetids::kEdit1), English("ID_HOSTSET_BC2"));
   std::string file = File();
   EXPECT_NE(file.find("Port=\"7070\""), std::string::npos) << file;
+}
+
+TEST_F(korvex_HostSet, GermanTextsNameTheNewChannelsAndTheRefusals) {
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book("")));
+  EXPECT_EQ(TextOf(hostsetids::kAlarmSet), "Einstellen");
+  EXPECT_EQ(TextOf(hostsetids::kEdit1), "\xC4ndern");
+  for (const char* group : {"System", "Rekorder", "Kanal"}) {
+    ChildQuery q;
+    q.cls = "Button";
+    q.text = group;
+    EXPECT_NE(FindChild(editor_, q), nullptr) << group;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kInsert));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostIP, "10.0.0.5"));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostName, "Front"));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostPort, "65536"));
+  EXPECT_EQ(PressForBox(hostsetids::kInsert), "Fehler: Der Serverport muss eine Zahl von 1025 bis 65535 sein.");
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostPort, "8000"));
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kRadio1));
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kInsert));
+  const std::string file = File();
+  for (int i = 1; i <= 2; ++i) {
+    const std::string ch =
+        "<channel Name=\"Kanal " + std::to_string(i) + "\" CoordinateX=\"" + std::to_string(20 * i) + "\"";
+    EXPECT_NE(file.find(ch), std::string::npos) << ch << "\n" << file;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "tests/korvex/korvexsession.h"
 
+#include <algorithm>
+
 #include "client/Mainids.h"
+#include "client/Tourids.h"
+
+#include <algorithm>
 
 using namespace guidriver;
 using namespace testsupport;
@@ -24,7 +29,8 @@ std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
             "\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n";
     for (const HostChannel& c : h.channels) {
       book += "    <channel Name=\"" + c.name + "\" ChannelState=\"1\" CirclePlay=\"" + std::to_string(c.circlePlay) +
-              "\" MonitorState=\"0\" AlarmRecord=\"0\" AlarmRecordTime=\"" + std::to_string(c.alarmRecordTime) +
+              "\" MonitorState=\"0\" AlarmRecord=\"" + std::to_string(c.alarmRecord) +
+              "\" AlarmRecordTime=\"" + std::to_string(c.alarmRecordTime) +
               "\" CoordinateX=\"" + std::to_string(c.x) + "\" CoordinateY=\"20\"/>\r\n";
     }
     book += "  </Host>\r\n";
@@ -162,14 +168,7 @@ void KorvexSession::LogInAsAdministrator(const std::string& password, int unlock
 void KorvexSession::FindFirstWallWindow() {
   panel_ = Ctl(mainids::kVideoPanel);
   ASSERT_NE(panel_, nullptr);
-  ChildQuery wq;
-  wq.cls = "YarrowVideoWindow";
-  for (HWND h : FindChildren(panel_, wq)) {
-    RECT r;
-    GetWindowRect(h, &r);
-    MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
-    if (IsWindowVisible(h) && r.left == 0 && r.top == 0) first_ = h;
-  }
+  first_ = WallWindow(0);
   ASSERT_NE(first_, nullptr);
 }
 
@@ -196,6 +195,58 @@ void KorvexSession::WindowMenu(int index, const std::string& opensForm) {
   ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
 }
 
+HWND KorvexSession::WallWindow(int k) {
+  HWND panel = Ctl(mainids::kVideoPanel);
+  RECT pc;
+  GetClientRect(panel, &pc);
+  ChildQuery wq;
+  wq.cls = "YarrowVideoWindow";
+  for (HWND h : FindChildren(panel, wq)) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+    if (IsWindowVisible(h) && r.left == (k % 3) * pc.right / 3 && r.top == (k / 3) * pc.bottom / 3) return h;
+  }
+  return nullptr;
+}
+
+void KorvexSession::ConnectLive(HWND window, const std::string& host, const std::string& channel,
+                                const std::string& password) {
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+  ASSERT_TRUE(Sync(main_));
+  WindowQuery dq;
+  dq.cls = "TMonitorConnect";
+  dq.pid = app_.Pid();
+  ASSERT_TRUE(ChooseFromPopupMenu(
+      app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
+      8000))
+      << "no connect dialog from the window menu";
+  HWND dlg = WaitForForm("TMonitorConnect");
+  ASSERT_NE(dlg, nullptr);
+  ChildQuery cb;
+  cb.cls = "ComboBox";
+  std::vector<HWND> lists = FindChildren(dlg, cb);
+  ASSERT_EQ(lists.size(), 2u);
+  auto holds = [](HWND list, const std::string& text) {
+    const std::vector<std::string> items = ComboItems(list);
+    return std::find(items.begin(), items.end(), text) != items.end();
+  };
+  // The host list is the one naming the recorder before one is chosen.
+  if (!holds(lists[0], host)) std::swap(lists[0], lists[1]);
+  ASSERT_TRUE(SelectComboText(lists[0], host));
+  ASSERT_TRUE(WaitUntil([&] { return holds(lists[1], channel); }, kWaitMs)) << "the channels of " << host;
+  ASSERT_TRUE(SelectComboText(lists[1], channel));
+  ChildQuery ed;
+  ed.cls = "Edit";
+  TypeText(FindChild(dlg, ed), password);
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK1");
+  ClickAsync(FindChild(dlg, ok));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+}
+
 // The live count the host book file keeps for the first channel named `channel`;
 // "" when the file or the attribute cannot be found.
 std::string MonitorStateInFile(const std::string& path, const std::string& channel) {
@@ -216,6 +267,36 @@ std::string MonitorStateInFile(const std::string& path, const std::string& chann
   if (v == std::string::npos) return "";
   const size_t end = xml.find('"', v + key.size());
   return end == std::string::npos ? "" : xml.substr(v + key.size(), end - v - key.size());
+}
+
+int Mailbox(const std::string& args) {
+  Process p = Process::Start(OwnFolder() + "kxmailbox.exe", args);
+  DWORD code = 0;
+  if (!p.Valid() || !p.WaitExit(90000, &code)) return -1;
+  return static_cast<int>(code);
+}
+
+void EnterTourPasswords(DWORD pid, int rows, const std::string& password) {
+  WindowQuery d;
+  d.cls = "TFmSetCircleMonitorPwd";
+  d.pid = pid;
+  HWND dlg = WaitForWindow(d, kWaitMs);
+  ASSERT_NE(dlg, nullptr) << "no password dialog";
+  ASSERT_TRUE(Sync(dlg));
+  ChildQuery g;
+  g.id = tourids::kPasswordGrid;
+  HWND grid = FindChild(dlg, g);
+  ASSERT_EQ(GridRowCount(grid), std::max(rows + 1, 7));
+  for (int r = 1; r <= rows; ++r) {
+    ASSERT_TRUE(ClickGridCell(grid, 1, r));
+    ASSERT_TRUE(Sync(dlg));
+    TypeText(GridEditor(grid), password);
+    ASSERT_TRUE(Sync(dlg));
+  }
+  ChildQuery s;
+  s.id = tourids::kPasswordStart;
+  ClickAsync(FindChild(dlg, s));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
 }
 
 }  // namespace korvextest

@@ -22,6 +22,7 @@ struct HostChannel {
   int circlePlay = 0;
   int alarmRecordTime = 30;
   int x = 20;
+  int alarmRecord = 0;
 };
 
 struct HostSpec {
@@ -80,6 +81,13 @@ class KorvexSession : public ::testing::Test {
   // item opens a form of that class: the menu is opened again when it closed
   // without its choice.
   void WindowMenu(int index, const std::string& opensForm = "");
+  // Wall window k (from 0) where the nine-window layout places it; null
+  // when no shown window lies there.
+  HWND WallWindow(int k);
+  // A wall window live on `channel` of `host`, through its window menu and
+  // the connect dialog; done when the dialog has gone.
+  void ConnectLive(HWND window, const std::string& host, const std::string& channel,
+                   const std::string& password = "1234");
 
   testsupport::Recsim rec_;
   testsupport::Recsim rec2_;
@@ -92,6 +100,14 @@ class KorvexSession : public ::testing::Test {
  private:
   std::string suite_;
 };
+
+// kxmailbox (beside the tests) with these arguments, to its end; its exit
+// code (-1 when it did not end).
+int Mailbox(const std::string& args);
+
+// Types each of the first `rows` rows' password into the tour's password
+// dialog (which the tour button opened) and starts the tour.
+void EnterTourPasswords(DWORD pid, int rows, const std::string& password);
 
 // The live count the host book file keeps for the first channel named `channel`;
 // "" when the file or the attribute cannot be found.

@@ -104,8 +104,6 @@ class korvex_Live : public KorvexSession {
   void ExpectErrorBox(const std::string& text, int withinMs) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, withinMs)) << "no error box";
-    // A box just created may not carry its title yet.
-    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
     EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
     EXPECT_EQ(box.text, text);
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));

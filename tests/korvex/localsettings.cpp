@@ -4,6 +4,7 @@
 
 #include "client/Mainids.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace korvextest {
 
@@ -44,6 +45,41 @@ void EndKorvex(HWND main, guidriver::Process& app) {
     guidriver::SaveScreenshot(guidriver::OwnFolder() + "korvex_failed_" + info->name() + ".bmp");
   }
   if (app.Running()) app.Kill();
+}
+
+HWND OpenSettingsItem(HWND main, DWORD pid, int item, const std::string& cls) {
+  guidriver::WindowQuery menus;
+  menus.cls = "#32768";
+  menus.pid = pid;
+  guidriver::WindowQuery q;
+  q.cls = cls;
+  q.pid = pid;
+  auto formShown = [&] { return !guidriver::FindTopWindows(q).empty(); };
+  // A choice lost on the way (the menus closed without it) is made again.
+  for (int attempt = 0; attempt < 3 && !formShown(); ++attempt) {
+    if (!ChooseLocalSetting(main, pid, 0, [&] { return guidriver::FindTopWindows(menus).size() >= 2; })) continue;
+    std::vector<HWND> open = guidriver::FindTopWindows(menus);
+    if (open.empty()) continue;
+    // A mouse move still queued from the button would clear the keys'
+    // selection if taken after them: the keys go once it has been taken, and
+    // Home selects the first item whatever is selected then.
+    if (HWND form = guidriver::UiFormOf(pid)) guidriver::WaitForPostedTaken(form);
+    PostMessageA(open.front(), WM_KEYDOWN, VK_HOME, 0);
+    PostMessageA(open.front(), WM_KEYUP, VK_HOME, 0xC0000001);
+    for (int i = 0; i < item; ++i) {
+      PostMessageA(open.front(), WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageA(open.front(), WM_KEYUP, VK_DOWN, 0xC0000001);
+    }
+    PostMessageA(open.front(), WM_KEYDOWN, VK_RETURN, 0);
+    PostMessageA(open.front(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    if (testsupport::WaitUntil(formShown, kWaitMs)) break;
+    for (HWND m : guidriver::FindTopWindows(menus)) {
+      guidriver::ClosePopupMenu(m);
+      guidriver::WaitForWindowGone(m);
+    }
+  }
+  HWND form = guidriver::WaitForWindow(q, kWaitMs);
+  return form && guidriver::Sync(form) ? form : nullptr;
 }
 
 }  // namespace korvextest

@@ -17,6 +17,11 @@ HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriv
 // true once `done` holds.
 bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<bool()>& done);
 
+// Opens item `item` of the local settings menu's settings submenu (0 the host
+// book editor) and waits for the form of class `cls` it opens; null when the
+// submenu or the form did not come.
+HWND OpenSettingsItem(HWND main, DWORD pid, int item, const std::string& cls);
+
 // A test's end: the screen is saved beside the tests when it failed (and
 // Korvex had shown its window), and Korvex is ended.
 void EndKorvex(HWND main, guidriver::Process& app);

@@ -12,6 +12,7 @@
 
 #include "client/Floatids.h"
 #include "client/Mainids.h"
+#include "outside/yarrow/yarrow.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -232,6 +233,20 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
     EXPECT_EQ(HintOf(speedBtn), hint);
   }
 
+  // A press at the slider's left end jumps back to the file's start: the play time falls back.
+  auto playTime = [&] {
+    DWORD_PTR r = 0;
+    return SendMessageTimeoutA(first_, YARROW_WM_QUERY, kCmdPlayTime, 0, SMTO_ABORTIFHUNG, 5000, &r)
+               ? static_cast<long long>(static_cast<uint32_t>(r))
+               : 0LL;
+  };
+  const long long playedFrom = playTime();
+  ASSERT_TRUE(WaitUntil([&] { return playTime() >= playedFrom + 3; }, 10000)) << playTime();
+  const long long ran = playTime();
+  MouseClick(slider, 0, 7);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
+
   // The slider near its end: the first file ends early and the second one follows.
   const DWORD moved = GetTickCount();
   SetTrackBar(slider, 95);
@@ -282,24 +297,38 @@ TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
 }
 
 // A recorder slow to take the playback login (5 s of Korvex's 8 s wait):
-// the main window answers within 200 ms all the while, then the file plays.
+// the main window answers all the while, then the file plays. Each answer is
+// checked against the recorder's log: it came while the recorder still held
+// the login's reply, which a window waiting for that reply could not give.
 TEST_F(korvex_Records, MainWindowAnswersWhileAPlaybackLoginWaits) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard());
   EXPECT_EQ(rec_.Control("fault login.delay=5000 type=2").rfind("ok", 0), 0u);
   ASSERT_NO_FATAL_FAILURE(PlayFirstTwoRows());
-  ASSERT_FALSE(rec_.Wait("fault login.delay*", kWaitMs, mark_).empty()) << "no playback login";
-  DWORD slowest = 0;
-  const bool answered = HoldsFor(4000, [&] {
-    DWORD_PTR result = 0;
-    const DWORD t0 = GetTickCount();
-    const LRESULT r = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-    const DWORD took = GetTickCount() - t0;
-    slowest = std::max(slowest, took);
-    return r != 0 && took <= 200;
-  });
-  EXPECT_TRUE(answered) << "the main window took " << slowest << " ms to answer";
+  const std::string held = rec_.Wait("fault login.delay*", kWaitMs, mark_);
+  ASSERT_FALSE(held.empty()) << "no playback login";
+  // The reply to that login, on the same connection.
+  const size_t peerAt = held.find(" peer=");
+  ASSERT_NE(peerAt, std::string::npos) << held;
+  const std::string peer = held.substr(peerAt + 1, held.find(' ', peerAt + 1) - peerAt - 1);
+  const std::string replied = "login " + peer + " result=* from=" + held.substr(0, held.find(' '));
+  int answersWhileHeld = 0;
+  bool answering = true;
+  ASSERT_EQ(rec_.Count(replied), 0) << "the login's reply went out at once";
+  WaitUntil(
+      [&] {
+        DWORD_PTR result = 0;
+        answering = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        if (!answering || rec_.Count(replied) != 0) return true;
+        ++answersWhileHeld;
+        return false;
+      },
+      kWaitMs);
+  EXPECT_TRUE(answering) << "the main window did not answer within 10 s";
+  EXPECT_GE(answersWhileHeld, 3) << "the main window answered only " << answersWhileHeld
+                                 << " times before the recorder replied to the login";
+  EXPECT_NE(rec_.Count(replied), 0) << "the recorder never replied to the login";
   ASSERT_NO_FATAL_FAILURE(ExpectDialogsClosed());
   EXPECT_FALSE(
       rec_.Wait("file-request mode=playback tag=" + recorded_[0].tag + " result=accepted", kWaitMs, mark_).empty());

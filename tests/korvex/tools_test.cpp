@@ -61,6 +61,8 @@ std::string RootAttribute(const std::string& path, const std::string& name) {
   return xml.substr(v, xml.find('"', v) - v);
 }
 
+HWND OpenBarOver(HWND window, HWND main);
+
 class korvex_Tools : public KorvexSession {
  protected:
   korvex_Tools() : KorvexSession("tools") {}
@@ -86,59 +88,43 @@ class korvex_Tools : public KorvexSession {
   // Window 1 live on the book's first channel, through its menu and the connect dialog.
   void ConnectWindowOne() { ConnectWindow(first_, "Door"); }
 
-  // Wall window k (0-based) of the nine-window wall.
-  HWND WallWindow(int k) {
-    RECT pc;
-    GetClientRect(panel_, &pc);
-    ChildQuery wq;
-    wq.cls = "YarrowVideoWindow";
-    for (HWND h : FindChildren(panel_, wq)) {
-      RECT r;
-      GetWindowRect(h, &r);
-      MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
-      if (IsWindowVisible(h) && r.left == (k % 3) * pc.right / 3 && r.top == (k / 3) * pc.bottom / 3) return h;
+  // Korvex on the started simulator with window 1 live and the floating bar
+  // opened over it; the stream's session byte and channel when asked for.
+  void OpenLiveBar(HWND* bar, int* session = nullptr, int* channel = nullptr) {
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+    ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+    if (session || channel) {
+      const std::string started = rec_.Wait("stream-start");
+      ASSERT_NE(started, "");
+      if (session) *session = std::atoi(Field(started, "session").c_str());
+      if (channel) *channel = std::atoi(Field(started, "ch").c_str());
     }
-    return nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+    *bar = OpenBarOver(first_, main_);
+    ASSERT_NE(*bar, nullptr) << "no floating bar";
   }
 
-  // A wall window live on a channel of "Gate", through its menu and the connect dialog.
-  void ConnectWindow(HWND window, const char* channel) {
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
-    ASSERT_TRUE(Sync(main_));
-    WindowQuery dq;
-    dq.cls = "TMonitorConnect";
-    dq.pid = app_.Pid();
-    ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
-        8000))
-        << "no connect dialog from the window menu";
-    HWND dlg = WaitForForm("TMonitorConnect");
-    ASSERT_NE(dlg, nullptr);
-    ChildQuery cb;
-    cb.cls = "ComboBox";
-    std::vector<HWND> lists = FindChildren(dlg, cb);
-    ASSERT_EQ(lists.size(), 2u);
-    for (HWND list : lists) {
-      if (ComboItems(list) == std::vector<std::string>{"Gate"}) {
-        ASSERT_TRUE(SelectComboText(list, "Gate"));
+  // The five items of the bar's right-click menu, as Korvex holds them while it shows.
+  std::vector<PopupItem> SwitchMenu(HWND bar) {
+    std::vector<PopupItem> items;
+    for (int attempt = 0; attempt < 3 && items.empty(); ++attempt) {
+      CloseMenus();
+      MouseClick(bar, 60, 12, true);
+      if (!WaitForMenuOpen(bar, 5000)) continue;
+      for (int i = 0;; ++i) {
+        PopupItem item;
+        if (!QueryPopupItem(bar, i, &item)) break;
+        items.push_back(item);
       }
     }
-    for (HWND list : lists) {
-      if (ComboItems(list) != std::vector<std::string>{"Gate"}) {
-        ASSERT_TRUE(WaitUntil([&] { return ComboItems(list).size() == 2; }, kWaitMs));
-        ASSERT_TRUE(SelectComboText(list, channel));
-      }
-    }
-    ChildQuery ed;
-    ed.cls = "Edit";
-    TypeText(FindChild(dlg, ed), "1234");
-    ChildQuery ok;
-    ok.cls = "Button";
-    ok.text = English("IDOK1");
-    ClickAsync(FindChild(dlg, ok));
-    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    CloseMenus();
+    EXPECT_TRUE(WaitForMenuClosed(bar, kWaitMs));
+    return items;
   }
+
+  // A wall window live on a channel of "Gate".
+  void ConnectWindow(HWND window, const char* channel) { ConnectLive(window, "Gate", channel); }
 
   std::string Book() const { return folder_.Path() + "Korvex.xml"; }
 
@@ -547,19 +533,6 @@ TEST_F(korvex_Tools, SnapshotOnRequestOfAShowingWindowOnly) {
   EXPECT_TRUE(MessageBoxGone());
 }
 
-// The files of a folder of the program.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return names;
-}
-
 TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   if (!rec_.Start("--transport udp --quality 3 --audio 1")) GTEST_SKIP() << "no simulated recorder";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
@@ -595,9 +568,31 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   };
   ASSERT_TRUE(WaitUntil([&] { return size() > korvex::kStreamFileHeaderSize + 4096; }, kWaitMs)) << size();
 
+  // The stream runs a few seconds on, so that its time at the stop differs from the file's making.
+  auto seconds = [](const proto::DVRTIME& t) {
+    return static_cast<long long>(media::TimeToLong(media::LOCAL_DATE{t.year, t.month, t.day},
+                                                    media::LOCAL_TIME{t.hour, t.minute, t.second}));
+  };
+  auto streamTime = [&] { return static_cast<long long>(static_cast<uint32_t>(PlayerQuery(first_, kCmdPlayTime))); };
+  ASSERT_TRUE(WaitUntil([&] { return streamTime() >= seconds(info.start) + 3; }, kWaitMs)) << streamTime();
+
   MouseClick(record, 10, 10);
   ASSERT_TRUE(WaitForPostedTaken(main_));
   EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
+  const long long stopped = streamTime();
+  // The file is made at the stream's time of the stop.
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes));
+  FILETIME localCreated;
+  SYSTEMTIME created;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&attributes.ftCreationTime, &localCreated) &&
+              FileTimeToSystemTime(&localCreated, &created));
+  const long long createdAt = media::TimeToLong(
+      media::LOCAL_DATE{created.wYear, static_cast<uint8_t>(created.wMonth), static_cast<uint8_t>(created.wDay)},
+      media::LOCAL_TIME{static_cast<uint8_t>(created.wHour), static_cast<uint8_t>(created.wMinute),
+                        static_cast<uint8_t>(created.wSecond)});
+  EXPECT_LE(std::llabs(createdAt - stopped), 1) << createdAt << " " << stopped;
+  EXPECT_GE(createdAt - seconds(info.start), 2) << "the creation time is the start's";
   std::string bytes;
   ASSERT_TRUE(ReadFile(path, bytes));
   ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
@@ -612,10 +607,6 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   EXPECT_EQ(h.record.record_type, 0);
   EXPECT_EQ(h.record.quality, 3);
   // The name and the header each read the stream's time: at most a second apart.
-  auto seconds = [](const proto::DVRTIME& t) {
-    return static_cast<long long>(media::TimeToLong(media::LOCAL_DATE{t.year, t.month, t.day},
-                                                    media::LOCAL_TIME{t.hour, t.minute, t.second}));
-  };
   EXPECT_LE(std::llabs(seconds(h.record.start) - seconds(info.start)), 1) << name;
   EXPECT_EQ(h.record.end.year, 0);
   EXPECT_EQ(h.record.file_size, 0u);
@@ -761,16 +752,9 @@ std::string PtzHex(const char* command, int session, const char* code, int chann
 
 TEST_F(korvex_Tools, CameraButtonsSendWhileHeldAndSwitchItemsFlip) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
-  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
-  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
-  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
-  const std::string started = rec_.Wait("stream-start");
-  ASSERT_NE(started, "");
-  const int session = std::atoi(Field(started, "session").c_str());
-  const int channel = std::atoi(Field(started, "ch").c_str());
-  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
-  HWND bar = OpenBarOver(first_, main_);
-  ASSERT_NE(bar, nullptr) << "no floating bar";
+  HWND bar = nullptr;
+  int session = 0, channel = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar, &session, &channel));
 
   // Press and release, with either mouse button: the press code, then the code + 0x30.
   const struct {
@@ -836,12 +820,8 @@ TEST_F(korvex_Tools, CameraButtonsSendWhileHeldAndSwitchItemsFlip) {
 
 TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
   if (!rec_.Start("--transport udp --password 1234:1")) GTEST_SKIP() << "no simulated recorder";
-  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
-  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
-  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
-  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
-  HWND bar = OpenBarOver(first_, main_);
-  ASSERT_NE(bar, nullptr) << "the bar shows for every live window";
+  HWND bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar));
   const int mark = rec_.Mark();
   for (int id : {floatids::kYunUpBtn, floatids::kYunDownBtn, floatids::kYunLeftBtn, floatids::kYunRightBtn,
                  floatids::kZoom1Btn, floatids::kZoom2Btn, floatids::kLens1Btn, floatids::kLens2Btn,
@@ -856,20 +836,57 @@ TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
     EXPECT_TRUE(IsEnabled(BarButton(bar, id))) << id;
   ASSERT_TRUE(WaitForPostedTaken(main_));
   EXPECT_TRUE(HoldsFor(500, [&] { return rec_.Count("ptz from=" + std::to_string(mark)) == 0; }));
+  // The switch items are off as well.
+  const std::vector<PopupItem> items = SwitchMenu(bar);
+  ASSERT_EQ(items.size(), 5u);
+  for (const PopupItem& item : items) EXPECT_FALSE(item.enabled) << item.caption;
+}
+
+TEST_F(korvex_Tools, BarIsShapedAndItsSwitchesAreNamedForTheRecorder) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  // Names of another recorder's switches go unused; a key missing keeps the text.
+  ASSERT_TRUE(WriteFile(folder_.Path() + "SwitchName.ini",
+                        "[10.1.1.1]\r\nPTZSwitch1=Elsewhere\r\nPTZSwitch2=Elsewhere\r\n"
+                        "[127.0.0.1]\r\nPTZSwitch1=Gate light\r\nPTZSwitch3=Siren\r\nPTZSwitch4=Wiper\r\n"));
+  HWND bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar));
+
+  // A rounded body and a round camera pad: the corners and the gap above the body's end are cut away.
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(bar, shape), ERROR);
+  const struct {
+    int x, y;
+    bool in;
+  } points[] = {
+      {100, 30, true},  {20, 60, true},   {265, 46, true},  {265, 2, true},   {312, 46, true}, {120, 90, true},
+      {1, 1, false},    {1, 91, false},   {120, 3, false},  {238, 91, false}, {313, 2, false}, {313, 91, false},
+      {218, 3, false},  {1, 10, false},
+  };
+  for (const auto& p : points) EXPECT_EQ(PtInRegion(shape, p.x, p.y) != FALSE, p.in) << p.x << "," << p.y;
+  RECT box{};
+  GetRgnBox(shape, &box);
+  DeleteObject(shape);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_NEAR(box.right, 315, 1);
+  EXPECT_NEAR(box.bottom, 93, 1);
+
+  const std::vector<PopupItem> items = SwitchMenu(bar);
+  const std::string text = English("ID_FLOAT_PTZ_SWITCH");
+  ASSERT_EQ(items.size(), 5u);
+  const std::vector<std::string> want = {"Gate light", text + "2", "Siren", "Wiper", text + "5"};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].caption, want[i]) << i;
+    EXPECT_TRUE(items[i].enabled) << i;
+    EXPECT_FALSE(items[i].checked) << i;
+  }
 }
 
 TEST_F(korvex_Tools, PresetBarStoresCallsAndCruises) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
-  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
-  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
-  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
-  const std::string started = rec_.Wait("stream-start");
-  ASSERT_NE(started, "");
-  const int session = std::atoi(Field(started, "session").c_str());
-  const int channel = std::atoi(Field(started, "ch").c_str());
-  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
-  HWND bar = OpenBarOver(first_, main_);
-  ASSERT_NE(bar, nullptr);
+  HWND bar = nullptr;
+  int session = 0, channel = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar, &session, &channel));
   MouseClick(BarButton(bar, floatids::kImageBtn1), 3, 3);
   WindowQuery pq;
   pq.cls = "TFmPTZPresetBar";
@@ -1023,14 +1040,6 @@ TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
   kq.pid = app_.Pid();
   EXPECT_TRUE(HoldsFor(1000, [&] { return FindTopWindows(kq).empty(); })) << "the keypad opened at level 1";
   CloseMenus();
-}
-
-// kxmailbox with these arguments, to its end; its exit code (-1 when it did not end).
-int Mailbox(const std::string& args) {
-  guidriver::Process p = guidriver::Process::Start(OwnFolder() + "kxmailbox.exe", args);
-  DWORD code = 0;
-  if (!p.Valid() || !p.WaitExit(90000, &code)) return -1;
-  return static_cast<int>(code);
 }
 
 TEST_F(korvex_Tools, MailboxOpensAndClosesViewsByKey) {

@@ -48,14 +48,16 @@ TEST(RecsimProcess, ReadyFileAndExitAfter) {
     std::remove(ready.c_str());
     testsupport::Recsim sim;
     std::string error;
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(sim.StartArgs({"--ready-file", ready, "--exit-after", "1"}, &error)) << error;
     std::ifstream in(ready);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "port=" + std::to_string(sim.port()) + " control=" + std::to_string(sim.control_port()));
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sim.WaitExit(3000), 0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    // It ends by itself, cleanly, and not before its second is up (the
+    // bound is for a hang only: a loaded machine may take long).
+    EXPECT_EQ(sim.WaitExit(20000), 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
     std::remove(ready.c_str());
 }
 

@@ -333,3 +333,34 @@ TEST_F(Kestrum, AClearedDiskOpensWithNoSessions) {
 }
 
 }  // namespace
+
+TEST_F(Kestrum, TheOpenFaultSwitchListsFilesButOpensNone) {
+    RegisteredImage image(3, Data("disk.img"));
+    ASSERT_TRUE(image.ok());
+    auto setSwitch = [](DWORD on) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, KESTRUM_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        const bool ok = on ? RegSetValueExA(key, "FileOpenFails", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on),
+                                            sizeof on) == ERROR_SUCCESS
+                           : RegDeleteValueA(key, "FileOpenFails") == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return ok;
+    };
+    ASSERT_TRUE(setSwitch(1));
+    void* failing = open_(3);
+    ASSERT_TRUE(setSwitch(0));
+    ASSERT_NE(failing, nullptr);
+    EXPECT_NE(file_(failing, 0, 0), nullptr) << "the records are still listed";
+    EXPECT_EQ(stream_(failing, 0, 0), 0u);
+    close_(failing);
+    // Read when a disk opens: a disk opened without it opens its files.
+    void* disk = open_(3);
+    ASSERT_NE(disk, nullptr);
+    const uint32_t h = stream_(disk, 0, 0);
+    EXPECT_NE(h, 0u);
+    std::vector<uint8_t> buf(512);
+    EXPECT_EQ(read_(h, 0, buf.data(), 1), 1);
+    close_(disk);
+}

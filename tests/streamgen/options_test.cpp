@@ -102,6 +102,7 @@ TEST(StreamToolOptions, BadArgumentsSayWhy) {
         "--start 2026-01-01T24:00:00 x",
         "--file-header nocolon x",
         "--no-audio=1 x",
+        "--no-video --no-audio x",
         "--bogus x",
         "a b",
         "x --seconds",

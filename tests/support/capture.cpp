@@ -145,4 +145,40 @@ Image LoadBmp(const std::string& path) {
   return img;
 }
 
+namespace {
+
+BOOL CALLBACK IsTray(HWND w, LPARAM l) {
+  char cls[64] = "", title[64] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(l) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND TrayWindow() {
+  HWND found = nullptr;
+  EnumWindows(&IsTray, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool FindInTray(uint32_t colour, POINT* at) {
+  HWND tray = TrayWindow();
+  if (!tray) return false;
+  const Image img = CaptureWindow(tray);
+  RECT r{};
+  GetWindowRect(tray, &r);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (Near(img.At(x, y), colour, 16)) {
+        if (at) *at = POINT{r.left + x, r.top + y};
+        return true;
+      }
+  return false;
+}
+
 }  // namespace testsupport

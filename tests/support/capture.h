@@ -35,6 +35,11 @@ inline uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 1
 // Each colour channel within `tolerance` of the wanted one (a decoded picture
 // is close to the colours it was made of, not equal).
 bool Near(uint32_t got, uint32_t want, int tolerance = 48);
+// The platform's tray window of this desktop, while it shows; null otherwise.
+HWND TrayWindow();
+// Whether a pixel near `colour` shows in the tray window; `at` gets its
+// screen point.
+bool FindInTray(uint32_t colour, POINT* at = nullptr);
 // The stream generator's test picture: its eight colour bars across the upper
 // part of the picture.
 bool ShowsColourBars(const Image& img);

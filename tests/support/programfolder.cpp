@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <filesystem>
+
 namespace testsupport {
 
 bool CopyMatching(const std::string& from, const std::string& pattern, const std::string& to) {
@@ -25,8 +27,8 @@ std::string TestProgramFolder() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
-ProgramFolder::ProgramFolder(const std::string& exe, const std::string& prefix)
-    : folder_(prefix), exe_(exe), path_(folder_.Path()) {
+ProgramFolder::ProgramFolder(const std::string& exe, const std::string& prefix, const std::string& under)
+    : folder_(prefix, std::filesystem::path(under)), exe_(exe), path_(folder_.Path()) {
   if (!folder_.Ok()) return;
   const std::string bin = TestProgramFolder();
   ok_ = CopyFileA((bin + exe_).c_str(), Exe().c_str(), FALSE) && CopyMatching(bin, "*.dll", path_) &&

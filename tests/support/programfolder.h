@@ -10,8 +10,9 @@ namespace testsupport {
 
 class ProgramFolder {
  public:
-  // Copies `exe`, every DLL and Languages\*.lng from the test's own folder.
-  ProgramFolder(const std::string& exe, const std::string& prefix);
+  // Copies `exe`, every DLL and Languages\*.lng from the test's own folder
+  // into a new folder under `under` (the temporary folder when empty).
+  ProgramFolder(const std::string& exe, const std::string& prefix, const std::string& under = std::string());
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
   bool Ok() const { return ok_; }

@@ -175,6 +175,16 @@ std::string WinePath(const std::string& unixPath) {
   return p;
 }
 
+bool StartUnix(std::string command) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
 std::string UnixPath(const std::string& winePath) {
   std::string p = winePath.rfind("Z:", 0) == 0 || winePath.rfind("z:", 0) == 0 ? winePath.substr(2) : winePath;
   for (char& c : p) {

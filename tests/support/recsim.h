@@ -78,6 +78,9 @@ std::string Field(const std::string& line, const std::string& key);
 // A Unix path as the Windows side under wine names it (Z:\...), and back.
 std::string WinePath(const std::string& unixPath);
 std::string UnixPath(const std::string& winePath);
+// Starts a Unix program by its path (words separated by spaces); wine runs
+// it beside the test. False when it could not be started.
+bool StartUnix(std::string command);
 #else
 // Runs the simulator to its end with these words (for --help and bad
 // options): the exit status with what it wrote, or -1 after timeoutMs.

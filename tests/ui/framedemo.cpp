@@ -114,6 +114,7 @@ class TFrameDemo : public TForm {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  ui::ApplicationScope forms;
   Application->Initialize();
   Application->Title = "FrameDemo";
   TFrameDemo* form = nullptr;

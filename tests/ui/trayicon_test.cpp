@@ -61,40 +61,9 @@ class TrayTest : public ::testing::Test {
     DeleteObject(strip);
   }
   void TearDown() override { delete Icons; }
-  static BOOL CALLBACK IsTray(HWND w, LPARAM l) {
-    char cls[64] = "", title[64] = "";
-    GetClassNameA(w, cls, sizeof cls);
-    GetWindowTextA(w, title, sizeof title);
-    if ((std::string(cls) == "Shell_TrayWnd" || std::string(title) == "Wine System Tray") && IsWindowVisible(w)) {
-      *reinterpret_cast<HWND*>(l) = w;
-      return FALSE;
-    }
-    return TRUE;
-  }
-  // The platform's tray window of this desktop, when it shows.
-  static HWND TrayWindow() {
-    HWND found = nullptr;
-    EnumWindows(&TrayTest::IsTray, reinterpret_cast<LPARAM>(&found));
-    return found;
-  }
-  // Where in the tray window a pixel of that colour shows (screen point).
-  static bool FindColour(uint32_t colour, POINT* at) {
-    HWND tray = TrayWindow();
-    if (!tray) return false;
-    testsupport::Image img = testsupport::CaptureWindow(tray);
-    RECT r{};
-    GetWindowRect(tray, &r);
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x)
-        if (testsupport::Near(img.At(x, y), colour, 16)) {
-          if (at) *at = POINT{r.left + x, r.top + y};
-          return true;
-        }
-    return false;
-  }
   static bool Shows(uint32_t colour) {
     Application->ProcessMessages();
-    return FindColour(colour, nullptr);
+    return testsupport::FindInTray(colour);
   }
   TImageList* Icons = nullptr;
 };
@@ -124,7 +93,7 @@ TEST_F(TrayTest, IconShowsItsPictureAndAnimatesThroughTheList) {
   tray.SetIconIndex(1);
   tray.SetVisible(true);
   ASSERT_TRUE(testsupport::WaitUntil([] { return Shows(kBlue); }, 5000)) << "no blue icon in the tray";
-  EXPECT_FALSE(FindColour(kRed, nullptr));
+  EXPECT_FALSE(testsupport::FindInTray(kRed));
 
   tray.SetAnimateInterval(100);
   tray.SetAnimate(true);
@@ -134,8 +103,8 @@ TEST_F(TrayTest, IconShowsItsPictureAndAnimatesThroughTheList) {
 
   tray.SetAnimate(false);
   tray.SetIconIndex(0);
-  ASSERT_TRUE(testsupport::WaitUntil([] { return Shows(kRed) && !FindColour(kBlue, nullptr); }, 5000));
-  EXPECT_TRUE(testsupport::HoldsFor(600, [] { return Shows(kRed) && !FindColour(kBlue, nullptr); }));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return Shows(kRed) && !testsupport::FindInTray(kBlue); }, 5000));
+  EXPECT_TRUE(testsupport::HoldsFor(600, [] { return Shows(kRed) && !testsupport::FindInTray(kBlue); }));
 
   tray.SetVisible(false);
   EXPECT_TRUE(testsupport::WaitUntil([] { return !Shows(kRed); }, 5000));
@@ -156,7 +125,7 @@ TEST_F(TrayTest, ClicksOnTheIconReachItsEvents) {
   ASSERT_TRUE(testsupport::WaitUntil(
       [&] {
         Application->ProcessMessages();
-        return FindColour(kRed, &at);
+        return testsupport::FindInTray(kRed, &at);
       },
       5000));
   auto press = [&](DWORD down, DWORD up) {

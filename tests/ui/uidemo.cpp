@@ -341,6 +341,7 @@ class TDemoForm : public TForm {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  ui::ApplicationScope forms;
   ui::SetTextSection("Demo");
   ui::SetTextSource([](const std::string& section, const std::string& id) -> std::string {
     if (section != "Demo") return "";

@@ -198,4 +198,14 @@ TEST(DorrakCopy, ACopyThatCannotBeCreatedEndsTheWork) {
     EXPECT_EQ(r.copied, 0u);
 }
 
+TEST(DorrakCopyFolder, OneTrailingBackslash) {
+    struct Case {
+        const char* picked;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"C:\\", "C:\\"}, Case{"C:\\Copies", "C:\\Copies\\"}, Case{"D:\\A\\", "D:\\A\\"},
+                          Case{"\\\\server\\share", "\\\\server\\share\\"}, Case{"", ""}})
+        EXPECT_EQ(dorrak::FolderWithBackslash(c.picked), c.folder) << c.picked;
+}
+
 }  // namespace

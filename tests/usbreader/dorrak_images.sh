@@ -24,3 +24,7 @@ c=$out/20251231-080000-03020200.mp4
 l=$out/20260105-060000-02000301.mp4
 "$bin/streamtool" --seconds 120 --start 2026-01-05T06:00:00 "$l"
 "$bin/backupimage" "$out/long.img" --session "$l"
+# A recording of sound alone: it plays, and no picture comes.
+s=$out/20260107-090000-01000301.mp4
+"$bin/streamtool" --seconds 20 --no-video --start 2026-01-07T09:00:00 "$s"
+"$bin/backupimage" "$out/soundonly.img" --session "$s"

@@ -9,12 +9,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "outside/kestrum/kestrum.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
 
@@ -85,7 +87,7 @@ class DorrakTest : public ::testing::Test {
   }
 
   void Start() {
-    app_ = Process::Start(OwnFolder() + "Dorrak.exe");
+    app_ = Process::Start(program_.empty() ? OwnFolder() + "Dorrak.exe" : program_);
     ASSERT_TRUE(app_.Valid());
     WindowQuery q;
     q.title = "Dorrak";
@@ -126,8 +128,11 @@ class DorrakTest : public ::testing::Test {
     const HWND list = Ctl(dlg, kDeviceList);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return static_cast<int>(ListBoxItems(list).size()) > entry; }, 10000));
     ASSERT_TRUE(ClickListBoxItem(list, entry));
-    ASSERT_TRUE(Click(Ctl(dlg, IDOK)));
-    ASSERT_TRUE(WaitForWindowGone(dlg));
+    // OK opens the disk on the dialog's thread: on a slow machine that can
+    // outlast a sent click's wait, so the click is posted and the dialog's
+    // end awaited.
+    ClickAsync(Ctl(dlg, IDOK));
+    ASSERT_TRUE(WaitForWindowGone(dlg, 20000));
   }
   void ExpectBox(const std::string& text, const std::string& title, const std::string& press = "OK") {
     MessageBoxInfo box;
@@ -173,6 +178,7 @@ class DorrakTest : public ::testing::Test {
 
   RegistryValues disks_{kDiskEnum};
   RegistryValues images_{KESTRUM_IMAGES_KEY};
+  std::string program_;   // Dorrak.exe beside the tests when empty
   Process app_;
   HWND frame_ = nullptr;
 };
@@ -202,10 +208,24 @@ TEST_F(DorrakTest, OpenedDiskFillsTreePanesAndLists) {
   auto tree = TreeItems(Ctl(kTree));
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree[0].text, "USB disk");
+  EXPECT_TRUE(tree[0].bold);
+  EXPECT_EQ(tree[0].image, 0);
   ASSERT_EQ(tree[0].children.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(tree[0].children[size_t(i)].text, "Backup" + std::to_string(i));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tree[0].children[size_t(i)].text, "Backup" + std::to_string(i));
+    EXPECT_FALSE(tree[0].children[size_t(i)].bold);
+    EXPECT_EQ(tree[0].children[size_t(i)].image, 1);
+  }
   EXPECT_FALSE(ToolBarButtonEnabled(Ctl(kToolBar), kOpen));
   EXPECT_TRUE(ToolBarButtonEnabled(Ctl(kToolBar), kClose));
+  // The tool bar's tips name the buttons' commands.
+  struct Tip {
+    int command;
+    const char* text;
+  };
+  for (const Tip& t : {Tip{kOpen, "Open USB disk"}, Tip{kClose, "Close USB disk"}, Tip{57665, "Exit"},
+                       Tip{57664, "About Dorrak"}})
+    EXPECT_EQ(ToolBarButtonHint(Ctl(kToolBar), t.command), t.text) << t.command;
 
   EXPECT_EQ(ListViewColumns(Ctl(kList)),
             (std::vector<std::string>{"No.", "Channel", "Start", "End", "Type", "Quality", "Audio"}));
@@ -298,7 +318,8 @@ TEST_F(DorrakTest, ClearingEmptiesEverythingAndLeavesOnlyOpen) {
   ASSERT_TRUE(ChoosePopupMenuItem(file, 2));
   ExpectBox("Clear the USB disk? Every backup on it is erased.", "Dorrak", "Yes");
   ASSERT_TRUE(Sync(frame_));
-  EXPECT_TRUE(TreeItems(Ctl(kTree)).empty());
+  // The box's loop may still be ending when the box is gone.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return TreeItems(Ctl(kTree)).empty(); }, 5000));
   EXPECT_TRUE(ListViewRows(Ctl(kList)).empty());
   EXPECT_EQ(WaitPanes({"", "", "", "", ""}), (std::vector<std::string>{"", "", "", "", ""}));
   EXPECT_TRUE(ToolBarButtonEnabled(Ctl(kToolBar), kOpen));
@@ -383,7 +404,7 @@ std::vector<uint8_t> Sectors(const char* name, size_t sectors = 0) {
 // The folder the copies go to, beside the program, for one test.
 class CopyFolder {
  public:
-  CopyFolder() : path_(OwnFolder() + "Mpeg\\") {
+  explicit CopyFolder(const std::string& program = OwnFolder()) : path_(program + "Mpeg\\") {
     testsupport::RemoveTree(path_);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
@@ -461,6 +482,19 @@ TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyAndTheEndHasNoBox) {
             Sectors("20251231-080000-03020200.mp4"));
 }
 
+TEST_F(DorrakCopyTest, FilesThatCannotBeOpenedAreNotCopiedAndTheEndHasNoBox) {
+  CopyFolder folder;
+  RegistryValues faults{KESTRUM_KEY};
+  ASSERT_TRUE(faults.Set("FileOpenFails", DWORD(1)));
+  HWND dlg = OpenCopyDialog({0, 2});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+  EXPECT_TRUE(folder.Files().empty());
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
+}
+
 TEST_F(DorrakCopyTest, CancelMidCopyEndsTheWorkAndKeepsWholeSectors) {
   CopyFolder folder;
   RegistryValues slow{KESTRUM_KEY};
@@ -497,6 +531,623 @@ TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
   EXPECT_FALSE(IsEnabled(Ctl(dlg, 4)));
   ASSERT_TRUE(Click(Ctl(dlg, 2)));
   EXPECT_TRUE(WaitForWindowGone(dlg));
+}
+
+
+// The items of a tree, one a line, indented by depth.
+std::string Outline(const std::vector<TreeItem>& items, int depth = 0) {
+  std::string out;
+  for (const TreeItem& item : items)
+    out += "\n" + std::string(size_t(depth) * 2, ' ') + item.text + Outline(item.children, depth + 1);
+  return out;
+}
+
+// Dorrak run from a folder of its own at the top of drive C:. On its way to
+// the start folder wine's folder browser lists every folder beside each one
+// it passes, and matches each by its item id, write time included, against
+// what it listed when it opened: through the checkout and the tests' folder,
+// which the other tests write all the time, that walk took seconds and could
+// stop short. Here the walk passes this folder alone, and it stays quiet.
+class DorrakChooserTest : public DorrakCopyTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "dorrak-chooser", "C:\\");
+    ASSERT_TRUE(folder_->Ok());
+    program_ = folder_->Exe();
+    DorrakCopyTest::SetUp();
+  }
+  void TearDown() override {
+    DorrakCopyTest::TearDown();
+    if (app_.Valid() && app_.Running()) app_.Kill();
+  }
+  std::unique_ptr<testsupport::ProgramFolder> folder_;
+};
+
+TEST_F(DorrakChooserTest, TheFolderChooserOpensAtTheFolderAndADriveRootKeepsOneBackslash) {
+  CopyFolder folder(folder_->Path());
+  const char kName[] = "20260101-120000-01000301.mp4";
+  const std::string onRoot = std::string("C:\\") + kName;
+  DeleteFileA(onRoot.c_str());
+  HWND dlg = OpenCopyDialog({0});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 4));
+  // The shell's browser, without an owner, over the computer's drives.
+  WindowQuery q;
+  q.cls = "#32770";
+  q.pid = app_.Pid();
+  HWND browser = nullptr;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        for (HWND w : FindTopWindows(q))
+          if (w != dlg) browser = w;
+        return browser != nullptr;
+      },
+      10000));
+  EXPECT_EQ(GetWindow(browser, GW_OWNER), nullptr);
+  ChildQuery title;
+  title.text = "Choose the folder for the copies";
+  EXPECT_NE(FindChild(browser, title), nullptr);
+  ChildQuery treeQuery;
+  treeQuery.cls = "SysTreeView32";
+  HWND tree = FindChild(browser, treeQuery);
+  ASSERT_NE(tree, nullptr);
+  // It opens at the folder the copies would go to (the walk there lists
+  // every folder on the way: a hang bound, not a speed).
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return SelectedTreeItem(tree) == "Mpeg"; }, 20000))
+      << "selected: \"" << SelectedTreeItem(tree) << "\"; the tree as far as it was opened:" << Outline(TreeItems(tree));
+  // The root of drive C: chosen, under the computer's item or at the top.
+  std::vector<std::string> drive;
+  std::string seen;
+  for (const TreeItem& item : TreeItems(tree)) {
+    seen += item.text + ";";
+    if (item.text.find("C:") != std::string::npos) drive = {item.text};
+    for (const TreeItem& child : item.children) {
+      seen += child.text + ";";
+      if (drive.empty() && child.text.find("C:") != std::string::npos) drive = {item.text, child.text};
+    }
+  }
+  ASSERT_FALSE(drive.empty()) << seen;
+  ASSERT_TRUE(SelectTreeItem(tree, drive));
+  ChildQuery ok;
+  ok.id = IDOK;
+  ASSERT_TRUE(Click(FindChild(browser, ok)));
+  ASSERT_TRUE(WaitForWindowGone(browser));
+  ClickAsync(Ctl(dlg, 3));
+  ExpectBox("The files were copied.", "Dorrak");
+  ASSERT_TRUE(WaitForWindowGone(dlg));
+  EXPECT_EQ(testsupport::ReadBytes(onRoot), Sectors(kName));
+  EXPECT_TRUE(folder.Files().empty());
+  DeleteFileA(onRoot.c_str());
+}
+
+// ---- playing
+
+namespace play {
+constexpr int kVideo = 102, kPosition = 1018, kPlay = 1008, kPause = 1009, kStop = 1010, kSpeed = 1053,
+              kNormal = 1014, kRecord = 1054, kCapture = 1055, kFullScreen = 1001, kSound = 1013, kVolume = 101,
+              kInfo = 1052;
+constexpr int kWaitMs = 20000;
+}  // namespace play
+
+// A folder beside the program for one test (the clips' or the snapshots'),
+// or its absence.
+class SideFolder {
+ public:
+  SideFolder(const char* name, bool make) : path_(OwnFolder() + name + "\\") {
+    testsupport::RemoveTree(path_);
+    if (make) CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~SideFolder() { testsupport::RemoveTree(path_); }
+  std::vector<std::string> Files() const { return testsupport::FilesIn(path_); }
+  std::string Path(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+class DorrakPlayTest : public DorrakTest {
+ protected:
+  void TearDown() override {
+    if (dlg_ && IsWindow(dlg_)) PostMessageA(dlg_, WM_CLOSE, 0, 0);
+    DorrakTest::TearDown();
+  }
+  // The playback dialog for one row of a session of the image.
+  void OpenPlayDialog(const char* image, const char* session, int row) {
+    ASSERT_TRUE(images_.Set("1", Data(image)));
+    ASSERT_NO_FATAL_FAILURE(ChooseDisk(0));
+    ASSERT_TRUE(SelectSession(session));
+    ASSERT_TRUE(SelectListViewRow(Ctl(kList), row));
+    ListMenu(0, row);
+    dlg_ = WaitForModal(frame_);
+    ASSERT_NE(dlg_, nullptr);
+  }
+  HWND P(int id) { return Ctl(dlg_, id); }
+  bool On(int id) { return IsEnabled(P(id)); }
+  std::vector<std::string> Info() { return ListBoxItems(P(play::kInfo)); }
+  // Which of play, pause, stop, speed, normal, record, capture, full screen, position are enabled.
+  std::string Enabled() {
+    std::string s;
+    for (int id : {play::kPlay, play::kPause, play::kStop, play::kSpeed, play::kNormal, play::kRecord, play::kCapture,
+                   play::kFullScreen, play::kPosition})
+      s += On(id) ? '1' : '0';
+    return s;
+  }
+  bool WaitEnabled(const std::string& want) {
+    return testsupport::WaitUntil([&] { return Enabled() == want; }, play::kWaitMs);
+  }
+  bool Bars() { return testsupport::ShowsColourBars(P(play::kVideo)); }
+  bool WaitBars() { return testsupport::WaitUntil([&] { return Bars(); }, play::kWaitMs); }
+  int Timer(const char* name) { return TimerState(dlg_, name); }
+  // The lower third of the picture, where the square moves from frame to frame.
+  testsupport::Image Lower() {
+    testsupport::Image all = CaptureClient(P(play::kVideo));
+    testsupport::Image part;
+    part.width = all.width;
+    part.height = all.height / 3;
+    part.pixels.assign(all.pixels.end() - static_cast<std::ptrdiff_t>(part.width) * part.height, all.pixels.end());
+    return part;
+  }
+  // Starts the file and waits for its picture.
+  void Play() {
+    ASSERT_TRUE(Click(P(play::kPlay)));
+    ASSERT_TRUE(WaitBars()) << "no colour bars in the video window";
+  }
+
+  HWND dlg_ = nullptr;
+};
+
+TEST_F(DorrakPlayTest, PlaysTheBarsAndStopsAtTheEndOfTheSectorsThenPlaysAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  EXPECT_EQ(GetText(dlg_), "Playback");
+  // Before playing, the video window shows its own ground and only play is enabled.
+  EXPECT_TRUE(WaitForClientPixel(P(play::kVideo), 20, 20, Rgb(32, 32, 96)));
+  EXPECT_EQ(Enabled(), "100000000");
+  EXPECT_FALSE(On(play::kSound));
+  EXPECT_FALSE(On(play::kVolume));
+  EXPECT_TRUE(Info().empty());
+  const std::vector<std::string> facts{"Channel:1",       "Quality:Better", "Type:Manual", "Start:2026-01-01 12:00:00",
+                                       "End:2026-01-01 12:00:02", "Speed:1.0 x"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(Play());
+    EXPECT_EQ(Enabled(), "011111111");
+    EXPECT_TRUE(On(play::kSound)) << "the file has sound";
+    EXPECT_TRUE(On(play::kVolume));
+    EXPECT_EQ(Info(), facts);
+    EXPECT_EQ(SendMessageA(P(play::kPosition), TBM_GETRANGEMAX, 0, 0), 2);
+    EXPECT_EQ(Timer("PlayPosition"), 2);
+    // The last sector read, the dialog stops the player by itself: the panel
+    // stopped, the slider at 0, the end timer stopped again.
+    ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
+    EXPECT_EQ(TrackBarPos(P(play::kPosition)), 0);
+    EXPECT_EQ(Timer("PlayDataEnd"), 1);
+    EXPECT_EQ(Timer("PlayPosition"), 1);
+    EXPECT_FALSE(On(play::kSound));
+  }
+}
+
+TEST_F(DorrakPlayTest, AnUnreadableSectorMidFileStopsThePlayback) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("bad.img", "Backup0", 0));
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
+  EXPECT_EQ(TrackBarPos(P(play::kPosition)), 0);
+  // No box: the end of the data is no fault of the operator's.
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
+}
+
+TEST_F(DorrakPlayTest, PauseHoldsThePictureStepAndSpeedsFollowThePanel) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  EXPECT_EQ(HintOf(P(play::kPause)), "Pause");
+  EXPECT_EQ(HintOf(P(play::kPlay)), "Play");
+
+  ASSERT_TRUE(Click(P(play::kPause)));
+  EXPECT_EQ(Enabled(), "111000011");
+  EXPECT_EQ(HintOf(P(play::kPause)), "Play");
+  EXPECT_EQ(HintOf(P(play::kPlay)), "Step");
+  EXPECT_EQ(Timer("PlayPosition"), 1);
+  // Paused, the picture holds: once the frames under way are shown, the
+  // moving square stays where it is.
+  testsupport::Image held;
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        held = Lower();
+        return testsupport::HoldsFor(800, [&] { return Lower().pixels == held.pixels; });
+      },
+      play::kWaitMs));
+
+  // A step: under wine the engine cannot step and says so in a box.
+  ClickAsync(P(play::kPlay));
+  MessageBoxInfo box;
+  if (WaitForMessageBox(app_.Pid(), box, 3000)) {
+    EXPECT_TRUE(PressMessageBoxButton(box, "OK"));
+    EXPECT_TRUE(WaitForWindowGone(box.hwnd));
+  } else {
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Lower().pixels != held.pixels; }, play::kWaitMs));
+  }
+  EXPECT_EQ(Enabled(), "111000011") << "still paused";
+
+  // Resumed: the square moves again.
+  ASSERT_TRUE(Click(P(play::kPause)));
+  EXPECT_EQ(Enabled(), "011111111");
+  EXPECT_EQ(HintOf(P(play::kPause)), "Pause");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Lower().pixels != held.pixels; }, play::kWaitMs));
+  EXPECT_EQ(Timer("PlayPosition"), 2);
+
+  // Speeds: each change replaces the speed line; the list keeps six lines.
+  struct Speed {
+    int position;
+    const char* line;
+  };
+  for (const Speed& s : {Speed{8000, "Speed:4.0 x"}, Speed{1000, "Speed:0.5 x"}, Speed{500, nullptr}}) {
+    SCOPED_TRACE(s.position);
+    SetTrackBar(P(play::kSpeed), s.position);
+    ASSERT_TRUE(Sync(dlg_));
+    const std::vector<std::string> info = Info();
+    ASSERT_EQ(info.size(), 6u);
+    if (s.line) {
+      EXPECT_EQ(info.back(), s.line);
+    }
+    EXPECT_TRUE(WaitBars()) << "still playing";
+  }
+  ASSERT_TRUE(Click(P(play::kNormal)));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(TrackBarPos(P(play::kSpeed)), 2000);
+  EXPECT_EQ(Info().back(), "Speed:1.0 x");
+  EXPECT_EQ(Info().size(), 6u);
+
+  ASSERT_TRUE(Click(P(play::kStop)));
+  EXPECT_EQ(Enabled(), "100000000");
+  EXPECT_EQ(HintOf(P(play::kPause)), "Pause");
+}
+
+TEST_F(DorrakPlayTest, ThePositionSliderSeeksAndFollowsThePlayTime) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  HWND slider = P(play::kPosition);
+  // The file's first frame is at 06:00:00, its last at 06:01:59.
+  EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 119);
+  // Pressed, the slider no longer follows the play time; released at a
+  // position, playback goes on from there and the slider follows again.
+  MouseDown(slider, 2, 11);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Timer("PlayPosition") == 1; }, 5000));
+  SetTrackBar(slider, 60);
+  MouseUp(slider, 2, 11);
+  ASSERT_TRUE(WaitForPostedTaken(dlg_));
+  const int sought = TrackBarPos(slider);
+  EXPECT_GE(sought, 40);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Timer("PlayPosition") == 2; }, 5000));
+  int pos = -1;
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        pos = TrackBarPos(slider);
+        return pos > sought && pos <= sought + 10;
+      },
+      play::kWaitMs))
+      << "slider at " << pos << " after a seek to " << sought;
+  EXPECT_TRUE(Bars());
+}
+
+TEST_F(DorrakPlayTest, ClipsAndSnapshotsGoBesideTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  {
+    // Without the folders the operator is told so.
+    SideFolder clips("Mpeg", false), shots("Picture", false);
+    ASSERT_TRUE(Click(P(play::kRecord)));
+    ExpectBox("The folder for clips does not exist.", "Dorrak");
+    ASSERT_TRUE(Click(P(play::kRecord)));
+    ASSERT_TRUE(Click(P(play::kCapture)));
+    ExpectBox("The folder for snapshots does not exist.", "Dorrak");
+  }
+  SideFolder clips("Mpeg", true), shots("Picture", true);
+  ASSERT_TRUE(Click(P(play::kCapture)));
+  std::vector<std::string> made;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !(made = shots.Files()).empty(); }, play::kWaitMs));
+  ASSERT_EQ(made.size(), 1u);
+  // "%d%02d%02d-%02d%02d%02d.bmp" of the play time.
+  EXPECT_EQ(made[0].size(), 19u) << made[0];
+  EXPECT_EQ(made[0].rfind("20260105-06", 0), 0u) << made[0];
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return testsupport::ShowsColourBars(testsupport::LoadBmp(shots.Path(made[0]))); }, play::kWaitMs))
+      << "the snapshot holds the bars";
+
+  ASSERT_TRUE(Click(P(play::kRecord)));
+  EXPECT_TRUE(IsChecked(P(play::kRecord)));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        made = clips.Files();
+        return made.size() == 1 && testsupport::ReadBytes(clips.Path(made[0])).size() > 4096;
+      },
+      play::kWaitMs));
+  // Stopping ends the clip and closes its file.
+  ASSERT_TRUE(Click(P(play::kStop)));
+  EXPECT_EQ(Enabled(), "100000000");
+  ASSERT_EQ(clips.Files().size(), 1u);
+  const std::string name = clips.Files()[0];
+  // The stream-file pattern: the play time, then the file's channel and codes.
+  EXPECT_EQ(name.size(), 28u) << name;
+  EXPECT_EQ(name.rfind("20260105-06", 0), 0u) << name;
+  EXPECT_EQ(name.substr(15), "-02000301.mp4") << name;
+  const std::vector<uint8_t> bytes = testsupport::ReadBytes(clips.Path(name));
+  const std::string text(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 512));
+  EXPECT_NE(text.find("0.0.0.0"), std::string::npos);
+  EXPECT_NE(text.find(" Channel2"), std::string::npos);
+  // Closed: the file can be removed.
+  EXPECT_TRUE(DeleteFileA(clips.Path(name).c_str()));
+}
+
+TEST_F(DorrakPlayTest, AFileWithoutSoundLeavesSoundOff) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 2));
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("011111111"));
+  EXPECT_FALSE(On(play::kSound));
+  EXPECT_FALSE(On(play::kVolume));
+  ASSERT_TRUE(Click(P(play::kStop)));
+}
+
+TEST_F(DorrakPlayTest, SoundButtonAndVolumeSlider) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("011111111"));
+  HWND volume = P(play::kVolume);
+  ASSERT_TRUE(On(play::kSound));
+  ASSERT_TRUE(On(play::kVolume));
+  ASSERT_TRUE(IsChecked(P(play::kSound)));
+  // The thumb is light grey while it is dragged, 8 pixels wide at
+  // 7 + 68 x value / 3000 - 5 of the 80-pixel slider.
+  const uint32_t grey = Rgb(220, 220, 220);
+  struct Press {
+    int x;        // where the slider is pressed
+    int thumb;    // the thumb's middle
+  };
+  for (const Press& p : {Press{72, 74}, Press{8, 6}, Press{40, 40}}) {
+    SCOPED_TRACE(p.x);
+    // The pointer itself goes to the press: once the slider holds the
+    // capture, the system reports where the pointer really is.
+    POINT at{p.x, 13};
+    ClientToScreen(volume, &at);
+    SetCursorPos(at.x, at.y);
+    MouseDown(volume, p.x, 13);
+    EXPECT_TRUE(WaitForClientPixel(volume, p.thumb, 13, grey));
+    MouseUp(volume, p.x, 13);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return CaptureClient(volume).At(p.thumb, 13) != grey; }, 10000));
+  }
+  // Sound off: the slider is off and shows only its ground.
+  ASSERT_TRUE(Click(P(play::kSound)));
+  EXPECT_FALSE(IsChecked(P(play::kSound)));
+  EXPECT_FALSE(On(play::kVolume));
+  ASSERT_TRUE(Click(P(play::kSound)));
+  EXPECT_TRUE(On(play::kVolume));
+}
+
+TEST_F(DorrakPlayTest, TheVideoWindowKeepsToTheDialogAndFullScreenAsks) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  // The video window is the client area but the 140 pixels at the bottom.
+  RECT client{};
+  GetClientRect(dlg_, &client);
+  const RECT video = ScreenRect(P(play::kVideo));
+  EXPECT_EQ(video.right - video.left, client.right);
+  EXPECT_EQ(video.bottom - video.top, client.bottom - 140);
+  ASSERT_TRUE(SetWindowPos(dlg_, nullptr, 0, 0, 700, 650, SWP_NOMOVE | SWP_NOZORDER));
+  ASSERT_TRUE(Sync(dlg_));
+  GetClientRect(dlg_, &client);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const RECT v = ScreenRect(P(play::kVideo));
+        return v.right - v.left == client.right && v.bottom - v.top == client.bottom - 140;
+      },
+      5000));
+  EXPECT_TRUE(WaitBars()) << "the picture fills the larger window";
+  // Full screen from the panel: the picture covers the screen.
+  ASSERT_TRUE(Click(P(play::kFullScreen)));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ShowsColourBars(CaptureScreen()); }, play::kWaitMs));
+}
+
+TEST_F(DorrakPlayTest, AFileThatCannotBeOpenedSaysSoAndStaysStopped) {
+  RegistryValues faults{KESTRUM_KEY};
+  ASSERT_TRUE(faults.Set("FileOpenFails", DWORD(1)));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  // Each press tries again and says so again.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ClickAsync(P(play::kPlay));
+    ExpectBox("The USB disk cannot be read.", "Warning");
+    ASSERT_TRUE(Sync(dlg_));
+    EXPECT_EQ(Enabled(), "100000000");
+    EXPECT_FALSE(On(play::kSound));
+    EXPECT_TRUE(Info().empty());
+    EXPECT_EQ(Timer("PlayPosition"), 1);
+    EXPECT_TRUE(WaitForClientPixel(P(play::kVideo), 20, 20, Rgb(32, 32, 96))) << "no player draws on the ground";
+  }
+}
+
+// The folder's last write: a file made in it and removed again changes it.
+FILETIME WrittenAt(const std::string& folder) {
+  FILETIME t{};
+  HANDLE h = CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    GetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+  }
+  return t;
+}
+
+TEST_F(DorrakPlayTest, ASnapshotWithoutAPictureLeavesNoFile) {
+  // A recording of sound alone: it plays, and no picture comes. Without
+  // pictures to pace it the engine reads on at the disk's speed: a slow
+  // disk keeps it playing.
+  RegistryValues slow{KESTRUM_KEY};
+  ASSERT_TRUE(slow.Set("SectorDelayMs", DWORD(50)));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("soundonly.img", "Backup0", 0));
+  SideFolder shots("Picture", true);
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("011111111")) << Enabled();
+  EXPECT_TRUE(On(play::kSound)) << "the file has sound";
+  EXPECT_FALSE(Bars());
+  const FILETIME before = WrittenAt(shots.Path(""));
+  Sleep(50);
+  // The engine waits for a picture and gives up: the file made for it goes.
+  ASSERT_TRUE(Click(P(play::kCapture), play::kWaitMs));
+  ASSERT_TRUE(Sync(dlg_, play::kWaitMs));
+  EXPECT_TRUE(shots.Files().empty());
+  const FILETIME after = WrittenAt(shots.Path(""));
+  EXPECT_NE(CompareFileTime(&before, &after), 0) << "no file was made for the snapshot";
+  EXPECT_EQ(Enabled(), "011111111") << "still playing";
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
+}
+
+TEST_F(DorrakPlayTest, DoubleClicksOnThePictureTurnFullScreenOnAndOff) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  // Where the operator double-clicks: the window under the pointer, the
+  // engine's picture on the video window.
+  auto doubleClickAt = [](POINT screen) {
+    HWND under = WindowFromPoint(screen);
+    ASSERT_NE(under, nullptr);
+    POINT c = screen;
+    ScreenToClient(under, &c);
+    SetCursorPos(screen.x, screen.y);
+    DoubleClick(under, c.x, c.y);
+  };
+  const RECT video = ScreenRect(P(play::kVideo));
+  ASSERT_NO_FATAL_FAILURE(doubleClickAt(POINT{(video.left + video.right) / 2, (video.top + video.bottom) / 2}));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ShowsColourBars(CaptureScreen()); }, play::kWaitMs))
+      << "no full-screen picture";
+  // Again, on the full-screen picture: back in the dialog.
+  ASSERT_NO_FATAL_FAILURE(
+      doubleClickAt(POINT{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2}));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return !testsupport::ShowsColourBars(CaptureScreen()) && Bars(); }, play::kWaitMs))
+      << "the picture did not come back to the dialog";
+  EXPECT_EQ(Enabled(), "011111111");
+}
+
+TEST_F(DorrakPlayTest, ADragBelowTheSmallestSizeIsWidened) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  // A press on the bottom right corner of the frame, a move, a release:
+  // the pointer itself goes where the operator's hand would take it.
+  auto drag = [&](int width, int height) {
+    const RECT w = ScreenRect(dlg_);
+    const POINT from{w.right - 2, w.bottom - 2};
+    const POINT to{w.left + width - 2, w.top + height - 2};
+    SetCursorPos(from.x, from.y);
+    PostMessageA(dlg_, WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, MAKELPARAM(from.x, from.y));
+    ASSERT_TRUE(WaitForPostedTaken(dlg_));
+    // The hand keeps moving to the end point until the frame has followed
+    // (the size loop may take a move before the pointer is there).
+    POINT c = to;
+    ScreenToClient(dlg_, &c);
+    const RECT before = ScreenRect(dlg_);
+    testsupport::WaitUntil(
+        [&] {
+          SetCursorPos(to.x, to.y);
+          PostMessageA(dlg_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+          WaitForPostedTaken(dlg_);
+          const RECT now = ScreenRect(dlg_);
+          return now.right - now.left < before.right - before.left && now.bottom - now.top < before.bottom - before.top;
+        },
+        30000);
+    PostMessageA(dlg_, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+    ASSERT_TRUE(WaitForPostedTaken(dlg_));
+  };
+  auto size = [&] {
+    const RECT r = ScreenRect(dlg_);
+    return std::make_pair(static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
+  };
+  // Under wine the pointer's path through the size loop is not the
+  // operator's to the pixel, so each drag ends far below the smallest size:
+  // without the widening the dialog would shrink to the system's own least.
+  struct Case {
+    int startWidth, startHeight;   // set before the drag
+    int width, height;             // where the drag ends
+  };
+  const Case cases[] = {
+      {700, 650, 200, 200},
+      {520, 900, 100, 150},
+      {900, 560, 150, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.startWidth) + " x " + std::to_string(c.startHeight));
+    ASSERT_TRUE(SetWindowPos(dlg_, nullptr, 0, 0, c.startWidth, c.startHeight, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_TRUE(Sync(dlg_));
+    ASSERT_NO_FATAL_FAILURE(drag(c.width, c.height));
+    std::pair<int, int> got;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+          got = size();
+          return got == std::make_pair(427, 507);
+        },
+        10000))
+        << got.first << " x " << got.second;
+    // The panel and the picture follow the client area.
+    RECT client{};
+    GetClientRect(dlg_, &client);
+    const RECT v = ScreenRect(P(play::kVideo));
+    EXPECT_EQ(v.right - v.left, client.right);
+    EXPECT_EQ(v.bottom - v.top, client.bottom - 140);
+  }
+}
+
+// A program folder of its own: the language setting lies beside its
+// string library.
+class DorrakLanguageTest : public DorrakPlayTest {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "dorrak");
+    ASSERT_TRUE(folder_->Ok());
+    program_ = folder_->Exe();
+    DorrakPlayTest::SetUp();
+  }
+  void TearDown() override {
+    DorrakPlayTest::TearDown();
+    if (app_.Valid() && app_.Running()) app_.Kill();
+  }
+  // The language chosen in the setting, then the change told to the frame
+  // as the setting dialog's caller would.
+  void ChangeLanguage(const std::string& name) {
+    ASSERT_TRUE(testsupport::WriteFile(folder_->Path() + "language.ini", "[Language]\r\nCurrent=" + name + "\r\n"));
+    PostMessageA(frame_, 0x9100, 0, 0);
+    ASSERT_TRUE(Sync(frame_));
+    ASSERT_TRUE(Sync(dlg_));
+  }
+  std::unique_ptr<testsupport::ProgramFolder> folder_;
+};
+
+TEST_F(DorrakLanguageTest, ALanguageChangeRetitlesTheOpenPlaybackDialog) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  ASSERT_TRUE(Click(P(play::kPause)));
+  ASSERT_EQ(HintOf(P(play::kPlay)), "Step");
+
+  ASSERT_NO_FATAL_FAILURE(ChangeLanguage("Deutsch"));
+  EXPECT_EQ(GetText(dlg_), "Wiedergabe");
+  // The tips as the paused state has them.
+  EXPECT_EQ(HintOf(P(play::kPlay)), "Einzelbild");
+  EXPECT_EQ(HintOf(P(play::kPause)), "Abspielen");
+  EXPECT_EQ(HintOf(P(play::kStop)), "Anhalten");
+  EXPECT_EQ(HintOf(P(play::kFullScreen)), "Vollbild");
+  const std::vector<std::string> info = Info();
+  ASSERT_EQ(info.size(), 6u);
+  EXPECT_EQ(info[0], "Kanal:2");
+  EXPECT_EQ(info[1].substr(info[1].find(':')), ":Besser");
+  EXPECT_EQ(info[2], "Art:Von Hand");
+  EXPECT_EQ(info[3], "Beginn:2026-01-05 06:00:00");
+  EXPECT_EQ(info[4], "Ende:2026-01-05 06:01:59");
+  EXPECT_EQ(info[5], "Geschwindigkeit:1.0 x");
+  // Still paused where it was: the texts changed, nothing else.
+  EXPECT_EQ(Enabled(), "111000011");
+  EXPECT_EQ(SendMessageA(P(play::kPosition), TBM_GETRANGEMAX, 0, 0), 119);
+
+  // And back.
+  ASSERT_NO_FATAL_FAILURE(ChangeLanguage("English"));
+  EXPECT_EQ(GetText(dlg_), "Playback");
+  EXPECT_EQ(HintOf(P(play::kPlay)), "Step");
+  EXPECT_EQ(Info().front(), "Channel:2");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/Mainids.h"
+#include "tests/control/quillon_pe.h"
 #include "tests/korvex/programfolder.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
@@ -72,27 +73,12 @@ Values ReadValues() {
     return v;
 }
 
-// regsvr32 on the control beside the test. No handle is inherited: a wine
-// prefix that boots with the first program keeps its services running.
-int Regsvr32(const std::string& options) {
-    std::string line = "regsvr32.exe " + options + " \"" + OwnFolder() + "Quillon.ocx\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    DWORD code = DWORD(-1);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return int(code);
-}
-
 void DeleteSettings() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\QUORVANDEL"); }
 
 class Brenviker : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(Regsvr32("/s"), 0);
+        ASSERT_EQ(quillon_test::Regsvr32(L"/s"), 0);
         DeleteSettings();
         dir_ = files_.Path();
         for (const std::string& name : {kA, kB, kC, kLong})
@@ -160,7 +146,7 @@ protected:
 };
 
 TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
-    ASSERT_EQ(Regsvr32("/s /u"), 0);
+    ASSERT_EQ(quillon_test::Regsvr32(L"/s /u"), 0);
     app_ = Process::Start(OwnFolder() + "Brenviker.exe", "", dir_);
     ASSERT_TRUE(app_.Valid());
     MessageBoxInfo box;
@@ -170,7 +156,7 @@ TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     DWORD code = 1;
     EXPECT_TRUE(app_.WaitExit(kWaitMs, &code)) << "the program ends";
-    ASSERT_EQ(Regsvr32("/s"), 0);
+    ASSERT_EQ(quillon_test::Regsvr32(L"/s"), 0);
 }
 
 TEST_F(Brenviker, FirstStartWritesTheDefaultsAndUnsetFoldersAreNamed) {
@@ -417,6 +403,53 @@ TEST_F(Brenviker, PreviousAndNextFileMoveThroughTheList) {
     }
     EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs));
     Press(ids::kStop);
+}
+
+// The engine's video window: the child of the control's window.
+HWND VideoRenderer(HWND video) {
+    ChildQuery control;
+    control.cls = "QuillonCtrlWindow";
+    HWND window = FindChild(video, control);
+    return window ? FindChild(window, ChildQuery{}) : nullptr;
+}
+
+// A top-level window over the whole screen.
+bool FillsTheScreen(HWND w) {
+    const RECT r = ScreenRect(w);
+    return IsWindow(w) && IsShown(w) && GetAncestor(w, GA_PARENT) == GetDesktopWindow() && r.left == 0 &&
+           r.top == 0 && r.right == GetSystemMetrics(SM_CXSCREEN) && r.bottom == GetSystemMetrics(SM_CYSCREEN);
+}
+
+TEST_F(Brenviker, TheFullScreenButtonAndADoubleClickFillTheScreenWithTheVideo) {
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "the panel's button" : "a double click on the video");
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+        ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+        HWND renderer = VideoRenderer(video_);
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_FALSE(FillsTheScreen(renderer));
+        EXPECT_TRUE(On(ids::kFullScreen));
+        if (byButton) {
+            Press(ids::kFullScreen);
+        } else {
+            const RECT r = ScreenRect(renderer);
+            DoubleClick(renderer, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return FillsTheScreen(renderer); }, kWaitMs)) << "full screen";
+        EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(testsupport::CaptureScreen()); }, kWaitMs))
+            << "the bars over the screen";
+        EXPECT_TRUE(Playing());
+
+        // A double click in full screen keeps it.
+        DoubleClick(renderer, GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+        ASSERT_TRUE(WaitForPostedTaken(panel_));
+        ASSERT_TRUE(WaitForPostedTaken(panel_)) << "and what the video window passed on";
+        EXPECT_TRUE(HoldsFor(500, [&] { return FillsTheScreen(renderer); }));
+        EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::CaptureScreen()));
+        EXPECT_TRUE(Playing());
+        app_.Kill();
+    }
 }
 
 TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {

@@ -8,8 +8,10 @@
 
 #include "media/common/adpcm.h"
 #include "media/common/frame.h"
+#include "media/zentha/endnotice.h"
 #include "media/zentha/lagclock.h"
 #include "media/zentha/livestream.h"
+#include "media/zentha/openwait.h"
 #include "media/zentha/receivering.h"
 #include "media/zentha/tiling.h"
 #include "tests/zentha/live_fixture.h"
@@ -236,6 +238,35 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7 + (i >> 8));
     return v;
+}
+
+// ---- the end-of-data notice and the open's wait ----
+
+TEST(EndNotice, FirstAtOnceThenAtMostEveryHundredMilliseconds) {
+    struct Ask {
+        int64_t at;
+        bool sent;
+    };
+    const Ask asks[] = {{5000, true}, {5000, false}, {5001, false}, {5099, false}, {5100, true},
+                        {5150, false}, {5199, false}, {5200, true}, {9000, true}, {9099, false}};
+    EndNotice notice;
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(a.at);
+        EXPECT_EQ(a.sent, notice.Due(a.at));
+    }
+}
+
+TEST(OpenWait, AMinuteUnlessTheRecorderWaitSeamIsSet) {
+    struct Case {
+        const char* seam;
+        uint32_t ms;
+    };
+    const Case cases[] = {{nullptr, 60100}, {"1500", 1500}, {"1", 1}, {"0", 8000}, {"-5", 8000}, {"soon", 8000},
+                          {"", 8000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seam ? c.seam : "(unset)");
+        EXPECT_EQ(c.ms, OpenWaitMs(c.seam));
+    }
 }
 
 TEST(Ring, ThresholdStatusAndBytesInOrder) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "media/common/frame.h"
 #include "recorder/records/streamfileheader.h"
 #include "tools/streamgen/channelstream.h"
 #include "tools/streamtool/options.h"
@@ -40,8 +41,20 @@ int main(int argc, char** argv) {
         korvex::EncodeStreamFileHeader(header, bytes);
         written = std::fwrite(bytes, 1, sizeof bytes, out) == sizeof bytes;
     }
-    while (written && stream.Next(&frame))
+    uint32_t back_link = 0;
+    while (written && stream.Next(&frame)) {
+        if (options.no_video && media::IsVideoFrame(frame.type))
+            continue;
+        if (options.no_video) {
+            // The frames left link back to the one before them.
+            media::FRAME_HEADER h;
+            media::DecodeFrameHeader(frame.bytes.data(), frame.bytes.size(), &h);
+            h.back_link = back_link;
+            media::EncodeFrameHeader(h, frame.bytes.data());
+            back_link = h.length;
+        }
         written = std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), out) == frame.bytes.size();
+    }
     if (!to_stdout && std::fclose(out) != 0)
         written = false;
     else if (to_stdout && std::fflush(out) != 0)

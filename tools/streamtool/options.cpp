@@ -11,13 +11,14 @@ const char kUsage[] =
     "usage: streamtool [--seconds N] [--frames N] [--size SIZE] [--fps N]\n"
     "                  [--key-interval N] [--channel N] [--start YYYY-MM-DDTHH:MM:SS]\n"
     "                  [--no-audio] [--index] [--file-header HOST:CHANNEL]\n"
-    "                  [--download-header CARD] OUT\n"
+    "                  [--download-header CARD] [--no-video] OUT\n"
     "Writes a stream of test-picture video (and a 1 kHz tone) to OUT ('-': standard output).\n"
     "SIZE: cif (352x288) or 2cif (704x288), the PAL pictures of resolution 0 and 1;\n"
     "ntsc-cif (352x240) or ntsc-2cif (704x240) for NTSC; d1 (704x576) or ntsc-d1 (704x480).\n"
     "Defaults: 10 seconds, cif, 25 frames/s (30 for NTSC sizes), a key frame every 25 frames,\n"
     "channel 0, start 2026-01-01T12:00:00.\n"
-    "--download-header writes a downloaded file's 256-byte header with card number CARD first.\n";
+    "--download-header writes a downloaded file's 256-byte header with card number CARD first.\n"
+    "--no-video leaves the pictures out: the sound frames alone.\n";
 
 namespace {
 
@@ -180,6 +181,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                          text + "'";
                 return false;
             }
+        } else if (arg == "--no-video") {
+            if (!flag())
+                return false;
+            o.no_video = true;
         } else if (arg == "--no-audio") {
             if (!flag())
                 return false;
@@ -233,6 +238,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     }
     if (seconds >= 0 && frames >= 0) {
         *error = "give --seconds or --frames, not both";
+        return false;
+    }
+    if (o.no_video && !o.stream.audio) {
+        *error = "--no-video with --no-audio leaves no frames";
         return false;
     }
     o.stream.fps = fps > 0 ? int(fps) : default_fps;

@@ -14,6 +14,8 @@ struct Options {
     // card number (at most 20 bytes).
     bool download_header = false;
     std::string card_number;
+    // The sound frames alone: a recording without pictures.
+    bool no_video = false;
     bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "usbreader/core/copy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "usbreader/core/records.h"
@@ -7,7 +8,10 @@
 
 namespace dorrak {
 
-namespace {
+std::string FolderWithBackslash(const std::string& folder) {
+    if (folder.empty() || folder.back() == '\\') return folder;
+    return folder + '\\';
+}
 
 std::string CopyName(const FileInfo& f) {
     korvex::StreamFileInfo i;
@@ -27,8 +31,6 @@ std::string CopyName(const FileInfo& f) {
     return korvex::FormatStreamFileName(i);
 }
 
-}  // namespace
-
 CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, CopySource& source, CopyTarget& target,
                      CopyEvents& events, const std::atomic<bool>& stop) {
     CopyResult r;
@@ -37,9 +39,15 @@ CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, Co
         r.failures = uint32_t(rows.size());
         return r;
     }
-    std::vector<uint8_t> gather;
-    gather.reserve(kCopyGather + kSectorBufferSize);
-    uint8_t sector[kSectorBufferSize];
+    // Sectors are read straight into the gathering buffer: below its fill
+    // mark there is always room for the largest sector.
+    std::vector<uint8_t> gather(kCopyGather + kSectorBufferSize);
+    size_t filled = 0;
+    auto flush = [&] {
+        const bool ok = filled == 0 || target.Write(gather.data(), filled);
+        filled = 0;
+        return ok;
+    };
     for (uint32_t row : rows) {
         if (stop) {
             r.outcome = CopyResult::kStopped;
@@ -64,43 +72,44 @@ CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, Co
             r.name = name;
             return r;
         }
-        gather.clear();
+        filled = 0;
         uint64_t written = 0;
         uint32_t shown = 0;
+        const uint32_t step = std::max<uint32_t>(1, f.size / 10000 / 1000);
         bool failed = false;
         for (uint32_t i = 0;; ++i) {
             if (stop) {
-                const bool ok = gather.empty() || target.Write(gather.data(), gather.size());
+                const bool ok = flush();
                 target.Close();
                 r.failures += ok ? 0 : 1;
                 r.outcome = CopyResult::kStopped;
                 return r;
             }
-            std::memset(sector, 0, sizeof sector);
-            if (!source.Read(stream, i, sector)) {
+            // A source that fills less than a sector leaves zeros behind.
+            uint8_t* at = gather.data() + filled;
+            std::memset(at, 0, sector_size);
+            if (!source.Read(stream, i, at)) {
                 failed = true;
                 break;
             }
-            gather.insert(gather.end(), sector, sector + sector_size);
+            filled += sector_size;
             written += sector_size;
             const bool last = written >= f.size;
-            if (gather.size() >= kCopyGather || last) {
-                const bool ok = target.Write(gather.data(), gather.size());
-                gather.clear();
-                if (!ok) {
-                    failed = true;
-                    break;
-                }
+            if ((filled >= kCopyGather || last) && !flush()) {
+                failed = true;
+                break;
             }
             const uint32_t units = uint32_t(written / 10000);
-            if (units != shown) {
+            // A bar shows no more than a thousand steps; each post costs the
+            // worker a round trip to the window system.
+            if (units != shown && (units - shown >= step || last)) {
                 shown = units;
                 events.FilePosition(units);
             }
             if (last) break;
         }
         if (failed) {
-            if (!gather.empty()) target.Write(gather.data(), gather.size());
+            flush();
             target.Close();
             ++r.failures;
             continue;

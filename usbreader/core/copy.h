@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "usbreader/core/records.h"
+
 namespace dorrak {
 
 // The open disk as the copy reads it.
@@ -37,7 +39,7 @@ public:
     virtual ~CopyEvents() = default;
     virtual void TotalRange(uint32_t files) = 0;
     virtual void FileRange(uint32_t units) = 0;          // size / 10000
-    virtual void FilePosition(uint32_t units) = 0;       // only when it changes
+    virtual void FilePosition(uint32_t units) = 0;       // only when it changes, at most ~1000 times a file
     virtual void Copied(uint32_t files) = 0;
 };
 
@@ -48,7 +50,15 @@ struct CopyResult {
     std::string name;  // the copy that could not be created
 };
 
-constexpr size_t kCopyGather = 64 * 1024;
+// The stream-file name of a file's copy: its start, channel and codes. A
+// clip is named so too, with the play time in place of the start.
+std::string CopyName(const FileInfo& f);
+
+// A chosen folder as the copies' names are appended to it: one trailing
+// backslash, so a drive's root (C:\ and the like) keeps its single one.
+std::string FolderWithBackslash(const std::string& folder);
+
+constexpr size_t kCopyGather = 1024 * 1024;
 
 // Copies the rows (session << 16 | file) in order. A missing record, a stream
 // that cannot be opened, a sector that cannot be read and a write that fails

@@ -21,6 +21,16 @@ TEST(WallLayout, SizesAndStartupResults) {
     EXPECT_EQ(wall::StartupResultForSize(6), 0);
 }
 
+TEST(WallLayout, AMachinesLimitMakesTheWallSmallerOnly) {
+    struct Case { int size; const char* limit; int want; };
+    const Case cases[] = {
+        {9, "4", 4}, {9, "1", 1}, {9, "9", 9}, {4, "9", 4}, {1, "4", 1}, {9, nullptr, 9},
+        {9, "", 9},  {9, "6", 9}, {9, "0", 9}, {9, "-4", 9}, {9, "4x", 9}, {9, " 4", 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wall::LimitWallSize(c.size, c.limit), c.want) << c.size << " " << (c.limit ? c.limit : "(null)");
+}
+
 struct Expect { int window; Rect rect; };
 
 void CheckLayout(int mode, int single, int size, int w, int h, const std::vector<Expect>& shown) {

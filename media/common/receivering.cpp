@@ -1,21 +1,20 @@
-#include "media/zentha/receivering.h"
+#include "media/common/receivering.h"
 
 #include <chrono>
 #include <cstring>
 
-namespace zentha {
+namespace media {
 
-ReceiveRing::ReceiveRing(uint32_t step_ms, uint32_t wait_steps)
-    : data_(new uint8_t[kCapacity]), step_ms_(step_ms), wait_steps_(wait_steps) {}
+ReceiveRing::ReceiveRing(const RingRules& rules, uint32_t step_ms, uint32_t wait_steps)
+    : rules_(rules), data_(new uint8_t[rules.capacity]), step_ms_(step_ms), wait_steps_(wait_steps) {}
 
 bool ReceiveRing::Append(const uint8_t* data, size_t n) {
     {
         std::lock_guard<std::mutex> l(mutex_);
-        if (status_ == kStopped) return false;
-        if (n > kCapacity - count_) return false;
+        if (status_ == kStopped || n > rules_.capacity - count_) return false;
         if (n > 0) std::memcpy(data_.get() + count_, data, n);
         count_ += n;
-        status_ = count_ > kThreshold ? kFlowing : kWaiting;
+        status_ = count_ > rules_.threshold ? kFlowing : kWaiting;
     }
     changed_.notify_all();
     return true;
@@ -55,12 +54,11 @@ size_t ReceiveRing::count() const {
 
 size_t ReceiveRing::Read(uint8_t* dst, size_t n) {
     std::unique_lock<std::mutex> l(mutex_);
-    for (uint32_t step = 0; count_ < kThreshold; ++step) {
-        if (status_ == kStopped || step >= wait_steps_) return 0;
+    const size_t threshold = rules_.threshold;
+    for (uint32_t step = 0; count_ < threshold && status_ != kStopped && !no_wait_ && step < wait_steps_; ++step)
         changed_.wait_for(l, std::chrono::milliseconds(step_ms_),
-                          [&] { return status_ == kStopped || count_ >= kThreshold; });
-    }
-    if (status_ == kStopped) return 0;
+                          [&] { return status_ == kStopped || count_ >= threshold || no_wait_; });
+    if (!rules_.give_rest && (status_ == kStopped || count_ < threshold)) return 0;
     const size_t take = n < count_ ? n : count_;
     if (take > 0) {
         std::memcpy(dst, data_.get(), take);
@@ -83,4 +81,12 @@ bool ReceiveRing::WaitStopped(uint32_t ms) {
     return changed_.wait_for(l, std::chrono::milliseconds(ms), [&] { return status_ == kStopped; });
 }
 
-}  // namespace zentha
+void ReceiveRing::SetNoWait(bool no_wait) {
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        no_wait_ = no_wait;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace media

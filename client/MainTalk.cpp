@@ -1,0 +1,102 @@
+// The talk button: two-way audio with the administered recorder through the
+// Talk engine, on a session of its own.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "client/F_admin_connect.h"
+#include "client/Floatbar.h"
+#include "client/Glyphs.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "media/talk/talk.h"
+#include "recorder/net/netwait.h"
+#include "recorder/proto/login.h"
+
+namespace {
+
+void TalkBox(const char* textId) {
+  ui::ShowMessageBox(textId ? ui::LoadText(textId) : std::string(), ui::LoadText("IDM_TITLE_ERROR"),
+                     MB_OK | MB_ICONERROR);
+}
+
+// The button's face while not talking (false) and while talking (true).
+void SetTalkLook(TMainForm* f, bool talking) {
+  f->RemoteTalkBtn->SetHint(ui::LoadText(talking ? "IDS_TALK_S2" : "IDS_TALK_S1"));
+  glyphs::SetButtonImages(f->RemoteTalkBtn, 40, 36, talking ? "Stop" : "Talk", RGBColor(52, 84, 140));
+}
+
+}  // namespace
+
+void TMainForm::BindTalkHandlers() {
+  RemoteTalkBtn->OnClick = [this](TObject* s) { RemoteTalkBtnClick(s); };
+  SetMessageHandler(WM_TALK_NOTICE, [this](TMessage& m) {
+    OnTalkNotice(static_cast<int>(m.WParam));
+    m.Result = 0;
+    return true;
+  });
+}
+
+void TMainForm::RemoteTalkBtnClick(TObject*) {
+  if (Talking)
+    StopTalking();
+  else
+    StartTalking();
+}
+
+void TMainForm::StartTalking() {
+  if (!AdminConnect) return;
+  TalkSocket = std::make_unique<TSessionSocket>();
+  int size = 0x20000;
+  if (!TalkSocket->Valid() ||
+      setsockopt(TalkSocket->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0 ||
+      !ConnectWithin(TalkSocket->Get(), AdminConnect->HostIP, AdminConnect->HostPort)) {
+    TalkSocket.reset();
+    TalkBox("IDS_TALK_S4");
+    return;
+  }
+  const std::string password(AdminConnect->HostPassword,
+                             strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
+  const TLoginReply login = ExchangeLogin(TalkSocket->Get(), proto::kLoginTalk, password);
+  if (login.result != 1) {
+    TalkSocket.reset();
+    TalkBox(login.result == 0 ? "IDS_TALK_S3" : "IDS_TALK_S4");
+    return;
+  }
+  if (TalkStartup() == 0) {
+    TalkBox("IDM_M100");
+    TalkSocket.reset();
+    return;
+  }
+  TalkHandle = ::StartTalk(TalkSocket->Get(), Handle());
+  if (TalkHandle < 0) {
+    TalkBox("IDM_M100");
+    TalkCleanup();
+    TalkSocket.reset();
+    return;
+  }
+  SetTalkLook(this, true);
+  Talking = true;
+  SetWindowMute(FocusWindow, true);
+}
+
+void TMainForm::StopTalking() {
+  Talking = false;
+  // The engine's stop ends its session and its player before it returns.
+  StopTalk(TalkHandle);
+  TalkSocket.reset();
+  if (TalkCleanup() != 0) {
+    SetTalkLook(this, false);
+    Talking = false;
+    SetWindowMute(FocusWindow, false);
+  }
+}
+
+void TMainForm::OnTalkNotice(int reason) {
+  // The engines keep posting after the first notice: only the first counts.
+  if (!Talking) return;
+  static const char* const kReasons[] = {"IDM_M95", "IDM_M96", "IDM_M97", "IDM_M98", "IDM_M99"};
+  const char* textId = reason >= 1 && reason <= 5 ? kReasons[reason - 1] : nullptr;
+  StopTalking();
+  TalkBox(textId);
+}

@@ -1,0 +1,321 @@
+// The camera tour seen from the main window: the tour button, the set-up
+// menu item, start, step, stop, the two tour timers, and the suspension by
+// alarm-linked recording.
+#include <string>
+#include <vector>
+
+#include "client/Circlemonitorset.h"
+#include "client/Glyphs.h"
+#include "client/Lightbtn.h"
+#include "client/Livesession.h"
+#include "client/Main.h"
+#include "client/Mapview.h"
+#include "client/Remoteplay.h"
+#include "client/Setcirclemonitorpwd.h"
+#include "recorder/hostbook/tourplan.h"
+
+namespace {
+
+const TColor kTourFace = RGBColor(52, 84, 140);
+const TColor kLightLive = 0x8000;
+
+// Module values: the last parameters read and the walk of the running tour.
+TTourParams g_params;
+TTourWalk g_walk;
+// Windows whose connect the current step started; they count as taken until
+// the stay is over, though their login may still be on its way.
+bool g_claimed[kWindowSlots] = {};
+// A tour handler is running (a step's boxes, the password dialog): timers
+// and alarms that come meanwhile do not enter it again.
+bool g_busy = false;
+
+class BusyScope {
+ public:
+  BusyScope() : was_(g_busy) { g_busy = true; }
+  ~BusyScope() { g_busy = was_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool was_;
+};
+
+std::vector<TTourHost> BookHosts() {
+  std::vector<TTourHost> hosts;
+  const TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  if (!root) return hosts;
+  for (int h = 0; h < root.ChildCount(); ++h) {
+    const TXMLNode host = root.Child(h);
+    TTourHost t{host.Attribute("Name"), host.Attribute("IP"), TourParamInt(host.Attribute("num"), 0), {}};
+    for (int c = 0; c < host.ChildCount(); ++c)
+      t.Channels.push_back({host.Child(c).Attribute("Name"), host.Child(c).Attribute("CirclePlay")});
+    hosts.push_back(std::move(t));
+  }
+  return hosts;
+}
+
+void TourGlyph(bool touring) {
+  glyphs::SetButtonImages(MainForm->CircleMonitorBtn, 40, 36, touring ? "Stop" : "Tour", kTourFace);
+  MainForm->CircleMonitorBtn->SetHint(ui::LoadTextOr(touring ? "ID_MAIN_CIRCLEMONITOR_BH1" : "ID_MAIN_CIRCLEMONITOR_BH",
+                                                     touring ? "Stop tour" : "Tour"));
+}
+
+void NothingToShow() { ui::MessageBoxById("IDM_M83", "IDM_TITLE_ALARM", MB_OK | MB_ICONWARNING); }
+
+// The windows the last step claimed and that are still connecting are given up.
+void ReleaseClaims() {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    if (!g_claimed[w]) continue;
+    g_claimed[w] = false;
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->state == kWindowIdle) AbandonAttempt(w);
+  }
+}
+
+// An open e-map view is closed and opened again, so it starts afresh from
+// its top map with the markers of the windows as they are now.
+void ReopenMapView() {
+  if (!MainForm->MapViewOpen || !MainForm->MapView) return;
+  MainForm->MapView->Close();
+  MainForm->MapConnectBtnClick(nullptr);
+}
+
+}  // namespace
+
+void TMainForm::BindTourHandlers() {
+  CircleMonitorBtn->OnClick = [this](TObject* s) { CircleMonitorBtnClick(s); };
+  CirclePlayTime->OnClick = [this](TObject* s) { CirclePlayTimeClick(s); };
+  CircleTotalTime->OnTimer = [this](TObject* s) { CircleTotalTimeTimer(s); };
+  CircleHostTime->OnTimer = [this](TObject* s) { CircleHostTimeTimer(s); };
+}
+
+void TMainForm::CirclePlayTimeClick(TObject*) {
+  auto* form = new TFmCircleMonitorSet(this);
+  if (form->Loaded) form->ShowModal();
+  Free(form);
+}
+
+void TMainForm::CircleMonitorBtnClick(TObject*) {
+  if (g_busy) return;
+  BusyScope busy;
+  if (TourSuspended) {
+    TourSuspended = false;
+    TourGlyph(false);
+    return;
+  }
+  if (Touring) {
+    StopTour();
+    return;
+  }
+  TourIndex = 0;
+  int used = -1;
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
+    Application->ProcessMessages();
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->state != kWindowIdle) {
+      used = w;
+      break;
+    }
+  }
+  if (used >= 0) {
+    if (ui::MessageBoxById("IDM_M18", "IDM_TITLE_QUESTION", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    for (int w = used; w < WindowCount && w < kWindowSlots; ++w) {
+      const _CHANNEL_INFO* c = GetChannelInfo(w);
+      if (!c) continue;
+      if (c->state == kWindowLive) {
+        DisconnectWindow(w);
+      } else if (c->state != kWindowIdle) {
+        StopPlayback(w);
+      }
+    }
+    return;
+  }
+  TourTicks = 0;
+  StartTour(0);
+}
+
+void TMainForm::ReadTourParams() {
+  const std::string path = TFmCircleMonitorSet::ParamFileName();
+  if (!ui::FileExists(path)) return;
+  TXMLDocument doc;
+  if (!doc.LoadFromFile(path) || !doc.DocumentElement()) return;
+  const TXMLNode root = doc.DocumentElement();
+  g_params = TourParamsFromTexts(root.Attribute("Totaltime"), root.Attribute("staytime"), root.Attribute("num"));
+}
+
+bool TMainForm::BuildTourList() {
+  std::vector<std::string> hosts = TourHostNames(BookHosts());
+  std::vector<std::string> passwords(hosts.size());
+  if (!FmSetCircleMonitorPwd) FmSetCircleMonitorPwd = new TFmSetCircleMonitorPwd(Application, hosts, &passwords);
+  const bool ok = FmSetCircleMonitorPwd->ShowModal() == mrOk;
+  Free(FmSetCircleMonitorPwd);
+  FmSetCircleMonitorPwd = nullptr;
+  if (ok) g_walk.Begin(TourIndex, g_params.Pictures, hosts, passwords);
+  return ok;
+}
+
+void TMainForm::StartTour(int first) {
+  BusyScope busy;
+  const TXMLNode root = XMLDocument->DocumentElement();
+  if (!root || root.ChildCount() == 0) {
+    ui::MessageBoxById("IDM_M80", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  ReadTourParams();
+  if (WindowCount < g_params.Pictures) {
+    ui::ShowMessageBox(std::to_string(g_params.Pictures) + ui::LoadText("IDM_M127"),
+                       ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  TourIndex = first;
+  if (!BuildTourList()) return;
+  const int total = TourTotalIntervalMs(g_params.TotalMinutes, TourTicks);
+  TourTicks = 0;
+  // A resumed tour whose time is used up ends here.
+  if (total <= 0) return;
+  CircleTotalTime->SetInterval(static_cast<unsigned>(total));
+  CircleHostTime->SetInterval(static_cast<unsigned>(TourStayIntervalMs(g_params.StaySeconds)));
+  CircleTotalTime->SetEnabled(true);
+  TourSavedSplit = SplitMode;
+  if (g_params.Pictures == 1) {
+    SelectWindow(0);
+    ChannelBtnClick(ChannelBtn[0]);
+    SetLayoutOne();
+    SingleBtn->SetDown(true);
+  } else if (g_params.Pictures == 4) {
+    SetLayoutFour();
+    Split4Btn->SetDown(true);
+  } else {
+    SetLayoutNine();
+    Split9Btn->SetDown(true);
+  }
+  for (TfcImageBtn* b : {SingleBtn, Split4Btn, Split6Btn, Split9Btn}) b->SetEnabled(b->Down());
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) ChannelBtn[w]->SetEnabled(false);
+  Touring = true;
+  TourGlyph(true);
+  TourStep(TourIndex);
+  ReopenMapView();
+}
+
+void TMainForm::TourStep(int index) {
+  if (!Touring) return;
+  BusyScope busy;
+  g_walk.Index = index;
+  const std::vector<TTourHost> hosts = BookHosts();
+  const int pictures = g_params.Pictures;
+  const TTourStepEnd end = g_walk.Step(
+      hosts,
+      [&] {
+        for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
+          const _CHANNEL_INFO* c = GetChannelInfo(w);
+          if (c && c->state == kWindowIdle && !g_claimed[w]) return w;
+        }
+        return -1;
+      },
+      [&](const TTourOpen& o) {
+        const TTourHost& host = hosts[static_cast<size_t>(o.HostIndex)];
+        int port = 0, channel = 0;
+        std::string bookPassword;
+        if (!HostBook->FindHostChannel(host.IP, host.Channels[static_cast<size_t>(o.ChannelIndex)].Name, &port,
+                                       &channel, &bookPassword))
+          return 1;
+        for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
+          const _CHANNEL_INFO* c = GetChannelInfo(w);
+          if (!c || c->state != kWindowIdle || g_claimed[w]) continue;
+          SetFocusWindow(w);
+          const int result = ConnectWindow(host.IP, port, *o.Password, channel, false);
+          if (result == 0) g_claimed[w] = true;
+          return result;
+        }
+        return 1;
+      });
+  TourIndex = g_walk.Index;
+  if (end == TTourStepEnd::NothingYet || end == TTourStepEnd::ConnectFailed) {
+    StopTour();
+    NothingToShow();
+    return;
+  }
+  if (Touring) CircleHostTime->SetEnabled(true);
+}
+
+void TMainForm::CircleHostTimeTimer(TObject*) {
+  if (g_busy || !Touring) return;
+  CircleHostTime->SetEnabled(false);
+  HostBook->CloseHostWindows(TourIndex, g_walk.Hosts);
+  // What the tour opened and the book did not count (a login still on its
+  // way) closes too, so the next screenful finds its windows free.
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (g_claimed[w] && c && c->state == kWindowLive) DisconnectWindow(w);
+  }
+  ReleaseClaims();
+  g_walk.StayOver();
+  TourStep(g_walk.Index);
+}
+
+void TMainForm::CircleTotalTimeTimer(TObject*) {
+  if (g_busy) return;
+  StopTour();
+}
+
+void TMainForm::StopTour() {
+  CircleHostTime->SetEnabled(false);
+  CircleTotalTime->SetEnabled(false);
+  Touring = false;
+  for (bool& c : g_claimed) c = false;
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (!c || !LightBtn[w]) continue;
+    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLightLive);
+    if (c->state == kWindowIdle) LightBtn[w]->SetLampColor(clNone);
+  }
+  TourGlyph(false);
+  ReopenMapView();
+  for (TfcImageBtn* b : {SingleBtn, Split4Btn, Split6Btn, Split9Btn}) b->SetEnabled(true);
+  switch (TourSavedSplit) {
+    case 1:
+      SetLayoutFour();
+      Split4Btn->SetDown(true);
+      break;
+    case 2:
+      SetLayoutSix();
+      Split6Btn->SetDown(true);
+      break;
+    case 3:
+      SetLayoutNine();
+      Split9Btn->SetDown(true);
+      break;
+    default:
+      SetLayoutOne();
+      SingleBtn->SetDown(true);
+      break;
+  }
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) ChannelBtn[w]->SetEnabled(true);
+  g_walk.Stopped();
+}
+
+void TMainForm::SuspendTour() {
+  if (!Touring) return;
+  CircleHostTime->SetEnabled(false);
+  HostBook->CloseHostWindows(TourIndex, g_walk.Hosts);
+  StopTour();
+  TourSuspended = true;
+  TourGlyph(true);
+}
+
+void TMainForm::ResumeTour() {
+  if (!TourSuspended || g_busy) return;
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->alarmState != 0) return;
+  }
+  TourSuspended = false;
+  StartTour(TourIndex);
+  CircleMonitorBtn->SetEnabled(true);
+}
+
+void TMainForm::TourConnectFailed(int, int result) {
+  if (!Touring || result != 2 || g_busy) return;
+  StopTour();
+  NothingToShow();
+}

@@ -1,0 +1,29 @@
+// The alarm-linked recording mask of one channel (AlarmRecord in the host
+// book): sixteen boxes, one per channel of the same recorder.
+#pragma once
+#include <string>
+
+#include "ui/ui.h"
+
+class TAlarmSetForm : public TForm {
+ public:
+  explicit TAlarmSetForm(TComponent* AOwner);
+
+  TGroupBox* GroupBox1;
+  TCheckBox* CB[16];  // CB_1 .. CB_16
+  TButton* B_edit2;
+  TButton* B_cancel2;
+
+  void FormActivate(TObject* Sender);
+  void B_edit2Click(TObject* Sender);
+  // The mask of the first host named hostName's channel named channelName
+  // among its first num channels; 0 when either is not found or the mask is
+  // not a whole number.
+  int ReadAlarmRecordMask(const std::string& hostName, const std::string& channelName);
+
+ private:
+  int mask_ = 0;
+  int num_ = 0;
+  int channelIndex_ = -1;
+  TXMLNode host_;
+};

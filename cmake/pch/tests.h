@@ -1,0 +1,6 @@
+// The tests' precompiled header: the Windows one and GoogleTest.
+#include "cmake/pch/windows.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>

@@ -1,0 +1,358 @@
+// The administrator recorder's status reports as the operator sees them in
+// the status panel: Korvex and the simulated recorder run as processes of
+// their own, the recorder sends its reports to port 999 over loopback, and
+// the test reads the panel's lists and labels and the local event log.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "recorder/records/streamfilename.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+
+using namespace guidriver;
+using namespace korvextest;
+using namespace testsupport;
+
+namespace {
+
+// The channel numbers of the alarm recordings in `folder`, in order; every
+// file must carry the alarm record type.
+std::vector<int> AlarmRecordedChannels(const std::string& folder) {
+  std::vector<int> channels;
+  for (const std::string& name : testsupport::FilesIn(folder)) {
+    korvex::StreamFileInfo info;
+    EXPECT_TRUE(korvex::ParseStreamFileName(name, &info)) << name;
+    EXPECT_EQ(info.record_type, 1) << name;
+    channels.push_back(info.channel_number);
+  }
+  std::sort(channels.begin(), channels.end());
+  return channels;
+}
+
+constexpr int kWaitMs = kRecsimWaitMs;
+using Rows = std::vector<std::vector<std::string>>;
+
+class korvex_Status : public KorvexSession {
+ protected:
+  korvex_Status() : KorvexSession("status") {}
+
+  // "Gate" with four named channels, logged in as administrator with the
+  // reports switched on.
+  // `yardAlarmRecord` is the record mask of input 3 (channel "Yard"); every
+  // channel's alarm recording lasts `alarmSeconds`.
+  void StartAndLogIn(bool logIn = true, int yardAlarmRecord = 0, int alarmSeconds = 30) {
+    if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+    std::string book = HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 4,
+                                     {{"Door", 1, alarmSeconds, 20}, {"Hall", 1, alarmSeconds, 40},
+                                      {"Yard", 1, alarmSeconds, 60}, {"Roof", 1, alarmSeconds, 80}}}});
+    const size_t yard = book.find("Name=\"Yard\"");
+    const size_t mask = book.find("AlarmRecord=\"0\"", yard);
+    if (yard == std::string::npos || mask == std::string::npos) FAIL() << "host book without Yard";
+    book.replace(mask, 15, "AlarmRecord=\"" + std::to_string(yardAlarmRecord) + "\"");
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(book));
+    if (!logIn) return;
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+    ASSERT_NE(rec_.Wait("reports on", kWaitMs, mark), "") << "status reports not switched on";
+    ASSERT_TRUE(IsShown(Ctl(mainids::kStatusPanel)));
+  }
+
+  void Report(const std::string& args) { ASSERT_EQ(rec_.Control("report " + args), "ok") << args; }
+
+  // Every report before it has been taken once this run-log row is shown.
+  void Settle(const std::string& tag) {
+    Report("log " + tag);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          Rows rows = ListViewRows(Ctl(mainids::kRemoteLogLV));
+          return !rows.empty() && rows[0][0].size() >= tag.size() &&
+                 rows[0][0].compare(rows[0][0].size() - tag.size(), tag.size(), tag) == 0;
+        },
+        kWaitMs))
+        << "the run-log row " << tag << " never came";
+  }
+
+  // Once the connect button shows the logout (its last step), a run-log
+  // report from another recorder is shown.
+  void ExpectYardHeardOnceLoggedOut() {
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return !IsEnabled(Ctl(mainids::kRemoteConfigBtn)) &&
+                 HintOf(Ctl(mainids::kRemoteConnectBtn)) == English("ID_MAIN_REMOTECONNECT_BH1");
+        },
+        kWaitMs))
+        << "not logged out";
+    Report("log from-yard from=127.0.0.2 to=127.0.0.1:999");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          auto rows = Column0(mainids::kRemoteLogLV);
+          return !rows.empty() && rows[0].find("from-yard") != std::string::npos;
+        },
+        kWaitMs))
+        << "the other recorder's report was not heard";
+  }
+
+  std::vector<std::string> Column0(int id) {
+    std::vector<std::string> out;
+    for (const auto& r : ListViewRows(Ctl(id))) out.push_back(r.empty() ? "" : r[0]);
+    return out;
+  }
+
+  // The [ALARM] section's entries of LocalLog.ini holding `text`.
+  int AlarmLogEntries(const std::string& text) {
+    std::string ini;
+    if (!ReadFile(folder_.Path() + "LocalLog.ini", ini)) return -1;
+    const size_t at = ini.find("[ALARM]");
+    if (at == std::string::npos) return 0;
+    int n = 0;
+    for (size_t p = ini.find(text, at); p != std::string::npos; p = ini.find(text, p + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(korvex_Status, RisingAndFallingAlarmInputsGiveRowsAndLocalLogEntries) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string on = English("IDS_UDP_S18"), off = English("IDS_UDP_S19");
+  Report("alarms mask=1");
+  ASSERT_TRUE(WaitUntil([&] { return Column0(mainids::kRemoteAlarmLV).size() == 1; }, kWaitMs));
+  Report("alarms mask=5");
+  ASSERT_TRUE(WaitUntil([&] { return Column0(mainids::kRemoteAlarmLV).size() == 2; }, kWaitMs));
+  EXPECT_EQ(Column0(mainids::kRemoteAlarmLV), (std::vector<std::string>{"2: 3 " + on, "1: 1 " + on}));
+
+  // Input 5 lies beyond the recorder's four channels: no row and no entry;
+  // the mask keeps it, so the next report changes input 1 only.
+  Report("alarms mask=0x15");
+  Report("alarms mask=0x14");
+  ASSERT_NO_FATAL_FAILURE(Settle("after-inputs"));
+  EXPECT_EQ(Column0(mainids::kRemoteAlarmLV), (std::vector<std::string>{"3: 1 " + off, "2: 3 " + on, "1: 1 " + on}));
+
+  EXPECT_EQ(AlarmLogEntries("Gate : 3 " + on), 1);
+  EXPECT_EQ(AlarmLogEntries("Gate : 1 " + on), 1);
+  EXPECT_EQ(AlarmLogEntries("Gate : 1 " + off), 1);
+  EXPECT_EQ(AlarmLogEntries("Gate : 5 "), 0);
+}
+
+TEST_F(korvex_Status, ChannelUserDiskAndRunLogReportsFillThePanel) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const auto E = [](const char* id) { return English(id); };
+
+  // Built: state 2 shows "IDS_UDP_S20" as its event, state 7 has no text of
+  // its own; the record beyond the four channels gets no row.
+  Report("channels states=0,2,7,1,1 events=0,1,1,3,0 signals=0,1,0,1,0");
+  ASSERT_TRUE(WaitUntil([&] { return ListViewRows(Ctl(mainids::kChannelStatusLV)).size() == 4; }, kWaitMs));
+  EXPECT_EQ(ListViewRows(Ctl(mainids::kChannelStatusLV)),
+            (Rows{{"Door", E("IDS_UDP_S8"), E("IDS_UDP_S20"), E("IDS_UDP_S16")},
+                  {"Hall", E("IDS_UDP_S10"), E("IDS_UDP_S20"), E("IDS_UDP_S17")},
+                  {"Yard", "", E("IDS_UDP_S20"), E("IDS_UDP_S16")},
+                  {"Roof", E("IDS_UDP_S9"), E("IDS_UDP_S15"), E("IDS_UDP_S17")}}));
+
+  // Updated in place; a record whose channel names no row (channel 9) changes nothing.
+  Report("channels states=1,1 events=0,9 signals=1,1");
+  Report("raw 00001078 0001 00000009000000030000");
+  ASSERT_NO_FATAL_FAILURE(Settle("after-channels"));
+  EXPECT_EQ(ListViewRows(Ctl(mainids::kChannelStatusLV)),
+            (Rows{{"Door", E("IDS_UDP_S9"), E("IDS_UDP_S12"), E("IDS_UDP_S17")},
+                  {"Hall", E("IDS_UDP_S9"), "", E("IDS_UDP_S17")},
+                  {"Yard", "", E("IDS_UDP_S20"), E("IDS_UDP_S16")},
+                  {"Roof", E("IDS_UDP_S9"), E("IDS_UDP_S15"), E("IDS_UDP_S17")}}));
+
+  // Users of privilege 4 or type 6 are not listed.
+  Report("users user=0:0:10.1.2.3:0 user=4:1:10.0.0.4:0 user=1:6:10.0.0.5:0 user=3:5:192.168.1.20:86461");
+  ASSERT_TRUE(WaitUntil([&] { return ListViewRows(Ctl(mainids::kUserMessageLV)).size() == 2; }, kWaitMs));
+  EXPECT_EQ(ListViewRows(Ctl(mainids::kUserMessageLV)),
+            (Rows{{" 10.  1.  2.  3", E("IDS_UDP_S1"), E("IDS_UDP_S4"), "2000-01-01 00:00:00"},
+                  {"192.168.  1. 20", E("IDS_UDP_S32"), E("IDS_UDP_S7"), "2000-01-02 00:01:01"}}));
+
+  Report("disk used=7 capacity=250000");
+  ASSERT_TRUE(WaitUntil([&] { return GetText(Ctl(mainids::kDiskContainLabel)) == "250000M"; }, kWaitMs));
+  EXPECT_EQ(GetText(Ctl(mainids::kDiskUsedPercent)), " 7%");
+
+  // A run-log text of 52 bytes without its zero ends at the datagram's end.
+  const std::string cut(52, 'A');
+  std::string hex = "0000107a07e80c0d0e0f1000";
+  for (size_t i = 0; i < cut.size(); ++i) hex += "41";
+  Report("raw " + hex);
+  ASSERT_NO_FATAL_FAILURE(Settle("disk full"));
+  const std::vector<std::string> log = Column0(mainids::kRemoteLogLV);
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[1], "2: 2024-12-13 14:15:16 " + cut);
+  EXPECT_EQ(log[0].substr(0, 3), "3: ");
+}
+
+TEST_F(korvex_Status, OnlyTheAdministratorsRecorderIsHeardAndBrokenReportsEndInTime) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string on = English("IDS_UDP_S18");
+  // Another recorder's reports are dropped while logged in.
+  Report("alarms mask=1 from=127.0.0.2");
+  Report("log stranger from=127.0.0.2");
+  ASSERT_NO_FATAL_FAILURE(Settle("own"));
+  EXPECT_TRUE(Column0(mainids::kRemoteAlarmLV).empty());
+  EXPECT_EQ(Column0(mainids::kRemoteLogLV).size(), 1u);
+
+  // A header without its follow-up, then a whole report: the second is shown.
+  Report("raw 00001079");
+  Report("alarms mask=2");
+  ASSERT_TRUE(WaitUntil([&] { return Column0(mainids::kRemoteAlarmLV).size() == 1; }, kWaitMs));
+  EXPECT_EQ(Column0(mainids::kRemoteAlarmLV)[0], "1: 2 " + on);
+
+  // 65535 records announced, two sent: the listener is free again after its
+  // wait and takes the next report; the two are shown.
+  Report("channels count=65535 states=2,2");
+  ASSERT_NO_FATAL_FAILURE(Settle("freed"));
+  EXPECT_EQ(ListViewRows(Ctl(mainids::kChannelStatusLV)).size(), 2u);
+
+  // Logged out, every sender is heard.
+  ClickButton(mainids::kRemoteConnectBtn);
+  ASSERT_NO_FATAL_FAILURE(ExpectYardHeardOnceLoggedOut());
+}
+
+// A session ended by a wrong reply, not by the button: every sender is heard
+// just the same.
+TEST_F(korvex_Status, AfterASessionEndedByAWrongReplyEverySenderIsHeard) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1000"), "ok");
+  EXPECT_EQ(ChooseAdminItem(0, "TSystemConfig"), nullptr) << "the system configuration opened on a wrong reply";
+  EXPECT_EQ(AnswerBox(), English("IDM_M10"));
+  ASSERT_NO_FATAL_FAILURE(ExpectYardHeardOnceLoggedOut());
+}
+
+TEST_F(korvex_Status, ATakenPortIsToldAndKorvexRunsOn) {
+  SOCKET taken = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_NE(taken, INVALID_SOCKET);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  at.sin_port = htons(999);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "port 999 is not free for the test";
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(false));
+  std::string title;
+  EXPECT_EQ(AnswerBox(&title), "Bind Error");
+  EXPECT_EQ(title, "Error");
+  // The program goes on: the administrator login works.
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  EXPECT_NE(rec_.Wait("reports on", kWaitMs, mark), "");
+  closesocket(taken);
+}
+
+// Input 3's channels 1 and 3 are not shown: each is opened quietly in an idle
+// window, recorded as an alarm recording into Mpeg\ while its light blinks
+// yellow, and closed after the 2 s of its channel. A second alarm meanwhile
+// opens nothing more and does not extend the first.
+TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b101, 2));
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(FilesIn(mpeg).empty());
+  const int mark = rec_.Mark();
+  Report("alarms mask=4");
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 2; }, 30000)) << "no alarm recordings";
+  EXPECT_NE(rec_.Wait("stream-start ch=0", kWaitMs, mark), "");
+  EXPECT_NE(rec_.Wait("stream-start ch=2", kWaitMs, mark), "");
+  EXPECT_EQ(AlarmRecordedChannels(mpeg), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(WaitForClientPixel(Ctl(mainids::kLightBtn1), 7, 7, Rgb(255, 255, 0), kWaitMs)) << "light 1 not yellow";
+
+  // The same input again while both record: nothing new is opened.
+  Report("alarms mask=0");
+  Report("alarms mask=4");
+  // Both windows close after their time; the light goes out.
+  ASSERT_NE(rec_.Wait("close ch=0", 20000, mark), "") << "window of channel 1 not closed";
+  ASSERT_NE(rec_.Wait("close ch=2", 20000, mark), "") << "window of channel 3 not closed";
+  ASSERT_NO_FATAL_FAILURE(Settle("after-alarm"));
+  EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 2);
+  EXPECT_EQ(FilesIn(mpeg).size(), 2u);
+  // Each file holds the stream behind its header.
+  for (const std::string& name : FilesIn(mpeg)) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(mpeg + name, bytes));
+    EXPECT_GT(bytes.size(), 256u) << name;
+  }
+
+  // Input 1 links no channel: its own channel is not shown, so nothing opens.
+  const int quiet = rec_.Mark();
+  Report("alarms mask=5");
+  ASSERT_NO_FATAL_FAILURE(Settle("after-flag"));
+  EXPECT_TRUE(HoldsFor(1500, [&] { return rec_.Count("stream-start from=" + std::to_string(quiet)) == 0; }));
+}
+
+// The light of wall window k (from 0) at its middle, as the screen shows it.
+uint32_t LightPixel(HWND light) {
+  Image img = CaptureClient(light);
+  return img.width > 7 && img.height > 7 ? img.At(7, 7) : 0xFFFFFFFF;
+}
+
+const uint32_t kGreen = Rgb(0, 128, 0), kYellow = Rgb(255, 255, 0), kRed = Rgb(255, 0, 0);
+
+// Input 3 links channels 1 and 3, both live in windows 1 and 2: each is
+// recorded as an alarm recording into Mpeg\ while its light blinks yellow,
+// and after the 2 s of its channel the recording ends and the light turns
+// green and stays so; both windows stay live and nothing new is opened.
+TEST_F(korvex_Status, AlarmRecordsTheLiveWindowsOfItsChannelsThenTheirLightsTurnGreen) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b101, 2));
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND door = WallWindow(0), yard = WallWindow(1);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(door, "Gate", "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(door) && ShowsColourBars(yard); }, 30000)) << "not live";
+  HWND light1 = Ctl(mainids::kLightBtn1), light2 = Ctl(mainids::kLightBtn1 + 1);
+  ASSERT_TRUE(WaitForClientPixel(light1, 7, 7, kGreen, kWaitMs));
+  ASSERT_TRUE(WaitForClientPixel(light2, 7, 7, kGreen, kWaitMs));
+  ASSERT_TRUE(FilesIn(mpeg).empty());
+
+  const int mark = rec_.Mark();
+  Report("alarms mask=4");
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 2; }, 30000)) << "no alarm recordings";
+  EXPECT_EQ(AlarmRecordedChannels(mpeg), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(WaitForClientPixel(light1, 7, 7, kYellow, kWaitMs)) << "light 1 not yellow";
+  EXPECT_TRUE(WaitForClientPixel(light2, 7, 7, kYellow, kWaitMs)) << "light 2 not yellow";
+
+  // After the time: green, and no longer blinking (the blink is 500 ms).
+  ASSERT_TRUE(WaitUntil([&] { return LightPixel(light1) == kGreen && LightPixel(light2) == kGreen; }, 20000))
+      << "the lights did not turn green";
+  std::vector<uint64_t> sizes;
+  for (const std::string& name : FilesIn(mpeg)) sizes.push_back(std::filesystem::file_size(mpeg + name));
+  EXPECT_TRUE(HoldsFor(1500, [&] { return LightPixel(light1) == kGreen && LightPixel(light2) == kGreen; }));
+  // The recordings have ended: the files no longer grow.
+  std::vector<uint64_t> later;
+  for (const std::string& name : FilesIn(mpeg)) later.push_back(std::filesystem::file_size(mpeg + name));
+  EXPECT_EQ(later, sizes);
+  for (uint64_t size : later) EXPECT_GT(size, 256u);
+  // Both windows are still live: nothing was closed or opened.
+  EXPECT_TRUE(ShowsColourBars(door));
+  EXPECT_TRUE(ShowsColourBars(yard));
+  EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
+}
+
+// Input 3 links no channel (mask 0) and its channel is live in window 1: the
+// window is only flagged, its light blinking red for the 2 s of the channel,
+// then green again; nothing is recorded or opened.
+TEST_F(korvex_Status, AlarmWithoutLinkedChannelsFlagsItsLiveChannelRed) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0, 2));
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND yard = WallWindow(0);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(yard); }, 30000)) << "not live";
+  HWND light = Ctl(mainids::kLightBtn1), idle = Ctl(mainids::kLightBtn1 + 1);
+  ASSERT_TRUE(WaitForClientPixel(light, 7, 7, kGreen, kWaitMs));
+  const uint32_t idleColour = LightPixel(idle);
+
+  const int mark = rec_.Mark();
+  Report("alarms mask=4");
+  EXPECT_TRUE(WaitForClientPixel(light, 7, 7, kRed, kWaitMs)) << "light 1 not red";
+  ASSERT_TRUE(WaitUntil([&] { return LightPixel(light) == kGreen; }, 20000)) << "the light did not turn green";
+  EXPECT_TRUE(HoldsFor(1500, [&] { return LightPixel(light) == kGreen; }));
+  EXPECT_EQ(LightPixel(idle), idleColour) << "the idle window's light changed";
+  EXPECT_TRUE(FilesIn(mpeg).empty());
+  EXPECT_TRUE(ShowsColourBars(yard));
+  EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The talk button: the administrator talks with the recorder and hears it,
+// the focused live window goes quiet meanwhile, and every refusal or loss
+// ends in its box. Korvex and the simulated recorder run as processes of
+// their own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "outside/yarrow/yarrow.h"
+#include "suite/messages.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+
+using namespace guidriver;
+using namespace korvextest;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWaitMs = kRecsimWaitMs;
+
+class korvex_Talk : public KorvexSession {
+ protected:
+  korvex_Talk() : KorvexSession("talk") {}
+
+  void StartAndLogIn(const std::string& args = "--channels 4") {
+    if (!rec_.Start(args)) {
+      GTEST_SKIP() << "no simulated recorder";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 4, {{"Door"}, {"Yard"}}}})));
+    ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteTalkBtn));
+    talk_ = Ctl(mainids::kRemoteTalkBtn);
+    ASSERT_NE(talk_, nullptr);
+    idleHint_ = HintOf(talk_);
+  }
+
+  // Wall window 1 live on "Door" through its menu and the connect dialog; its sound on.
+  void ConnectFirstWindow() {
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+    HWND dlg = WaitForForm("TMonitorConnect");
+    ASSERT_NE(dlg, nullptr);
+    ChildQuery ed;
+    ed.cls = "Edit";
+    TypeText(FindChild(dlg, ed), "1234");
+    ChildQuery ok;
+    ok.cls = "Button";
+    ok.text = English("IDOK1");
+    ClickAsync(FindChild(dlg, ok));
+    ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Volume() == 0; }, kWaitMs)) << Volume();
+  }
+
+  int Volume() {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(first_, YARROW_WM_QUERY, kCmdVolumeNow, 0, SMTO_ABORTIFHUNG, 5000, &result)) return -2;
+    return static_cast<int>(static_cast<LRESULT>(result));
+  }
+
+  // Presses the button to start; the talk session's number once the
+  // recorder took its login and the client's sound arrives.
+  int StartTalking() {
+    const int mark = rec_.Mark();
+    ClickButton(mainids::kRemoteTalkBtn);
+    const std::string login = rec_.Wait("login type=3 result=accepted", kWaitMs, mark);
+    if (login.empty()) return -1;
+    const int session = std::stoi(Field(login, "session"));
+    EXPECT_FALSE(rec_.Wait("talk-frame session=" + std::to_string(session), kWaitMs, mark).empty());
+    EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S2"); }, kWaitMs)) << HintOf(talk_);
+    return session;
+  }
+
+  // The talk session's connection closed by the client: its log line.
+  std::string TalkEnded(int session, int from) {
+    return rec_.Wait("stream-stop talk session=" + std::to_string(session), kWaitMs, from);
+  }
+
+  HWND talk_ = nullptr;
+  std::string idleHint_;
+};
+
+// Talking mutes the focused window and names the stop on the button; the
+// stop closes the talk session and gives the window its sound back.
+TEST_F(korvex_Talk, TalkMutesTheFocusedWindowUntilItStops) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  ASSERT_NO_FATAL_FAILURE(ConnectFirstWindow());
+  const int session = StartTalking();
+  ASSERT_GT(session, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Volume() == -10000; }, kWaitMs)) << Volume();
+
+  const int mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  EXPECT_FALSE(TalkEnded(session, mark).empty());
+  EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S1"); }, kWaitMs)) << HintOf(talk_);
+  EXPECT_TRUE(WaitUntil([&] { return Volume() == 0; }, kWaitMs)) << Volume();
+}
+
+// Every way the start can fail shows its box and leaves no talk behind: the
+// button's next press starts a talk the recorder hears.
+TEST_F(korvex_Talk, FailedStartsShowTheirBoxesAndLeaveNoTalk) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  struct Case {
+    const char* fault;
+    const char* textId;
+  };
+  const Case cases[] = {
+      {"login.refuse type=3", "IDS_TALK_S3"},
+      {"login.close-mid-reply type=3", "IDS_TALK_S4"},
+      {"talk.silent", "IDM_M100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_EQ(rec_.Control(std::string("fault ") + c.fault), "ok");
+    ClickButton(mainids::kRemoteTalkBtn);
+    std::string title;
+    EXPECT_EQ(AnswerBox(&title), English(c.textId));
+    EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
+    EXPECT_EQ(HintOf(talk_), idleHint_);
+  }
+  ASSERT_EQ(rec_.Control("clear"), "ok");
+  const int session = StartTalking();
+  ASSERT_GT(session, 0);
+  const int mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  EXPECT_FALSE(TalkEnded(session, mark).empty());
+
+  // A recorder that is gone refuses the connection.
+  rec_.Quit();
+  ClickButton(mainids::kRemoteTalkBtn);
+  std::string title;
+  EXPECT_EQ(AnswerBox(&title), English("IDS_TALK_S4"));
+  EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+}
+
+// The recorder's sound stops: the talk ends with "IDM_M97". Notices that
+// follow, and two in a row, give one box; an unknown reason an empty text.
+TEST_F(korvex_Talk, NoticesStopTheTalkOnceWithOneBox) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  ASSERT_EQ(rec_.Control("fault talk.stop-after=40"), "ok");
+  int session = StartTalking();
+  ASSERT_GT(session, 0);
+  std::string title;
+  EXPECT_EQ(AnswerBox(&title), English("IDM_M97"));
+  EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+  EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S1"); }, kWaitMs));
+  MessageBoxInfo box;
+  EXPECT_TRUE(HoldsFor(1500, [&] { return !WaitForMessageBox(app_.Pid(), box, 0); })) << box.text;
+
+  struct Case {
+    std::vector<WPARAM> notices;
+    const char* textId;  // null: an empty text
+  };
+  const Case cases[] = {{{2, 3}, "IDM_M96"}, {{9}, nullptr}};
+  for (const Case& c : cases) {
+    session = StartTalking();
+    ASSERT_GT(session, 0);
+    const int mark = rec_.Mark();
+    for (WPARAM n : c.notices) PostMessageA(main_, WM_TALK_NOTICE, n, 0);
+    EXPECT_EQ(AnswerBox(&title), c.textId ? English(c.textId) : std::string());
+    EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+    EXPECT_FALSE(TalkEnded(session, mark).empty());
+    EXPECT_TRUE(HoldsFor(1500, [&] { return !WaitForMessageBox(app_.Pid(), box, 0); })) << box.text;
+    EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S1"));
+  }
+}
+
+// The administrator's logout ends the talk before the session.
+TEST_F(korvex_Talk, LogoutStopsTheTalkFirst) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const int session = StartTalking();
+  ASSERT_GT(session, 0);
+  const int mark = rec_.Mark();
+  ClickButton(mainids::kRemoteConnectBtn);
+  const std::string talkEnd = TalkEnded(session, mark);
+  const std::string reportsOff = rec_.Wait("rx proto=tcp cmd=0x1083", kWaitMs, mark);
+  ASSERT_FALSE(talkEnd.empty());
+  ASSERT_FALSE(reportsOff.empty());
+  EXPECT_LT(std::stoi(talkEnd), std::stoi(reportsOff));
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(talk_); }, kWaitMs));
+  EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S1"));
+}
+
+}  // namespace

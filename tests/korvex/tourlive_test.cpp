@@ -1,0 +1,314 @@
+// The camera tour against simulated recorders: the chosen channels shown one
+// screenful after another, recorders without chosen channels skipped, the
+// wrap to the first recorder, and the stop. The stay is 2 s in the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "client/Mapids.h"
+#include "client/Tourids.h"
+#include "tests/korvex/korvexsession.h"
+#include "tests/support/files.h"
+
+using namespace guidriver;
+using korvextest::English;
+using korvextest::HostChannel;
+using korvextest::HostSpec;
+using testsupport::ShowsColourBars;
+
+namespace {
+
+const char kParams[] =
+    "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"2\" num=\"4\">\r\n"
+    "</Param>\r\n";
+
+class korvex_TourLive : public korvextest::KorvexSession {
+ protected:
+  korvex_TourLive() : KorvexSession("tour") {}
+
+  // The next message box of Korvex, as "title: text", pressed with `button`.
+  std::string AnswerBoxWith(const char* button) {
+    guidriver::MessageBoxInfo box;
+    if (!WaitForMessageBox(app_.Pid(), box, testsupport::kRecsimWaitMs)) return "(no box)";
+    EXPECT_TRUE(PressMessageBoxButton(box, button));
+    EXPECT_TRUE(WaitForWindowGone(box.hwnd, testsupport::kRecsimWaitMs));
+    return box.title + ": " + box.text;
+  }
+
+  std::string Hint() { return HintOf(Ctl(mainids::kCircleMonitorBtn)); }
+  bool PasswordsAsked() { return !FindTopWindows(PasswordForm()).empty(); }
+  WindowQuery PasswordForm() {
+    WindowQuery q;
+    q.cls = "TFmSetCircleMonitorPwd";
+    q.pid = app_.Pid();
+    return q;
+  }
+
+  // Waits for the streams of these channels to start at `rec`, after `from`;
+  // returns the log position after the last of them.
+  int Screenful(testsupport::Recsim& rec, const std::vector<int>& channels, int from) {
+    int last = from;
+    for (int c : channels) {
+      const std::string line = rec.Wait("stream-start ch=" + std::to_string(c) + " ", testsupport::kRecsimWaitMs, from);
+      EXPECT_FALSE(line.empty()) << "channel " << c << " not shown";
+      if (line.empty()) continue;
+      last = std::max(last, std::stoi(line.substr(0, line.find(' '))) + 1);
+    }
+    return last;
+  }
+};
+
+TEST_F(korvex_TourLive, ScreenfulsRecorderAfterRecorderThenTheWrapAndTheStop) {
+  if (!rec_.Start("--channels 16 --password 4321:1")) GTEST_SKIP() << "no simulated recorder";
+  if (!rec2_.Start("--channels 4 --password 4321:1 --bind 127.0.0.2 --session-base 100"))
+    GTEST_SKIP() << "no second simulated recorder";
+  std::vector<HostChannel> sixteen;
+  for (int c = 1; c <= 16; ++c) sixteen.push_back({"C" + std::to_string(c), 1, 30, 20});
+  const std::vector<HostSpec> hosts = {
+      {"Gate", "127.0.0.1", rec_.port(), 16, sixteen},
+      {"Idle", "127.0.0.3", 5000, 2, {{"I1", 0, 30, 20}, {"I2", 0, 30, 20}}},
+      {"Yard",
+       "127.0.0.2",
+       rec2_.port(),
+       4,
+       {{"Y1", 0, 30, 20}, {"Y2", 1, 30, 20}, {"Y3", 0, 30, 20}, {"Y4", 0, 30, 20}}},
+  };
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml(hosts)));
+  const int mark = rec_.Mark();
+  const int mark2 = rec2_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 2, "4321"));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return HintOf(Ctl(mainids::kCircleMonitorBtn)) == English("ID_MAIN_CIRCLEMONITOR_BH1"); },
+      testsupport::kRecsimWaitMs));
+  // Four screenfuls of Gate, in order, then Yard's one chosen channel, then Gate again.
+  int at = mark;
+  for (int s = 0; s < 4; ++s) at = Screenful(rec_, {4 * s, 4 * s + 1, 4 * s + 2, 4 * s + 3}, at);
+  const std::string yard = rec2_.Wait("stream-start ch=1 ", testsupport::kRecsimWaitMs, mark2);
+  EXPECT_FALSE(yard.empty()) << "Yard's chosen channel not shown";
+  EXPECT_EQ(rec2_.Count("stream-start ch=0 "), 0);
+  EXPECT_EQ(rec2_.Count("stream-start ch=2 "), 0);
+  at = Screenful(rec_, {0, 1, 2, 3}, at);
+  // Every login used the password typed for its recorder, with the viewer's level.
+  EXPECT_EQ(rec_.Count("login result=refused"), 0);
+  EXPECT_EQ(rec2_.Count("login result=refused"), 0);
+
+  // The button stops the tour: the hint goes back, no screenful follows.
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return HintOf(Ctl(mainids::kCircleMonitorBtn)) == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+      testsupport::kRecsimWaitMs));
+  const int stopped = rec_.Mark();
+  EXPECT_TRUE(testsupport::HoldsFor(4000, [&] { return rec_.Wait("stream-start", 0, stopped).empty(); }));
+}
+
+// Two windows in use: the tour button asks first. No leaves them; Yes closes
+// them and starts nothing; the next press starts the tour.
+TEST_F(korvex_TourLive, WindowsInUseAreClosedOnYesAndTheTourStartsWithTheNextPress) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml(
+      {{"Gate", "127.0.0.1", rec_.port(), 4, {{"Door", 1, 30, 20}, {"Hall", 0}, {"Yard", 0}, {"Roof", 0}}}})));
+  HWND first = WallWindow(0), third = WallWindow(2);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(first, "Gate", "Door"));
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(third, "Gate", "Yard"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ShowsColourBars(first) && ShowsColourBars(third); }, 30000));
+  const std::string question = English("IDM_TITLE_QUESTION") + ": " + English("IDM_M18");
+
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  EXPECT_EQ(AnswerBoxWith("No"), question);
+  EXPECT_TRUE(testsupport::HoldsFor(1500, [&] { return rec_.Count("close from=" + std::to_string(mark)) == 0; }));
+  EXPECT_FALSE(PasswordsAsked());
+  EXPECT_TRUE(ShowsColourBars(first) && ShowsColourBars(third));
+
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  EXPECT_EQ(AnswerBoxWith("Yes"), question);
+  EXPECT_NE(rec_.Wait("close ch=0", testsupport::kRecsimWaitMs, mark), "") << "Door's window not closed";
+  EXPECT_NE(rec_.Wait("close ch=2", testsupport::kRecsimWaitMs, mark), "") << "Yard's window not closed";
+  // No tour: no password dialog, no stream, the idle hint.
+  mark = rec_.Mark();
+  EXPECT_TRUE(testsupport::HoldsFor(2000, [&] { return !PasswordsAsked(); }));
+  EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH"));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !ShowsColourBars(first) && !ShowsColourBars(third); },
+                                     testsupport::kRecsimWaitMs));
+
+  // All windows idle now: the press starts the tour.
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  EXPECT_NE(rec_.Wait("stream-start ch=0 ", testsupport::kRecsimWaitMs, mark), "") << "the tour did not start";
+}
+
+// A refused login passes its channel over without a box and the tour goes
+// on; a connection that breaks off during its login is a connection error:
+// its box, then the tour stops with "IDM_M83" and shows nothing more.
+TEST_F(korvex_TourLive, ARefusalIsPassedOverAndAConnectionErrorStopsTheTour) {
+  if (!rec_.Start("--channels 8")) GTEST_SKIP() << "no simulated recorder";
+  std::vector<HostChannel> eight;
+  for (int c = 1; c <= 8; ++c) eight.push_back({"C" + std::to_string(c), 1, 30, 20});
+  // A stay of 6 s leaves the fault for the third screenful time to be armed
+  // once the second has come.
+  const char params[] =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"6\" num=\"4\">\r\n"
+      "</Param>\r\n";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", params));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 8, eight}})));
+
+  // The first screenful: one of its four logins is refused.
+  ASSERT_EQ(rec_.Control("fault login.refuse"), "ok");
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  EXPECT_NE(rec_.Wait("login result=refused", testsupport::kRecsimWaitMs, mark), "");
+  // The second screenful comes all the same, with no box on the way.
+  const int second = Screenful(rec_, {4, 5, 6, 7}, mark);
+  EXPECT_EQ(rec_.Count("login result=refused from=" + std::to_string(mark)), 1);
+  EXPECT_EQ(rec_.Count("stream-start ch=0 from=" + std::to_string(mark)) +
+                rec_.Count("stream-start ch=1 from=" + std::to_string(mark)) +
+                rec_.Count("stream-start ch=2 from=" + std::to_string(mark)) +
+                rec_.Count("stream-start ch=3 from=" + std::to_string(mark)),
+            3);
+  guidriver::MessageBoxInfo none;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), none, 0)) << "a box for the refusal: " << none.text;
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+
+  // The third screenful: a login breaks off.
+  ASSERT_EQ(rec_.Control("fault login.close-mid-reply"), "ok");
+  EXPECT_EQ(AnswerBoxWith("OK"),
+            English("IDM_TITLE_ERROR") + ": " + English("IDM_M66") + " Gate  " + English("IDM_M67"));
+  EXPECT_EQ(AnswerBoxWith("OK"), English("IDM_TITLE_ALARM") + ": " + English("IDM_M83"));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+                                     testsupport::kRecsimWaitMs));
+  EXPECT_GT(second, mark);
+  const int stopped = rec_.Mark();
+  EXPECT_TRUE(testsupport::HoldsFor(4000, [&] { return rec_.Wait("stream-start", 0, stopped).empty(); }));
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), none, 0)) << "another box: " << none.text;
+}
+
+// An alarm with linked recording suspends the running tour: its windows
+// close, the alarm windows open and record, and the tour comes back, through
+// its password dialog, only once the last of them has ended.
+TEST_F(korvex_TourLive, AnAlarmSuspendsTheTourUntilItsLastRecordingHasEnded) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  const char params[] =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"60\" num=\"4\">\r\n"
+      "</Param>\r\n";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", params));
+  // Input 2 records Yard for 2 s, input 3 Roof for 8 s.
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml({{"Gate",
+                                                               "127.0.0.1",
+                                                               rec_.port(),
+                                                               4,
+                                                               {{"Door", 1, 30, 20},
+                                                                {"Hall", 1, 30, 20},
+                                                                {"Yard", 0, 2, 20, 0b100},
+                                                                {"Roof", 0, 8, 20, 0b1000}}}})));
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on", testsupport::kRecsimWaitMs, mark), "") << "status reports not switched on";
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0, 1}, mark));
+
+  mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  ASSERT_EQ(rec_.Control("report alarms mask=12"), "ok");
+  // The tour's windows close; the alarm's open.
+  EXPECT_NE(rec_.Wait("close ch=0", testsupport::kRecsimWaitMs, mark), "");
+  EXPECT_NE(rec_.Wait("close ch=1", testsupport::kRecsimWaitMs, mark), "");
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FilesIn(mpeg).size() == 2; }, 30000))
+      << "no alarm recordings";
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+  EXPECT_NE(rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs, mark), "");
+  EXPECT_NE(rec_.Wait("stream-start ch=3 ", testsupport::kRecsimWaitMs, mark), "");
+
+  // Yard's recording ends first: the tour stays suspended while Roof's runs.
+  ASSERT_NE(rec_.Wait("close ch=2", testsupport::kRecsimWaitMs, mark), "") << "Yard's alarm window not closed";
+  EXPECT_TRUE(testsupport::HoldsFor(2000, [&] { return !PasswordsAsked(); }))
+      << "the tour came back while an alarm recording ran";
+  EXPECT_EQ(rec_.Count("stream-start ch=0 from=" + std::to_string(mark)), 0);
+  ASSERT_NE(rec_.Wait("close ch=3", 20000, mark), "") << "Roof's alarm window not closed";
+  const int resumed = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  // It starts again at the first chosen channel of the recorder it showed.
+  ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0, 1}, resumed));
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+  EXPECT_EQ(testsupport::FilesIn(mpeg).size(), 2u);
+}
+
+// The e-map view, open when the tour starts and when it stops, is opened
+// afresh each time: a view showing a recorder's channels comes back at the
+// top map.
+TEST_F(korvex_TourLive, TheOpenEMapViewIsOpenedAfreshWhenTheTourStartsAndStops) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml(
+      {{"Gate", "127.0.0.1", rec_.port(), 2, {{"Door", 1, 30, 20}, {"Yard", 0, 30, 60}}}})));
+  WindowQuery q;
+  q.cls = "TFormMapView";
+  q.pid = app_.Pid();
+  auto part = [](HWND view, int id) {
+    ChildQuery c;
+    c.id = id;
+    return FindChild(view, c);
+  };
+  // Gate's channel map in the view.
+  auto showChannels = [&](HWND view) {
+    HWND gate = part(view, mapids::kMarker);
+    ASSERT_NE(gate, nullptr);
+    PostMessageA(gate, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(gate, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    PostMessageA(gate, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(gate, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(WaitForPostedTaken(view));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(part(view, mapids::kViewReturn)); },
+                                       testsupport::kRecsimWaitMs))
+        << "Gate's channels not shown";
+  };
+  // The view that replaces `old`, at the top map.
+  auto reopened = [&](HWND old) {
+    EXPECT_TRUE(WaitForWindowGone(old, testsupport::kRecsimWaitMs)) << "the view was not closed";
+    HWND view = nullptr;
+    testsupport::WaitUntil(
+        [&] {
+          for (HWND h : FindTopWindows(q))
+            if (h != old && IsWindowVisible(h)) view = h;
+          return view != nullptr;
+        },
+        testsupport::kRecsimWaitMs);
+    if (view) {
+      EXPECT_TRUE(Sync(view));
+      EXPECT_FALSE(IsShown(part(view, mapids::kViewReturn))) << "not the top map";
+      EXPECT_NE(part(view, mapids::kMarker), nullptr) << "no recorder marker";
+    }
+    return view;
+  };
+
+  ClickButton(mainids::kMapConnectBtn);
+  HWND view = WaitForForm("TFormMapView");
+  ASSERT_NE(view, nullptr) << "the e-map view did not open";
+  ASSERT_TRUE(Sync(view));
+  ASSERT_NO_FATAL_FAILURE(showChannels(view));
+
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  EXPECT_NE(rec_.Wait("stream-start ch=0 ", testsupport::kRecsimWaitMs, mark), "") << "the tour did not start";
+  view = reopened(view);
+  ASSERT_NE(view, nullptr) << "no e-map view after the start";
+  ASSERT_NO_FATAL_FAILURE(showChannels(view));
+
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+                                     testsupport::kRecsimWaitMs));
+  view = reopened(view);
+  EXPECT_NE(view, nullptr) << "no e-map view after the stop";
+}
+
+}  // namespace
