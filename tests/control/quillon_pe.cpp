@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "tests/support/startprocess.h"
+
 namespace quillon_test {
 namespace {
 
@@ -63,7 +65,8 @@ int RunProgram(const std::wstring& command, std::string* out) {
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     std::wstring line = command;
-    const BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started = testsupport::StartProcess(
+        [&] { return CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi); });
     write.reset();
     if (!started) return -1;
     Handle process(pi.hProcess), thread(pi.hThread);
@@ -83,23 +86,17 @@ int RunProgram(const std::wstring& command, std::string* out) {
 int Regsvr32(const std::wstring& options) {
     // No handle is inherited: regsvr32 says nothing with /s, and the services
     // a fresh prefix starts beside it should hold nothing of this test.
-    // A start that fails is tried again: wine, on a loaded machine, has been
-    // seen to refuse a process now and then, and that says nothing of the control.
     std::wstring line = L"regsvr32.exe " + options + L" \"" + ControlPath() + L"\"";
-    for (int attempt = 1;; ++attempt) {
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        std::wstring command = line;
-        if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            Handle process(pi.hProcess), thread(pi.hThread);
-            return WaitForExit(process.get(), kProgramMs);
-        }
-        const DWORD error = GetLastError();
-        std::fprintf(stderr, "regsvr32 did not start (attempt %d): error %lu\n", attempt, error);
-        if (attempt == 5) return -1;
-        Sleep(500);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!testsupport::StartProcess(
+            [&] { return CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi); })) {
+        std::fprintf(stderr, "regsvr32 did not start: error %lu\n", GetLastError());
+        return -1;
     }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    return WaitForExit(process.get(), kProgramMs);
 }
 
 }  // namespace quillon_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tests/support/startprocess.h"
 #include "ui/uistate.h"
 
 namespace guidriver {
@@ -58,8 +59,10 @@ Process Process::Start(const std::string& exe, const std::string& args, const st
   PROCESS_INFORMATION pi{};
   std::vector<char> line(cmd.begin(), cmd.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+  if (!testsupport::StartProcess([&] {
+        return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+      }))
     return p;
   CloseHandle(pi.hThread);
   p.process_ = pi.hProcess;

@@ -12,6 +12,8 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <windows.h>
+
+#include "tests/support/startprocess.h"
 #else
 #include <arpa/inet.h>
 #include <csignal>
@@ -179,7 +181,8 @@ bool StartUnix(std::string command) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  if (!StartProcess([&] { return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi); }))
+    return false;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return true;
@@ -216,7 +219,7 @@ bool Recsim::StartArgs(const std::vector<std::string>& args, std::string* error)
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!StartProcess([&] { return CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi); }))
     return fail("cannot start " + cmd + ": error " + std::to_string(GetLastError()));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/kestrum/kestrum.h"
@@ -392,6 +393,29 @@ TEST(DorrakDisks, AMissingDiskListSaysSo) {
 
 // ---- copying
 
+// A Dorrak fixture whose Dorrak runs from a program folder of its own, made
+// under `under` (the temporary folder when empty).
+template <class Base>
+class InProgramFolder : public Base {
+ protected:
+  explicit InProgramFolder(std::string prefix, std::string under = std::string())
+      : prefix_(std::move(prefix)), under_(std::move(under)) {}
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", prefix_, under_);
+    ASSERT_TRUE(folder_->Ok());
+    this->program_ = folder_->Exe();
+    Base::SetUp();
+  }
+  void TearDown() override {
+    Base::TearDown();
+    if (this->app_.Valid() && this->app_.Running()) this->app_.Kill();
+  }
+  std::unique_ptr<testsupport::ProgramFolder> folder_;
+
+ private:
+  std::string prefix_, under_;
+};
+
 // The stream file's bytes and zeros to the end of its last sector, or only
 // its first `sectors` sectors.
 std::vector<uint8_t> Sectors(const char* name, size_t sectors = 0) {
@@ -548,19 +572,9 @@ std::string Outline(const std::vector<TreeItem>& items, int depth = 0) {
 // what it listed when it opened: through the checkout and the tests' folder,
 // which the other tests write all the time, that walk took seconds and could
 // stop short. Here the walk passes this folder alone, and it stays quiet.
-class DorrakChooserTest : public DorrakCopyTest {
+class DorrakChooserTest : public InProgramFolder<DorrakCopyTest> {
  protected:
-  void SetUp() override {
-    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "dorrak-chooser", "C:\\");
-    ASSERT_TRUE(folder_->Ok());
-    program_ = folder_->Exe();
-    DorrakCopyTest::SetUp();
-  }
-  void TearDown() override {
-    DorrakCopyTest::TearDown();
-    if (app_.Valid() && app_.Running()) app_.Kill();
-  }
-  std::unique_ptr<testsupport::ProgramFolder> folder_;
+  DorrakChooserTest() : InProgramFolder("dorrak-chooser", "C:\\") {}
 };
 
 TEST_F(DorrakChooserTest, TheFolderChooserOpensAtTheFolderAndADriveRootKeepsOneBackslash) {
@@ -1095,18 +1109,9 @@ TEST_F(DorrakPlayTest, ADragBelowTheSmallestSizeIsWidened) {
 
 // A program folder of its own: the language setting lies beside its
 // string library.
-class DorrakLanguageTest : public DorrakPlayTest {
+class DorrakLanguageTest : public InProgramFolder<DorrakPlayTest> {
  protected:
-  void SetUp() override {
-    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "dorrak");
-    ASSERT_TRUE(folder_->Ok());
-    program_ = folder_->Exe();
-    DorrakPlayTest::SetUp();
-  }
-  void TearDown() override {
-    DorrakPlayTest::TearDown();
-    if (app_.Valid() && app_.Running()) app_.Kill();
-  }
+  DorrakLanguageTest() : InProgramFolder("dorrak") {}
   // The language chosen in the setting, then the change told to the frame
   // as the setting dialog's caller would.
   void ChangeLanguage(const std::string& name) {
@@ -1115,7 +1120,6 @@ class DorrakLanguageTest : public DorrakPlayTest {
     ASSERT_TRUE(Sync(frame_));
     ASSERT_TRUE(Sync(dlg_));
   }
-  std::unique_ptr<testsupport::ProgramFolder> folder_;
 };
 
 TEST_F(DorrakLanguageTest, ALanguageChangeRetitlesTheOpenPlaybackDialog) {
