@@ -138,7 +138,9 @@ class korvex_EMapView : public ::testing::Test {
         kWaitMs);
     return px;
   }
-  uint32_t LabelFill(int i) { return PaintedPixel(Marker(i), 1, 0, true); }
+  // The label's ground; with `want`, waited for until it shows that colour
+  // (a repaint comes after the message that asked for it).
+  uint32_t LabelFill(int i, std::optional<uint32_t> want = {}) { return PaintedPixel(Marker(i), 1, 0, true, want); }
   uint32_t MarkerPixel(int i, int x, int y, std::optional<uint32_t> want = {}) {
     return PaintedPixel(Marker(i), x, y, false, want);
   }
@@ -190,7 +192,7 @@ TEST_F(korvex_EMapView, StaysOnTopAtTheBottomRightAndFitsTheMapUntilMaximised) {
   // The marker: the recorder's purple box, white shows the map through.
   EXPECT_EQ(MarkerPixel(0, 10, 15, 0x800080u), 0x800080u);
   EXPECT_TRUE(testsupport::Near(MarkerPixel(0, 0, 0), 0x00FF00u, 8)) << "white is transparent";
-  EXPECT_EQ(LabelFill(0), kLabel);
+  EXPECT_EQ(LabelFill(0, kLabel), kLabel);
 
   PostMessageA(view_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return MapSize().cx == 1600; }, kWaitMs)) << MapSize().cx;
@@ -239,17 +241,17 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   EXPECT_EQ(s.cx, 390);
   EXPECT_EQ(s.cy, 250);
   ASSERT_NE(Marker(1), nullptr);
-  EXPECT_EQ(LabelFill(0), kLabel);
+  EXPECT_EQ(LabelFill(0, kLabel), kLabel);
 
   // A click selects: a green label; another click moves the selection.
   ASSERT_NO_FATAL_FAILURE(ClickMarker(1));
-  EXPECT_EQ(LabelFill(1), kSelected);
-  EXPECT_EQ(LabelFill(0), kLabel);
+  EXPECT_EQ(LabelFill(1, kSelected), kSelected);
+  EXPECT_EQ(LabelFill(0, kLabel), kLabel);
   // Asked by message, the view selects the other recorder.
   PostMessageA(view_, 0x9004, 0, static_cast<LPARAM>(-1));
   ASSERT_TRUE(Sync(view_));
-  EXPECT_EQ(LabelFill(0), kSelected);
-  EXPECT_EQ(LabelFill(1), kLabel);
+  EXPECT_EQ(LabelFill(0, kSelected), kSelected);
+  EXPECT_EQ(LabelFill(1, kLabel), kLabel);
 
   // A double-click opens Gate's channels.
   EXPECT_FALSE(IsShown(Part(mapids::kViewReturn)));
@@ -271,7 +273,7 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   EXPECT_EQ(MarkerPixel(0, 14, 16, grey), grey) << "in use, not shown: the grey camera";
   EXPECT_EQ(MarkerPixel(1, 16, 19, red), red) << "not in use: crossed out in red";
   EXPECT_EQ(MarkerPixel(2, 14, 16, grey), grey) << "the live counts start at 0 with Korvex";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelFill(i), kLabel) << i;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LabelFill(i, kLabel), kLabel) << i;
   // A short name keeps the picture's width and 20 more; a long one is as wide as it measures.
   RECT shortOne = ScreenRect(Marker(0)), longOne = ScreenRect(Marker(3));
   EXPECT_EQ(shortOne.right - shortOne.left, 52);
@@ -280,7 +282,7 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
 
   // A channel's click selects it.
   ASSERT_NO_FATAL_FAILURE(ClickMarker(1));
-  EXPECT_EQ(LabelFill(1), kSelected);
+  EXPECT_EQ(LabelFill(1, kSelected), kSelected);
 
   // Return: the top map again, nothing selected.
   ASSERT_TRUE(Click(Part(mapids::kViewReturn)));
