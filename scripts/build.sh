@@ -6,7 +6,8 @@
 # Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
 # KX_BUILD names the build root (default build/), KX_JOBS the parallel jobs.
 # KX_DEBUG_INFO=0 builds native, win64 and win32 without debug information
-# (the same code, compiled about a third faster; .ci/run sets it).
+# (the same code, compiled about a third faster; .ci/run sets it), and the
+# sanitize build with line tables only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,13 +27,17 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # -g changes no generated code, only what a debugger can tell.
 if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then opt="-O2 -DNDEBUG"; else opt="-O2 -g -DNDEBUG"; fi
 flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt")
+# The sanitizers' reports name file and line from line tables alone; without
+# the rest of the debug information the sanitize build takes an eighth less.
+if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then dbg="-gline-tables-only"; else dbg="-g"; fi
+san_flags=(-DCMAKE_C_FLAGS_DEBUG="$dbg" -DCMAKE_CXX_FLAGS_DEBUG="$dbg")
 for c in "${configs[@]}"; do
   dir=$broot/$c
   case $c in
     native)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null ;;
     sanitize)
-      CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${san_flags[@]}" \
         -DKX_SANITIZE=ON -DKX_FUZZ=ON >/dev/null ;;
     win64)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
