@@ -61,6 +61,8 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
     }
     case kAskPopupItem:
       return PopupItemAtom(arg);
+    case kAskInputWaiting:
+      return HIWORD(GetQueueStatus(QS_INPUT)) != 0 ? 1 : 0;
     default:
       return 0;
   }

@@ -21,6 +21,9 @@ enum UiQuestion : WPARAM {
   // or disabled, checked or not; 0 when no popup is tracked or no such item.
   // Another process cannot read a menu's texts on every platform.
   kAskPopupItem = 6,
+  // Mouse or key input still waiting in the thread's queue (1) or none (0):
+  // posted messages are taken before input, so a posted mark cannot tell.
+  kAskInputWaiting = 7,
 };
 
 // The state bits.

@@ -125,6 +125,28 @@ bool SelectTab(HWND tab, int index);          // TCM_SETCURFOCUS
 int CurrentTab(HWND tab);
 bool IsChecked(HWND button);                  // check boxes and radio buttons
 
+// ---- real pointer input
+// SendInput moves wine's own cursor and presses its buttons, so the program
+// meets what an operator's mouse goes through and posted messages skip:
+// ClipCursor, capture, hit-testing, the position GetCursorPos reports. Use it
+// for every control that confines the pointer, captures it or is dragged.
+// Points are client coordinates of w (they may lie outside it); each call
+// returns once the GUI thread of w's form has taken the input, false after
+// the time. The pointer lands where the system lets it: a confined pointer
+// stops at the edge of its confinement, as a real one does.
+bool RealMouseMove(HWND w, int x, int y, int timeoutMs = 5000);
+bool RealMouseDown(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
+bool RealMouseUp(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
+bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
+// Press at from, moves in `steps` even steps to `to` (each taken before the
+// next), release at `to`.
+bool RealDrag(HWND w, POINT from, POINT to, int steps = 8, int timeoutMs = 5000);
+// The pointer's position in w's client coordinates.
+POINT PointerIn(HWND w);
+// Waits until no mouse or key input waits in the queue of form's GUI thread
+// and what was taken last has been handled (form: a window of a ui program).
+bool WaitForInputTaken(HWND form, int timeoutMs = 5000);
+
 // ---- list views and tree views of the other process
 
 std::vector<std::string> ListViewColumns(HWND lv);

@@ -1,0 +1,95 @@
+// Real pointer input: wine's cursor moved and its buttons pressed through
+// SendInput, as the test display's mouse would.
+#include "tests/driver/guidriver.h"
+#include "ui/uistate.h"
+
+namespace guidriver {
+
+namespace {
+
+POINT ToScreen(HWND w, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(w, &p);
+  return p;
+}
+
+// Absolute coordinates are in 1/65536 of the primary screen; rounding up
+// makes the system's truncation land on the pixel asked for.
+LONG Normalised(LONG v, int size) {
+  if (size <= 1) return 0;
+  if (v < 0) v = 0;
+  if (v >= size) v = size - 1;
+  return static_cast<LONG>((static_cast<long long>(v) * 65536 + size - 1) / size);
+}
+
+bool Send(DWORD flags, POINT screen) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in.mi.dx = Normalised(screen.x, GetSystemMetrics(SM_CXSCREEN));
+  in.mi.dy = Normalised(screen.y, GetSystemMetrics(SM_CYSCREEN));
+  return SendInput(1, &in, sizeof in) == 1;
+}
+
+HWND FormOf(HWND w) {
+  HWND root = GetAncestor(w, GA_ROOT);
+  return root ? root : w;
+}
+
+bool SendAndWait(HWND w, DWORD flags, int x, int y, int timeoutMs) {
+  if (!Send(flags, ToScreen(w, x, y))) return false;
+  return WaitForInputTaken(FormOf(w), timeoutMs);
+}
+
+}  // namespace
+
+bool WaitForInputTaken(HWND form, int timeoutMs) {
+  // The input is in the thread's queue once SendInput returned. It is taken
+  // after every posted message, so first wait until none of it waits, then
+  // for a mark posted behind it: handled once the thread looked again.
+  const bool drained = WaitUntil(
+      [&] {
+        DWORD_PTR r = 1;
+        return SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskInputWaiting, 0,
+                                   SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &r) != 0 &&
+               r == 0;
+      },
+      timeoutMs);
+  return drained && WaitForPostedTaken(form, timeoutMs);
+}
+
+bool RealMouseMove(HWND w, int x, int y, int timeoutMs) { return SendAndWait(w, 0, x, y, timeoutMs); }
+
+bool RealMouseDown(HWND w, int x, int y, bool right, int timeoutMs) {
+  // The pointer gets there first, then the button goes down where it is.
+  return RealMouseMove(w, x, y, timeoutMs) &&
+         SendAndWait(w, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN, x, y, timeoutMs);
+}
+
+bool RealMouseUp(HWND w, int x, int y, bool right, int timeoutMs) {
+  return SendAndWait(w, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP, x, y, timeoutMs);
+}
+
+bool RealClick(HWND w, int x, int y, bool right, int timeoutMs) {
+  return RealMouseDown(w, x, y, right, timeoutMs) && RealMouseUp(w, x, y, right, timeoutMs);
+}
+
+bool RealDrag(HWND w, POINT from, POINT to, int steps, int timeoutMs) {
+  if (steps < 1) steps = 1;
+  if (!RealMouseDown(w, from.x, from.y, false, timeoutMs)) return false;
+  for (int i = 1; i <= steps; ++i) {
+    const int x = from.x + (to.x - from.x) * i / steps;
+    const int y = from.y + (to.y - from.y) * i / steps;
+    if (!RealMouseMove(w, x, y, timeoutMs)) return false;
+  }
+  return RealMouseUp(w, to.x, to.y, false, timeoutMs);
+}
+
+POINT PointerIn(HWND w) {
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(w, &p);
+  return p;
+}
+
+}  // namespace guidriver
