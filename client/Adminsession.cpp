@@ -175,6 +175,9 @@ bool IsValidDateTime(const TDvrDate* date, const TDvrClock* time) {
 }
 
 bool TMainForm::GetSysConfig() {
+  // Until a fetch succeeds the record is no one's: a dialog must never show,
+  // nor Apply write back, what an earlier fetch left.
+  g_sysconfig.marker = 0;
   if (Exchange(RemoteHost, korvex::kCmdGetSysConfig) != korvex::kCmdSysConfigReply) return false;
   int channels = 1;
   korvex::DVRSYSCONFIG fetched;

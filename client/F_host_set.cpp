@@ -80,10 +80,13 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   label(GroupBox1, 10, 74, 84, "Port", "ID_HOSTSET_HOST_LC3");
   HostPort = edit(GroupBox1, 96, 70, 80, hostsetids::kHostPort);
   HostPort->SetMaxLength(5);
-  // The passwords are carried, never shown or typed here.
+  // The passwords are carried, never shown or typed here; masked, so that no
+  // other program reads them from the edits either.
   HostPassword = edit(GroupBox1, 0, 0, 10, 0);
+  HostPassword->SetPasswordChar('*');
   HostPassword->SetVisible(false);
   Admin = edit(GroupBox1, 0, 0, 10, 0);
+  Admin->SetPasswordChar('*');
   Admin->SetVisible(false);
   label(GroupBox1, 10, 98, 120, "Host channels", "ID_HOSTSET_HOST_LC6");
   for (int i = 0; i < 5; ++i) {
@@ -371,8 +374,9 @@ void THostSetForm::B_insertClick(TObject*) {
   TXMLNode root = Root();
   if (!root) return;
   TXMLNode host = root.AddChild("Host");
-  for (const auto& a : NewHostAttributes(HostName->Text(), HostIP->Text(), HostPort->Text(), HostPassword->Text(),
-                                         Admin->Text(), num, root.ChildCount()))
+  // A new recorder has no passwords yet, whichever recorder was shown before.
+  for (const auto& a : NewHostAttributes(HostName->Text(), HostIP->Text(), HostPort->Text(), "", "", num,
+                                         root.ChildCount()))
     host.SetAttribute(a.first, a.second);
   for (int i = 0; i < num; ++i) {
     TXMLNode ch = host.AddChild("channel");

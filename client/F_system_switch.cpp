@@ -48,11 +48,11 @@ void TFmSystemSwitch::FormActivate(TObject*) {
   uint8_t request[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(proto::kCmdReadSwitches, request);
   uint8_t reply[proto::kSwitchStateSize] = {};
-  if (host.Send(request, sizeof request) != static_cast<int>(sizeof request)) return;
-  if (!host.RecvAll(reply, sizeof reply)) {
+  if (host.Send(request, sizeof request) != static_cast<int>(sizeof request) || !host.RecvAll(reply, sizeof reply)) {
     // A silent or broken recorder ends the session (a late reply would answer
-    // the next command), but this query tells nothing about it.
-    MainForm->TakeSessionLostNotice();
+    // the next command). The main window tells the operator; no box here may
+    // look as if it could still set a switch.
+    SessionEnded();
     return;
   }
   uint16_t command = 0;
@@ -83,5 +83,16 @@ void TFmSystemSwitch::CheckBox1Click(TObject* Sender) {
   set.state = box->Checked() ? 1 : 0;
   uint8_t packet[proto::kSwitchSetSize];
   proto::EncodeSwitchSet(set, packet);
-  MainForm->RemoteHost.Send(packet, sizeof packet);
+  if (MainForm->AdminConnected &&
+      MainForm->RemoteHost.Send(packet, sizeof packet) == static_cast<int>(sizeof packet))
+    return;
+  // Nothing reached the recorder: the box shows what it was.
+  filling_ = true;
+  box->SetChecked(!box->Checked());
+  filling_ = false;
+  SessionEnded();
+}
+
+void TFmSystemSwitch::SessionEnded() {
+  for (TCheckBox* box : Boxes) box->SetEnabled(false);
 }

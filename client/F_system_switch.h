@@ -17,6 +17,8 @@ class TFmSystemSwitch : public TForm {
  private:
   // The labels' names for this recorder from "SwitchName.ini", when it has them.
   void ReadSwitchNames();
+  // The session is gone: every box is greyed, as none can be set any more.
+  void SessionEnded();
   bool filling_ = false;  // the boxes show the recorder's state, nobody clicked
 };
 

@@ -137,9 +137,9 @@ void TMainForm::RemoteConfigBtnClick(TObject*) {
 }
 
 void TMainForm::RemoteSysConfigClick(TObject*) {
-  GetSysConfig();
+  const bool fetched = GetSysConfig() && korvex::HasConfigMarker(g_sysconfig);
   auto* dialog = new TSystemConfig(this);
-  if (korvex::HasConfigMarker(g_sysconfig)) {
+  if (fetched) {
     dialog->ShowModal();
   } else {
     ShowAdminFailure("IDM_M10");

@@ -174,6 +174,9 @@ void TMainForm::CreateMenus() {
   Disconnect = ui::MakeItem(this, MonitorPopMenu->Items, "Disconnect", "ID_MAIN_DISCONNECT_MC");
   StartPlayBack = ui::MakeItem(this, MonitorPopMenu->Items, "Playback", "ID_MAIN_STARTPLAYBACK_MC");
   StopPlayBack = ui::MakeItem(this, MonitorPopMenu->Items, "Stop playback", "ID_MAIN_STOPPLAYBACK_MC");
+  // Playback needs an administrator session; a login enables them.
+  StartPlayBack->SetEnabled(false);
+  StopPlayBack->SetEnabled(false);
   Connect->OnClick = [this](TObject* s) { ConnectClick(s); };
   Disconnect->OnClick = [this](TObject* s) { DisconnectClick(s); };
   StartPlayBack->OnClick = [this](TObject* s) { StartPlayBackClick(s); };

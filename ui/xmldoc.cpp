@@ -330,28 +330,71 @@ void TXMLDocument::SetActive(bool active) {
   if (!LoadFromFile(FileName)) throw EXMLError(lastError_);
 }
 
-bool TXMLDocument::LoadFromFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    lastError_ = "cannot open " + path;
-    return false;
+namespace {
+
+enum class ReadResult { kOk, kMissing, kFailed };
+
+// Reads a whole file, sharing it with every other opener (a writer may
+// replace it meanwhile).
+ReadResult ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadResult::kMissing : ReadResult::kFailed;
   }
-  std::string bytes;
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool readOk = !std::ferror(f);
-  std::fclose(f);
-  if (!readOk) {
-    lastError_ = "cannot read " + path;
-    return false;
-  }
-  if (!LoadFromBytes(bytes)) {
+  DWORD n = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, buf, sizeof buf, &n, nullptr) != 0) && n > 0) bytes.append(buf, n);
+  CloseHandle(h);
+  return ok ? ReadResult::kOk : ReadResult::kFailed;
+}
+
+// A book that does not read or parse may be caught half-written by another
+// program: it is read again for a while before it counts as broken.
+constexpr int kReadTries = 20;
+constexpr DWORD kReadPauseMs = 25;
+
+// What a save leaves beside the file until the new one is in place: the new
+// bytes, and while the file is overwritten in place, the old ones.
+std::string NewCopyOf(const std::string& path) { return path + ".new"; }
+std::string OldCopyOf(const std::string& path) { return path + ".old"; }
+
+}  // namespace
+
+bool TXMLDocument::LoadFromFile(const std::string& path) {
+  std::string bytes;
+  for (int i = 0; i < kReadTries; ++i) {
+    if (i > 0) Sleep(kReadPauseMs);
+    const ReadResult r = ReadWhole(path, bytes);
+    if (r == ReadResult::kMissing) {
+      lastError_ = "cannot open " + path;
+      return false;
+    }
+    if (r == ReadResult::kFailed) {
+      lastError_ = "cannot read " + path;
+      continue;
+    }
+    if (LoadFromBytes(bytes)) {
+      FileName = path;
+      return true;
+    }
     lastError_ = path + ": " + lastError_;
-    return false;
   }
-  FileName = path;
-  return true;
+  // Still broken: a save that stopped half-way (a crash, a lost disk) left
+  // the complete new bytes or the old ones beside it. The newest whole copy
+  // is taken; saving writes the file itself again.
+  const std::string error = lastError_;
+  for (const std::string& copy : {NewCopyOf(path), OldCopyOf(path)}) {
+    if (ReadWhole(copy, bytes) == ReadResult::kOk && LoadFromBytes(bytes)) {
+      FileName = path;
+      return true;
+    }
+  }
+  lastError_ = error;
+  return false;
 }
 
 bool TXMLDocument::LoadFromBytes(const std::string& bytes) {
@@ -474,9 +517,11 @@ namespace {
 constexpr int kReplaceTries = 50;
 constexpr DWORD kReplacePauseMs = 10;
 
-bool WriteInPlace(const std::string& target, const std::string& bytes) {
-  HANDLE h = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Writes the bytes, over the whole file, and has them on the disk before it
+// returns.
+bool WriteFlushed(const std::string& path, const std::string& bytes, DWORD creation) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = bytes.size() <= MAXDWORD &&
@@ -484,6 +529,24 @@ bool WriteInPlace(const std::string& target, const std::string& bytes) {
             written == bytes.size() && SetEndOfFile(h) && FlushFileBuffers(h);
   ok = CloseHandle(h) && ok;
   return ok;
+}
+
+// The file itself is overwritten only while a whole copy of its old bytes
+// stands beside it; a write that fails puts the old bytes back.
+bool WriteInPlace(const std::string& target, const std::string& bytes) {
+  std::string old;
+  const std::string oldCopy = OldCopyOf(target);
+  if (ReadWhole(target, old) != ReadResult::kOk || !WriteFlushed(oldCopy, old, CREATE_ALWAYS)) {
+    DeleteFileA(oldCopy.c_str());
+    return false;
+  }
+  if (!WriteFlushed(target, bytes, OPEN_EXISTING)) {
+    // The copy stays when even the old bytes cannot go back.
+    if (WriteFlushed(target, old, OPEN_EXISTING)) DeleteFileA(oldCopy.c_str());
+    return false;
+  }
+  DeleteFileA(oldCopy.c_str());
+  return true;
 }
 
 // Puts the written temp file in the target's place.
@@ -509,15 +572,9 @@ bool TXMLDocument::SaveToFile(const std::string& path) {
   }
   std::string bytes;
   if (!SaveToBytes(bytes)) return false;
-  std::string temp = target + ".new";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    lastError_ = "cannot write " + temp;
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || !ReplaceWith(temp, target, bytes)) {
+  // The new bytes are whole on the disk before the old file is touched.
+  const std::string temp = NewCopyOf(target);
+  if (!WriteFlushed(temp, bytes, CREATE_ALWAYS) || !ReplaceWith(temp, target, bytes)) {
     DeleteFileA(temp.c_str());
     lastError_ = "cannot write " + target;
     return false;

@@ -363,4 +363,29 @@ TEST_F(korvex_HostSet, GermanTextsNameTheNewChannelsAndTheRefusals) {
   }
 }
 
+// A recorder added while the tree shows another one starts with no passwords
+// of its own, not the shown recorder's; the carried passwords sit in masked
+// edits.
+TEST_F(korvex_HostSet, ANewRecorderNeverCarriesTheShownRecordersPasswords) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(kGate)));
+  ChildQuery edits;
+  edits.cls = "Edit";
+  int masked = 0;
+  for (HWND e : FindChildren(editor_, edits))
+    if (GetWindowLongA(e, GWL_STYLE) & ES_PASSWORD) ++masked;
+  EXPECT_EQ(masked, 2) << "the two carried passwords are not masked";
+
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kInsert));
+  ASSERT_NO_FATAL_FAILURE(Select({"Site", "Gate"}));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostIP, "10.0.0.9"));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostName, "Front"));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostPort, "8000"));
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kInsert));
+  const std::string file = File();
+  EXPECT_NE(file.find("<Host Name=\"Front\" IP=\"10.0.0.9\" Port=\"8000\" Password=\"\" Admin=\"\" "),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find(kGate), std::string::npos) << "Gate changed:\n" << file;
+}
+
 }  // namespace

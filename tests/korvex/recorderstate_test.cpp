@@ -246,18 +246,27 @@ TEST_F(korvex_RecorderState, SwitchNamesFromTheFileAndOneSwitchCleared) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
-TEST_F(korvex_RecorderState, SilentSwitchQueryShowsNoBox) {
+// A recorder silent on the switch query ends the administrator session (a
+// late reply would answer the next command): the operator is told so, and the
+// boxes are greyed, so that none looks set that was never sent.
+TEST_F(korvex_RecorderState, SilentSwitchQueryEndsTheSessionAndSaysSo) {
   ShortenRecorderWait();
   ASSERT_NO_FATAL_FAILURE(Start(""));
   ASSERT_NO_FATAL_FAILURE(LogIn());
   ASSERT_EQ(rec_.Control("switches 15"), "ok");
   ASSERT_EQ(rec_.Control("fault admin.silent cmd=0x1155"), "ok");
+  const int mark = rec_.Mark();
   HWND sw = FromMenu(kRowSwitch, "TFmSystemSwitch");
   ASSERT_NE(sw, nullptr);
-  // The wait runs out; no box says anything of it.
-  MessageBoxInfo box;
-  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, kShortRecorderWaitMs + 2000)) << box.text;
-  for (int k = 1; k <= 4; ++k) EXPECT_FALSE(IsChecked(Child(sw, ids::kSwitchBoxBase + k))) << k;
+  EXPECT_EQ(AnswerBox(), English("IDM_M14"));
+  ExpectNoBox();
+  EXPECT_FALSE(LoggedIn());
+  for (int k = 1; k <= 4; ++k) {
+    HWND box = Child(sw, ids::kSwitchBoxBase + k);
+    EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(box); }, kWaitMs)) << "box " << k << " can still be clicked";
+    EXPECT_FALSE(IsChecked(box)) << k;
+  }
+  EXPECT_EQ(rec_.Count("rx cmd=0x1140 from=" + std::to_string(mark)), 0);
   PostMessage(sw, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitForWindowGone(sw, kWaitMs));
 }

@@ -393,4 +393,37 @@ TEST_F(korvex_Records, SearchAnswerTricklingPastTheWaitEndsTheAdministratorSessi
   EXPECT_LT(std::atoi(Field(trickle, "rows").c_str()), 4) << "the client read the whole answer";
 }
 
+// The window menu offers remote playback only once an administrator is logged
+// in: before that, its search dialog would open with no session to search.
+TEST_F(korvex_Records, PlaybackIsOfferedOnlyAfterAnAdministratorLogin) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --password admin:3"));
+  // The items of window 1's menu, as Korvex holds them while it shows.
+  auto windowMenu = [&] {
+    std::vector<PopupItem> items;
+    for (int attempt = 0; attempt < 3 && items.empty(); ++attempt) {
+      MouseClick(first_, 30, 30, true);
+      if (!WaitForMenuOpen(main_, 5000)) continue;
+      for (int i = 0;; ++i) {
+        PopupItem item;
+        if (!QueryPopupItem(main_, i, &item)) break;
+        items.push_back(item);
+      }
+      if (HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs)) ClosePopupMenu(menu);
+      EXPECT_TRUE(WaitForMenuClosed(main_, kWaitMs));
+    }
+    return items;
+  };
+  const std::vector<PopupItem> before = windowMenu();
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(before[2].caption, English("ID_MAIN_STARTPLAYBACK_MC"));
+  EXPECT_EQ(before[3].caption, English("ID_MAIN_STOPPLAYBACK_MC"));
+  EXPECT_FALSE(before[2].enabled) << "playback offered with no administrator session";
+  EXPECT_FALSE(before[3].enabled);
+  ASSERT_NO_FATAL_FAILURE(AdminLogin());
+  const std::vector<PopupItem> after = windowMenu();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_TRUE(after[2].enabled);
+  EXPECT_FALSE(after[3].enabled);
+}
+
 }  // namespace

@@ -466,4 +466,32 @@ TEST_F(korvex_SysConfig, FailedRecordConfigurationFetchWritesNothing) {
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
 }
 
+// A fetch that fails while the connection stays up (a reply body shorter than
+// the record) never opens the dialog on the record of an earlier opening:
+// Apply would write it back over the recorder's newer settings.
+TEST_F(korvex_SysConfig, AFailedFetchNeverShowsTheRecordOfAnEarlierOpening) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  Click(Child(ids::kReturn));
+  ASSERT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+  korvex::DVRSYSCONFIG newer = SeedSysConfig();
+  newer.system_id = 77;
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(newer)), "ok");
+  ASSERT_EQ(rec_.Control("fault admin.short-body cmd=0x1000"), "ok");
+  HWND shown = ChooseAdminItem(0, "TSystemConfig");
+  EXPECT_EQ(shown, nullptr) << "the dialog opened on the older record";
+  if (shown) {
+    dlg_ = shown;
+    Click(Child(ids::kReturn));
+  } else {
+    EXPECT_EQ(AnswerBox(), English("IDM_M10"));
+  }
+  EXPECT_EQ(rec_.Count("fault admin.short-body"), 1);
+  HWND config = Ctl(mainids::kRemoteConfigBtn);
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+  EXPECT_EQ(rec_.Control("config sys"), "ok " + SysHex(newer));
+}
+
 }  // namespace

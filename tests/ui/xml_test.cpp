@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ui/strconv.h"
 #include "ui/xmldoc.h"
@@ -24,7 +25,9 @@ class XmlTest : public ::testing::Test {
     path_ = ui::ProgramFolder() + "xml_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     DeleteFileA(path_.c_str());
   }
-  void TearDown() override { DeleteFileA(path_.c_str()); }
+  void TearDown() override {
+    for (const char* end : {"", ".new", ".old"}) DeleteFileA((path_ + end).c_str());
+  }
   void WriteFile(const std::string& bytes) {
     std::ofstream f(path_, std::ios::binary);
     f << bytes;
@@ -246,7 +249,64 @@ TEST_F(XmlTest, ASaveReachesTheFileWhileAReaderHoldsIt) {
     CloseHandle(reader);
     EXPECT_EQ(ReadFile(), expected);
     EXPECT_EQ(GetFileAttributesA((path_ + ".new").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((path_ + ".old").c_str()), INVALID_FILE_ATTRIBUTES);
   }
+}
+
+// A reader that meets the book while another program is still writing it
+// reads it again, and gets the whole book once the writer is done.
+TEST_F(XmlTest, AHalfWrittenBookIsReadOnceItsWriterIsDone) {
+  const std::string whole = HostBook();
+  WriteFile(whole.substr(0, whole.size() / 2));
+  std::thread writer([&] {
+    Sleep(150);   // the other program's write, finishing later
+    std::ofstream(path_, std::ios::binary) << whole;
+  });
+  TXMLDocument doc;
+  const bool loaded = doc.LoadFromFile(path_);
+  writer.join();
+  ASSERT_TRUE(loaded) << doc.LastError();
+  std::string bytes;
+  ASSERT_TRUE(doc.SaveToBytes(bytes));
+  EXPECT_EQ(bytes, whole);
+}
+
+// A save cut off half-way (a crash while the book was written in place)
+// leaves a whole copy beside the torn file; the newest whole copy is read,
+// and the next save writes the book itself again.
+TEST_F(XmlTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
+  const std::string older = HostBook();
+  std::string newer = older;
+  newer.replace(newer.find("DisconnectTime=\"1\""), 18, "DisconnectTime=\"5\"");
+  struct Case {
+    const char* name;
+    bool newCopy, oldCopy;
+    std::string expected;
+  } cases[] = {
+      {"new and old copies", true, true, newer},
+      {"old copy only", false, true, older},
+      {"new copy only", true, false, newer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(newer.substr(0, 100));
+    if (c.newCopy) std::ofstream(path_ + ".new", std::ios::binary) << newer;
+    if (c.oldCopy) std::ofstream(path_ + ".old", std::ios::binary) << older;
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
+    std::string bytes;
+    ASSERT_TRUE(doc.SaveToBytes(bytes));
+    EXPECT_EQ(bytes, c.expected);
+    ASSERT_TRUE(doc.SaveToFile()) << doc.LastError();
+    EXPECT_EQ(ReadFile(), c.expected);
+    DeleteFileA((path_ + ".new").c_str());
+    DeleteFileA((path_ + ".old").c_str());
+  }
+  // Torn with no copy beside it: an error, not an empty book.
+  WriteFile(older.substr(0, 100));
+  TXMLDocument doc;
+  EXPECT_FALSE(doc.LoadFromFile(path_));
+  EXPECT_NE(doc.LastError().find(path_), std::string::npos) << doc.LastError();
 }
 
 }  // namespace
