@@ -60,8 +60,7 @@ private:
 
 }  // namespace
 
-com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<brenvik::StreamAccess> data, int player_index,
-                                             HWND notify) {
+com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify) {
     com::ComPtr<AudioSource> f;
     try {
         f = com::ComPtr<AudioSource>::Adopt(new AudioSource(std::move(data), player_index, notify));
@@ -74,7 +73,7 @@ com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<brenvik::StreamAcce
     return f;
 }
 
-AudioSource::AudioSource(std::unique_ptr<brenvik::StreamAccess> data, int player_index, HWND notify)
+AudioSource::AudioSource(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify)
     : dshow::SourceFilter(kAudioSourceClsid),
       data_(std::move(data)),
       stream_(new AudioStream(*data_, &AudioSource::OnEndOfData, this)),
