@@ -4,6 +4,6 @@
 
 namespace brenvik {
 
-AudioPin::AudioPin(SourcePusher* source) : dshow::PcmPin(source, L"Mpeg Audio Push", source->ring(), kSampleSize) {}
+AudioPin::AudioPin(SourcePusher* source) : dshow::RingPcmPin(source, L"Mpeg Audio Push", source->ring(), kSampleSize) {}
 
 }  // namespace brenvik

@@ -7,7 +7,7 @@ namespace brenvik {
 
 class SourcePusher;
 
-class AudioPin : public dshow::PcmPin {
+class AudioPin : public dshow::RingPcmPin {
 public:
     static constexpr long kSampleSize = 640;
 

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "media/brenvik/brenvik.h"
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 
 namespace brenvik {
 
-class HostStream : public StreamAccess {
+class HostStream : public media::StreamAccess {
 public:
     explicit HostStream(const DATA_CALLBACK& callbacks) : callbacks_(callbacks) {}
 

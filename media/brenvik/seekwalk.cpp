@@ -4,24 +4,14 @@
 
 namespace brenvik {
 
-size_t ReadFully(StreamAccess& s, uint8_t* dst, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        size_t r = s.Read(dst + got, n - got);
-        if (r == 0) break;
-        got += r < n - got ? r : n - got;
-    }
-    return got;
-}
-
 namespace {
 
 // The nearest magic at or before q - 512, searched window by window backwards.
-WalkResult ScanBack(StreamAccess& s, int64_t q, int64_t* found) {
+WalkResult ScanBack(media::StreamAccess& s, int64_t q, int64_t* found) {
     uint8_t window[kScanWindow];
     for (int64_t p = q - kScanStep; p >= 0; p -= kScanStep) {
         s.Seek(uint32_t(p));
-        size_t n = ReadFully(s, window, kScanWindow);
+        size_t n = media::ReadFully(s, window, kScanWindow);
         if (n == 0) return WalkResult::kDataEnded;
         for (size_t i = 0; i + 4 <= n; ++i) {
             if (media::HasFrameMagic(window + i)) {
@@ -35,13 +25,13 @@ WalkResult ScanBack(StreamAccess& s, int64_t q, int64_t* found) {
 
 }  // namespace
 
-WalkResult SeekToTime(StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit) {
+WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit) {
     int64_t q = int64_t(total_length) - 512;
     if (q <= 0) return WalkResult::kFailed;
     uint8_t probe[kSeekProbeSize];
     for (;;) {
         s.Seek(uint32_t(q));
-        size_t n = ReadFully(s, probe, sizeof(probe));
+        size_t n = media::ReadFully(s, probe, sizeof(probe));
         if (n == 0) return WalkResult::kFailed;
 
         int64_t next;
@@ -69,7 +59,7 @@ WalkResult SeekToTime(StreamAccess& s, uint32_t total_length, uint32_t target, S
     }
 }
 
-WalkResult JumpToKeyFrame(StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found) {
+WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found) {
     int64_t p = position;
     uint8_t head[media::kFrameHeaderSize];
     for (;;) {
@@ -77,7 +67,7 @@ WalkResult JumpToKeyFrame(StreamAccess& s, media::FrameReader& reader, uint32_t 
         if (p > int64_t(UINT32_MAX)) return WalkResult::kFailed;
         reader.Clear();
         s.Seek(uint32_t(p));
-        size_t n = ReadFully(s, head, sizeof(head));
+        size_t n = media::ReadFully(s, head, sizeof(head));
         if (n == 0) return WalkResult::kFailed;
         media::FRAME_HEADER h;
         if (media::DecodeFrameHeader(head, n, &h) && h.type == media::kFrameKey) {

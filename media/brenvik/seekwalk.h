@@ -6,7 +6,7 @@
 
 #include "media/common/frame.h"
 #include "media/common/framereader.h"
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 
 namespace brenvik {
 
@@ -32,11 +32,11 @@ struct SeekHit {
 // at or before target. Positions are computed in 64 bits and must strictly
 // decrease at every step and stay above 0; any other walk fails, so a damaged
 // index can neither loop nor wrap around.
-WalkResult SeekToTime(StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit);
+WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit);
 
 // Jump: continues at the first key frame at or after position. On success the
 // reader holds that frame's header and the stream continues behind it.
 // *found (optional) receives the key frame's position.
-WalkResult JumpToKeyFrame(StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found);
+WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found);
 
 }  // namespace brenvik

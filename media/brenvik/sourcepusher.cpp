@@ -16,7 +16,7 @@ static const CLSID kSourcePusherClsid = {0x8e3a5c21, 0x6f0b, 0x4c7e, {0x9a, 0x44
 namespace {
 
 // A file the host opened; write failures are not reported.
-class FileClip : public ClipSink {
+class FileClip : public media::ClipSink {
 public:
     explicit FileClip(HANDLE file) : file_(file) {}
     void Write(const uint8_t* data, size_t n) override {

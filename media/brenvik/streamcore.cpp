@@ -30,7 +30,7 @@ void BuildClipHeader(const char* host, const char* channel, uint8_t out[kClipHea
     media::EncodeFileHeaderFrame(FieldText(host), FieldText(channel), out + media::kFrameHeaderSize);
 }
 
-StreamCore::StreamCore(StreamAccess& access, StreamEvents& events, int rate_level)
+StreamCore::StreamCore(media::StreamAccess& access, StreamEvents& events, int rate_level)
     : access_(access),
       events_(events),
       reader_(access),
@@ -111,7 +111,7 @@ bool StreamCore::SeekToTime(uint32_t target) {
     return true;
 }
 
-void StreamCore::StartRecording(std::unique_ptr<ClipSink> sink, const char* host, const char* channel) {
+void StreamCore::StartRecording(std::unique_ptr<media::ClipSink> sink, const char* host, const char* channel) {
     std::lock_guard<std::mutex> l(lock_);
     clip_ = std::move(sink);
     if (!clip_) return;

@@ -12,7 +12,7 @@
 
 #include "media/common/framereader.h"
 #include "media/common/pcmring.h"
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 
 namespace brenvik {
 
@@ -26,13 +26,6 @@ public:
     virtual void OnDisplayText(int id, const char* text) = 0;
 };
 
-// Where a clip goes (the host's file). Write failures are not reported.
-class ClipSink {
-public:
-    virtual ~ClipSink() = default;
-    virtual void Write(const uint8_t* data, size_t n) = 0;
-};
-
 // The 144 bytes a clip starts with: a file-header frame (type 6, time 0)
 // carrying the host and channel names (64-byte fields, read up to their first
 // NUL, at most 63 characters kept).
@@ -44,7 +37,7 @@ public:
     // Audio blocks above this many ADPCM bytes (4 bytes of PCM each) are skipped.
     static constexpr size_t kScratchBytes = 16384;
 
-    StreamCore(StreamAccess& access, StreamEvents& events, int rate_level);
+    StreamCore(media::StreamAccess& access, StreamEvents& events, int rate_level);
     ~StreamCore() override;
 
     // Reads frames until a video frame: its payload goes to buf and its length
@@ -61,7 +54,7 @@ public:
     uint32_t total_length() const { return total_length_; }
 
     // Starts a clip: writes its header, then every frame read, unchanged.
-    void StartRecording(std::unique_ptr<ClipSink> sink, const char* host, const char* channel);
+    void StartRecording(std::unique_ptr<media::ClipSink> sink, const char* host, const char* channel);
     void StopRecording();
     bool recording();
 
@@ -76,11 +69,11 @@ private:
     void DecodeAudio(const uint8_t* block, size_t length);
 
     std::mutex lock_;  // the source lock
-    StreamAccess& access_;
+    media::StreamAccess& access_;
     StreamEvents& events_;
     media::FrameReader reader_;
     media::PcmRing ring_;
-    std::unique_ptr<ClipSink> clip_;
+    std::unique_ptr<media::ClipSink> clip_;
     std::atomic<uint32_t> total_length_{0};
     uint32_t last_time_ = 0;
     uint32_t bytes_since_time_change_ = 0;

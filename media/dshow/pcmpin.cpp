@@ -4,8 +4,8 @@
 
 namespace dshow {
 
-PcmPin::PcmPin(BaseFilter* filter, const wchar_t* name, media::PcmRing& ring, long sample_size)
-    : SourcePin(filter, name), ring_(ring), sample_size_(sample_size) {}
+PcmPin::PcmPin(BaseFilter* filter, const wchar_t* name, long sample_size)
+    : SourcePin(filter, name), sample_size_(sample_size) {}
 
 PcmPin::~PcmPin() { StopStreaming(); }
 
@@ -27,8 +27,7 @@ HRESULT PcmPin::FillBuffer(IMediaSample* sample) {
     BYTE* bytes = nullptr;
     if (FAILED(sample->GetPointer(&bytes))) return E_UNEXPECTED;
     const long size = sample->GetSize();
-    ring_.WaitForData(kBlockMs);
-    const size_t n = ring_.Pop(bytes, size_t(size < sample_size_ ? size : sample_size_));
+    const size_t n = NextSamples(bytes, size_t(size < sample_size_ ? size : sample_size_));
     sample->SetActualDataLength(long(n));
     sample->SetTime(nullptr, nullptr);
     sample->SetPreroll(FALSE);
@@ -36,6 +35,16 @@ HRESULT PcmPin::FillBuffer(IMediaSample* sample) {
     sample->SetSyncPoint(first_);
     first_ = false;
     return S_OK;
+}
+
+RingPcmPin::RingPcmPin(BaseFilter* filter, const wchar_t* name, media::PcmRing& ring, long sample_size)
+    : PcmPin(filter, name, sample_size), ring_(ring) {}
+
+RingPcmPin::~RingPcmPin() { StopStreaming(); }
+
+size_t RingPcmPin::NextSamples(uint8_t* out, size_t capacity) {
+    ring_.WaitForData(kBlockMs);
+    return ring_.Pop(out, capacity);
 }
 
 }  // namespace dshow

@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "media/dshow/lock.h"
-#include "media/dshow/mediatype.h"
+#include "media/dshow/pcmpin.h"
 #include "media/ostrel/ostrel.h"
 
 namespace ostrel {
@@ -13,55 +12,28 @@ static const CLSID kAudioSourceClsid = {0x5b2e8d47, 0x1c3a, 0x4f69, {0x8e, 0x0d,
 
 namespace {
 
-// 8 kHz 16-bit mono, one block decoded straight into each 2048-byte sample.
-class AudioPin : public dshow::SourcePin {
+// One block decoded straight into each 2048-byte sample; with no data the
+// sample goes out empty after a block's time.
+class AudioPin : public dshow::PcmPin {
 public:
-    static constexpr long kSampleSize = long(AudioStream::kSampleSize);
-    static constexpr DWORD kIdleMs = 40;  // one block's time
-
-    AudioPin(dshow::BaseFilter* filter, AudioStream& stream) : dshow::SourcePin(filter, L"Mpeg Audio Push"), stream_(stream) {}
+    AudioPin(dshow::BaseFilter* filter, AudioStream& stream)
+        : dshow::PcmPin(filter, L"Mpeg Audio Push", long(AudioStream::kSampleSize)), stream_(stream) {}
     ~AudioPin() override { StopStreaming(); }
 
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE* mt) override { return dshow::CheckPcmAudioType(mt, 8000, 16, 1); }
-
-    HRESULT GetMediaType(int pos, dshow::MediaType* mt) override {
-        if (pos < 0) return E_INVALIDARG;
-        if (pos > 0) return VFW_S_NO_MORE_ITEMS;
-        *mt = dshow::MakePcmAudioType(8000, 16, 1);
-        return mt->empty() ? E_OUTOFMEMORY : S_OK;
-    }
-
 protected:
-    HRESULT DecideBufferSize(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES&) override {
-        return SetBuffers(alloc, 1, kSampleSize);
-    }
-
-    HRESULT FillBuffer(IMediaSample* sample) override {
-        BYTE* bytes = nullptr;
-        if (FAILED(sample->GetPointer(&bytes))) return E_UNEXPECTED;
-        const long size = sample->GetSize();
-        const size_t n = stream_.NextSample(bytes, size_t(size < kSampleSize ? size : kSampleSize));
-        // No data: the sample goes out empty after a block's time, so the
-        // streaming thread never spins.
-        if (n == 0) WaitUnlessStopped(kIdleMs);
-        sample->SetActualDataLength(long(n));
-        sample->SetTime(nullptr, nullptr);
-        sample->SetPreroll(FALSE);
-        sample->SetDiscontinuity(first_);
-        sample->SetSyncPoint(first_);
-        first_ = false;
-        return S_OK;
+    size_t NextSamples(uint8_t* out, size_t capacity) override {
+        const size_t n = stream_.NextSample(out, capacity);
+        if (n == 0) WaitUnlessStopped(kBlockMs);
+        return n;
     }
 
 private:
     AudioStream& stream_;
-    bool first_ = true;
 };
 
 }  // namespace
 
-com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<brenvik::StreamAccess> data, int player_index,
-                                             HWND notify) {
+com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify) {
     com::ComPtr<AudioSource> f;
     try {
         f = com::ComPtr<AudioSource>::Adopt(new AudioSource(std::move(data), player_index, notify));
@@ -74,7 +46,7 @@ com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<brenvik::StreamAcce
     return f;
 }
 
-AudioSource::AudioSource(std::unique_ptr<brenvik::StreamAccess> data, int player_index, HWND notify)
+AudioSource::AudioSource(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify)
     : dshow::SourceFilter(kAudioSourceClsid),
       data_(std::move(data)),
       stream_(new AudioStream(*data_, &AudioSource::OnEndOfData, this)),

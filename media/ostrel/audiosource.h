@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "com/comptr.h"
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 #include "media/dshow/sourcefilter.h"
 #include "media/ostrel/audiostream.h"
 #include "media/ostrel/noticegate.h"
@@ -18,21 +18,20 @@ namespace ostrel {
 class AudioSource : public dshow::SourceFilter {
 public:
     // Null when out of memory.
-    static com::ComPtr<AudioSource> Create(std::unique_ptr<brenvik::StreamAccess> data, int player_index,
-                                           HWND notify);
+    static com::ComPtr<AudioSource> Create(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify);
     ~AudioSource() override;
 
     dshow::SourcePin* pin() const { return pin_; }
     AudioStream& stream() { return *stream_; }
-    brenvik::StreamAccess& data() { return *data_; }
+    media::StreamAccess& data() { return *data_; }
     // While quiet (stopping or closing) no notice is posted.
     void SetQuiet(bool quiet) { quiet_ = quiet; }
 
 private:
-    AudioSource(std::unique_ptr<brenvik::StreamAccess> data, int player_index, HWND notify);
+    AudioSource(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify);
     static void OnEndOfData(void* self);
 
-    std::unique_ptr<brenvik::StreamAccess> data_;
+    std::unique_ptr<media::StreamAccess> data_;
     std::unique_ptr<AudioStream> stream_;
     dshow::SourcePin* pin_ = nullptr;
     int player_index_;

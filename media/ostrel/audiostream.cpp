@@ -8,7 +8,7 @@
 
 namespace ostrel {
 
-bool WalkToKeyFrame(brenvik::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint32_t min_time,
+bool WalkToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint32_t min_time,
                     media::FRAME_HEADER* found) {
     reader.Clear();
     // Every step moves forward by at least one byte, and the bounds end a walk
@@ -18,7 +18,7 @@ bool WalkToKeyFrame(brenvik::StreamAccess& s, media::FrameReader& reader, uint64
         if (step >= kWalkFrames || position > UINT32_MAX) return false;
         s.Seek(uint32_t(position));
         uint8_t head[media::kFrameHeaderSize];
-        if (brenvik::ReadFully(s, head, sizeof head) < sizeof head) return false;
+        if (media::ReadFully(s, head, sizeof head) < sizeof head) return false;
         media::FRAME_HEADER h;
         if (media::DecodeFrameHeader(head, sizeof head, &h)) {
             if (h.type == media::kFrameKey && h.time >= min_time) {
@@ -39,7 +39,7 @@ bool WalkToKeyFrame(brenvik::StreamAccess& s, media::FrameReader& reader, uint64
     }
 }
 
-AudioStream::AudioStream(brenvik::StreamAccess& access, void (*on_end)(void*), void* context)
+AudioStream::AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context)
     : access_(access), on_end_(on_end), context_(context), reader_(access),
       pcm_(new int16_t[kSampleSize / 2]) {
     reader_.SetTap(this);
@@ -89,7 +89,7 @@ bool AudioStream::SeekToTime(uint32_t target) {
     return true;
 }
 
-void AudioStream::StartRecording(std::unique_ptr<brenvik::ClipSink> sink) {
+void AudioStream::StartRecording(std::unique_ptr<media::ClipSink> sink) {
     std::lock_guard<std::mutex> l(lock_);
     clip_ = std::move(sink);
 }

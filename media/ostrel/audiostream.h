@@ -12,9 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "media/brenvik/streamaccess.h"
-#include "media/brenvik/streamcore.h"
 #include "media/common/framereader.h"
+#include "media/common/streamaccess.h"
 
 namespace ostrel {
 
@@ -31,7 +30,7 @@ constexpr uint64_t kWalkScan = 64 * 1024;
 // resynchronising on damage. On success the reader holds the key frame's
 // header and the source continues behind it; *found gets the header. False
 // when the data ends first or the walk reaches its bounds.
-bool WalkToKeyFrame(brenvik::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint32_t min_time,
+bool WalkToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint32_t min_time,
                     media::FRAME_HEADER* found);
 
 class AudioStream : private media::FrameTap {
@@ -40,7 +39,7 @@ public:
     static constexpr size_t kSampleSize = 2048;
 
     // on_end runs (on the reading thread) whenever a read finds no data.
-    AudioStream(brenvik::StreamAccess& access, void (*on_end)(void*), void* context);
+    AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context);
     ~AudioStream() override;
 
     // Reads frames until an audio block that fits `capacity` bytes of 16-bit
@@ -51,7 +50,7 @@ public:
     bool SeekToTime(uint32_t target);
 
     // Every frame read from now on goes to the sink, header then payload.
-    void StartRecording(std::unique_ptr<brenvik::ClipSink> sink);
+    void StartRecording(std::unique_ptr<media::ClipSink> sink);
     void StopRecording();
 
     // LONG_TIME of the last frame read or found (0 before any).
@@ -61,11 +60,11 @@ private:
     void OnFrameBytes(const uint8_t* data, size_t n) override;
 
     std::mutex lock_;
-    brenvik::StreamAccess& access_;
+    media::StreamAccess& access_;
     void (*on_end_)(void*);
     void* context_;
     media::FrameReader reader_;
-    std::unique_ptr<brenvik::ClipSink> clip_;
+    std::unique_ptr<media::ClipSink> clip_;
     uint32_t last_time_ = 0;
     uint8_t frame_[kFrameBufferSize];
     std::unique_ptr<int16_t[]> pcm_;

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "media/brenvik/streamcore.h"
 #include "media/dshow/videowindow.h"
 #include "media/kit/hostcall.h"
 #include "media/ostrel/audiosource.h"
@@ -16,7 +15,7 @@ namespace {
 const wchar_t kSourceName[] = L"Mpeg Source Pusher";
 
 // The player's ring as its source's data: the ring outlives the receiver.
-class RingView : public brenvik::StreamAccess {
+class RingView : public media::StreamAccess {
 public:
     explicit RingView(ReceiveRing& ring) : ring_(ring) {}
     size_t Read(uint8_t* dst, size_t n) override { return ring_.Read(dst, n); }
@@ -26,7 +25,7 @@ private:
     ReceiveRing& ring_;
 };
 
-class HostSource : public brenvik::StreamAccess {
+class HostSource : public media::StreamAccess {
 public:
     explicit HostSource(const HostCallbacks& c) : c_(c) {}
     size_t Read(uint8_t* dst, size_t n) override {
@@ -45,7 +44,7 @@ private:
 };
 
 // The host's file, open for writing; write failures are not reported.
-class FileSink : public brenvik::ClipSink {
+class FileSink : public media::ClipSink {
 public:
     explicit FileSink(HANDLE file) : file_(file) {}
     void Write(const uint8_t* data, size_t n) override {
@@ -88,7 +87,7 @@ std::unique_ptr<Player> Player::OpenHost(int index, const HostCallbacks& callbac
     return p;
 }
 
-bool Player::Build(std::unique_ptr<brenvik::StreamAccess> data, HWND owner, HWND notify) {
+bool Player::Build(std::unique_ptr<media::StreamAccess> data, HWND owner, HWND notify) {
     source_ = AudioSource::Create(std::move(data), index_, notify);
     if (!source_) return false;
     if (!graph_.Create()) return false;

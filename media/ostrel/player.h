@@ -46,7 +46,7 @@ public:
 
 private:
     Player(int index, int data_mode);
-    bool Build(std::unique_ptr<brenvik::StreamAccess> data, HWND owner, HWND notify);
+    bool Build(std::unique_ptr<media::StreamAccess> data, HWND owner, HWND notify);
 
     std::unique_ptr<ReceiveRing> ring_;  // receiver mode
     std::unique_ptr<Receiver> receiver_;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 #include "media/ostrel/sockio.h"
 
 namespace ostrel {
@@ -20,7 +20,7 @@ void EncodeDataRequest(uint16_t command, uint32_t argument, uint8_t out[kDataReq
 // The peer's answer to a seek: true when its u16 at offset 2 is CMD_SEEK_ACK.
 bool IsSeekAck(const uint8_t answer[kSeekAnswerSize]);
 
-class RequestSource : public brenvik::StreamAccess {
+class RequestSource : public media::StreamAccess {
 public:
     static constexpr size_t kPiece = 128;  // bytes asked for at a time
 

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 #include "media/common/receivering.h"
 
 namespace ostrel {
 
-class ReceiveRing : public media::ReceiveRing, public brenvik::StreamAccess {
+class ReceiveRing : public media::ReceiveRing, public media::StreamAccess {
 public:
     static constexpr size_t kCapacity = 65536;
     static constexpr size_t kThreshold = 128;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <mutex>
 
-#include "media/ostrel/sockio.h"
+#include "media/common/sockio.h"
 
 namespace talk {
 
-using ostrel::SocketHandle;
+using media::SocketHandle;
 
 class SendTable {
 public:

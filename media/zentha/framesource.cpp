@@ -25,7 +25,7 @@ com::ComPtr<FrameSource> FrameSource::Create(media::ByteSource& ring, uint32_t m
         f = com::ComPtr<FrameSource>::Adopt(new FrameSource(ring, mask));
         auto video = std::make_unique<FrameVideoPin>(f.Get(), mask, tile_width, tile_height, xvid);
         auto audio =
-            std::make_unique<dshow::PcmPin>(f.Get(), L"Mpeg Audio Push", f->live_.ring(), kAudioSampleSize);
+            std::make_unique<dshow::RingPcmPin>(f.Get(), L"Mpeg Audio Push", f->live_.ring(), kAudioSampleSize);
         f->video_ = video.get();
         f->audio_ = audio.get();
         f->AddPin(std::move(video));

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "outside/decoder/streamheader.h"
-#include "outside/xvidcore/xvid_layout.h"
+#include "media/common/streamheader.h"
+#include "media/common/xvid_layout.h"
 
 namespace zentha {
 
@@ -55,9 +55,9 @@ bool XvidChannelDecoder::Decode(const uint8_t* frame, size_t length, uint8_t* i4
         const uint8_t* data = bitstream_.data() + done;
         const size_t left = length - done;
         size_t at = 0;
-        if (decoder::FindFirstStart(data, left, &at) == decoder::StartCode::kStreamHeader) {
-            decoder::StreamHeader header;
-            sized_ = decoder::ReadStreamHeader(data + at, left - at, &header) && header.width == width_ &&
+        if (media::FindFirstStart(data, left, &at) == media::StartCode::kStreamHeader) {
+            media::StreamHeader header;
+            sized_ = media::ReadStreamHeader(data + at, left - at, &header) && header.width == width_ &&
                      header.height == height_;
         }
         if (!sized_) return false;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "outside/decoder/streamheader.h"
-#include "outside/xvidcore/xvid_layout.h"
+#include "media/common/streamheader.h"
+#include "media/common/xvid_layout.h"
 
 namespace decoder {
 namespace {
@@ -102,10 +102,10 @@ int Session::Decode(const media::DECODER_FRAME& in, media::DECODER_STATS* stats_
     // unseen by Xvid: the caller learns the size, and pictures are refused
     // until a header brings an accepted size.
     size_t at = 0;
-    StartCode first = FindFirstStart(data, length, &at);
-    if (first == StartCode::kStreamHeader) {
-        StreamHeader header;
-        if (!ReadStreamHeader(data + at, length - at, &header)) {
+    media::StartCode first = media::FindFirstStart(data, length, &at);
+    if (first == media::StartCode::kStreamHeader) {
+        media::StreamHeader header;
+        if (!media::ReadStreamHeader(data + at, length - at, &header)) {
             stream_width_ = stream_height_ = 0;
             return kErrFormat;
         }
@@ -139,7 +139,7 @@ int Session::Decode(const media::DECODER_FRAME& in, media::DECODER_STATS* stats_
     int used = xvid_.decore(handle_, XVID_DEC_DECODE, &frame, &stats);
     if (used < 0) return used;
     if (used > in.length) used = in.length;
-    if (first == StartCode::kStreamHeader && stats.type != XVID_TYPE_VOL) {
+    if (first == media::StartCode::kStreamHeader && stats.type != XVID_TYPE_VOL) {
         // Xvid did not take the header: its idea of the size is unknown.
         stream_width_ = stream_height_ = 0;
         return kErrFormat;

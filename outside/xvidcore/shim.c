@@ -5,7 +5,7 @@
 #include <windef.h>
 #include <xvid.h>
 
-#include "outside/xvidcore/xvid_layout.h"
+#include "media/common/xvid_layout.h"
 
 #if defined(__x86_64__)
 XVID_LAYOUT_CHECK_64();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "media/common/streamheader.h"
 #include "outside/yarrow/bmpfile.h"
 #include "outside/yarrow/decoderlib.h"
-#include "outside/decoder/streamheader.h"
 
 namespace yarrow {
 namespace {
@@ -20,9 +20,9 @@ Picture::Picture(int standard) : standard_(standard) {}
 bool Picture::EnsureDecoder(const uint8_t* frame, size_t length) {
     int w = 0, h = 0;
     size_t at = 0;
-    if (decoder::FindFirstStart(frame, length, &at) == decoder::StartCode::kStreamHeader) {
-        decoder::StreamHeader sh;
-        if (decoder::ReadStreamHeader(frame + at, length - at, &sh)) {
+    if (media::FindFirstStart(frame, length, &at) == media::StartCode::kStreamHeader) {
+        media::StreamHeader sh;
+        if (media::ReadStreamHeader(frame + at, length - at, &sh)) {
             w = sh.width;
             h = sh.height;
         }

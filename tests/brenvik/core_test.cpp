@@ -276,7 +276,7 @@ TEST(Jump, PastTheEnd) {
 }
 
 // A stream beyond 4 GiB: the walk must stop at the 32-bit limit, not wrap.
-class EndlessAccess : public StreamAccess {
+class EndlessAccess : public media::StreamAccess {
 public:
     size_t Read(uint8_t* dst, size_t n) override {
         for (size_t i = 0; i < n; ++i, ++pos_) dst[i] = ByteAt(pos_);
@@ -316,7 +316,7 @@ struct Recorder : StreamEvents {
     std::vector<std::string> texts;
 };
 
-struct ClipBytes : ClipSink {
+struct ClipBytes : media::ClipSink {
     explicit ClipBytes(std::vector<uint8_t>* to) : out(to) {}
     void Write(const uint8_t* d, size_t n) override { out->insert(out->end(), d, d + n); }
     std::vector<uint8_t>* out;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/common/frame.h"
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 
 namespace brenviktest {
 
@@ -59,7 +59,7 @@ private:
 };
 
 // A stream in memory behind the engine's read and seek callbacks.
-class MemoryAccess : public brenvik::StreamAccess {
+class MemoryAccess : public media::StreamAccess {
 public:
     explicit MemoryAccess(std::vector<uint8_t> data, size_t max_chunk = 2048)
         : data_(std::move(data)), max_chunk_(max_chunk) {}

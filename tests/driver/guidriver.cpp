@@ -620,15 +620,13 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs) {
   return true;
 }
 
-bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
-                         int settleMs, int attempts, int doneMs) {
+HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (attempt > 0 && done()) return true;  // it came late
     open();
     HWND menu = WaitForPopupMenu(pid);
     if (!menu) continue;
     // What opened the menu may reach it after it opened (a button's release):
-    // the keys go only to a menu that took all of that and is still tracked.
+    // the menu counts only when it took all of that and is still tracked.
     if (HWND form = UiFormOf(pid)) {
       if (!WaitForPostedTaken(form) || !QueryUiState(form).menuOpen) {
         if (IsWindow(menu) && IsWindowVisible(menu)) {
@@ -638,6 +636,17 @@ bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index
         continue;
       }
     }
+    return menu;
+  }
+  return nullptr;
+}
+
+bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
+                         int settleMs, int attempts, int doneMs) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    if (attempt > 0 && done()) return true;  // it came late
+    HWND menu = OpenPopupMenu(pid, open, 1);
+    if (!menu) continue;
     ChoosePopupMenuItem(menu, index, settleMs);
     if (WaitUntil(done, doneMs)) return true;
     if (IsWindow(menu) && IsWindowVisible(menu)) {

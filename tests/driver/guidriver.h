@@ -245,12 +245,16 @@ HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
 // (a menu that a button click opened needs it; one opened on a right button
 // press closes on its own after a while, so it is chosen at once).
 bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
-// Opens a popup menu of process pid with `open`, chooses item `index` and
-// waits up to doneMs for `done`. A menu that closed without its choice is
-// opened again, up to `attempts` times: under wine a menu opened from posted
-// input can close on its own before the keys reach it. In a ui program the
-// keys go only to a menu that is still tracked after it took the input that
+// Opens a popup menu of process pid with `open` and returns it, or null when
+// none opened in `attempts` tries: under wine the input that opens a menu can
+// be lost on a loaded machine, or the menu can close on its own. In a ui
+// program the menu returned is still tracked after it took the input that
 // opened it.
+HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts = 3);
+// Opens a popup menu of process pid with `open` (as OpenPopupMenu), chooses
+// item `index` and waits up to doneMs for `done`. A menu that closed without
+// its choice is opened again, up to `attempts` times in all: under wine a
+// menu opened from posted input can close on its own before the keys reach it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          int settleMs = 0, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);

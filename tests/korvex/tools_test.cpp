@@ -1031,13 +1031,8 @@ TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
   ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
   ASSERT_NE(rec_.Wait("reports on"), "");
   ASSERT_TRUE(Sync(main_));
-  // The button is clicked again when a loaded machine lost the click, as the
-  // menu choices of the other tests do.
-  HWND menu = nullptr;
-  for (int attempt = 0; attempt < 3 && menu == nullptr; ++attempt) {
-    ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteConfigBtn));
-    menu = WaitForPopupMenu(app_.Pid(), 5000);
-  }
+  HWND menu = OpenPopupMenu(app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); });
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(menu, nullptr);
   ChoosePopupMenuItem(menu, 5, 300);
   WindowQuery kq;

@@ -33,7 +33,7 @@ std::vector<uint8_t> Pattern(size_t n) {
 }
 
 // A memory stream with the host's seek, counting what was asked.
-class MemoryStream : public brenvik::StreamAccess {
+class MemoryStream : public media::StreamAccess {
 public:
     explicit MemoryStream(std::vector<uint8_t> bytes, size_t max_chunk = SIZE_MAX)
         : bytes_(std::move(bytes)), max_chunk_(max_chunk) {}
@@ -60,7 +60,7 @@ struct Ends {
     static void Note(void* self) { ++static_cast<Ends*>(self)->count; }
 };
 
-class Collect : public brenvik::ClipSink {
+class Collect : public media::ClipSink {
 public:
     explicit Collect(std::vector<uint8_t>* out) : out_(out) {}
     void Write(const uint8_t* data, size_t n) override { out_->insert(out_->end(), data, data + n); }
@@ -467,7 +467,7 @@ namespace {
 
 // A source without an end: every position holds the same `period` bytes, as
 // from a peer that answers garbage for ever.
-class EndlessStream : public brenvik::StreamAccess {
+class EndlessStream : public media::StreamAccess {
 public:
     explicit EndlessStream(std::vector<uint8_t> period) : period_(std::move(period)) {}
     size_t Read(uint8_t* dst, size_t n) override {

@@ -12,6 +12,7 @@
 #include "outside/language/language.h"
 #include "tests/standins/testutil.h"
 #include "tests/support/files.h"
+#include "tests/support/startprocess.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -404,7 +405,8 @@ TEST_F(LanguageTest, OtherProgramsHearOfTheChange) {
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"\"" + testutil::ExeFolder() + L"standins_language_client.exe\" \"" + DllPath() + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(testsupport::StartProcess(
+        [&] { return CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi); }));
     CloseHandle(writeEnd);
 
     std::string out;

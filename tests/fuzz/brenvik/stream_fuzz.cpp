@@ -21,7 +21,7 @@ namespace {
 using fuzz::Check;
 
 // The host: the stream in reads of sizes from the input, counting seeks.
-class Host : public brenvik::StreamAccess {
+class Host : public media::StreamAccess {
 public:
     Host(const std::vector<uint8_t>& bytes, std::vector<uint16_t> reads) : pieces_(bytes, std::move(reads)) {}
     size_t Read(uint8_t* dst, size_t n) override { return pieces_.Read(dst, n); }

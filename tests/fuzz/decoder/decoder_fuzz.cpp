@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media/common/picturedecoder.h"
-#include "outside/decoder/streamheader.h"
+#include "media/common/streamheader.h"
 #include "tests/fuzz/pieces.h"
 
 namespace {
@@ -86,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!picture_path) {
         size_t at = 0;
-        const decoder::StartCode first = decoder::FindFirstStart(in.data(), in.size(), &at);
-        if (first == decoder::StartCode::kNone) return 0;
+        const media::StartCode first = media::FindFirstStart(in.data(), in.size(), &at);
+        if (first == media::StartCode::kNone) return 0;
         Check(at + 4 <= in.size());
-        decoder::StreamHeader header;
-        if (first == decoder::StartCode::kStreamHeader &&
-            decoder::ReadStreamHeader(in.data() + at, in.size() - at, &header)) {
+        media::StreamHeader header;
+        if (first == media::StartCode::kStreamHeader &&
+            media::ReadStreamHeader(in.data() + at, in.size() - at, &header)) {
             Check(header.end <= in.size() - at);
             Check(header.width >= 0 && header.width < 8192 && header.height >= 0 && header.height < 8192);
         }

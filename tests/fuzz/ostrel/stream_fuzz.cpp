@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "media/brenvik/streamaccess.h"
+#include "media/common/streamaccess.h"
 #include "media/ostrel/audiostream.h"
 #include "media/ostrel/ring.h"
 #include "tests/fuzz/pieces.h"
@@ -16,7 +16,7 @@ namespace {
 
 using fuzz::Check;
 
-class Stream : public brenvik::StreamAccess {
+class Stream : public media::StreamAccess {
 public:
     explicit Stream(fuzz::Pieces& p) : p_(p) {}
     size_t Read(uint8_t* dst, size_t n) override { return p_.Read(dst, n); }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace decoder {
+namespace media {
 
 enum class StartCode { kNone, kPicture, kStreamHeader };
 
@@ -23,4 +23,4 @@ struct StreamHeader {
 // cut short or describes something other than a rectangular picture.
 bool ReadStreamHeader(const uint8_t* data, size_t length, StreamHeader* out);
 
-}  // namespace decoder
+}  // namespace media

@@ -1,6 +1,6 @@
-#include "outside/decoder/streamheader.h"
+#include "media/common/streamheader.h"
 
-namespace decoder {
+namespace media {
 namespace {
 
 class BitReader {
@@ -87,4 +87,4 @@ bool ReadStreamHeader(const uint8_t* data, size_t length, StreamHeader* out) {
     return true;
 }
 
-}  // namespace decoder
+}  // namespace media
