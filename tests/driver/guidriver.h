@@ -241,10 +241,11 @@ HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs = 5000);
 // The open popup menu (class #32768) of the process.
 HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
 // Moves to the first item (Home), then down index items (separators are skipped) and presses Enter.
-// settleMs: time the menu gets first to take the mouse moves its opening queued
-// (a menu that a button click opened needs it; one opened on a right button
-// press closes on its own after a while, so it is chosen at once).
-bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
+// settle: first waits until the program has taken the input queued while the
+// menu opened (a button's release moves the pointer once the menu is up; taken
+// after the keys, that move clears their selection); false when the menu
+// closed meanwhile.
+bool ChoosePopupMenuItem(HWND menu, int index, bool settle = false);
 // Opens a popup menu of process pid with `open`, chooses item `index` and
 // waits up to doneMs for `done`. A menu that closed without its choice is
 // opened again, up to `attempts` times: under wine a menu opened from posted
@@ -252,7 +253,7 @@ bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
 // keys go only to a menu that is still tracked after it took the input that
 // opened it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
-                         int settleMs = 0, int attempts = 3, int doneMs = 3000);
+                         bool settle = false, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);
 
 // ---- pixels

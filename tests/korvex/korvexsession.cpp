@@ -182,7 +182,7 @@ void KorvexSession::WindowMenu(int index, const std::string& opensForm) {
     q.pid = app_.Pid();
     ASSERT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { MouseClick(first_, 30, 30, true); }, index,
-        [&] { return !FindTopWindows(q).empty(); }, 0, 3, 8000))
+        [&] { return !FindTopWindows(q).empty(); }, false, 3, 8000))
         << "no " << opensForm << " from the window menu";
     return;
   }
@@ -219,7 +219,7 @@ void KorvexSession::ConnectLive(HWND window, const std::string& host, const std:
   dq.cls = "TMonitorConnect";
   dq.pid = app_.Pid();
   ASSERT_TRUE(ChooseFromPopupMenu(
-      app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
+      app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, false, 3,
       8000))
       << "no connect dialog from the window menu";
   HWND dlg = WaitForForm("TMonitorConnect");

@@ -36,7 +36,7 @@ bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<boo
         GetClientRect(button, &r);
         guidriver::MouseClick(button, r.right / 2, r.bottom / 2);
       },
-      index, done, 0, 3, kWaitMs);
+      index, done, false, 3, kWaitMs);
 }
 
 void EndKorvex(HWND main, guidriver::Process& app) {
