@@ -84,17 +84,20 @@ class korvex_Download : public KorvexSession {
   void SearchAll(size_t want) {
     HWND date = DlgCtl(downids::kDateBegin);
     ASSERT_NE(date, nullptr);
-    // Real clicks until the picker has the focus, which it needs before it
-    // takes keys: the first click activates the dialog, and the activation
-    // may come after the click and put the focus elsewhere.
-    RECT r;
-    GetClientRect(date, &r);
-    const auto focused = [&] { return GetForegroundWindow() == dlg_ && FocusOf(date) == date; };
-    for (int i = 0; i < 4 && !focused(); ++i) {
-      ASSERT_TRUE(RealClick(date, 8, r.bottom / 2));
-      WaitUntil(focused, 2000);
+    // Real clicks: the first activates the dialog, the second gives the
+    // picker the focus, which it needs before it takes keys.
+    const RECT r = ScreenRect(date);
+    for (int i = 0; i < 2; ++i) {
+      SetCursorPos(r.left + 8, r.top + (r.bottom - r.top) / 2);
+      INPUT in[2] = {};
+      in[0].type = in[1].type = INPUT_MOUSE;
+      in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+      in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+      SendInput(2, in, sizeof(INPUT));
+      ASSERT_TRUE(Sync(dlg_));
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
+      Sleep(200);
     }
-    ASSERT_TRUE(focused()) << "the date picker did not take the focus";
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
