@@ -7,11 +7,33 @@
 # the native and sanitize tests run, those at a lower priority. The i686 lane
 # starts as soon as win32 is built and runs beside the rest on KX_I686_JOBS
 # (default 2) parallel tests: it is the emulator's work and bound by processor.
+#
+# --stress N [-R REGEX]: builds native and win64 only, then runs the win64 PE
+# suite (or the tests REGEX selects) N times in a row on twice as many lanes
+# as cores (KX_LANES overrides), to find the tests that a loaded machine
+# breaks (scripts/stress-rounds.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+usage="usage: scripts/test.sh [--stress ROUNDS [-R REGEX]]"
+stress="" select=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --stress) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; stress=$2; shift 2 ;;
+    -R) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; select=(-R "$2"); shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$stress" ] && ! [[ $stress =~ ^[1-9][0-9]*$ ]]; then echo "$usage" >&2; exit 2; fi
+if [ -z "$stress" ] && [ ${#select[@]} -gt 0 ]; then echo "$usage" >&2; exit 2; fi
 bash scripts/install-deps.sh || exit 1
 bash scripts/build.sh native win64 || exit 1
+
+if [ -n "$stress" ]; then
+  lanes=${KX_LANES:-$((2 * $(nproc)))}
+  KX_LANES=$lanes exec scripts/wine-env.sh bash scripts/stress-rounds.sh "${KX_BUILD:-build}" "$stress" \
+    "${KX_STRESS_JOBS:-$lanes}" "${select[@]}"
+fi
 
 jobs=${KX_JOBS:-$(nproc)}
 broot=${KX_BUILD:-build}

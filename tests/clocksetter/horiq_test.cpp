@@ -108,7 +108,7 @@ protected:
     // Chooses an item of the tray menu; done says when it took effect.
     bool Choose(int index, const std::function<bool()>& done) {
         return ChooseFromPopupMenu(
-            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, index, done, 300);
+            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, index, done, true);
     }
     HWND WaitForDialog(const char* cls) {
         WindowQuery q;

@@ -602,12 +602,16 @@ HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs) {
   return WaitForPopupMenu(ProcessOf(form), timeoutMs);
 }
 
-bool ChoosePopupMenuItem(HWND menu, int index, int settleMs) {
+bool ChoosePopupMenuItem(HWND menu, int index, bool settle) {
   if (!IsWindow(menu)) return false;
   // A menu opened by a button click gets a mouse move after the button let the
   // capture go; taken after the keys, it clears their selection (the pointer
   // is not over the menu) and Return then closes the menu without a choice.
-  if (settleMs > 0) Sleep(static_cast<DWORD>(settleMs));
+  if (settle) {
+    if (HWND form = UiFormOf(ProcessOf(menu))) {
+      if (!WaitForInputTaken(form) || !QueryUiState(form).menuOpen) return false;
+    }
+  }
   // Home selects the first item whether or not one was selected on opening.
   PostMessageA(menu, WM_KEYDOWN, VK_HOME, 0);
   PostMessageA(menu, WM_KEYUP, VK_HOME, 0xC0000001);
@@ -628,7 +632,7 @@ HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts) {
     // What opened the menu may reach it after it opened (a button's release):
     // the menu counts only when it took all of that and is still tracked.
     if (HWND form = UiFormOf(pid)) {
-      if (!WaitForPostedTaken(form) || !QueryUiState(form).menuOpen) {
+      if (!WaitForInputTaken(form) || !QueryUiState(form).menuOpen) {
         if (IsWindow(menu) && IsWindowVisible(menu)) {
           ClosePopupMenu(menu);
           WaitForWindowGone(menu);
@@ -642,13 +646,12 @@ HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts) {
 }
 
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
-                         int settleMs, int attempts, int doneMs) {
+                         bool settle, int attempts, int doneMs) {
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0 && done()) return true;  // it came late
     HWND menu = OpenPopupMenu(pid, open, 1);
     if (!menu) continue;
-    ChoosePopupMenuItem(menu, index, settleMs);
-    if (WaitUntil(done, doneMs)) return true;
+    if (ChoosePopupMenuItem(menu, index, settle) && WaitUntil(done, doneMs)) return true;
     if (IsWindow(menu) && IsWindowVisible(menu)) {
       ClosePopupMenu(menu);
       WaitForWindowGone(menu);

@@ -241,10 +241,11 @@ HWND OpenMainMenu(HWND form, char accelerator, int timeoutMs = 5000);
 // The open popup menu (class #32768) of the process.
 HWND WaitForPopupMenu(DWORD pid, int timeoutMs = 5000);
 // Moves to the first item (Home), then down index items (separators are skipped) and presses Enter.
-// settleMs: time the menu gets first to take the mouse moves its opening queued
-// (a menu that a button click opened needs it; one opened on a right button
-// press closes on its own after a while, so it is chosen at once).
-bool ChoosePopupMenuItem(HWND menu, int index, int settleMs = 0);
+// settle: first waits until the program has taken the input queued while the
+// menu opened (a button's release moves the pointer once the menu is up; taken
+// after the keys, that move clears their selection); false when the menu
+// closed meanwhile.
+bool ChoosePopupMenuItem(HWND menu, int index, bool settle = false);
 // Opens a popup menu of process pid with `open` and returns it, or null when
 // none opened in `attempts` tries: under wine the input that opens a menu can
 // be lost on a loaded machine, or the menu can close on its own. In a ui
@@ -256,7 +257,7 @@ HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts = 
 // its choice is opened again, up to `attempts` times in all: under wine a
 // menu opened from posted input can close on its own before the keys reach it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
-                         int settleMs = 0, int attempts = 3, int doneMs = 3000);
+                         bool settle = false, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);
 
 // ---- pixels

@@ -163,7 +163,7 @@ class korvex_Admin : public KorvexSession {
       return s.answers && (s.modal || s.messageBox);
     };
     ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row, taken, 300, 3, kWaitMs))
+        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row, taken, true, 3, kWaitMs))
         << "the administration menu's row " << row << " was not chosen";
   }
 

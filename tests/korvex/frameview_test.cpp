@@ -149,7 +149,7 @@ class korvex_FrameView : public KorvexSession {
   // Item `index` of the view's right-click menu; done when `done` holds.
   void ViewMenu(HWND view, int index, const std::function<bool()>& done) {
     ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(), [&] { MouseClick(view, 60, 60, true); }, index, done, 0, 3, 8000))
+        app_.Pid(), [&] { MouseClick(view, 60, 60, true); }, index, done, false, 3, 8000))
         << "the view's menu item " << index << " did nothing";
   }
 

@@ -21,7 +21,9 @@ using korvextest::ProgramFolder;
 
 namespace {
 
-constexpr int kStartMs = 30000;
+// With every test lane starting programs at once on a loaded machine, the
+// main window has taken more than 30 s to show.
+constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 15000;
 
 const char kHostBook[] =

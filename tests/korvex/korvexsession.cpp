@@ -13,7 +13,9 @@ using namespace testsupport;
 namespace korvextest {
 
 namespace {
-constexpr int kStartMs = 30000;
+// With every test lane starting programs at once on a loaded machine, the
+// main window has taken more than 30 s to show.
+constexpr int kStartMs = 60000;
 constexpr int kWaitMs = kRecsimWaitMs;
 }  // namespace
 
@@ -139,7 +141,7 @@ HWND KorvexSession::ChooseAdminItem(int row, const char* cls) {
     ClickButton(mainids::kRemoteUpdateBtn);
   } else if (!ChooseFromPopupMenu(
                  app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row,
-                 [&] { return shown() || !IsWindowEnabled(main_); }, 300, 3, testsupport::kRecsimWaitMs)) {
+                 [&] { return shown() || !IsWindowEnabled(main_); }, true, 3, testsupport::kRecsimWaitMs)) {
     return nullptr;
   }
   WaitUntil(shown, testsupport::kRecsimWaitMs);
@@ -182,7 +184,7 @@ void KorvexSession::WindowMenu(int index, const std::string& opensForm) {
     q.pid = app_.Pid();
     ASSERT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { MouseClick(first_, 30, 30, true); }, index,
-        [&] { return !FindTopWindows(q).empty(); }, 0, 3, 8000))
+        [&] { return !FindTopWindows(q).empty(); }, false, 3, 8000))
         << "no " << opensForm << " from the window menu";
     return;
   }
@@ -219,7 +221,7 @@ void KorvexSession::ConnectLive(HWND window, const std::string& host, const std:
   dq.cls = "TMonitorConnect";
   dq.pid = app_.Pid();
   ASSERT_TRUE(ChooseFromPopupMenu(
-      app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, 0, 3,
+      app_.Pid(), [&] { MouseClick(window, 30, 30, true); }, 0, [&] { return !FindTopWindows(dq).empty(); }, false, 3,
       8000))
       << "no connect dialog from the window menu";
   HWND dlg = WaitForForm("TMonitorConnect");

@@ -9,7 +9,9 @@
 namespace korvextest {
 
 namespace {
-constexpr int kStartMs = 30000;
+// With every test lane starting programs at once on a loaded machine, the
+// main window has taken more than 30 s to show.
+constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 15000;
 }  // namespace
 
@@ -36,7 +38,7 @@ bool ChooseLocalSetting(HWND main, DWORD pid, int index, const std::function<boo
         GetClientRect(button, &r);
         guidriver::MouseClick(button, r.right / 2, r.bottom / 2);
       },
-      index, done, 0, 3, kWaitMs);
+      index, done, false, 3, kWaitMs);
 }
 
 void EndKorvex(HWND main, guidriver::Process& app) {

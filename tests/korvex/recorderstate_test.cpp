@@ -74,7 +74,7 @@ class korvex_RecorderState : public KorvexSession {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
     EXPECT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, row,
-        [&] { return !FindTopWindows(q).empty(); }, 300, 3, 8000))
+        [&] { return !FindTopWindows(q).empty(); }, true, 3, 8000))
         << "menu row " << row << " opened no " << cls;
     HWND w = WaitForWindow(q, kWaitMs);
     if (w && cls != "#32770") {

@@ -803,7 +803,7 @@ TEST_F(korvex_Tools, CameraButtonsSendWhileHeldAndSwitchItemsFlip) {
     const int mark = rec_.Mark();
     ASSERT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { MouseClick(bar, 60, 8, true); }, 2,
-        [&] { return rec_.Count(want + " from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+        [&] { return rec_.Count(want + " from=" + std::to_string(mark)) > 0; }, false, 3, 8000))
         << want;
     char bytes[32];
     std::snprintf(bytes, sizeof bytes, "00001069%02x03%02x%08x", session, state, channel);
@@ -972,7 +972,7 @@ TEST_F(korvex_Tools, SplitKeypadSendsItsKeysOnTheAdministratorSession) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main_) != FALSE; }, kWaitMs));
     EXPECT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, kSplitRow,
-        [&] { return !FindTopWindows(kq).empty(); }, 300, 3, 8000));
+        [&] { return !FindTopWindows(kq).empty(); }, true, 3, 8000));
     HWND k = WaitForWindow(kq, kWaitMs);
     if (k) WaitForActiveForm(main_, "TF_SplitMode", kWaitMs);
     return k;
@@ -1031,10 +1031,17 @@ TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
   ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
   ASSERT_NE(rec_.Wait("reports on"), "");
   ASSERT_TRUE(Sync(main_));
+  // The button is clicked again when a loaded machine lost the click or the
+  // menu closed on the input that opened it, as the menu choices of the other
+  // tests do.
   HWND menu = OpenPopupMenu(app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); });
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(menu, nullptr);
-  ChoosePopupMenuItem(menu, 5, 300);
+  PopupItem item;
+  ASSERT_TRUE(QueryPopupItem(main_, 5, &item));
+  EXPECT_EQ(item.caption, English("ID_MAIN_SPLITMODE"));
+  EXPECT_FALSE(item.enabled);
+  ChoosePopupMenuItem(menu, 5, true);
   WindowQuery kq;
   kq.cls = "TF_SplitMode";
   kq.pid = app_.Pid();
@@ -1103,7 +1110,7 @@ TEST_F(korvex_Tools, MailboxOpensAndClosesViewsByKey) {
   mark = rec_.Mark();
   ASSERT_TRUE(ChooseFromPopupMenu(
       app_.Pid(), [&] { MouseClick(wall[2], 30, 30, true); }, 1,
-      [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) > 0; }, 0, 3, 8000))
+      [&] { return rec_.Count("stream-stop from=" + std::to_string(mark)) > 0; }, false, 3, 8000))
       << "no disconnect from the window menu";
   ASSERT_TRUE(WaitUntil([&] { return !ShowsColourBars(wall[2]); }, kWaitMs));
   ASSERT_EQ(Mailbox("monitor open --key 9 --channel 1" + to), 0);

@@ -82,7 +82,7 @@ class korvex_Upgrade : public KorvexSession {
     q.pid = app_.Pid();
     EXPECT_TRUE(ChooseFromPopupMenu(
         app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, kRowWebUpgrade,
-        [&] { return !FindTopWindows(q).empty(); }, 300, 3, 8000));
+        [&] { return !FindTopWindows(q).empty(); }, true, 3, 8000));
     HWND dlg = WaitForWindow(q, kWaitMs);
     if (dlg) {
       EXPECT_TRUE(Sync(dlg));

@@ -11,7 +11,9 @@ using namespace guidriver;
 
 namespace {
 
-constexpr int kStartMs = 30000;
+// With every test lane starting programs at once on a loaded machine, the
+// main window has taken more than 30 s to show.
+constexpr int kStartMs = 60000;
 // A host book of one host that no recorder answers: Korvex needs one to start.
 const char kHostBook[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"

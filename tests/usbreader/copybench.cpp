@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     RECT row{};
     ListViewRowRect(files, 0, row);
     if (!ChooseFromPopupMenu(
-            app.Pid(), [&] { MouseClick(files, 60, (row.top + row.bottom) / 2, true); }, 1, [] { return true; }, 200))
+            app.Pid(), [&] { MouseClick(files, 60, (row.top + row.bottom) / 2, true); }, 1, [] { return true; }, true))
       return Fail("no list menu");
     HWND copy = WaitForModal(frame);
     if (!copy) return Fail("no copy dialog");

@@ -165,7 +165,7 @@ class DorrakTest : public ::testing::Test {
     return SelectTreeItem(Ctl(kTree), path) && Sync(frame_);
   }
   // Right click in the list (on a row, or below the rows) and a choice from
-  // its menu: 0 play, 1 download.
+  // its menu: 0 play, 1 download. Either choice answers with a dialog or a box.
   void ListMenu(int item, int row = -1) {
     HWND list = Ctl(kList);
     RECT r{0, 0, 300, 300};
@@ -173,8 +173,15 @@ class DorrakTest : public ::testing::Test {
       ASSERT_TRUE(ListViewRowRect(list, row, r));
     }
     const int y = row >= 0 ? (r.top + r.bottom) / 2 : 250;
+    WindowQuery boxes;
+    boxes.cls = "#32770";
+    boxes.pid = app_.Pid();
+    const auto answered = [&] {
+      const UiState s = QueryUiState(frame_);
+      return s.modal || s.messageBox || !FindTopWindows(boxes).empty();
+    };
     ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(), [&] { MouseClick(list, 60, y, true); }, item, [] { return true; }, 200));
+        app_.Pid(), [&] { MouseClick(list, 60, y, true); }, item, answered, true));
   }
 
   RegistryValues disks_{kDiskEnum};
@@ -1003,7 +1010,18 @@ TEST_F(DorrakPlayTest, ASnapshotWithoutAPictureLeavesNoFile) {
   EXPECT_TRUE(On(play::kSound)) << "the file has sound";
   EXPECT_FALSE(Bars());
   const FILETIME before = WrittenAt(shots.Path(""));
-  Sleep(50);
+  // A file made and removed within the tick that stamped the folder would
+  // leave its stamp as it was: the clock first goes well past it.
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER a{}, b{};
+        a.LowPart = now.dwLowDateTime, a.HighPart = now.dwHighDateTime;
+        b.LowPart = before.dwLowDateTime, b.HighPart = before.dwHighDateTime;
+        return a.QuadPart > b.QuadPart + 500000;  // 50 ms in 100 ns units
+      },
+      5000));
   // The engine waits for a picture and gives up: the file made for it goes.
   ASSERT_TRUE(Click(P(play::kCapture), play::kWaitMs));
   ASSERT_TRUE(Sync(dlg_, play::kWaitMs));
