@@ -45,6 +45,15 @@ void TVolumeSlider::WndProc(TMessage& m) {
         Tell(kVolumeDragged, value_);
       }
       break;
+    case WM_CAPTURECHANGED:
+      // The mouse taken away mid-drag (the slider turned off, another window
+      // capturing) ends the drag as a release would.
+      if (dragging_ && reinterpret_cast<HWND>(m.LParam) != Handle()) {
+        dragging_ = false;
+        Invalidate();
+        Tell(kVolumeReleased, 0);
+      }
+      break;
     case WM_LBUTTONUP:
       if (dragging_) {
         dragging_ = false;

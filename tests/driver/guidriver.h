@@ -105,6 +105,8 @@ void PressKey(HWND w, WORD vk);
 // Moves the slider and tells the parent as a drag would (TB_THUMBPOSITION).
 void SetTrackBar(HWND tb, int pos);
 int TrackBarPos(HWND tb);
+// The thumb in the track bar's client points.
+RECT TrackBarThumb(HWND tb);
 // CB_SETCURSEL, then the CBN_SELCHANGE notification a user's choice sends.
 bool SelectCombo(HWND cb, int index);
 bool SelectComboText(HWND cb, const std::string& text);

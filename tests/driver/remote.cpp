@@ -348,4 +348,13 @@ std::vector<int> ListViewSelectedRows(HWND lv) {
   return rows;
 }
 
+RECT TrackBarThumb(HWND tb) {
+  RECT r{};
+  RemoteBuffer buf(tb, sizeof r);
+  if (!buf.Ok() || !buf.Write(0, &r, sizeof r)) return r;
+  Send(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(buf.At(0)));
+  buf.Read(0, &r, sizeof r);
+  return r;
+}
+
 }  // namespace guidriver

@@ -829,15 +829,26 @@ TEST_F(DorrakPlayTest, ThePositionSliderSeeksAndFollowsThePlayTime) {
   HWND slider = P(play::kPosition);
   // The file's first frame is at 06:00:00, its last at 06:01:59.
   EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), 119);
-  // Pressed, the slider no longer follows the play time; released at a
-  // position, playback goes on from there and the slider follows again.
-  MouseDown(slider, 2, 11);
+  // Pressed on its thumb, the slider no longer follows the play time;
+  // dragged off the slider over the picture and released there, playback
+  // goes on from where the thumb was left and the slider follows again.
+  const RECT thumb = TrackBarThumb(slider);
+  ASSERT_GT(thumb.right, thumb.left);
+  const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  RECT bar{};
+  GetClientRect(slider, &bar);
+  const POINT off{bar.right / 2, -40};
+  ASSERT_TRUE(RealMouseDown(slider, grip.x, grip.y));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Timer("PlayPosition") == 1; }, 5000));
-  SetTrackBar(slider, 60);
-  MouseUp(slider, 2, 11);
+  for (int step = 1; step <= 4; ++step)
+    ASSERT_TRUE(RealMouseMove(slider, grip.x + (off.x - grip.x) * step / 4, grip.y + (off.y - grip.y) * step / 4));
+  const int held = TrackBarPos(slider);
+  EXPECT_EQ(Timer("PlayPosition"), 1) << "held, the slider does not follow";
+  ASSERT_TRUE(RealMouseUp(slider, off.x, off.y));
   ASSERT_TRUE(WaitForPostedTaken(dlg_));
   const int sought = TrackBarPos(slider);
   EXPECT_GE(sought, 40);
+  EXPECT_EQ(sought, held) << "the seek goes where the thumb was left";
   ASSERT_TRUE(testsupport::WaitUntil([&] { return Timer("PlayPosition") == 2; }, 5000));
   int pos = -1;
   EXPECT_TRUE(testsupport::WaitUntil(
@@ -925,14 +936,9 @@ TEST_F(DorrakPlayTest, SoundButtonAndVolumeSlider) {
   };
   for (const Press& p : {Press{72, 74}, Press{8, 6}, Press{40, 40}}) {
     SCOPED_TRACE(p.x);
-    // The pointer itself goes to the press: once the slider holds the
-    // capture, the system reports where the pointer really is.
-    POINT at{p.x, 13};
-    ClientToScreen(volume, &at);
-    SetCursorPos(at.x, at.y);
-    MouseDown(volume, p.x, 13);
+    ASSERT_TRUE(RealMouseDown(volume, p.x, 13));
     EXPECT_TRUE(WaitForClientPixel(volume, p.thumb, 13, grey));
-    MouseUp(volume, p.x, 13);
+    ASSERT_TRUE(RealMouseUp(volume, p.x, 13));
     EXPECT_TRUE(testsupport::WaitUntil([&] { return CaptureClient(volume).At(p.thumb, 13) != grey; }, 10000));
   }
   // Sound off: the slider is off and shows only its ground.
@@ -941,6 +947,64 @@ TEST_F(DorrakPlayTest, SoundButtonAndVolumeSlider) {
   EXPECT_FALSE(On(play::kVolume));
   ASSERT_TRUE(Click(P(play::kSound)));
   EXPECT_TRUE(On(play::kVolume));
+}
+
+TEST_F(DorrakPlayTest, AVolumeDragCutShortByTheEndOfTheFileIsOver) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("011111111"));
+  HWND volume = P(play::kVolume);
+  ASSERT_TRUE(On(play::kVolume));
+  const uint32_t grey = Rgb(220, 220, 220);
+  auto anyGrey = [&] {
+    const testsupport::Image pic = CaptureClient(volume);
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.At(x, 13) == grey) return true;
+    return false;
+  };
+  // The operator still holds the thumb, off the slider, when the file ends
+  // and the stopped panel turns the slider off.
+  ASSERT_TRUE(RealMouseDown(volume, 40, 13));
+  ASSERT_TRUE(RealMouseMove(volume, 40, 80));
+  EXPECT_TRUE(WaitForClientPixel(volume, 40, 13, grey));
+  ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
+  EXPECT_FALSE(On(play::kVolume));
+  ASSERT_TRUE(RealMouseUp(volume, 40, 80));
+  // Played again, the slider shows a thumb at rest, and the pointer passing
+  // over it without a button moves nothing.
+  ASSERT_TRUE(Click(P(play::kPlay)));
+  ASSERT_TRUE(WaitEnabled("011111111"));
+  ASSERT_TRUE(On(play::kVolume));
+  ASSERT_TRUE(WaitForPostedTaken(dlg_));
+  for (int x : {8, 72, 40}) ASSERT_TRUE(RealMouseMove(volume, x, 13));
+  EXPECT_TRUE(testsupport::HoldsFor(500, [&] { return !anyGrey(); })) << "the slider is still dragged";
+  ASSERT_TRUE(RealMouseMove(volume, 40, 80));
+  ASSERT_TRUE(Click(P(play::kStop)));
+}
+
+TEST_F(DorrakPlayTest, TheSpeedSliderDraggedOffItselfKeepsTheSpeedItWasLeftAt) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  HWND speed = P(play::kSpeed);
+  ASSERT_EQ(TrackBarPos(speed), 2000);
+  const RECT thumb = TrackBarThumb(speed);
+  ASSERT_GT(thumb.right, thumb.left);
+  const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  // Every step of the drag replaces the speed line; beyond the slider's end,
+  // under it, the thumb stays at the end; the release comes there.
+  ASSERT_TRUE(RealMouseDown(speed, grip.x, grip.y));
+  RECT bar{};
+  GetClientRect(speed, &bar);
+  for (int step = 1; step <= 4; ++step)
+    ASSERT_TRUE(RealMouseMove(speed, grip.x + (bar.right + 60 - grip.x) * step / 4, grip.y + 30 * step / 4));
+  ASSERT_TRUE(RealMouseUp(speed, bar.right + 60, grip.y + 30));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(TrackBarPos(speed), 8000);
+  const std::vector<std::string> info = Info();
+  ASSERT_EQ(info.size(), 6u);
+  EXPECT_EQ(info.back(), "Speed:4.0 x");
+  EXPECT_TRUE(WaitBars()) << "still playing";
+  ASSERT_TRUE(Click(P(play::kStop)));
 }
 
 TEST_F(DorrakPlayTest, TheVideoWindowKeepsToTheDialogAndFullScreenAsks) {
@@ -1061,31 +1125,23 @@ TEST_F(DorrakPlayTest, DoubleClicksOnThePictureTurnFullScreenOnAndOff) {
 
 TEST_F(DorrakPlayTest, ADragBelowTheSmallestSizeIsWidened) {
   ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
-  // A press on the bottom right corner of the frame, a move, a release:
-  // the pointer itself goes where the operator's hand would take it.
+  // A press on the bottom right corner of the frame, moves, a release with
+  // the operator's mouse. Wine without a window manager shows no frame to
+  // press, so the press alone is told as the frame tells it; the pointer
+  // itself goes there, moves and releases.
   auto drag = [&](int width, int height) {
     const RECT w = ScreenRect(dlg_);
-    const POINT from{w.right - 2, w.bottom - 2};
-    const POINT to{w.left + width - 2, w.top + height - 2};
-    SetCursorPos(from.x, from.y);
-    PostMessageA(dlg_, WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, MAKELPARAM(from.x, from.y));
+    POINT from{w.right - 2, w.bottom - 2};
+    POINT to{w.left + width - 2, w.top + height - 2};
+    const POINT screenFrom = from;
+    ScreenToClient(dlg_, &from);
+    ScreenToClient(dlg_, &to);
+    ASSERT_TRUE(RealMouseMove(dlg_, from.x, from.y));
+    PostMessageA(dlg_, WM_NCLBUTTONDOWN, HTBOTTOMRIGHT, MAKELPARAM(screenFrom.x, screenFrom.y));
     ASSERT_TRUE(WaitForPostedTaken(dlg_));
-    // The hand keeps moving to the end point until the frame has followed
-    // (the size loop may take a move before the pointer is there).
-    POINT c = to;
-    ScreenToClient(dlg_, &c);
-    const RECT before = ScreenRect(dlg_);
-    testsupport::WaitUntil(
-        [&] {
-          SetCursorPos(to.x, to.y);
-          PostMessageA(dlg_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, c.y));
-          WaitForPostedTaken(dlg_);
-          const RECT now = ScreenRect(dlg_);
-          return now.right - now.left < before.right - before.left && now.bottom - now.top < before.bottom - before.top;
-        },
-        30000);
-    PostMessageA(dlg_, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
-    ASSERT_TRUE(WaitForPostedTaken(dlg_));
+    for (int step = 1; step <= 4; ++step)
+      ASSERT_TRUE(RealMouseMove(dlg_, from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
+    ASSERT_TRUE(RealMouseUp(dlg_, to.x, to.y));
   };
   auto size = [&] {
     const RECT r = ScreenRect(dlg_);
