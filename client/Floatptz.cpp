@@ -73,10 +73,15 @@ void TFloat::CreateCameraControls() {
     const int code = c.code;
     TfcImageBtn* b = c.button;
     // A disabled button may still be sent mouse messages by another program.
+    // The button holds the capture while pressed, with any mouse button: the
+    // release must reach it wherever the pointer went, or the camera goes on.
     c.button->OnMouseDown = [b, group, code](TObject*, TMouseButton, TShiftState, int, int) {
-      if (b->Enabled()) SendPtz(FocusWindow, group, code);
+      if (!b->Enabled()) return;
+      if (GetCapture() != b->Handle()) SetCapture(b->Handle());
+      SendPtz(FocusWindow, group, code);
     };
     c.button->OnMouseUp = [b, group, code](TObject*, TMouseButton, TShiftState, int, int) {
+      if (GetCapture() == b->Handle()) ReleaseCapture();
       if (b->Enabled()) SendPtz(FocusWindow, group, code + proto::kPtzReleaseOffset);
     };
     c.button->SetEnabled(false);

@@ -20,6 +20,9 @@ constexpr TColor kLines = clSilver;
 
 TMotionGrid::TMotionGrid(TComponent* AOwner) : TCustomControl(AOwner, "TMotionGrid") {
   SetBounds(0, 0, kMaskColumns * kMaskCellPitch, kMaskRows * kMaskCellPitch);
+  // The editor holds the capture from press to release; the control's own
+  // capture would be released, and the drag ended, before the release is seen.
+  clickOnMouseUp_ = false;
 }
 
 void TMotionGrid::SetOutline(bool on, int column1, int row1, int column2, int row2) {
@@ -71,8 +74,8 @@ TMotionAreaSet::TMotionAreaSet(TComponent* AOwner) : TForm(AOwner, "TMotionAreaS
   Area->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { AreaMouseMove(s, sh, x, y); };
   Area->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { AreaMouseUp(s, b, sh, x, y); };
   // A capture taken away (another window, a message box) ends the drag.
-  Area->SetMessageHandler(WM_CAPTURECHANGED, [this](TMessage&) {
-    EndConfinement();
+  Area->SetMessageHandler(WM_CAPTURECHANGED, [this](TMessage& m) {
+    if (reinterpret_cast<HWND>(m.LParam) != Area->Handle()) EndConfinement();
     return false;
   });
 
@@ -112,16 +115,15 @@ void TMotionAreaSet::AreaMouseDown(TObject*, TMouseButton Button, TShiftState, i
   if (Button != mbLeft) return;
   korvex::MaskCellAt(X, Y, &anchorColumn_, &anchorRow_);
   column_ = anchorColumn_, row_ = anchorRow_;
-  // Every point of the drag must fall into a cell of the grid.
-  RECT r;
-  GetWindowRect(Area->Handle(), &r);
-  r.right -= kMaskCellPitch;
-  r.bottom -= kMaskCellPitch;
-  ClipCursor(&r);
-  confined_ = true;
-  SetCapture(Area->Handle());
   dragging_ = true;
   Changed = true;
+  SetCapture(Area->Handle());
+  // Every point of the drag falls into a cell of the grid, the last column
+  // and row among them: the pointer is held to the cells themselves.
+  RECT cells{0, 0, kMaskColumns * kMaskCellPitch, kMaskRows * kMaskCellPitch};
+  MapWindowPoints(Area->Handle(), nullptr, reinterpret_cast<POINT*>(&cells), 2);
+  ClipCursor(&cells);
+  confined_ = true;
 }
 
 void TMotionAreaSet::AreaMouseMove(TObject*, TShiftState, int X, int Y) {

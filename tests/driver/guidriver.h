@@ -145,6 +145,12 @@ bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 bool RealDrag(HWND w, POINT from, POINT to, int steps = 8, int timeoutMs = 5000);
 // The pointer's position in w's client coordinates.
 POINT PointerIn(HWND w);
+// The window holding the mouse capture in w's thread (null: none).
+HWND CaptureOf(HWND w);
+// The rectangle the pointer is confined to, in screen coordinates (the whole
+// screen when nothing confines it).
+RECT PointerConfinement();
+bool SameRect(const RECT& a, const RECT& b);
 // Waits until no mouse or key input waits in the queue of form's GUI thread
 // and what was taken last has been handled (form: a window of a ui program).
 bool WaitForInputTaken(HWND form, int timeoutMs = 5000);

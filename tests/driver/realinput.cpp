@@ -92,4 +92,21 @@ POINT PointerIn(HWND w) {
   return p;
 }
 
+HWND CaptureOf(HWND w) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) return nullptr;
+  return info.hwndCapture;
+}
+
+RECT PointerConfinement() {
+  RECT r{};
+  GetClipCursor(&r);
+  return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 }  // namespace guidriver

@@ -174,6 +174,24 @@ class korvex_RecConfig : public KorvexSession {
   static bool WaitCell(HWND grid, int column, int row, uint32_t rgb) {
     return WaitForClientPixel(grid, kPitch * column + 10, kPitch * row + 10, rgb, kWaitMs);
   }
+  // Every cell's colour, row by row.
+  static std::vector<uint32_t> Cells(HWND grid) {
+    const Image img = CaptureClient(grid);
+    std::vector<uint32_t> cells;
+    for (int r = 0; r < 12; ++r)
+      for (int c = 0; c < 16; ++c) {
+        const int x = kPitch * c + 10, y = kPitch * r + 10;
+        cells.push_back(x < img.width && y < img.height ? img.At(x, y) : 0xFFFFFFFF);
+      }
+    return cells;
+  }
+  // The cells whose colour differs between two readings, as "column,row".
+  static std::vector<std::string> Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+      if (a[i] != b[i]) cells.push_back(std::to_string(i % 16) + "," + std::to_string(i / 16));
+    return cells;
+  }
 
   const korvex::DVRSYSCONFIG seeded_ = SeedSysConfig();
   const korvex::DVRRECCONFIG seededRec_ = SeedRecConfig();
@@ -249,17 +267,11 @@ TEST_F(korvex_RecConfig, EditsOnEveryPageReachTheRecorderAtTheirOffsets) {
   ASSERT_NE(editor, nullptr);
   HWND grid = In(editor, ids::kAreaGrid);
   ASSERT_TRUE(WaitCell(grid, 0, 0, kSelected));
-  // The press confines the pointer to the grid; where it stands then is where
-  // the drag ends, so a move the confinement makes agrees with the posted one.
-  POINT end{5, kPitch + 5};
-  ClientToScreen(grid, &end);
-  SetCursorPos(end.x, end.y);
-  MouseDown(grid, kPitch * 2 + 5, kPitch * 3 + 5);
-  PostMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, kPitch + 5));
-  ASSERT_TRUE(Sync(grid));
+  ASSERT_TRUE(RealMouseDown(grid, kPitch * 2 + 5, kPitch * 3 + 5));
+  ASSERT_TRUE(RealMouseMove(grid, kPitch + 5, kPitch * 2 + 5));
+  ASSERT_TRUE(RealMouseMove(grid, 5, kPitch + 5));
   EXPECT_TRUE(WaitCell(grid, 1, 1, kOutline));
-  MouseUp(grid, 5, kPitch + 5);
-  ASSERT_TRUE(Sync(grid));
+  ASSERT_TRUE(RealMouseUp(grid, 5, kPitch + 5));
   for (int c = 0; c <= 2; ++c)
     for (int r = 1; r <= 3; ++r) EXPECT_TRUE(WaitCell(grid, c, r, kSelected)) << c << "," << r;
   ASSERT_TRUE(Click(In(editor, ids::kAreaOK)));
@@ -407,19 +419,16 @@ TEST_F(korvex_RecConfig, MotionGridTogglesCellsAndCancelChangesNothing) {
   EXPECT_EQ(CellColour(grid, 1, 0), cleared);
   EXPECT_EQ(CellColour(grid, 15, 10), cleared);
 
-  MouseClick(grid, kPitch * 5 + 3, kPitch * 5 + 3);
+  ASSERT_TRUE(RealClick(grid, kPitch * 5 + 3, kPitch * 5 + 3));
   EXPECT_TRUE(WaitCell(grid, 5, 5, kSelected));
-  MouseClick(grid, kPitch * 0 + 3, kPitch * 0 + 3);
+  ASSERT_TRUE(RealClick(grid, kPitch * 0 + 3, kPitch * 0 + 3));
   EXPECT_TRUE(WaitCell(grid, 0, 0, cleared));
-  MouseClick(grid, kPitch * 6 + 3, kPitch * 6 + 3, true);
-  ASSERT_TRUE(Sync(grid));
+  ASSERT_TRUE(RealClick(grid, kPitch * 6 + 3, kPitch * 6 + 3, true));
   EXPECT_EQ(CellColour(grid, 6, 6), cleared);
   // A lost capture ends the drag: the release that follows toggles nothing.
-  MouseDown(grid, kPitch * 3 + 3, kPitch * 3 + 3);
-  ASSERT_TRUE(Sync(grid));
+  ASSERT_TRUE(RealMouseDown(grid, kPitch * 3 + 3, kPitch * 3 + 3));
   SendMessageA(grid, WM_CANCELMODE, 0, 0);
-  MouseUp(grid, kPitch * 3 + 3, kPitch * 3 + 3);
-  ASSERT_TRUE(Sync(grid));
+  ASSERT_TRUE(RealMouseUp(grid, kPitch * 3 + 3, kPitch * 3 + 3));
   EXPECT_EQ(CellColour(grid, 3, 3), cleared);
   // The grid paints itself again when uncovered.
   InvalidateRect(grid, nullptr, TRUE);
@@ -441,6 +450,106 @@ TEST_F(korvex_RecConfig, MotionGridTogglesCellsAndCancelChangesNothing) {
   ASSERT_TRUE(WaitUntil([&] { return !IsShown(editor); }, kWaitMs));
   ASSERT_TRUE(Sync(dlg_));
   EXPECT_FALSE(IsEnabled(Child(ids::kApply)));
+}
+
+RECT WholeScreen() {
+  return RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+              GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+              GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// With the mouse: a press and release near any cell's far edge toggles that
+// cell alone, the corners of the grid too; while the button is down the
+// pointer is held to the grid's cells and the grid has the capture, and both
+// end with the release.
+TEST_F(korvex_RecConfig, MotionGridClickTogglesOnlyTheCellUnderTheMouse) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_NO_FATAL_FAILURE(Page(2));
+  const uint32_t cleared = RgbOf(GetSysColor(COLOR_DESKTOP));
+  HWND editor = OpenChild(ids::kMotionArea, "TMotionAreaSet");
+  ASSERT_NE(editor, nullptr);
+  HWND grid = In(editor, ids::kAreaGrid);
+  ASSERT_TRUE(WaitCell(grid, 0, 0, kSelected));
+  RECT cells{0, 0, 16 * kPitch, 12 * kPitch};
+  MapWindowPoints(grid, nullptr, reinterpret_cast<POINT*>(&cells), 2);
+
+  struct Case {
+    int column, row;
+    bool selectedBefore;
+  };
+  // The seeded mask has the top left and the bottom right cells.
+  const Case cases[] = {{0, 0, true},  {15, 0, false}, {0, 11, false}, {15, 11, true},
+                        {7, 5, false}, {3, 9, false},  {15, 6, false}, {9, 11, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cell " + std::to_string(c.column) + "," + std::to_string(c.row));
+    const std::vector<uint32_t> before = Cells(grid);
+    ASSERT_EQ(before[c.row * 16 + c.column], c.selectedBefore ? kSelected : cleared);
+    // The cell's last pixel, on the line that closes it.
+    const int x = kPitch * c.column + kPitch - 1, y = kPitch * c.row + kPitch - 1;
+    ASSERT_TRUE(RealMouseDown(grid, x, y));
+    EXPECT_EQ(CaptureOf(grid), grid);
+    EXPECT_TRUE(SameRect(PointerConfinement(), cells));
+    const POINT held = PointerIn(grid);
+    EXPECT_EQ(held.x, x);
+    EXPECT_EQ(held.y, y);
+    // Let go where the pointer stands, as a mouse does.
+    ASSERT_TRUE(RealMouseUp(grid, held.x, held.y));
+    EXPECT_EQ(CaptureOf(grid), nullptr);
+    EXPECT_TRUE(SameRect(PointerConfinement(), WholeScreen()));
+    EXPECT_TRUE(WaitCell(grid, c.column, c.row, c.selectedBefore ? cleared : kSelected));
+    EXPECT_EQ(Differing(before, Cells(grid)),
+              std::vector<std::string>{std::to_string(c.column) + "," + std::to_string(c.row)});
+  }
+  ASSERT_TRUE(Click(In(editor, ids::kAreaCancel)));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(editor); }, kWaitMs));
+}
+
+// With the mouse: a drag from inside the grid to beyond its bottom right
+// corner is held on the last cell and toggles the rectangle up to it; after
+// the release the pointer leaves the grid freely.
+TEST_F(korvex_RecConfig, MotionGridDragBeyondTheCornerEndsOnTheLastCell) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_NO_FATAL_FAILURE(Page(2));
+  const uint32_t cleared = RgbOf(GetSysColor(COLOR_DESKTOP));
+  HWND editor = OpenChild(ids::kMotionArea, "TMotionAreaSet");
+  ASSERT_NE(editor, nullptr);
+  HWND grid = In(editor, ids::kAreaGrid);
+  ASSERT_TRUE(WaitCell(grid, 0, 0, kSelected));
+  const std::vector<uint32_t> before = Cells(grid);
+
+  ASSERT_TRUE(RealMouseDown(grid, kPitch * 13 + 10, kPitch * 9 + 10));
+  for (int step = 1; step <= 6; ++step)
+    ASSERT_TRUE(RealMouseMove(grid, kPitch * 13 + 10 + step * 20, kPitch * 9 + 10 + step * 20));
+  const POINT held = PointerIn(grid);
+  EXPECT_EQ(held.x, 16 * kPitch - 1);
+  EXPECT_EQ(held.y, 12 * kPitch - 1);
+  EXPECT_TRUE(WaitCell(grid, 14, 11, kOutline));
+  ASSERT_TRUE(RealMouseUp(grid, kPitch * 13 + 130, kPitch * 9 + 130));
+  // Columns 13 to 15 of rows 9 to 11, each toggled: the bottom right one
+  // was selected.
+  EXPECT_TRUE(WaitCell(grid, 15, 11, cleared));
+  std::vector<std::string> want;
+  for (int r = 9; r <= 11; ++r)
+    for (int c = 13; c <= 15; ++c) want.push_back(std::to_string(c) + "," + std::to_string(r));
+  const std::vector<uint32_t> after = Cells(grid);
+  EXPECT_EQ(Differing(before, after), want);
+  EXPECT_EQ(after[9 * 16 + 13], kSelected);
+
+  // Free again: the pointer goes beyond the grid, as far as the editor's
+  // buttons.
+  RECT okRect = ScreenRect(In(editor, ids::kAreaOK));
+  POINT outside{okRect.left + 5, okRect.top + 5};
+  ScreenToClient(grid, &outside);
+  ASSERT_TRUE(RealMouseMove(grid, outside.x, outside.y));
+  const POINT free = PointerIn(grid);
+  EXPECT_EQ(free.x, outside.x);
+  EXPECT_EQ(free.y, outside.y);
+  EXPECT_TRUE(SameRect(PointerConfinement(), WholeScreen()));
+
+  ASSERT_TRUE(Click(In(editor, ids::kAreaOK)));
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(editor); }, kWaitMs));
 }
 
 // Record channels beyond the recorder's count come back as they went in;

@@ -233,7 +233,9 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
     EXPECT_EQ(HintOf(speedBtn), hint);
   }
 
-  // A press at the slider's left end jumps back to the file's start: the play time falls back.
+  // A press at the slider's left end jumps back to the file's start: the play
+  // time falls back. The press alone seeks: the pointer dragged on to beyond
+  // the bar's right edge and let go there neither moves the slider nor seeks.
   auto playTime = [&] {
     DWORD_PTR r = 0;
     return SendMessageTimeoutA(first_, YARROW_WM_QUERY, kCmdPlayTime, 0, SMTO_ABORTIFHUNG, 5000, &r)
@@ -243,8 +245,17 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   const long long playedFrom = playTime();
   ASSERT_TRUE(WaitUntil([&] { return playTime() >= playedFrom + 3; }, 10000)) << playTime();
   const long long ran = playTime();
-  MouseClick(slider, 0, 7);
-  ASSERT_TRUE(Sync(float_));
+  const int sliderWidth = ScreenRect(slider).right - ScreenRect(slider).left;
+  const int beyond = ScreenRect(float_).right - ScreenRect(slider).left + 30;
+  ASSERT_TRUE(RealMouseDown(slider, 0, 7));
+  EXPECT_EQ(TrackBarPos(slider), 0);
+  for (int x : {sliderWidth / 2, sliderWidth - 1, beyond}) {
+    ASSERT_TRUE(RealMouseMove(slider, x, 7));
+    EXPECT_LT(TrackBarPos(slider), 10) << "at " << x;
+  }
+  ASSERT_TRUE(RealMouseUp(slider, beyond, 7));
+  EXPECT_EQ(CaptureOf(slider), nullptr);
+  EXPECT_LT(TrackBarPos(slider), 10);
   EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
 
   // The slider near its end: the first file ends early and the second one follows.

@@ -842,6 +842,63 @@ TEST_F(korvex_Tools, CameraButtonsAreOffForALiveLoginOfLevelOne) {
   for (const PopupItem& item : items) EXPECT_FALSE(item.enabled) << item.caption;
 }
 
+// With the mouse: a camera button held with either button while the pointer
+// leaves it, crosses the next camera button and leaves the bar, then let go
+// out there: the camera gets the press code and the release code, once each.
+// A press on the bar's surface drags the captionless bar.
+TEST_F(korvex_Tools, CameraButtonReleasedOutsideTheBarStillStopsTheCamera) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  HWND bar = nullptr;
+  int session = 0, channel = 0;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar, &session, &channel));
+  HWND left = BarButton(bar, floatids::kYunLeftBtn);
+  ASSERT_NE(left, nullptr);
+  ASSERT_TRUE(IsEnabled(left));
+  // The zoom button right of it, then a point below the bar.
+  POINT zoom{10, 10};
+  MapWindowPoints(BarButton(bar, floatids::kZoom1Btn), left, &zoom, 1);
+  const RECT barRect = ScreenRect(bar);
+  POINT away{barRect.left + 100, barRect.bottom + 40};
+  ScreenToClient(left, &away);
+  for (bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right button" : "left button");
+    const int mark = rec_.Mark();
+    ASSERT_TRUE(RealMouseDown(left, 9, 27, right));
+    const std::string pressed = PtzHex("1066", session, "e002", channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + pressed, kWaitMs, mark), "") << pressed;
+    EXPECT_EQ(CaptureOf(left), left);
+    ASSERT_TRUE(RealMouseMove(left, zoom.x, zoom.y));
+    ASSERT_TRUE(RealMouseMove(left, away.x, away.y));
+    ASSERT_TRUE(RealMouseUp(left, away.x, away.y, right));
+    const std::string released = PtzHex("1066", session, "e032", channel);
+    EXPECT_NE(rec_.Wait("rx proto=udp len=13 hex=" + released, kWaitMs, mark), "") << released;
+    EXPECT_EQ(CaptureOf(left), nullptr);
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+    EXPECT_EQ(rec_.Count("rx proto=udp len=13 from=" + std::to_string(mark)), 2);
+    CloseMenus();
+  }
+
+  // The bar follows a drag of its surface (above the slider, left of the pad)
+  // by the pointer's distance; the pointer is free after the release.
+  const RECT from = ScreenRect(bar);
+  POINT grip{from.left + 60, from.top + 12};
+  const int dx = -150, dy = -90;
+  ScreenToClient(main_, &grip);
+  ASSERT_TRUE(RealMouseDown(main_, grip.x, grip.y));
+  for (int step = 1; step <= 5; ++step)
+    ASSERT_TRUE(RealMouseMove(main_, grip.x + dx * step / 5, grip.y + dy * step / 5));
+  ASSERT_TRUE(RealMouseUp(main_, grip.x + dx, grip.y + dy));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const RECT now = ScreenRect(bar);
+        return now.left == from.left + dx && now.top == from.top + dy;
+      },
+      kWaitMs))
+      << ScreenRect(bar).left << "," << ScreenRect(bar).top;
+  EXPECT_EQ(CaptureOf(bar), nullptr);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
 TEST_F(korvex_Tools, BarIsShapedAndItsSwitchesAreNamedForTheRecorder) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
   // Names of another recorder's switches go unused; a key missing keeps the text.
