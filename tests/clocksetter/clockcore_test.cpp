@@ -42,6 +42,26 @@ TEST(ClockSetter, StoredPasswordsRoundTripForEveryByteAtEveryPlace) {
     EXPECT_EQ(horiq::ScramblePassword(""), "");
 }
 
+// Stored forms worked out by hand: the first six printable bytes move on by
+// 37, 11, 74, 52, 23 and 88 places through the 95 printable bytes.
+TEST(ClockSetter, StoredPasswordsAsTheBookHoldsThem) {
+    const struct {
+        const char* password;
+        const char* stored;
+    } cases[] = {
+        {"abc", "'mN"},
+        {"adminpw", "'oX>&iw"},  // the seventh byte stays
+        {"secret", "9pNG|m"},
+        {"~~~~~~", "D*iS6w"},  // past the last printable byte, on from the first
+        {"a\tb", "'\tM"},  // a tab is not printable: it stays
+        {"\x01\x7f\xa0", "\x01\x7f\xa0"},  // not printable: unchanged
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(horiq::ScramblePassword(c.password), c.stored) << c.password;
+        EXPECT_EQ(horiq::UnscramblePassword(c.stored), c.password) << c.password;
+    }
+}
+
 TEST(ClockSetter, StarsStandForTheStoredCharacters) {
     EXPECT_EQ(horiq::Stars("abc"), "***");
     EXPECT_EQ(horiq::Stars("12345678"), "******");

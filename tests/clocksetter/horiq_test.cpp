@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "clocksetter/clockcore.h"
 #include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
@@ -34,6 +33,19 @@ std::string XmlText(const std::string& s) {
         else if (c == '>') out += "&gt;";
         else if (c == '"') out += "&quot;";
         else out += c;
+    }
+    return out;
+}
+
+// A password as the host book holds it for Horiq, worked out by the test: each
+// of the first six printable bytes moves on by its place's step through the 95
+// printable bytes; the rest stay.
+std::string Stored(const std::string& password) {
+    constexpr int kStep[6] = {37, 11, 74, 52, 23, 88};
+    std::string out = password;
+    for (size_t p = 0; p < out.size() && p < 6; ++p) {
+        const int c = static_cast<unsigned char>(out[p]);
+        if (c >= 0x20 && c <= 0x7E) out[p] = static_cast<char>(0x20 + (c - 0x20 + kStep[p]) % 95);
     }
     return out;
 }
@@ -84,7 +96,7 @@ protected:
     }
     std::string Host(const std::string& name, int port, const std::string& password) {
         return "<Host Name=\"" + name + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) + "\" Admin=\"" +
-               XmlText(horiq::ScramblePassword(password)) + "\" num=\"1\"><channel Name=\"c1\"/></Host>";
+               XmlText(Stored(password)) + "\" num=\"1\"><channel Name=\"c1\"/></Host>";
     }
     void Start() {
         proc_ = Process::Start(dir_ + "Horiq.exe", "", dir_);
@@ -168,7 +180,7 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     // The stored passwords are written back in their stored form.
     std::string now;
     ASSERT_TRUE(testsupport::ReadFile(dir_ + "Korvex.xml", now));
-    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("adminpw")) + "\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("adminpw")) + "\""), std::string::npos) << now;
 }
 
 TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
@@ -243,8 +255,8 @@ TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {
     EXPECT_EQ(rec.Count("result=accepted"), 2);
     std::string now;
     ASSERT_TRUE(testsupport::ReadFile(dir_ + "Korvex.xml", now));
-    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("abcx")) + "\""), std::string::npos) << now;
-    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("pw")) + "\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("abcx")) + "\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("pw")) + "\""), std::string::npos) << now;
 }
 
 TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
@@ -392,7 +404,7 @@ TEST_F(Horiq, AHundredHostsAreListedAndTheRestKeepTheirStoredPasswords) {
                  kept.back() + " num=\"1\"><channel Name=\"c1\"/></Host>";
     }
     hosts += Host("h120", deep.port(), "deep");
-    kept.push_back("Admin=\"" + XmlText(horiq::ScramblePassword("deep")) + "\"");
+    kept.push_back("Admin=\"" + XmlText(Stored("deep")) + "\"");
     ASSERT_NO_FATAL_FAILURE(Book(hosts));
     ASSERT_NO_FATAL_FAILURE(Start());
 
@@ -417,7 +429,7 @@ TEST_F(Horiq, AHundredHostsAreListedAndTheRestKeepTheirStoredPasswords) {
     for (const std::string& a : kept) EXPECT_NE(now.find(a), std::string::npos) << a;
     // The foreign text goes back as it was: the stored form inverts exactly.
     EXPECT_NE(now.find("Admin=\"" + foreign + "\""), std::string::npos) << now.substr(0, 400);
-    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("p57")) + "\""), std::string::npos);
+    EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("p57")) + "\""), std::string::npos);
 
     // Stop, then Start again: the grid shows the same stars.
     ASSERT_TRUE(WaitUntil([&] { return TimerState(form_, "Horiqr") == 2; }, 5000));
@@ -482,7 +494,7 @@ TEST_P(HoriqSharedBook, ChangesMadeMeanwhileSurviveOK) {
     Recsim rec;
     ASSERT_TRUE(rec.Start("--password abc:3"));
     ASSERT_NO_FATAL_FAILURE(Book("<Host Name=\"" + zh + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(rec.port()) +
-                                 "\" Admin=\"" + XmlText(horiq::ScramblePassword("abc")) +
+                                 "\" Admin=\"" + XmlText(Stored("abc")) +
                                  "\" map=\"True\" num=\"1\"><channel Name=\"" + zh + "1\"/></Host>"));
     ASSERT_TRUE(Edit(dir_ + "Korvex.xml", "<Korvex ", "<Korvex map=\"top.bmp\" "));
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -504,7 +516,7 @@ TEST_P(HoriqSharedBook, ChangesMadeMeanwhileSurviveOK) {
     EXPECT_NE(now.find("map=\"dvr.bmp\""), std::string::npos) << now;
     EXPECT_NE(now.find(added), std::string::npos) << now;
     EXPECT_NE(now.find("Name=\"" + zh + "1\""), std::string::npos) << now;
-    EXPECT_NE(now.find("Admin=\"" + XmlText(horiq::ScramblePassword("abc")) + "\""), std::string::npos) << now;
+    EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("abc")) + "\""), std::string::npos) << now;
 
     HWND dlg = nullptr;
     ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));

@@ -175,7 +175,7 @@ class korvex_Download : public KorvexSession {
     ASSERT_TRUE(testsupport::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
     ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(want.size(), r.size);
-    ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
+    ASSERT_EQ(got.size(), 256u + bytes);
     korvex::STREAMFILEHEADER h;
     ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &h));
     EXPECT_EQ(h.header_length, 256u);

@@ -114,7 +114,7 @@ class korvex_FileDown : public ::testing::Test {
     std::string got, want;
     ASSERT_TRUE(testsupport::ReadFile(folder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
     ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
-    ASSERT_EQ(got.size(), korvex::kStreamFileHeaderSize + bytes);
+    ASSERT_EQ(got.size(), 256u + bytes);
     korvex::STREAMFILEHEADER h;
     ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &h));
     EXPECT_EQ(h.record.file_tag, r.tag);

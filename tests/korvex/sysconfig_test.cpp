@@ -141,6 +141,23 @@ std::string RecHex(const korvex::DVRRECCONFIG& r) {
   return Hex(b, sizeof b);
 }
 
+// Bytes that an edit leaves at an offset of a record, as the records' layout
+// places the field.
+struct Patch {
+  size_t offset;
+  std::vector<uint8_t> bytes;
+};
+
+// A record's hex text with the patches put in, in order.
+std::string Patched(std::string hex, const std::vector<Patch>& patches) {
+  for (const Patch& p : patches) hex.replace(2 * p.offset, 2 * p.bytes.size(), Hex(p.bytes.data(), p.bytes.size()));
+  return hex;
+}
+
+// Offsets in the system record: channel c's block, its mask entry.
+constexpr size_t Channel(int c) { return 0x46 + 24 * static_cast<size_t>(c); }
+constexpr size_t Mask(int c) { return 0x106B + 9 * static_cast<size_t>(c); }
+
 // A date and time picker of the other process: the value is set, then the
 // operator steps its first field up and back down, which the picker reports
 // as changes. Returns what the picker holds afterwards.
@@ -226,13 +243,14 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const korvex::DVRSYSCONFIG seeded = SeedSysConfig();
   const korvex::DVRRECCONFIG seededRec = SeedRecConfig();
-  ASSERT_EQ(rec_.Control("config sys " + SysHex(seeded)), "ok");
-  ASSERT_EQ(rec_.Control("config rec " + RecHex(seededRec)), "ok");
+  const std::string seededHex = SysHex(seeded), seededRecHex = RecHex(seededRec);
+  ASSERT_EQ(rec_.Control("config sys " + seededHex), "ok");
+  ASSERT_EQ(rec_.Control("config rec " + seededRecHex), "ok");
   ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
   const int mark = rec_.Mark();
   ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
-  korvex::DVRSYSCONFIG want = seeded;
-  korvex::DVRRECCONFIG wantRec = seededRec;
+  // What each edit leaves in the records; every other byte goes back as seeded.
+  std::vector<Patch> want, wantRec;
 
   // The pages show the records.
   EXPECT_EQ(GetText(Child(ids::kSystemId)), "17");
@@ -244,7 +262,7 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
 
   // System: a field and the recorder's clock.
   Type(ids::kSystemId, "123");
-  want.system_id = 123;
+  want.push_back({0x0008, {0x00, 123}});
   SYSTEMTIME date{}, time{};
   date.wYear = 2031, date.wMonth = 5, date.wDay = 6;
   time.wYear = 2031, time.wMonth = 5, time.wDay = 6, time.wHour = 7, time.wMinute = 8;
@@ -264,16 +282,16 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   Choose(ids::kMaskActive, 1);
   Choose(ids::kNoise, 2);
   ASSERT_TRUE(Click(Child(ids::kCameraApplyAll)));
+  // Channel 1's protocol (0), enabled state (0, yes) and days kept (0) go to
+  // all four with the two choices (the mask's flag 1, active).
   for (int c = 0; c < kChannels; ++c) {
-    want.channels[c].enabled = seeded.channels[0].enabled;
-    want.channels[c].ptz_protocol = seeded.channels[0].ptz_protocol;
-    want.channels[c].days_kept = seeded.channels[0].days_kept;
-    want.channels[c].noise_reduction = 2;
-    want.cover[c].active = 1;
+    want.push_back({Channel(c) + 0x02, {0}});
+    want.push_back({Channel(c) + 0x09, {0}});
+    want.push_back({Channel(c) + 0x0B, {2, 0}});
+    want.push_back({Mask(c), {1}});
   }
-  want.channels[0].enabled = korvex::kYes;
   Type(ids::kChannelName, "Porch");
-  Name(want.channels[0].name, "Porch");
+  want.push_back({Channel(0) + 0x0D, {'P', 'o', 'r', 'c', 'h', 0, 0, 0, 0, 0, 0}});
   ClickAsync(Child(ids::kMaskButton));
   WindowQuery mq;
   mq.cls = "TArea_mask";
@@ -305,15 +323,13 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   q.id = ids::kMaskOK;
   ASSERT_TRUE(Click(FindChild(mask, q)));
   ASSERT_TRUE(WaitForWindowGone(mask, kWaitMs));
-  want.cover[0].x = 16;  // the recorder's grid: 16 across, 4 down
-  want.cover[0].y = 32;
-  want.cover[0].width = 96;
-  want.cover[0].height = 52;
+  // On the recorder's grid (16 across, 4 down): x 16, y 32, width 96, height 52.
+  want.push_back({Mask(0), {1, 0, 16, 0, 32, 0, 96, 0, 52}});
 
   // Audio of channel 2.
   ASSERT_NO_FATAL_FAILURE(Page(2));
   Choose(ids::kAudio1 + 1, 0);
-  want.channels[1].audio = 0;
+  want.push_back({Channel(1) + 0x00, {0}});
 
   // Net: an address part above 255 is refused and nothing is sent.
   ASSERT_NO_FATAL_FAILURE(Page(3));
@@ -324,37 +340,37 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
   EXPECT_EQ(rec_.Count("rx cmd=0x100e"), 0);
   Type(ids::kHostIP, "10.1.2.3");
-  want.ip[0] = 10, want.ip[1] = 1, want.ip[2] = 2, want.ip[3] = 3;
+  want.push_back({0x002E, {10, 1, 2, 3}});
 
   // Password of the operator.
   ASSERT_NO_FATAL_FAILURE(Page(4));
   Type(ids::kOperator, "4321");
   Type(ids::kOperatorConfirm, "4321");
-  Name(want.operator_password, "4321");
+  want.push_back({0x101D, {'4', '3', '2', '1', 0, 0, 0}});
 
   // Adjust: brightness of channel 2.
   ASSERT_NO_FATAL_FAILURE(Page(5));
   Choose(ids::kAdjustChannel, 1);
   EXPECT_EQ(GetText(Child(ids::kBrightness)), "11");
   Type(ids::kBrightness, "42");
-  want.channels[1].brightness = 42;
+  want.push_back({Channel(1) + 0x03, {42}});
 
   // User right: the viewer's playback of channel 1.
   ASSERT_NO_FATAL_FAILURE(Page(6));
   Choose(ids::kRightPlaybackViewer, 1);
-  want.viewer_rights[0].playback = 1;
+  want.push_back({0x104C, {1}});
 
   // Serial port.
   ASSERT_NO_FATAL_FAILURE(Page(7));
   Choose(ids::kBaudRate, 4);
-  want.baud_rate = 4;
+  want.push_back({0x0045, {4}});
 
   // Extend: the record configuration is fetched when its page is first shown.
   ASSERT_NO_FATAL_FAILURE(Page(8));
   EXPECT_FALSE(rec_.Wait("rx cmd=0x1018", kWaitMs, mark).empty());
   EXPECT_EQ(GetText(Child(ids::kUserCount)), "5");
   Type(ids::kUserCount, "12");
-  wantRec.video_users = 12;
+  wantRec.push_back({0x000, {12}});
 
   // PTZ settings of channel 1.
   ASSERT_NO_FATAL_FAILURE(Page(9));
@@ -362,9 +378,7 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   Type(ids::kPtzAddress, "77");
   Choose(ids::kPtzSpeed, 2);
   Choose(ids::kPtzProtocol, 4);
-  wantRec.ptz[0].address = 77;
-  wantRec.ptz[0].speed = 2;
-  wantRec.ptz[0].protocol = 4;
+  wantRec.push_back({0x016 + 3, {4, 77, 2}});  // channel 1's protocol, address, speed
 
   // Apply: the address change asks for the notice.
   ClickAsync(Child(ids::kApply));
@@ -380,7 +394,7 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   EXPECT_EQ(rec_.Count("violation"), 0);
   const std::string write = rec_.Wait("rx cmd=0x1002", kWaitMs, mark);
   EXPECT_EQ(Field(write, "len"), "4355");
-  const std::string sysHex = SysHex(want);
+  const std::string sysHex = Patched(seededHex, want);
   // The log shows the three passwords masked; the record the recorder keeps
   // has them in full.
   std::string wantMessage = "00001002" "0004" "10fb" + sysHex;
@@ -395,7 +409,7 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
     }
   }
   EXPECT_EQ(rec_.Control("config sys"), "ok " + sysHex);
-  EXPECT_EQ(rec_.Control("config rec"), "ok " + RecHex(wantRec));
+  EXPECT_EQ(rec_.Control("config rec"), "ok " + Patched(seededRecHex, wantRec));
   const std::string clock = rec_.Wait("rx cmd=0x100e", kWaitMs, mark);
   EXPECT_EQ(Field(clock, "hex"), "0000100e" "07ef0506" "07080000");
 

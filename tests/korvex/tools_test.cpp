@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,18 @@ class korvex_Tools : public KorvexSession {
     HWND started = WaitForWindow(q, 30000);
     if (started) started_.push_back(ProcessOf(started));
     return started;
+  }
+
+  // The file name of the program that owns the window.
+  static std::string ProgramOf(HWND window) {
+    const std::unique_ptr<void, decltype(&CloseHandle)> process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ProcessOf(window)), &CloseHandle);
+    if (!process) return "<no process>";
+    char path[MAX_PATH * 2];
+    DWORD n = sizeof path;
+    if (!QueryFullProcessImageNameA(process.get(), 0, path, &n)) return "<no name>";
+    const std::string full(path, n);
+    return full.substr(full.find_last_of("\\/") + 1);
   }
 
   bool ToolRunning() {
@@ -436,6 +449,39 @@ TEST_F(korvex_Tools, OperatorsProgramStartsOrIsChosen) {
   ASSERT_NO_FATAL_FAILURE(ChooseFile(dlg, folder_.Path() + "Empty.exe"));
   ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_M121", "IDM_TITLE_ERROR", {"OK"}));
   EXPECT_EQ(RootAttribute(Book(), "ThirdSoft"), missing);
+
+  // A chosen program that starts is stored.
+  SCOPED_TRACE("chosen program");
+  ChooseLocal(kThirdSoftItem, -1,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
+  dlg = WaitForProgramChooser();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(dlg, tool));
+  HWND started = WaitForStartedTool();
+  ASSERT_NE(started, nullptr) << "the chosen program did not start";
+  EXPECT_EQ(ProgramOf(started), "Tool.exe");
+  EXPECT_TRUE(WaitUntil([&] { return RootAttribute(Book(), "ThirdSoft") == tool; }, kWaitMs))
+      << RootAttribute(Book(), "ThirdSoft");
+  ASSERT_NO_FATAL_FAILURE(EndTools());
+
+  // Choosing through the settings only stores the program; the start item
+  // then starts that one.
+  SCOPED_TRACE("program only chosen");
+  const std::string other = ToolProgram("Other.exe");
+  ChooseLocal(kSettingsMenu, kSetThirdSoftItem,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
+  dlg = WaitForProgramChooser();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ChooseFile(dlg, other));
+  EXPECT_TRUE(WaitUntil([&] { return RootAttribute(Book(), "ThirdSoft") == other; }, kWaitMs))
+      << RootAttribute(Book(), "ThirdSoft");
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(HoldsFor(2000, [&] { return !ToolRunning(); })) << "choosing the program started it";
+  ChooseLocal(kThirdSoftItem, -1, [&] { return ToolRunning(); });
+  started = WaitForStartedTool();
+  ASSERT_NE(started, nullptr) << "the stored program did not start";
+  EXPECT_EQ(ProgramOf(started), "Other.exe");
+  EXPECT_TRUE(HoldsFor(500, [&] { return FindTopWindows(chooser).empty(); })) << "a dialog for a stored program";
 }
 
 // Moves the pointer as a user would, until it goes.
@@ -552,7 +598,7 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   MouseClick(record, 10, 10);
   ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, kWaitMs)) << "no recording";
   const std::string name = FilesIn(mpeg)[0];
-  EXPECT_EQ(name.size(), korvex::kStreamFileNameLength) << name;
+  EXPECT_EQ(name.size(), 28u) << name;
   korvex::StreamFileInfo info;
   ASSERT_TRUE(korvex::ParseStreamFileName(name, &info)) << name;
   EXPECT_EQ(info.channel_number, 1);
@@ -613,7 +659,7 @@ TEST_F(korvex_Tools, RecordingOfALiveWindowFromTheFloatingBar) {
   EXPECT_EQ(h.host_name, "Gate");
   EXPECT_EQ(h.channel_name, "Door");
   EXPECT_NE(h.file_handle, 0u);
-  EXPECT_EQ(bytes.substr(korvex::kHeaderCardOffset, 76), std::string(76, '\0'));
+  EXPECT_EQ(bytes.substr(180, 76), std::string(76, '\0'));  // the card number area
   // Then frames of the stream, whole.
   media::MemorySource source(data + korvex::kStreamFileHeaderSize, bytes.size() - korvex::kStreamFileHeaderSize);
   media::FrameReader reader(source);

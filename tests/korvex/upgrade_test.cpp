@@ -14,7 +14,6 @@
 
 #include "client/Mainids.h"
 #include "client/Upgradeids.h"
-#include "recorder/proto/upgrade.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/support/files.h"
@@ -38,8 +37,11 @@ std::string Bytes(size_t n, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return s;
 }
 
+// The image's checksum: the sum of its bytes, modulo 2^32.
 uint32_t Sum(const std::string& s) {
-  return proto::AddToChecksum(0, reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  uint32_t sum = 0;
+  for (const char c : s) sum += static_cast<unsigned char>(c);
+  return sum;
 }
 
 std::string Hex8(uint32_t v) {

@@ -46,7 +46,7 @@ TEST(StreamFileName, BothWays) {
     for (const auto& tc : cases) {
         const std::string name = korvex::FormatStreamFileName(tc.info);
         EXPECT_EQ(name, tc.name);
-        EXPECT_EQ(name.size(), korvex::kStreamFileNameLength);
+        EXPECT_EQ(name.size(), 28u);
         StreamFileInfo back;
         EXPECT_TRUE(korvex::ParseStreamFileName(std::string("C:\\Program\\Mpeg\\") + tc.name, &back));
         ExpectSame(back, tc.info, tc.name);

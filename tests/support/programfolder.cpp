@@ -36,16 +36,4 @@ ProgramFolder::ProgramFolder(const std::string& exe, const std::string& prefix, 
         CopyMatching(bin + "Languages\\", "*.lng", path_ + "Languages\\");
 }
 
-std::string EnglishText(const char* section, const char* id) {
-  using OpenFn = BOOL(__cdecl*)(const char*);
-  using GetFn = const char*(__cdecl*)(const char*);
-  static HMODULE lib = LoadLibraryA((TestProgramFolder() + "language.dll").c_str());
-  if (!lib) return "(no language.dll)";
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-  auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-  open(section);
-  const char* t = get(id);
-  return t ? t : "";
-}
-
 }  // namespace testsupport

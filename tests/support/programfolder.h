@@ -32,8 +32,9 @@ bool CopyMatching(const std::string& from, const std::string& pattern, const std
 // The folder of the running test program, with a trailing '\'.
 std::string TestProgramFolder();
 
-// A text of the English string file in `section`, read through the string
-// library beside the tests.
+// The text of `id` in `section` of the English string file beside the tests,
+// read by the test itself. A missing text fails the test and gives a value
+// that no window shows.
 std::string EnglishText(const char* section, const char* id);
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/programfolder.h"
 #include "viewer/Viewerids.h"
 
 namespace {
@@ -24,16 +25,7 @@ namespace ids = viewerids;
 constexpr int kWaitMs = 10000;
 constexpr char kKey[] = "SOFTWARE\\QUORVANDEL\\BRENVIKER\\info";
 
-std::string English(const char* id) {
-    using OpenFn = BOOL(__cdecl*)(const char*);
-    using GetFn = const char*(__cdecl*)(const char*);
-    static HMODULE lib = LoadLibraryA((OwnFolder() + "language.dll").c_str());
-    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenStrings")));
-    auto get = reinterpret_cast<GetFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "GetString")));
-    open("Brenviker");
-    const char* t = get(id);
-    return t ? t : "";
-}
+std::string English(const char* id) { return testsupport::EnglishText("Brenviker", id); }
 
 // Stream files of the test picture, named as recorders name them (channel 1).
 const std::string kA = "20260101-120000-01000001.mp4", kB = "20260101-120010-01000001.mp4",
