@@ -30,27 +30,56 @@ endif()
 # where the build put it): natively they wait for it to be built; under wine
 # it is the native build's (KX_NATIVE_BIN), built before the Windows ones.
 # DEPENDS names targets that must be built before the tests run.
-# The i686 lane (scripts/i686-lane.sh) runs only these of the GUI test
-# programs; the i686 build leaves the others out rather than build programs
-# nothing runs. Keep it in step with the lane's KX_I686_GUI.
-set(KX_I686_GUI_TESTS brenvik_host_tests brenvik_engine_tests CACHE STRING
-    "GUI test programs the i686 build makes for its lane")
+# The GUI tests the i686 build makes for its lane (scripts/i686-lane.sh), which
+# runs every test that build registers. Under the emulator a few cases of a
+# program are what the lane can afford, so an entry `program:filter` makes that
+# program with only the cases its GoogleTest filter names registered (e.g.
+# `sentova_tests:Sentova.EachReport*`); an entry without a filter registers all
+# its cases. The i686 build leaves out the GUI test programs not named here
+# rather than build programs nothing runs.
+if(NOT DEFINED KX_I686_GUI_CASES)
+  set(KX_I686_GUI_CASES
+    brenvik_host_tests
+    brenvik_engine_tests)
+endif()
 
-# kx_gui_test_wanted(<name> <out>): whether this build makes the GUI test
-# program <name> (FALSE on the i686 build for those its lane does not run).
-function(kx_gui_test_wanted name out)
-  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT name IN_LIST KX_I686_GUI_TESTS)
-    set(${out} FALSE PARENT_SCOPE)
-  else()
-    set(${out} TRUE PARENT_SCOPE)
+# kx_gui_test_cases(<name> <out>): how this build registers the cases of the
+# GUI test program <name>: "ALL", a GoogleTest filter, or "" when it does not
+# make the program (on the i686 build, one its lane does not run).
+function(kx_gui_test_cases name out)
+  set(${out} ALL PARENT_SCOPE)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(${out} "" PARENT_SCOPE)
+    foreach(entry IN LISTS KX_I686_GUI_CASES)
+      if(entry STREQUAL name)
+        set(${out} ALL PARENT_SCOPE)
+      elseif(entry MATCHES "^([^:]+):(.+)$" AND CMAKE_MATCH_1 STREQUAL name)
+        set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# kx_lane_free(<target>...): programs no test of the i686 lane runs (the main
+# job's helper, the benchmarks' programs, demo programs of GUI tests the lane
+# leaves out): the i686 build makes them only when asked, or when a test it
+# makes depends on them.
+function(kx_lane_free)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()
 
 function(kx_gtest name)
   cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES" ${ARGN})
-  kx_gui_test_wanted(${name} wanted)
-  if(T_GUI AND NOT wanted)
-    return()
+  set(filter)
+  if(T_GUI)
+    kx_gui_test_cases(${name} cases)
+    if(cases STREQUAL "")
+      return()
+    elseif(NOT cases STREQUAL "ALL")
+      set(filter TEST_FILTER ${cases})
+    endif()
   endif()
   if(WIN32 AND T_GUI)
     list(APPEND T_PROPERTIES ${KX_GUI_TEST})
@@ -75,7 +104,7 @@ function(kx_gtest name)
     list(GET T_LABELS 0 label)
     list(PREPEND T_PROPERTIES LABELS ${label})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
 endfunction()
 

@@ -36,27 +36,14 @@ if [ ! -e "$binfmt/kx-i386" ]; then
 fi
 
 state=${KX_I686_STATE:-$root/${KX_BUILD:-build}/i686-wine}
-mkdir -p "$state/home"
-export WINEPREFIX=$state/prefix
-export HOME=$state/home
 export WINEARCH=win32
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$root/scripts/wine-prefix.sh"
+kx_wine_home "$state"
 # Debian's wine has no preloader; the native server serves 32-bit clients too
 # and costs no emulation.
 export WINELOADERNOEXEC=1
 export WINESERVER=/usr/lib/wine/wineserver64
 export KX_I686_ENV=1
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
-# The machine's ALSA configuration without its drop-in folders: PulseAudio,
-# once installed, puts a hook there that 32-bit wine cannot load and a default
-# that is not the null device. Every test keeps the null device; the audio
-# tests reach their own PulseAudio daemon through PULSE_SERVER
-# (scripts/pulse-null.sh), and no test starts one by itself.
-grep -Ev '^[[:space:]]*"(/var/lib|/usr/etc|/etc)/alsa/conf\.d"$' /usr/share/alsa/alsa.conf >"$state/alsa.conf"
-export ALSA_CONFIG_PATH=$state/alsa.conf
-printf 'autospawn = no\n' >"$state/pulse-client.conf"
-export PULSE_CLIENTCONFIG=$state/pulse-client.conf
 wine=/usr/lib/wine/wine
 
 pids=()
@@ -75,18 +62,6 @@ if [ -z "${KX_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$n"
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "creating the 32-bit wine prefix in $WINEPREFIX" >&2
-  "$wine" wineboot -i >/dev/null 2>&1 || true
-  "$WINESERVER" -w
-fi
-# As for the 64-bit prefix: no crash dialog, unmanaged top-level windows.
-if [ ! -f "$WINEPREFIX/.kx-settings-1" ]; then
-  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  "$WINESERVER" -w
-  touch "$WINEPREFIX/.kx-settings-1"
-fi
-"$WINESERVER" -p </dev/null >/dev/null 2>&1
-"$wine" wineboot </dev/null >/dev/null 2>&1 || true
+kx_wine_prefix "$wine" "$WINESERVER"
+kx_wine_serve "$wine" "$WINESERVER"
 "$@"

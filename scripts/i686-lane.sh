@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The i686 test lane: runs the i686 build's PE tests under 32-bit wine and
-# qemu-user (scripts/i686-env.sh). It takes every test that does not need a
-# lane of its own (the GUI tests), and the GUI tests of the programs named in
-# KX_I686_GUI, which stay cheap under emulation. Each test program starts
-# once for all of its chosen cases (scripts/i686-batch.py); a case that does not
-# pass there runs again alone through ctest. Further arguments go to ctest;
-# their -j also sets how many programs run at once.
+# qemu-user (scripts/i686-env.sh): every test that build registers. Of the GUI
+# tests that is a few cases of each program (KX_I686_GUI_CASES in
+# cmake/kx.cmake), which have the lane's display to themselves. Each test
+# program starts once for all of its cases (scripts/i686-batch.py); a case
+# that does not pass there runs again alone through ctest. Further arguments go
+# to ctest; their -j also sets how many programs run at once.
 # Usage: scripts/i686-lane.sh [ctest options]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,36 +14,12 @@ if [ -z "${KX_I686_ENV:-}" ]; then
 fi
 cd "$root"
 dir=${KX_BUILD:-build}/win32
-gui=${KX_I686_GUI:-brenvik_host_tests brenvik_engine_tests}
-# Slots of one lane: a GUI test takes them all (cmake/kx.cmake).
-lane_slots=4
-
 # Listing the tests runs each test program's discovery under the emulator.
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 ctest --test-dir "$dir" --show-only=json-v1 >"$list"
-numbers=$(python3 - "$list" "$gui" "$lane_slots" <<'EOF'
-import json, os, sys
-tests = json.load(open(sys.argv[1]))["tests"]
-gui = set(sys.argv[2].split())
-lane_slots = int(sys.argv[3])
-chosen = []
-for number, test in enumerate(tests, 1):
-    props = {p["name"]: p["value"] for p in test.get("properties", [])}
-    # A GUI test takes a whole lane (cmake/kx.cmake).
-    whole_lane = any(r.get(".type") == "lanes" and int(r.get("slots", 0)) >= lane_slots
-                     for g in props.get("RESOURCE_GROUPS", []) or []
-                     for r in g.get("requirements", []))
-    program = ""
-    for arg in test.get("command", []) or []:
-        if arg.lower().endswith(".exe"):
-            program = os.path.basename(arg)[:-4]
-            break
-    if not whole_lane or program in gui:
-        chosen.append(str(number))
-print(",".join(chosen))
-EOF
-)
+numbers=$(python3 -c 'import json, sys
+print(",".join(str(n) for n in range(1, len(json.load(open(sys.argv[1]))["tests"]) + 1)))' "$list")
 if [ -z "$numbers" ]; then
   echo "no i686 tests found in $dir" >&2
   exit 1

@@ -13,23 +13,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 state=${KX_WINE_STATE:-$root/${KX_BUILD:-build}/wine}
-mkdir -p "$state/home"
-export WINEPREFIX=$state/prefix
-export HOME=$state/home
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win64
 export KX_WINE_ENV=1
-printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$HOME/.asoundrc"
-# The machine's ALSA configuration without its drop-in folders: PulseAudio,
-# once installed, puts a hook there that 32-bit wine cannot load and a default
-# that is not the null device. Every test keeps the null device; the audio
-# tests reach their own PulseAudio daemon through PULSE_SERVER
-# (scripts/pulse-null.sh), and no test starts one by itself.
-grep -Ev '^[[:space:]]*"(/var/lib|/usr/etc|/etc)/alsa/conf\.d"$' /usr/share/alsa/alsa.conf >"$state/alsa.conf"
-export ALSA_CONFIG_PATH=$state/alsa.conf
-printf 'autospawn = no\n' >"$state/pulse-client.conf"
-export PULSE_CLIENTCONFIG=$state/pulse-client.conf
+. "$root/scripts/wine-prefix.sh"
+kx_wine_home "$state"
 wineserver=/usr/lib/wine/wineserver64
 wine=/usr/lib/wine/wine64
 # Slots of one lane: a GUI test takes them all, any other PE test one (cmake/kx.cmake).
@@ -93,20 +80,7 @@ if [ -z "${KX_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=$xvfb_display
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "creating wine prefix in $WINEPREFIX" >&2
-  "$wine" wineboot -i >/dev/null 2>&1 || true
-  "$wineserver" -w
-fi
-# Prefix settings, applied once per prefix: no crash dialog (a crash ends the
-# process at once), and unmanaged top-level windows (with no window manager,
-# wine otherwise waits about 2 s each time one is hidden or destroyed).
-if [ ! -f "$WINEPREFIX/.kx-settings-1" ]; then
-  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  "$wineserver" -w
-  touch "$WINEPREFIX/.kx-settings-1"
-fi
+kx_wine_prefix "$wine" "$wineserver"
 
 # The lanes: the namespaces and displays one after another (display numbers
 # are taken in turn), then the prefix copies and their wineservers together.
@@ -149,9 +123,7 @@ if [ "$lanes" -gt 0 ]; then
       cp -al "$WINEPREFIX/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/winsxs" "$d/prefix/drive_c/windows/"
       cp "$HOME/.asoundrc" "$d/home/"
       export WINEPREFIX=$d/prefix HOME=$d/home DISPLAY="$(<"$d/display")"
-      ns=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
-      "${ns[@]}" "$wineserver" -p </dev/null >/dev/null 2>&1
-      "${ns[@]}" "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+      kx_wine_serve "$wine" "$wineserver" nsenter "--net=/proc/$(<"$d/net.pid")/ns/net"
     ) &
     setup+=($!)
   done
@@ -168,8 +140,5 @@ if [ "$lanes" -gt 0 ]; then
   export KX_LANES_DIR=$state KX_LANES_SPEC=$spec
 fi
 
-"$wineserver" -p </dev/null >/dev/null 2>&1
-# Start wine's own services now, detached from our pipes: otherwise the first
-# test's services inherit its output pipe and the reader never sees its end.
-"$wine" wineboot </dev/null >/dev/null 2>&1 || true
+kx_wine_serve "$wine" "$wineserver"
 "$@"
