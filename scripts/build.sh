@@ -20,6 +20,10 @@ broot=${KX_BUILD:-build}
 if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+  # With debug information ccache hashes the build folder too, so another
+  # clone or worktree would find nothing; the folder named in the debug
+  # information is all that differs.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
 # The Windows builds' precompiled headers are cached only with this sloppiness
 # (the header's macros and time stamps are hashed by content instead).
