@@ -395,18 +395,14 @@ TEST_F(korvex_Admin, SystemRecordFaultsEndTheSession) {
     ASSERT_TRUE(Sync(main_));
     EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
   }
-  // A failed fetch after a good one in the same session: the image of the
-  // good one is still there and the dialog opens on it. The wrong reply's
-  // body is still on its way, so the dialog's clock read that follows fails:
-  // its text, the end of the session, the dialog on the computer's clock.
+  // A failed fetch after a good one in the same session: the record of the
+  // good one is not shown again (Apply would write it back); the fetch's
+  // text, and the session ends.
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1000"), "ok");
   ASSERT_NO_FATAL_FAILURE(ChooseAdminItem(kRowSystem));
-  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M9", "OK"));
-  HWND dlg = WaitForForm("TSystemConfig");
-  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ExpectBox("IDM_TITLE_ERROR", "IDM_M10", "OK"));
   EXPECT_TRUE(WaitUntil([&] { return LoggedOut(); }, kWaitMs));
-  PostMessageA(dlg, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  EXPECT_EQ(WaitForForm("TSystemConfig", 0), nullptr);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 

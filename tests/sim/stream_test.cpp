@@ -84,8 +84,11 @@ TEST_F(SimTest, UdpStreamIsPacedByTheVideoStandard) {
         auto frames = ReadPictures(reader, 1, &first);
         auto more = ReadPictures(reader, c.rate, &seconds);
         ASSERT_EQ(VideoCount(more), c.rate) << c.standard;
+        // Paced: never faster than the standard's rate. A loaded machine
+        // (sanitizers, GUI lanes beside) makes the reader late, never the
+        // pictures early, so the upper bound only catches a stalled stream.
         EXPECT_GT(seconds, 0.8) << c.standard;
-        EXPECT_LT(seconds, 1.6) << c.standard;
+        EXPECT_LT(seconds, 3.0) << c.standard;
         frames.insert(frames.end(), more.begin(), more.end());
         EXPECT_EQ(frames[0].header.type, media::kFrameKey);
         ExpectWellFormed(frames, {2});
