@@ -102,7 +102,9 @@ class korvex_Download : public KorvexSession {
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
     ASSERT_TRUE(Sync(dlg_));
-    ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
+    // Posted: the search answers on the dialog's own thread, which a loaded
+    // machine keeps past a click's wait; the rows are what is waited for.
+    ClickAsync(DlgCtl(downids::kSearch));
     HWND lv = DlgCtl(downids::kListView);
     ASSERT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == want; }, kWaitMs))
         << ListViewRows(lv).size() << " rows";

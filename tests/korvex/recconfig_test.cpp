@@ -164,6 +164,17 @@ class korvex_RecConfig : public KorvexSession {
     }
     return h;
   }
+  // The motion area editor of channel 1 from a fresh dialog's motion page,
+  // its grid showing the seeded mask.
+  void OpenMotionEditor(HWND* editor, HWND* grid) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+    ASSERT_NO_FATAL_FAILURE(Page(2));
+    *editor = OpenChild(ids::kMotionArea, "TMotionAreaSet");
+    ASSERT_NE(*editor, nullptr);
+    *grid = In(*editor, ids::kAreaGrid);
+    ASSERT_TRUE(WaitCell(*grid, 0, 0, kSelected));
+  }
   // The colour of a grid cell, from its middle.
   static uint32_t CellColour(HWND grid, int column, int row) {
     Image img = CaptureClient(grid);
@@ -463,14 +474,9 @@ RECT WholeScreen() {
 // pointer is held to the grid's cells and the grid has the capture, and both
 // end with the release.
 TEST_F(korvex_RecConfig, MotionGridClickTogglesOnlyTheCellUnderTheMouse) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
-  ASSERT_NO_FATAL_FAILURE(Page(2));
+  HWND editor = nullptr, grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenMotionEditor(&editor, &grid));
   const uint32_t cleared = RgbOf(GetSysColor(COLOR_DESKTOP));
-  HWND editor = OpenChild(ids::kMotionArea, "TMotionAreaSet");
-  ASSERT_NE(editor, nullptr);
-  HWND grid = In(editor, ids::kAreaGrid);
-  ASSERT_TRUE(WaitCell(grid, 0, 0, kSelected));
   RECT cells{0, 0, 16 * kPitch, 12 * kPitch};
   MapWindowPoints(grid, nullptr, reinterpret_cast<POINT*>(&cells), 2);
 
@@ -509,14 +515,9 @@ TEST_F(korvex_RecConfig, MotionGridClickTogglesOnlyTheCellUnderTheMouse) {
 // corner is held on the last cell and toggles the rectangle up to it; after
 // the release the pointer leaves the grid freely.
 TEST_F(korvex_RecConfig, MotionGridDragBeyondTheCornerEndsOnTheLastCell) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
-  ASSERT_NO_FATAL_FAILURE(Page(2));
+  HWND editor = nullptr, grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenMotionEditor(&editor, &grid));
   const uint32_t cleared = RgbOf(GetSysColor(COLOR_DESKTOP));
-  HWND editor = OpenChild(ids::kMotionArea, "TMotionAreaSet");
-  ASSERT_NE(editor, nullptr);
-  HWND grid = In(editor, ids::kAreaGrid);
-  ASSERT_TRUE(WaitCell(grid, 0, 0, kSelected));
   const std::vector<uint32_t> before = Cells(grid);
 
   ASSERT_TRUE(RealMouseDown(grid, kPitch * 13 + 10, kPitch * 9 + 10));

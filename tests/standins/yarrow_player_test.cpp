@@ -718,8 +718,11 @@ TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
     ExpectBars();
     WaitFor([] { return false; }, 1000);
     int shown = Cmd(h, kCmdPictures);
+    // Against the time that really passed since the run: a loaded machine
+    // stretches the wait, and a paced player shows more pictures in it.
+    const double seconds = (GetTickCount() - start) / 1000.0;
     EXPECT_GT(shown, 15);
-    EXPECT_LT(shown, 50) << "not paced";
+    EXPECT_LT(shown, 30 * seconds + 10) << "not paced: " << shown << " in " << seconds << " s";
     uint32_t t = uint32_t(Time(h));
     EXPECT_GE(t, start_);
     EXPECT_LE(t, start_ + 4);
