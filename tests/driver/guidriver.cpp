@@ -541,6 +541,13 @@ bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs) {
   return true;
 }
 
+std::vector<PopupItem> PopupItems(HWND form) {
+  std::vector<PopupItem> items;
+  PopupItem item;
+  while (QueryPopupItem(form, static_cast<int>(items.size()), &item)) items.push_back(item);
+  return items;
+}
+
 HWND UiFormOf(DWORD pid) {
   WindowQuery q;
   q.pid = pid;

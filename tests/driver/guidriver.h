@@ -214,6 +214,8 @@ struct PopupItem {
 };
 // False when no popup menu is tracked or it has no item at that position.
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
+// Every item of the popup menu the program tracks now, in order (empty: none).
+std::vector<PopupItem> PopupItems(HWND form);
 // A visible top-level window of the process that answers; null when none does.
 HWND UiFormOf(DWORD pid);
 bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);

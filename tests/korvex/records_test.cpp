@@ -414,11 +414,7 @@ TEST_F(korvex_Records, PlaybackIsOfferedOnlyAfterAnAdministratorLogin) {
     for (int attempt = 0; attempt < 3 && items.empty(); ++attempt) {
       MouseClick(first_, 30, 30, true);
       if (!WaitForMenuOpen(main_, 5000)) continue;
-      for (int i = 0;; ++i) {
-        PopupItem item;
-        if (!QueryPopupItem(main_, i, &item)) break;
-        items.push_back(item);
-      }
+      items = PopupItems(main_);
       if (HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs)) ClosePopupMenu(menu);
       EXPECT_TRUE(WaitForMenuClosed(main_, kWaitMs));
     }

@@ -113,11 +113,7 @@ class korvex_Tools : public KorvexSession {
       CloseMenus();
       MouseClick(bar, 60, 12, true);
       if (!WaitForMenuOpen(bar, 5000)) continue;
-      for (int i = 0;; ++i) {
-        PopupItem item;
-        if (!QueryPopupItem(bar, i, &item)) break;
-        items.push_back(item);
-      }
+      items = PopupItems(bar);
     }
     CloseMenus();
     EXPECT_TRUE(WaitForMenuClosed(bar, kWaitMs));
