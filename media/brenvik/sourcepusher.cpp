@@ -97,19 +97,34 @@ void SourcePusher::StartRecording(const RECORD_PARAM& param) {
     core_.StartRecording(std::make_unique<FileClip>(param.file), param.host, param.name);
 }
 
-DWORD SourcePusher::PacingDelay() const {
+int SourcePusher::PacingInterval() const {
     int interval = interval_;
     // Once the data has ended every picture request reads and reports again:
     // even unpaced, that happens at most once a base interval.
     if (data_ended_ && interval < base_interval_) interval = base_interval_;
+    return interval;
+}
+
+DWORD SourcePusher::PacingDelay() const {
+    const int interval = PacingInterval();
     if (interval <= 0 || last_picture_tick_ == 0) return 0;
-    DWORD elapsed = GetTickCount() - last_picture_tick_;
-    return elapsed < DWORD(interval) ? DWORD(interval) - elapsed : 0;
+    const LONG ahead = LONG(last_picture_tick_ + DWORD(interval) - GetTickCount());
+    return ahead > 0 ? DWORD(ahead) : 0;
 }
 
 void SourcePusher::MarkPictureStart() {
-    DWORD now = GetTickCount();
-    last_picture_tick_ = now ? now : 1;
+    // Pictures keep to their schedule rather than to the previous picture, so
+    // a wait that ended late on a busy machine does not slow the whole play
+    // down; a picture later than a whole interval starts a new schedule.
+    const DWORD now = GetTickCount();
+    const int interval = PacingInterval();
+    DWORD start = now;
+    if (interval > 0 && last_picture_tick_ != 0) {
+        const DWORD due = last_picture_tick_ + DWORD(interval);
+        const LONG late = LONG(now - due);
+        if (late >= 0 && late < interval) start = due;
+    }
+    last_picture_tick_ = start ? start : 1;
 }
 
 size_t SourcePusher::NextVideoFrame(uint8_t* buf, size_t capacity) {

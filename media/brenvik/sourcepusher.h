@@ -59,6 +59,7 @@ public:
 
 private:
     SourcePusher(const DATA_CALLBACK& callbacks, int rate_level, int standard);
+    int PacingInterval() const;
     void OnEndOfData() override;
     void OnDisplayText(int id, const char* text) override;
 
@@ -73,7 +74,7 @@ private:
     const int base_interval_;
     const int rate_interval_;
     std::atomic<int> interval_;
-    DWORD last_picture_tick_ = 0;  // 0: no picture yet
+    DWORD last_picture_tick_ = 0;  // the last picture's scheduled start; 0: none yet
     std::atomic<bool> data_ended_{false};
     enum class Move { kNone, kJump, kSeek };
     Move pending_move_ = Move::kNone;  // host thread only

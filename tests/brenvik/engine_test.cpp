@@ -242,12 +242,11 @@ TEST_F(Engine, AudioBlocksReachTheAudioPinAsPcm) {
     for (auto& s : g.audio->pin.samples) EXPECT_LE(s.size(), 640u);
 }
 
-double MedianGap(const std::vector<DWORD>& t, size_t from, size_t count) {
-    std::vector<DWORD> gaps;
-    for (size_t i = from + 1; i < from + count && i < t.size(); ++i) gaps.push_back(t[i] - t[i - 1]);
-    if (gaps.empty()) return 0;
-    std::sort(gaps.begin(), gaps.end());
-    return gaps[gaps.size() / 2];
+// The pictures' mean spacing over a run: a late picture on a busy machine is
+// made up by the next ones, so the run keeps its rate.
+double MeanGap(const std::vector<DWORD>& t, size_t from, size_t count) {
+    if (count < 2 || from + count > t.size()) return 0;
+    return double(t[from + count - 1] - t[from]) / double(count - 1);
 }
 
 TEST_F(Engine, PicturesArePacedBySpeed) {
@@ -262,21 +261,21 @@ TEST_F(Engine, PicturesArePacedBySpeed) {
     double normal, fast, slow;
     {
         std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        normal = MedianGap(g.video->pin.ticks, 1, 10);
+        normal = MeanGap(g.video->pin.ticks, 1, 10);
     }
     size_t mark = count();
     g.source->SetSpeed(2);
     ASSERT_TRUE(PumpUntil(3000, [&] { return count() >= mark + 12; }));
     {
         std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        fast = MedianGap(g.video->pin.ticks, mark + 1, 10);
+        fast = MeanGap(g.video->pin.ticks, mark + 1, 10);
     }
     mark = count();
     g.source->SetSpeed(-2);
     ASSERT_TRUE(PumpUntil(4000, [&] { return count() >= mark + 6; }));
     {
         std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        slow = MedianGap(g.video->pin.ticks, mark + 1, 5);
+        slow = MeanGap(g.video->pin.ticks, mark + 1, 5);
     }
     EXPECT_NEAR(40, normal, 8);
     EXPECT_NEAR(20, fast, 6);
