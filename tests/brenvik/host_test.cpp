@@ -408,8 +408,19 @@ TEST_F(Host, SnapshotOfAPausedPlayerIsThePictureItShows) {
     BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
     BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
-    Pump(300);
-    std::vector<uint32_t> shown = CaptureWindow(host->hwnd(), 2 * W, H);
+    // The paused picture: the window's content once it has held still for
+    // 300 ms (a picture already under way when the pause came may follow).
+    std::vector<uint32_t> shown;
+    DWORD still_since = GetTickCount();
+    ASSERT_TRUE(PumpUntil(5000, [&] {
+        std::vector<uint32_t> now = CaptureWindow(host->hwnd(), 2 * W, H);
+        if (now != shown) {
+            shown = std::move(now);
+            still_since = GetTickCount();
+            return false;
+        }
+        return GetTickCount() - still_since >= 300;
+    })) << "the paused window kept changing";
     std::vector<uint8_t> bmp = SnapshotFile(1);
     ASSERT_EQ(54u + 405504u, bmp.size());
     EXPECT_EQ(bmp.size(), media::GetU32LE(&bmp[2]));
