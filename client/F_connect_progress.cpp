@@ -49,6 +49,13 @@ TConnectProgress::TConnectProgress(TComponent* AOwner) : TForm(AOwner, "TConnect
   Texts.AfterLoad = [this] {
     if (labelText_) Label->SetCaption(labelText_());
   };
+  // The title bar's close button, Alt+F4 and Esc give up the attempt as
+  // Cancel does: the worker's answer never arrives, so nothing may be read
+  // as a refusal.
+  OnClose = [this](TObject*, TCloseAction&) {
+    if (waiting_) Cancelled = true;
+    GiveUpAttempt();
+  };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
 }

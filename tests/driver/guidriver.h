@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,9 @@ bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 // Press at from, moves in `steps` even steps to `to` (each taken before the
 // next), release at `to`.
 bool RealDrag(HWND w, POINT from, POINT to, int steps = 8, int timeoutMs = 5000);
+// Real keys: form is brought to the foreground, the keys go down in order and
+// up in reverse (a chord such as {VK_MENU, VK_F4}), then the wait as above.
+bool RealKeys(HWND form, std::initializer_list<WORD> keys, int timeoutMs = 5000);
 // The pointer's position in w's client coordinates.
 POINT PointerIn(HWND w);
 // The window holding the mouse capture in w's thread (null: none).

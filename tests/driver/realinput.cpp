@@ -3,6 +3,8 @@
 #include "tests/driver/guidriver.h"
 #include "ui/uistate.h"
 
+#include <vector>
+
 namespace guidriver {
 
 namespace {
@@ -46,16 +48,43 @@ bool SendAndWait(HWND w, DWORD flags, int x, int y, int timeoutMs) {
 bool WaitForInputTaken(HWND form, int timeoutMs) {
   // The input is in the thread's queue once SendInput returned. It is taken
   // after every posted message, so first wait until none of it waits, then
-  // for a mark posted behind it: handled once the thread looked again.
+  // for a mark posted behind it: handled once the thread looked again. A
+  // form the input closed has taken it.
   const bool drained = WaitUntil(
       [&] {
+        if (!IsWindow(form)) return true;
         DWORD_PTR r = 1;
         return SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskInputWaiting, 0,
                                    SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &r) != 0 &&
                r == 0;
       },
       timeoutMs);
-  return drained && WaitForPostedTaken(form, timeoutMs);
+  return drained && (!IsWindow(form) || WaitForPostedTaken(form, timeoutMs) || !IsWindow(form));
+}
+
+bool RealKeys(HWND form, std::initializer_list<WORD> keys, int timeoutMs) {
+  form = FormOf(form);
+  if (!WaitUntil(
+          [&] {
+            if (GetForegroundWindow() == form) return true;
+            SetForegroundWindow(form);
+            return false;
+          },
+          timeoutMs))
+    return false;
+  std::vector<INPUT> in;
+  auto key = [&](WORD vk, DWORD flags) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = WORD(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = flags;
+    in.push_back(i);
+  };
+  for (WORD vk : keys) key(vk, 0);
+  for (auto it = keys.end(); it != keys.begin();) key(*--it, KEYEVENTF_KEYUP);
+  if (SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) != in.size()) return false;
+  return WaitForInputTaken(form, timeoutMs);
 }
 
 bool RealMouseMove(HWND w, int x, int y, int timeoutMs) { return SendAndWait(w, 0, x, y, timeoutMs); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,27 +324,46 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
     EXPECT_TRUE(WaitUntil([&] { return WaitForForm("TConnectProgress", 0) == nullptr; }, kWaitMs));
     EXPECT_TRUE(LoggedOut());
   }
-  // A login the operator cancels ends at once, without a box.
-  ASSERT_EQ(rec_.Control("fault login.silent type=1"), "ok");
-  HWND dlg = OpenLoginDialog("333333");
-  ASSERT_NE(dlg, nullptr);
-  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
-  HWND progress = WaitForForm("TConnectProgress");
-  ASSERT_NE(progress, nullptr);
-  EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
-  ChildQuery cancel;
-  cancel.cls = "Button";
-  cancel.text = English("IDCANCEL");
-  HWND cancelBtn = FindChild(progress, cancel);
-  ASSERT_NE(cancelBtn, nullptr);
-  ASSERT_NE(rec_.Wait("fault login.silent"), "");
-  const DWORD start = GetTickCount();
-  ClickAsync(cancelBtn);
-  ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
-  EXPECT_LT(GetTickCount() - start, 3000u);
-  MessageBoxInfo box;
-  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
-  EXPECT_TRUE(LoggedOut());
+  // A login the operator cancels ends at once, without a box: by the Cancel
+  // button, the title bar's close button, Alt+F4 or Esc alike.
+  struct Way {
+    const char* name;
+    std::function<bool(HWND progress)> close;
+  };
+  const Way ways[] = {
+      {"Cancel",
+       [](HWND progress) {
+         ChildQuery cancel;
+         cancel.cls = "Button";
+         cancel.text = English("IDCANCEL");
+         HWND cancelBtn = FindChild(progress, cancel);
+         if (!cancelBtn) return false;
+         ClickAsync(cancelBtn);
+         return true;
+       }},
+      {"close button", [](HWND progress) { return PostMessageA(progress, WM_SYSCOMMAND, SC_CLOSE, 0) != 0; }},
+      {"Alt+F4", [](HWND progress) { return RealKeys(progress, {VK_MENU, VK_F4}); }},
+      {"Esc", [](HWND progress) { return RealKeys(progress, {VK_ESCAPE}); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_EQ(rec_.Control("fault login.silent type=1"), "ok");
+    const int mark = rec_.Mark();
+    HWND dlg = OpenLoginDialog("333333");
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
+    HWND progress = WaitForForm("TConnectProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
+    ASSERT_NE(rec_.Wait("fault login.silent", kWaitMs, mark), "");
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(way.close(progress));
+    ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    MessageBoxInfo box;
+    EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
+    EXPECT_TRUE(LoggedOut());
+  }
 
   // The window still answers, and a good login still works.
   ASSERT_TRUE(Sync(main_));
