@@ -98,6 +98,7 @@ uint16_t Exchange(TRemoteHost& host, uint16_t code) {
 void EndSession(TMainForm* f, bool closeConnection) {
   // The talk runs on the administrator's recorder and ends before its session.
   if (f->Talking) f->StopTalking();
+  f->AbandonTalkConnect();
   // Reports go off first: StopStatusReport sends only while the session is
   // marked connected.
   f->StopStatusReport();

@@ -71,7 +71,7 @@ bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, in
 }
 
 // The latest attempt of each slot (the nine windows, then the administrator).
-uint32_t g_attempt[kWindowSlots + 1] = {};
+uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
 // The reconnect attempt running for each window, 0 when none.
 uint32_t g_reconnecting[kWindowSlots] = {};
 
@@ -83,9 +83,9 @@ struct LoginWaiter {
   uint32_t attempt = 0;
   std::function<void(TSessionResult&)> sink;
 };
-LoginWaiter g_loginWaiter[kWindowSlots + 1];
+LoginWaiter g_loginWaiter[kTalkAttemptSlot + 1];
 
-bool ValidSlot(int slot) { return slot >= 0 && slot <= kWindowSlots; }
+bool ValidSlot(int slot) { return slot >= 0 && slot <= kTalkAttemptSlot; }
 
 }  // namespace
 

@@ -43,6 +43,8 @@ std::string RefusalBoxText(const std::string& errorText);
 // attempt numbered per slot; a worker's result counts only while its attempt
 // is the slot's latest, so a cancelled or overtaken attempt changes nothing.
 constexpr int kAdminAttemptSlot = kWindowSlots;
+// The talk button's session login.
+constexpr int kTalkAttemptSlot = kWindowSlots + 1;
 uint32_t NewAttempt(int slot);
 // The slot's current attempt is given up: its result will be dropped.
 void AbandonAttempt(int slot);

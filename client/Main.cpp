@@ -242,6 +242,7 @@ void TMainForm::FormDestroy(TObject*) {
     Free(view);
   }
   if (Talking) StopTalking();
+  AbandonTalkConnect();
   ShutdownPlayers();
   if (MapView) {
     TFormMapView* view = MapView;

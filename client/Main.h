@@ -19,6 +19,7 @@ class TLightBtn;
 class TFormMapView;
 class TFormDown;
 class TF_FramePlay;
+struct TSessionResult;
 
 // Set once the user confirmed the exit; the keep-alive threads end on it.
 extern std::atomic<bool> ProgramExiting;
@@ -262,9 +263,17 @@ class TMainForm : public TForm {
   void BindFrameHandlers();
 
   // ---- talk (MainTalk.cpp)
-  std::unique_ptr<TSessionSocket> TalkSocket;
+  std::shared_ptr<TSessionSocket> TalkSocket;
+  // The talk session's connect and login run on a worker: true from the
+  // press until its result is applied or given up.
+  bool TalkConnecting = false;
   void RemoteTalkBtnClick(TObject* Sender);
   void StartTalking();
+  // The worker's result, on the window thread: the engine starts or a box
+  // says why not.
+  void TalkLoginArrived(TSessionResult& r);
+  // A talk connect under way is given up: its result changes nothing.
+  void AbandonTalkConnect();
   // The button, a talk notice and the administrator logout end a talk here.
   void StopTalking();
   void OnTalkNotice(int reason);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/F_admin_connect.h"
 #include "client/Floatbar.h"
@@ -45,22 +46,56 @@ void TMainForm::RemoteTalkBtnClick(TObject*) {
 }
 
 void TMainForm::StartTalking() {
-  if (!AdminConnect) return;
-  TalkSocket = std::make_unique<TSessionSocket>();
+  if (!AdminConnect || TalkConnecting) return;
+  auto socket = std::make_shared<TSessionSocket>();
   int size = 0x20000;
-  if (!TalkSocket->Valid() ||
-      setsockopt(TalkSocket->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0 ||
-      !ConnectWithin(TalkSocket->Get(), AdminConnect->HostIP, AdminConnect->HostPort)) {
-    TalkSocket.reset();
+  if (!socket->Valid() ||
+      setsockopt(socket->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0) {
     TalkBox("IDS_TALK_S4");
     return;
   }
-  const std::string password(AdminConnect->HostPassword,
-                             strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
-  const TLoginReply login = ExchangeLogin(TalkSocket->Get(), proto::kLoginTalk, password);
-  if (login.result != 1) {
+  // The connect and the login may take a silent recorder's whole wait: a
+  // worker runs them and the window goes on meanwhile, its button off until
+  // the answer.
+  TalkConnecting = true;
+  TalkSocket = socket;
+  RemoteTalkBtn->SetEnabled(false);
+  const uint32_t attempt = NewAttempt(kTalkAttemptSlot);
+  WaitForLoginResult(kTalkAttemptSlot, attempt, [this](TSessionResult& r) { TalkLoginArrived(r); });
+  std::string address(AdminConnect->HostIP, strnlen(AdminConnect->HostIP, sizeof AdminConnect->HostIP));
+  std::string password(AdminConnect->HostPassword,
+                       strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
+  std::thread([socket, address = std::move(address), port = AdminConnect->HostPort,
+               password = std::move(password), attempt, notify = Handle()] {
+    auto r = std::make_unique<TSessionResult>();
+    r->work = TSessionWork::Login;
+    r->slot = kTalkAttemptSlot;
+    r->attempt = attempt;
+    r->socket = socket;
+    if (ConnectWithin(socket->Get(), address.c_str(), port)) {
+      r->connected = true;
+      r->login = ExchangeLogin(socket->Get(), proto::kLoginTalk, password);
+    }
+    PostSessionResult(notify, std::move(r));
+  }).detach();
+}
+
+void TMainForm::AbandonTalkConnect() {
+  if (!TalkConnecting) return;
+  TalkConnecting = false;
+  StopWaitingForLoginResult(kTalkAttemptSlot);
+  AbandonAttempt(kTalkAttemptSlot);
+  // Ends the worker's wait at once; it keeps the socket until it is done.
+  if (TalkSocket && TalkSocket->Valid()) shutdown(TalkSocket->Get(), SD_BOTH);
+  TalkSocket.reset();
+}
+
+void TMainForm::TalkLoginArrived(TSessionResult& r) {
+  TalkConnecting = false;
+  RemoteTalkBtn->SetEnabled(true);
+  if (!r.connected || r.login.result != 1) {
     TalkSocket.reset();
-    TalkBox(login.result == 0 ? "IDS_TALK_S3" : "IDS_TALK_S4");
+    TalkBox(r.connected && r.login.result == 0 ? "IDS_TALK_S3" : "IDS_TALK_S4");
     return;
   }
   if (TalkStartup() == 0) {

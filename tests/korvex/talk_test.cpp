@@ -135,6 +135,48 @@ TEST_F(korvex_Talk, FailedStartsShowTheirBoxesAndLeaveNoTalk) {
   EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
 }
 
+// The talk's connect and login run beside the window: it answers while a
+// slow recorder takes its time, and a logout meanwhile gives the talk up
+// without a box; the next login's talk works.
+TEST_F(korvex_Talk, ATalkLoginRunsBesideTheWindowAndALogoutGivesItUp) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  ASSERT_EQ(rec_.Control("fault login.delay=3000 type=3"), "ok");
+  int mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  ASSERT_FALSE(rec_.Wait("fault login.delay=3000", kWaitMs, mark).empty());
+  auto answers = [&] {
+    DWORD_PTR r = 0;
+    return SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &r) != 0;
+  };
+  EXPECT_TRUE(HoldsFor(1500, answers)) << "the window stood still while the talk logged in";
+  const std::string login = rec_.Wait("login type=3 result=accepted", kWaitMs, mark);
+  ASSERT_FALSE(login.empty());
+  EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S2"); }, kWaitMs)) << HintOf(talk_);
+  mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  EXPECT_FALSE(TalkEnded(std::stoi(Field(login, "session")), mark).empty());
+
+  ASSERT_EQ(rec_.Control("fault login.silent type=3"), "ok");
+  mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  ASSERT_FALSE(rec_.Wait("fault login.silent", kWaitMs, mark).empty());
+  ClickButton(mainids::kRemoteConnectBtn);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return HintOf(Ctl(mainids::kRemoteConnectBtn)) == English("ID_MAIN_REMOTECONNECT_BH1"); }, kWaitMs));
+  EXPECT_FALSE(IsEnabled(talk_));
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1500)) << box.text;
+  EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S1"));
+
+  ASSERT_EQ(rec_.Control("clear"), "ok");
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteTalkBtn));
+  const int session = StartTalking();
+  ASSERT_GT(session, 0);
+  mark = rec_.Mark();
+  ClickButton(mainids::kRemoteTalkBtn);
+  EXPECT_FALSE(TalkEnded(session, mark).empty());
+}
+
 // The recorder's sound stops: the talk ends with "IDM_M97". Notices that
 // follow, and two in a row, give one box; an unknown reason an empty text.
 TEST_F(korvex_Talk, NoticesStopTheTalkOnceWithOneBox) {
