@@ -38,9 +38,19 @@ endif()
 # its cases. The i686 build leaves out the GUI test programs not named here
 # rather than build programs nothing runs.
 if(NOT DEFINED KX_I686_GUI_CASES)
+  # One start-up and main path of every program, and the command mailboxes,
+  # whose shared blocks are laid out by the 32-bit build's own rules.
   set(KX_I686_GUI_CASES
     brenvik_host_tests
-    brenvik_engine_tests)
+    brenvik_engine_tests
+    korvex_live_tests:korvex_Live.ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects
+    korvex_tools_tests:korvex_Tools.Mailbox*
+    sentova_tests:Sentova.EachReportLandsInItsViewWithItsTexts
+    horiq_tests:Horiq.StartSetsEveryRecordersClockAndReportsARefusal
+    vidrune_tests:Vidrune.SelectedFilesBecomeAviFilesBesideThem
+    dorrak_tests:DorrakTest.OpenedDiskFillsTreePanesAndLists
+    brenviker_tests:Brenviker.ThreeFilesPlayInTurnThenTheListStopsAndPlaysAgain
+    quillon_control_tests:ControlTest.APlayedFileShowsTheBarsSeeksAndEndsOnce)
 endif()
 
 # kx_gui_test_cases(<name> <out>): how this build registers the cases of the
@@ -83,6 +93,11 @@ function(kx_gtest name)
   endif()
   if(WIN32 AND T_GUI)
     list(APPEND T_PROPERTIES ${KX_GUI_TEST})
+    # Under the i686 lane's emulation a GUI case's waits stretch
+    # (KX_WAIT_FACTOR, scripts/i686-env.sh), and so does its limit.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      list(APPEND T_PROPERTIES TIMEOUT 600)
+    endif()
   elseif(WIN32)
     list(APPEND T_PROPERTIES ${KX_PE_TEST})
   endif()
@@ -103,6 +118,13 @@ function(kx_gtest name)
   if(T_LABELS)
     list(GET T_LABELS 0 label)
     list(PREPEND T_PROPERTIES LABELS ${label})
+    # Sound is played and heard in real time: a test of it holds as many lanes
+    # as the machine has cores, so a run with twice as many lanes as cores
+    # cannot starve the audio path while it listens.
+    if(label STREQUAL "audio")
+      cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+      list(APPEND T_PROPERTIES PROCESSORS ${cores})
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES TIMEOUT 120 ${T_PROPERTIES})

@@ -44,6 +44,9 @@ kx_wine_home "$state"
 export WINELOADERNOEXEC=1
 export WINESERVER=/usr/lib/wine/wineserver64
 export KX_I686_ENV=1
+# Everything here runs under emulation: the tests' waits for a state may take
+# this many times as long (tests/support/wait.h).
+export KX_WAIT_FACTOR=${KX_WAIT_FACTOR:-4}
 wine=/usr/lib/wine/wine
 
 pids=()

@@ -260,7 +260,8 @@ bool Sync(HWND w, int timeoutMs) {
   // after at most one posted message: a few round trips drain what we posted.
   for (int i = 0; i < 6; ++i) {
     DWORD_PTR r = 0;
-    if (!SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(timeoutMs), &r)) return false;
+    if (!SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(testsupport::Stretched(timeoutMs)), &r))
+      return false;
   }
   return true;
 }

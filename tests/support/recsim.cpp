@@ -334,6 +334,7 @@ std::vector<std::string> Recsim::ControlList(const std::string& line, int waitMs
 }
 
 std::string Recsim::Wait(const std::string& tokens, int ms, int from) {
+  ms = Stretched(ms);
   std::string a = Control("wait " + tokens + " from=" + std::to_string(from) + " timeout=" + std::to_string(ms), ms);
   return a.rfind("ok ", 0) == 0 ? a.substr(3) : std::string();
 }

@@ -1,6 +1,8 @@
 #include "tests/support/wait.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 namespace testsupport {
@@ -9,8 +11,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }
 
+int WaitFactor() {
+  static const int factor = [] {
+    const char* v = std::getenv("KX_WAIT_FACTOR");
+    const long n = v ? std::strtol(v, nullptr, 10) : 1;
+    return n >= 1 && n <= 100 ? int(n) : 1;
+  }();
+  return factor;
+}
+
+int Stretched(int timeoutMs) {
+  const long long ms = static_cast<long long>(timeoutMs) * WaitFactor();
+  return ms > INT_MAX ? INT_MAX : int(ms);
+}
+
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(Stretched(timeoutMs));
   for (;;) {
     if (cond()) return true;
     if (Clock::now() >= deadline) return cond();

@@ -7,7 +7,15 @@ namespace testsupport {
 // How often both waits look.
 constexpr int kPollMs = 10;
 
-// Polls cond until it holds or timeoutMs passed; true when it held.
+// How many times longer than asked a wait for a state may take: 1, or the
+// whole number in KX_WAIT_FACTOR (the i686 lane sets it: everything there runs
+// under emulation). Only waits for a state to come stretch; HoldsFor, which
+// checks that something does not happen, keeps its time.
+int WaitFactor();
+// timeoutMs times WaitFactor().
+int Stretched(int timeoutMs);
+
+// Polls cond until it holds or Stretched(timeoutMs) passed; true when it held.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
 // True when cond held at every look for the whole of ms: the check that
 // something does not happen within that time. Stops at the first look at
