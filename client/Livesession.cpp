@@ -122,7 +122,12 @@ void ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8
       if (WSAGetLastError() == WSAEMSGSIZE) continue;
       break;
     }
-    if (udp.From.sin_addr.s_addr == udp.Peer.sin_addr.s_addr && udp.From.sin_port == udp.Peer.sin_port) break;
+    if (udp.From.sin_addr.s_addr == udp.Peer.sin_addr.s_addr && udp.From.sin_port == udp.Peer.sin_port) {
+      // A reply shorter than its record is no reply: its missing fields would
+      // read as zeros, a TCP stream among them.
+      if (n < static_cast<int>(proto::kStreamReplySize)) std::memset(reply, 0, proto::kStreamReplySize);
+      break;
+    }
   }
 }
 

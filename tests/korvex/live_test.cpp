@@ -169,6 +169,16 @@ TEST_F(korvex_Live, SilentStreamOpenShowsTheStreamError) {
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M68"), kWaitMs));
 }
 
+// Half a stream-open reply is no reply: its missing fields are not read as a
+// TCP stream.
+TEST_F(korvex_Live, CutStreamOpenReplyShowsTheStreamError) {
+  ShortenRecorderWait();
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--fault open.close-mid-reply"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M68"), kWaitMs));
+}
+
 TEST_F(korvex_Live, UdpStreamIsKeptAliveFromTheWindowsPort) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport udp"));
   if (IsSkipped()) return;
