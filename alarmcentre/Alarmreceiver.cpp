@@ -1,5 +1,6 @@
 #include "alarmcentre/Alarmreceiver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -13,8 +14,8 @@
 
 namespace {
 
-// The window's table holds 500 recorders; datagrams from further addresses
-// are dropped whole.
+// The window's table holds 500 recorders; a further one takes the place of
+// the one silent longest.
 constexpr int kMaxRecorders = 500;
 constexpr int kReadsPerNotice = 256;
 
@@ -133,9 +134,11 @@ void AlarmReceiver::ReceiveWaiting() {
 }
 
 void AlarmReceiver::Handle(const uint8_t* data, size_t n, const std::string& address) {
-  if (!FmAlarmInfo || !AddReportingRecorder(address)) return;
+  // Only a report takes a place in the table: anything else from anywhere
+  // must not crowd the recorders out.
   proto::ALARM_REPORT r;
-  if (proto::DecodeAlarmReport(data, n, &r) != proto::AlarmDecode::kReport) return;
+  if (!FmAlarmInfo || proto::DecodeAlarmReport(data, n, &r) != proto::AlarmDecode::kReport) return;
+  if (!AddReportingRecorder(address)) return;
   switch (r.type) {
   case 0x1078: HandleChannelState(address, r.channel); break;
   case 0x1079: HandleExternalAlarm(address, r.inputs); break;
@@ -150,7 +153,21 @@ void AlarmReceiver::Handle(const uint8_t* data, size_t n, const std::string& add
 }
 
 bool AlarmReceiver::AddReportingRecorder(const std::string& address) {
-  if (FmAlarmInfo->RecorderIndex(address) >= 0) return true;
+  // Rows this receiver has not heard count as silent since ever.
+  lastHeard_.resize(size_t(FmAlarmInfo->RecorderCount()), 0);
+  previousMasks_.resize(lastHeard_.size(), 0);
+  const int known = FmAlarmInfo->RecorderIndex(address);
+  if (known >= 0) {
+    lastHeard_[size_t(known)] = ++reports_;
+    return true;
+  }
+  if (FmAlarmInfo->RecorderCount() >= kMaxRecorders && !lastHeard_.empty()) {
+    // Its log files stay; should it report again, it comes back as new.
+    const size_t silent = size_t(std::min_element(lastHeard_.begin(), lastHeard_.end()) - lastHeard_.begin());
+    FmAlarmInfo->RemoveRecorder(int(silent));
+    previousMasks_.erase(previousMasks_.begin() + long(silent));
+    lastHeard_.erase(lastHeard_.begin() + long(silent));
+  }
   if (FmAlarmInfo->RecorderCount() >= kMaxRecorders) return false;
   std::string caption = address;
   const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
@@ -165,6 +182,7 @@ bool AlarmReceiver::AddReportingRecorder(const std::string& address) {
   }
   FmAlarmInfo->AddRecorder(caption, address);
   previousMasks_.push_back(0);
+  lastHeard_.push_back(++reports_);
   return true;
 }
 

@@ -42,5 +42,7 @@ class AlarmReceiver {
   HWND window_;
   std::string logFolder_;
   std::vector<uint16_t> previousMasks_;   // by recorder row
+  std::vector<uint64_t> lastHeard_;       // by recorder row: the number of its latest report
+  uint64_t reports_ = 0;
   int lastUserCounter_ = 0;
 };

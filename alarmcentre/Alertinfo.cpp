@@ -190,6 +190,15 @@ void TFmAlarmInfo::AddRecorder(const std::string& caption, const std::string& ad
   if (recorders_.size() == 1) LstvIP->SetItemIndex(0);
 }
 
+void TFmAlarmInfo::RemoveRecorder(int row) {
+  if (row < 0 || size_t(row) >= recorders_.size()) return;
+  const bool wasSelected = LstvIP->ItemIndex() == row;
+  LstvIP->Items->Item(row)->Delete();
+  recorders_.erase(recorders_.begin() + row);
+  if (wasSelected && !recorders_.empty())
+    LstvIP->SetItemIndex(row < int(recorders_.size()) ? row : int(recorders_.size()) - 1);
+}
+
 void TFmAlarmInfo::SetRecorderImage(int row, int image) {
   LVITEMA item{};
   item.mask = LVIF_IMAGE;

@@ -38,6 +38,8 @@ class TFmAlarmInfo : public TForm {
   RecorderLogPanel* FindRecorderPanel(const std::string& address) const;
   // Appends the row and its panel; the first recorder gets selected.
   void AddRecorder(const std::string& caption, const std::string& address);
+  // Takes the row and its panel away; the next row is selected when it was.
+  void RemoveRecorder(int row);
   void SetRecorderImage(int row, int image);
   void PushExternalTicker(const std::string& line);
   void PushRecorderTicker(const std::string& line);

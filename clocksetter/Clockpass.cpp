@@ -96,7 +96,6 @@ void TClockPass::EndHost() {
   BeginHost();
 }
 
-// Reads what has come of a reply of `want` bytes; true once it is whole.
 bool TClockPass::Receive(size_t want) {
   while (reply_.size() < want) {
     uint8_t buf[16];
@@ -106,8 +105,7 @@ bool TClockPass::Receive(size_t want) {
       continue;
     }
     if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return false;
-    // The connection ended before the reply was whole.
-    deadline_ = GetTickCount();
+    hungUp_ = true;
     return false;
   }
   return true;
@@ -153,12 +151,17 @@ void TClockPass::Step(TObject*) {
         return;
       }
       reply_.clear();
+      hungUp_ = false;
       stage_ = Stage::kLogin;
       deadline_ = GetTickCount() + static_cast<DWORD>(RecorderWaitMs());
       return;
     }
     case Stage::kLogin: {
-      if (!Receive(proto::kLoginReplySize)) return;
+      if (!Receive(proto::kLoginReplySize)) {
+        // A login reply cut short is a refusal without a status.
+        if (hungUp_) Refused(0);
+        return;
+      }
       proto::LOGINREPLY reply;
       if (!proto::DecodeLoginReply(reply_.data(), reply_.size(), &reply)) {
         EndHost();
@@ -190,7 +193,7 @@ void TClockPass::Step(TObject*) {
     }
     case Stage::kSetTime:
       // Whether the recorder took the time is not reported.
-      if (Receive(4)) EndHost();
+      if (Receive(4) || hungUp_) EndHost();
       return;
     case Stage::kIdle:
       return;

@@ -37,6 +37,8 @@ class TClockPass : public TComponent {
   void Step(TObject*);
   void BeginHost();
   void EndHost();
+  // Reads what has come of a reply of `want` bytes; true once it is whole.
+  // A connection that ends first sets hungUp_.
   bool Receive(size_t want);
   void Refused(uint16_t status);
 
@@ -48,4 +50,5 @@ class TClockPass : public TComponent {
   uintptr_t socket_;
   DWORD deadline_ = 0;
   std::vector<uint8_t> reply_;
+  bool hungUp_ = false;
 };

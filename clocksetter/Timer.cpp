@@ -52,7 +52,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   RemoteHost->ShowRefusal = [](const std::string& message) {
     Application->MessageBox(message, "Error", MB_OK | MB_ICONERROR);
   };
-  RemoteHost->ShowBadPort = [](const std::string& port) {
+  RemoteHost->ShowBadPort = [this](const std::string& port) {
+    // The pass Start began ends here, and so does the timer.
+    if (passFromStart_) {
+      Horiqr->SetEnabled(false);
+      Start->SetChecked(false);
+      started_ = false;
+    }
     Application->ShowException(std::runtime_error("'" + port + "' is not a valid integer value"));
   };
 
@@ -89,11 +95,15 @@ void TForm1::StartClick(TObject*) {
     Start->SetChecked(false);
     return;
   }
-  if (LoadHostPasswords()) {
-    SyncAllHosts();
-    Horiqr->SetEnabled(true);
+  if (!LoadHostPasswords()) {
+    Start->SetChecked(false);
+    return;
   }
-  Start->SetChecked(started_);
+  // On before the pass: a host whose port is no number switches both off.
+  Horiqr->SetEnabled(true);
+  Start->SetChecked(true);
+  passFromStart_ = true;
+  SyncAllHosts();
 }
 
 void TForm1::TimeSetClick(TObject*) { TimeSetForm->ShowModal(); }
@@ -104,7 +114,10 @@ void TForm1::GetOutClick(TObject*) {
   Application->Terminate();
 }
 
-void TForm1::HoriqrTimer(TObject*) { SyncAllHosts(); }
+void TForm1::HoriqrTimer(TObject*) {
+  if (!RemoteHost->Running()) passFromStart_ = false;
+  SyncAllHosts();
+}
 
 bool TForm1::LoadHostPasswords() {
   started_ = false;

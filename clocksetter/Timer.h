@@ -31,6 +31,7 @@ class TForm1 : public TForm {
  private:
   std::vector<ClockHost> hosts_;
   bool started_ = false;
+  bool passFromStart_ = false;  // the pass running (or last run) began with Start
   bool inTray_ = false;
 };
 

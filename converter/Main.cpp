@@ -1,6 +1,7 @@
 #include "converter/Main.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "converter/convert.h"
 #include "recorder/records/download.h"
@@ -15,6 +16,17 @@ T* Make(TWinControl* parent, int left, int top, int width, int height) {
   c->SetParent(parent);
   c->SetBounds(left, top, width, height);
   return c;
+}
+
+// Test seams: a positive whole number of bytes in KX_AVI_MAX_BYTES replaces
+// the AVI file's size limit, one in KX_AVI_WRITE_LIMIT makes the AVI file take
+// no byte past it, as a full disk does.
+uint64_t BytesFromEnvironment(const char* name, uint64_t otherwise) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return otherwise;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  return *end == '\0' && n > 0 ? uint64_t(n) : otherwise;
 }
 
 std::string WithAviExtension(const std::string& name) {
@@ -174,6 +186,8 @@ void TFmMain::BtnConvertClick(TObject*) {
   hooks.pump = [] { Application->ProcessMessages(); };
   hooks.now_ms = [] { return static_cast<uint32_t>(GetTickCount()); };
   hooks.message = [](const char* text) { Application->MessageBox(text, Application->Title, MB_OK); };
+  hooks.max_file_size = BytesFromEnvironment("KX_AVI_MAX_BYTES", converter::kAviMaxFileSize);
+  hooks.write_limit = BytesFromEnvironment("KX_AVI_WRITE_LIMIT", UINT64_MAX);
   const std::string in = DirectoryListBoxIn->Directory(), out = DirectoryListBoxOut->Directory();
   for (int i = 0; i < FileListBoxIn->Items->Count(); ++i) {
     // The selection may change meanwhile: the conversion lets messages through.
@@ -182,12 +196,20 @@ void TFmMain::BtnConvertClick(TObject*) {
     const std::string name = FileListBoxIn->Items->Get(i);
     const std::string source = ui::WithSeparator(in) + name;
     const std::string destination = ui::WithSeparator(out) + WithAviExtension(name);
-    const int64_t size = FileSizeOf(source);
-    if (size + size / 5 > korvex::DiskFreeBytes(destination)) {
+    const int64_t room = korvex::DiskFreeBytes(destination);
+    if (converter::ConversionSpaceNeeded(source.c_str(), room) > room) {
       Application->MessageBox(ui::LoadText("ID_NOTENOUGHSPACE"), Application->Title, MB_OK);
       break;
     }
-    if (converter::ConvertStreamFile(source.c_str(), destination.c_str(), hooks) == converter::kConverted) ++converted;
+    const int result = converter::ConvertStreamFile(source.c_str(), destination.c_str(), hooks);
+    if (result == converter::kConverted) ++converted;
+    // The file is finished over what it holds, but it is not the whole stream.
+    const char* why = result == converter::kWriteFailed ? "ID_WRITEFAILED"
+                      : result == converter::kTooLarge  ? "ID_FILETOOLARGE"
+                                                        : nullptr;
+    if (why != nullptr) {
+      Application->MessageBox(WithAviExtension(name) + ": " + ui::LoadText(why), Application->Title, MB_OK);
+    }
     ProgressBar->SetPosition(ProgressBar->Position() + 1);
     ++processed;
   }

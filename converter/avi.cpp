@@ -1,6 +1,11 @@
 #include "converter/avi.h"
 
 #include <cstring>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace converter {
 
@@ -29,6 +34,17 @@ uint32_t U32From(const std::vector<uint8_t>& b, size_t at) {
 
 uint32_t Padded(uint32_t n) { return n + (n & 1); }
 
+// Stream files arrive in many small frames: gather them into large appends.
+constexpr size_t kAppendSize = 1 << 20;
+
+bool TruncateTo(std::FILE* f, uint64_t size) {
+#if defined(_WIN32)
+    return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
+#else
+    return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
+}
+
 }  // namespace
 
 uint32_t FourCC(const char (&four)[5]) {
@@ -44,11 +60,16 @@ bool AviWriter::Create(const std::string& path) {
     index_.clear();
     movi_started_ = false;
     failed_ = false;
+    limit_reached_ = false;
     size_ = 0;
+    on_disk_ = 0;
+    pending_.clear();
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) return false;
-    // Stream files arrive in many small frames: let the library gather them.
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    // The writer gathers its own appends, so it knows how many bytes reached
+    // the file when one fails.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    pending_.reserve(kAppendSize);
     return true;
 }
 
@@ -70,12 +91,29 @@ bool AviWriter::AddStream(const AviStreamHeader& header, const std::vector<uint8
 
 bool AviWriter::Put(const void* p, size_t n) {
     if (failed_ || file_ == nullptr) return false;
-    if (n != 0 && std::fwrite(p, 1, n, file_) != n) {
-        failed_ = true;
-        return false;
-    }
+    if (pending_.size() + n > kAppendSize && !Flush()) return false;
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    pending_.insert(pending_.end(), b, b + n);
     size_ += n;
     return true;
+}
+
+bool AviWriter::WriteAt(uint64_t at, const void* p, size_t n) {
+    if (std::fseek(file_, long(at), SEEK_SET) != 0) return false;
+    const uint64_t room = at >= write_limit_ ? 0 : write_limit_ - at;
+    const size_t take = room < n ? size_t(room) : n;
+    const size_t wrote = take == 0 ? 0 : std::fwrite(p, 1, take, file_);
+    if (at + wrote > on_disk_) on_disk_ = at + wrote;
+    return wrote == n;
+}
+
+bool AviWriter::Flush() {
+    if (failed_) return false;
+    if (pending_.empty()) return true;
+    const bool ok = WriteAt(on_disk_, pending_.data(), pending_.size());
+    pending_.clear();
+    if (!ok) failed_ = true;
+    return ok;
 }
 
 bool AviWriter::PutU32(uint32_t v) {
@@ -87,7 +125,7 @@ bool AviWriter::PutU32(uint32_t v) {
 bool AviWriter::PatchU32(long at, uint32_t v) {
     uint8_t b[4];
     U32At(b, v);
-    return std::fseek(file_, at, SEEK_SET) == 0 && std::fwrite(b, 1, 4, file_) == 4;
+    return WriteAt(uint64_t(at), b, 4);
 }
 
 // The headers, laid out once the streams are known; the sizes and lengths
@@ -143,7 +181,10 @@ bool AviWriter::BeginMovi() {
 bool AviWriter::PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t flags) {
     // The index that Close appends counts against the limit too.
     const uint64_t after = size_ + 8 + Padded(size) + (uint64_t(index_.size()) + 1) * 16 + 8;
-    if (after > max_size_) return false;
+    if (after > max_size_) {
+        limit_reached_ = true;
+        return false;
+    }
     const uint32_t offset = uint32_t(size_ - uint64_t(movi_list_at_ + 4));
     if (!PutU32(s.chunk_id) || !PutU32(size) || !Put(data, size) || ((size & 1) && !Put("", 1))) return false;
     index_.push_back({s.chunk_id, flags, offset, size});
@@ -153,7 +194,7 @@ bool AviWriter::PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t
 }
 
 bool AviWriter::Write(int stream, uint32_t sample, const uint8_t* data, uint32_t size, uint32_t flags) {
-    if (file_ == nullptr || failed_ || stream < 0 || size_t(stream) >= streams_.size()) return false;
+    if (file_ == nullptr || failed_ || limit_reached_ || stream < 0 || size_t(stream) >= streams_.size()) return false;
     if (!movi_started_ && !BeginMovi()) return false;
     Stream& s = streams_[size_t(stream)];
     if (sample < s.next) return false;
@@ -165,27 +206,73 @@ bool AviWriter::Write(int stream, uint32_t sample, const uint8_t* data, uint32_t
 
 bool AviWriter::Close() {
     if (file_ == nullptr) return false;
-    bool ok = !failed_ && (movi_started_ || BeginMovi());
-    if (ok) {
-        const uint32_t movi_size = uint32_t(size_ - uint64_t(movi_list_at_ + 4));
-        ok = Put("idx1", 4) && PutU32(uint32_t(index_.size() * 16));
-        for (const IndexEntry& e : index_) {
-            ok = ok && PutU32(e.id) && PutU32(e.flags) && PutU32(e.offset) && PutU32(e.size);
-        }
-        const uint64_t total = size_;
-        uint32_t frames = 0;
-        for (const Stream& s : streams_) {
-            if (s.header.fccType == FourCC("vids")) {
-                frames = s.next - s.header.dwStart;
-                break;
-            }
-        }
-        ok = ok && PatchU32(4, uint32_t(total - 8)) && PatchU32(movi_list_at_, movi_size) &&
-             PatchU32(avih_at_ + 16, frames);
-        for (const Stream& s : streams_) ok = ok && PatchU32(s.length_at, s.next - s.header.dwStart);
-    }
+    bool ok = Finish();
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
+    return ok;
+}
+
+bool AviWriter::Finish() {
+    if (!movi_started_) BeginMovi();
+    Flush();
+    const bool wrote_all = !failed_;
+    if (!movi_started_) return false;
+    // After a failed write only the bytes the file already holds are sure to
+    // take a rewrite: the index then goes over the last chunks where it must.
+    if (wrote_all && FinishWithin(UINT64_MAX)) return true;
+    return FinishWithin(on_disk_) && wrote_all;
+}
+
+bool AviWriter::FinishWithin(uint64_t room) {
+    const uint64_t movi_data = uint64_t(movi_list_at_) + 8;  // behind the 'movi' fourcc
+    auto end_of = [&](size_t n) {
+        if (n == 0) return movi_data;
+        const IndexEntry& e = index_[n - 1];
+        return uint64_t(movi_list_at_) + 4 + e.offset + 8 + Padded(e.size);
+    };
+    size_t kept = index_.size();
+    while (kept > 0 && end_of(kept) + 8 + 16 * uint64_t(kept) > room) --kept;
+    const uint64_t end = end_of(kept);
+    if (end + 8 + 16 * uint64_t(kept) > room) {
+        failed_ = true;
+        return false;
+    }
+    index_.resize(kept);
+
+    std::vector<uint8_t> idx;
+    idx.reserve(8 + 16 * kept);
+    auto add = [&idx](uint32_t v) {
+        uint8_t b[4];
+        U32At(b, v);
+        idx.insert(idx.end(), b, b + 4);
+    };
+    add(FourCC("idx1"));
+    add(uint32_t(kept * 16));
+    for (const IndexEntry& e : index_) {
+        add(e.id);
+        add(e.flags);
+        add(e.offset);
+        add(e.size);
+    }
+    bool ok = WriteAt(end, idx.data(), idx.size());
+    const uint64_t total = end + idx.size();
+    uint32_t frames = 0;
+    bool video_seen = false;
+    for (Stream& s : streams_) {
+        uint32_t chunks = 0;
+        for (const IndexEntry& e : index_) chunks += e.id == s.chunk_id ? 1 : 0;
+        s.next = s.header.dwStart + chunks;
+        if (!video_seen && s.header.fccType == FourCC("vids")) {
+            frames = chunks;
+            video_seen = true;
+        }
+    }
+    ok = ok && PatchU32(4, uint32_t(total - 8)) &&
+         PatchU32(movi_list_at_, uint32_t(end - uint64_t(movi_list_at_) - 4)) && PatchU32(avih_at_ + 16, frames);
+    for (const Stream& s : streams_) ok = ok && PatchU32(s.length_at, s.next - s.header.dwStart);
+    if (ok && on_disk_ > total) ok = TruncateTo(file_, total);
+    if (ok) size_ = on_disk_ = total;
+    if (!ok) failed_ = true;
     return ok;
 }
 

@@ -3,7 +3,8 @@
 // and one 'idx1' entry; numbers a stream skips become empty chunks (flags 0),
 // so a stream's chunk n is always its sample dwStart + n. Close (or the
 // destructor) writes the index and the sizes, so whatever ends a conversion
-// leaves a finished file.
+// leaves a finished file: after a failed write (a full disk) the trailing
+// chunks give way until the index fits in the bytes the file already holds.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -55,10 +56,18 @@ public:
     // The size a write may not take the file past (kAviMaxFileSize unless a
     // test asks for less, so the limit can be reached without gigabytes).
     void SetMaxFileSize(uint64_t bytes) { max_size_ = bytes; }
-    // Writes the index and patches every size. Safe to call twice.
+    // Test seam: the file takes no byte past this offset, as a full disk.
+    void SetWriteLimit(uint64_t bytes) { write_limit_ = bytes; }
+    // Writes the index and patches every size. Safe to call twice. False when
+    // a write failed (the file is then finished over what it holds, if the
+    // headers fit at all).
     bool Close();
 
     bool is_open() const { return file_ != nullptr; }
+    // A write to the file failed (the disk refused it).
+    bool write_failed() const { return failed_; }
+    // A write was refused because it would have passed the maximum size.
+    bool limit_reached() const { return limit_reached_; }
 
 private:
     struct Stream {
@@ -77,8 +86,20 @@ private:
     bool Put(const void* p, size_t n);
     bool PutU32(uint32_t v);
     bool PatchU32(long at, uint32_t v);
+    // Appends the gathered bytes to the file; counts what reached it.
+    bool Flush();
+    // Writes straight to the file at `at`, within the write limit.
+    bool WriteAt(uint64_t at, const void* p, size_t n);
+    bool Finish();
+    // Writes the index behind the chunks that leave room for it within `room`
+    // bytes and patches the sizes over them.
+    bool FinishWithin(uint64_t room);
 
     std::FILE* file_ = nullptr;
+    std::vector<uint8_t> pending_;  // bytes gathered for the next append
+    uint64_t on_disk_ = 0;          // bytes the file holds
+    uint64_t write_limit_ = UINT64_MAX;
+    bool limit_reached_ = false;
     std::vector<Stream> streams_;
     std::vector<IndexEntry> index_;
     bool movi_started_ = false;

@@ -60,7 +60,10 @@ StreamParams ParseStreamFileName(const char* path) {
     korvex::ScanStreamFileName(NamePart(path), f);
     p.ntsc = ((f[7] & 0xF0) >> 4) == 1 ? 1 : 0;
     p.wide = ((f[8] & 0xF0) >> 4) == 1 ? 1 : 0;
-    p.divisor = 1 << ((f[9] & 0xFE) >> 1);
+    // Recorders use 0 to 2 (full, half, a quarter); anything else plays at
+    // the full rate.
+    const int b = (f[9] & 0xFE) >> 1;
+    p.divisor = b <= 2 ? 1 << b : 1;
     p.audio = f[9] & 1;
     return p;
 }
@@ -83,6 +86,7 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
     AviWriter avi;
     if (destination == nullptr || !avi.Create(destination)) return kDestinationUncreatable;
     avi.SetMaxFileSize(hooks.max_file_size);
+    avi.SetWriteLimit(hooks.write_limit);
 
     const uint32_t rate = params.ntsc ? 30 : 25;
     int audio = -1, video = -1, text = -1;
@@ -183,8 +187,33 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
         broke_down = true;
     }
     if (broke_down && hooks.message) hooks.message("5");
-    avi.Close();
-    return broke_down ? kException : kConverted;
+    const bool closed = avi.Close();
+    if (broke_down) return kException;
+    if (!closed || avi.write_failed()) return kWriteFailed;
+    return avi.limit_reached() ? kTooLarge : kConverted;
+}
+
+int64_t ConversionSpaceNeeded(const char* source, int64_t enough) {
+    if (source == nullptr) return -1;
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source, "rb"));
+    if (!in) return -1;
+#if defined(_WIN32)
+    const int64_t size = _fseeki64(in.get(), 0, SEEK_END) == 0 ? _ftelli64(in.get()) : -1;
+#else
+    const int64_t size = fseeko(in.get(), 0, SEEK_END) == 0 ? int64_t(ftello(in.get())) : -1;
+#endif
+    if (size < 0) return -1;
+    int64_t needed = size + size / 5;
+    if (needed > enough || !ParseStreamFileName(source).audio) return needed;
+    std::rewind(in.get());
+    FileSource bytes(in.get());
+    media::FrameReader reader(bytes);
+    std::vector<uint8_t> payload(kPayloadBytes);
+    media::FRAME_HEADER h;
+    while (needed <= enough && reader.Next(&h, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame) {
+        if (h.type == 3) needed += 4 * int64_t(h.length);
+    }
+    return needed;
 }
 
 }  // namespace converter

@@ -30,6 +30,11 @@ enum ConvertResult {
     kVideoStreamFailed = -5,
     kTextStreamFailed = -6,
     kException = -7,
+    // The file ends at what was written before the disk refused a write.
+    kWriteFailed = -8,
+    // The file ends before the frame that would have taken it past its
+    // maximum size.
+    kTooLarge = -9,
 };
 
 struct ConvertHooks {
@@ -45,12 +50,22 @@ struct ConvertHooks {
     std::function<uint32_t()> now_ms;
     // The AVI file's size limit (tests set a small one).
     uint64_t max_file_size = kAviMaxFileSize;
+    // Test seam: the AVI file takes no byte past this offset, as a full disk.
+    uint64_t write_limit = UINT64_MAX;
 };
 
 // Converts `source` into `destination` (created or replaced). Returns 0 also
-// after a stop, an early end of the data and a failed write; the file written
-// so far is always a finished AVI file.
+// after a stop and an early end of the data; a failed write and the size
+// limit give their own results. Whatever ends it, the file written so far is
+// a finished AVI file (when the disk took at least its headers).
 int ConvertStreamFile(const char* source, const char* destination, const ConvertHooks& hooks = {});
+
+// The room the AVI file of `source` may take: its size and a fifth for the
+// chunks and the index, and, when the name says the sound is converted, the
+// PCM that every audio frame grows into. Counting stops once the room passes
+// `enough` (the sound is found by reading the file). -1 when the source cannot
+// be read.
+int64_t ConversionSpaceNeeded(const char* source, int64_t enough = INT64_MAX);
 
 // The caption of a frame time: "VEMA (R) yyyy-mm-dd hh:mm:ss".
 std::string CaptionOf(uint32_t long_time);

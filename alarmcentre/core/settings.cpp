@@ -25,12 +25,42 @@ int IntOr(const std::string& text, int def) {
     return int(std::strtol(text.c_str(), nullptr, 10));
 }
 
+std::string LogText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default: {
+                static const char kHex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        }
+    }
+    return out;
+}
+
 std::string ExternalAlarmLine(const std::string& received, const std::string& event_text) {
-    return received + "\t" + event_text + "\r\n";
+    return received + "\t" + LogText(event_text) + "\r\n";
 }
 
 std::string RunTimeLine(const std::string& received, const proto::ALARM_RUNLOG& entry) {
-    return received + "\t" + proto::RunLogTimeText(entry) + "\t" + entry.text + "\r\n";
+    return received + "\t" + proto::RunLogTimeText(entry) + "\t" + LogText(entry.text) + "\r\n";
 }
 
 }  // namespace sentova

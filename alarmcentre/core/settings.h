@@ -18,6 +18,9 @@ bool ScrollCountAccepted(int count);  // 1..20
 // Decimal text as an integer (an optional sign, digits, nothing else), else def.
 int IntOr(const std::string& text, int def);
 
+// A text as a log line holds it: control characters become "\r", "\n", "\t" or
+// "\xHH", so one report stays one line; every other byte is kept as it came.
+std::string LogText(const std::string& text);
 // "yyyy-mm-dd hh:nn:ss\tK TEXT\r\n": one changed input in ExternalAlarm@<ip>.log.
 std::string ExternalAlarmLine(const std::string& received, const std::string& event_text);
 // "yyyy-mm-dd hh:nn:ss\tY-MM-DD HH:MM:SS\tTEXT\r\n": the entry's text as received.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -194,8 +195,8 @@ TEST_F(Sentova, HostileDatagramsLeaveItRunningAndTheNextReportHandled) {
                   "\r\nT\t2026-01-02 03:04:05\tafter\r\n");
     ASSERT_TRUE(proc_.Running());
     ASSERT_NO_FATAL_FAILURE(ShowInfo());
-    EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}, {"127.0.0.5"}}))
-        << "an unknown type from a new address adds its row";
+    EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}}))
+        << "two bytes of an unknown type from a new address take no row";
     const HWND channels = ChooseView(kChannels);
     ASSERT_TRUE(channels != nullptr);
     EXPECT_EQ(ListViewRows(channels), (Rows{{English("ID_UDP_MSG3") + "4294967296", "", "", ""}}))
@@ -211,21 +212,62 @@ TEST_F(Sentova, HostileDatagramsLeaveItRunningAndTheNextReportHandled) {
     EXPECT_EQ(Stamped(ListViewRows(external)), inputs) << "255 inputs: only the 16 of the mask";
 }
 
-TEST_F(Sentova, SixHundredRecordersGiveFiveHundredRows) {
+// The address `spread` gives the k-th source from 127.0.1.1 (the fourth octet
+// carries into the third).
+std::string FloodSource(int k) {
+    const int n = 1 + k;
+    return "127.0." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256);
+}
+
+TEST_F(Sentova, SixHundredSourcesLeaveTheNextRecorderHeardAndLogged) {
+    // Two bytes from each of six hundred addresses take no place; six hundred
+    // reports fill the 500 rows, each newcomer in the place of the one silent
+    // longest. Either way the recorder reporting next is shown and logged.
+    struct Case {
+        const char* flood;
+        size_t rows;
+        int first;  // the flood's source in the first row, -1: none
+    } cases[] = {
+        {"raw hex=0000", 1, -1},
+        {"disk used=1 capacity=1", 500, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flood);
+        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+        ASSERT_NO_FATAL_FAILURE(StartReceiving());
+        ASSERT_NO_FATAL_FAILURE(Send(std::string(c.flood) + " from=127.0.1.1 spread=600 count=600"));
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-05-06T07:08:09 text=after the flood"));
+        EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1, 120000)),
+                  "T\t2026-05-06 07:08:09\tafter the flood\r\n");
+        Rows rows;
+        EXPECT_TRUE(WaitUntil([&] {
+            rows = ListViewRows(RecorderList());
+            return rows.size() == c.rows && rows.back() == std::vector<std::string>{"127.0.0.1"};
+        }, 120000)) << rows.size();
+        if (c.first >= 0 && !rows.empty()) {
+            EXPECT_EQ(rows.front(), std::vector<std::string>{FloodSource(c.first)});
+            EXPECT_EQ(rows[rows.size() - 2], std::vector<std::string>{FloodSource(599)});
+        }
+        ASSERT_TRUE(proc_.Running());
+        proc_.Kill();
+    }
+}
+
+TEST_F(Sentova, ARunLogTextWithLineBreaksStaysOneLineOfTheLog) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
-    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1 from=127.0.1.1 spread=600 count=600"));
-    ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2 from=127.0.1.1"));
-    const DWORD t0 = GetTickCount();
-    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() >= 500; }, 120000));
-    std::printf("500 rows after %lu ms\n", (unsigned long)(GetTickCount() - t0));
-    ASSERT_NO_FATAL_FAILURE(ShowInfo());
-    const HWND disks = ChooseView(kDisks);
-    ASSERT_TRUE(disks != nullptr);
-    EXPECT_EQ(Stamped(WaitRows(disks, 2)), (Rows{{"T", "2", "2"}, {"T", "1", "1"}}));
-    const Rows rows = ListViewRows(RecorderList());
-    ASSERT_EQ(rows.size(), 500u);
-    EXPECT_EQ(rows.front(), std::vector<std::string>{"127.0.1.1"});
-    ASSERT_TRUE(proc_.Running());
+    const std::string forged = "real\r\n2026-01-01 00:00:00\t2000-01-01 00:00:00\tforged\x01";
+    std::string hex;
+    for (unsigned char b : forged) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", b);
+        hex += two;
+    }
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-02T03:04:05 hex=" + hex));
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-02T03:04:06 text=next"));
+    const std::string log = WaitLog("RunTimeInfo@127.0.0.1.log", 2);
+    EXPECT_EQ(StampedLines(log),
+              "T\t2026-01-02 03:04:05\treal\\r\\n2026-01-01 00:00:00\\t2000-01-01 00:00:00\\tforged\\x01\r\n"
+              "T\t2026-01-02 03:04:06\tnext\r\n");
 }
 
 TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {

@@ -44,6 +44,11 @@ TEST(SentovaSettings, LogLines) {
     r.text = "\xB8\xE6\xBE\xAF x";
     EXPECT_EQ(sentova::RunTimeLine("2026-01-02 03:04:05", r),
               "2026-01-02 03:04:05\t2024-02-29 07:08:09\t\xB8\xE6\xBE\xAF x\r\n");
+    // Control characters cannot start a line of their own: one report, one line.
+    r.text = std::string("a\r\n2026-01-01 00:00:00\tb\x01\x7F") + '\0' + "z";
+    EXPECT_EQ(sentova::RunTimeLine("2026-01-02 03:04:05", r),
+              "2026-01-02 03:04:05\t2024-02-29 07:08:09\ta\\r\\n2026-01-01 00:00:00\\tb\\x01\\x7F\\x00z\r\n");
+    EXPECT_EQ(sentova::ExternalAlarmLine("2026-01-02 03:04:05", "3\nx"), "2026-01-02 03:04:05\t3\\nx\r\n");
 }
 
 }  // namespace

@@ -95,7 +95,10 @@ protected:
         ASSERT_TRUE(testsupport::WriteFile(dir_ + "Korvex.xml", book_));
     }
     std::string Host(const std::string& name, int port, const std::string& password) {
-        return "<Host Name=\"" + name + "\" IP=\"127.0.0.1\" Port=\"" + std::to_string(port) + "\" Admin=\"" +
+        return Host(name, std::to_string(port), password);
+    }
+    std::string Host(const std::string& name, const std::string& port, const std::string& password) {
+        return "<Host Name=\"" + name + "\" IP=\"127.0.0.1\" Port=\"" + port + "\" Admin=\"" +
                XmlText(Stored(password)) + "\" num=\"1\"><channel Name=\"c1\"/></Host>";
     }
     void Start() {
@@ -184,35 +187,69 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
 }
 
 TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
-    // Status 2 says nothing, 4 and any other status name the address; a port
-    // nobody listens on costs a failed connect and no box.
-    Recsim busy, full, odd, good;
-    for (Recsim* r : {&busy, &full, &odd, &good}) ASSERT_TRUE(r->Start("--password pw:3"));
+    // Status 2 says nothing, 4 and any other status name the address, and so
+    // does a reply cut short; a port nobody listens on costs a failed connect
+    // and no box.
+    Recsim busy, full, odd, cut, good;
+    for (Recsim* r : {&busy, &full, &odd, &cut, &good}) ASSERT_TRUE(r->Start("--password pw:3"));
     ASSERT_EQ(busy.Control("fault login.refuse=2").rfind("ok", 0), 0u);
     ASSERT_EQ(full.Control("fault login.refuse=4").rfind("ok", 0), 0u);
     ASSERT_EQ(odd.Control("fault login.refuse=7").rfind("ok", 0), 0u);
+    ASSERT_EQ(cut.Control("fault login.close-mid-reply").rfind("ok", 0), 0u);
     const int closed = ClosedPort();
     ASSERT_GT(closed, 0);
     ASSERT_NO_FATAL_FAILURE(Book(Host("busy", busy.port(), "pw") + Host("full", full.port(), "pw") +
-                                 Host("odd", odd.port(), "pw") + Host("off", closed, "pw") +
+                                 Host("odd", odd.port(), "pw") + Host("cut", cut.port(), "pw") +
+                                 Host("off", closed, "pw") +
                                  Host("good", good.port(), "pw")));
     ASSERT_NO_FATAL_FAILURE(Start());
     HWND grid = nullptr;
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
     std::vector<std::string> texts;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         MessageBoxInfo box;
         ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 20000)) << i;
         texts.push_back(box.text);
         PressMessageBoxButton(box, "OK");
         ASSERT_TRUE(WaitForWindowGone(box.hwnd));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: "}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: ", "127.0.0.1: "}));
+    EXPECT_FALSE(cut.Wait("fault").empty());
     EXPECT_FALSE(good.Wait("set-time").empty());
     EXPECT_EQ(busy.Count("result=refused status=2"), 1);
     MessageBoxInfo none;
     EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 1000));
+}
+
+TEST_F(Horiq, APortThatIsNoNumberEndsThePassStartedWithStartAndTheTimer) {
+    // Found at once (first host) or once the pass is under way (second host).
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first host" : "second host");
+        Recsim good;
+        ASSERT_TRUE(good.Start("--password pw:3"));
+        const std::string bad = Host("bad", "12ab", "pw"), reachable = Host("good", good.port(), "pw");
+        ASSERT_NO_FATAL_FAILURE(Book(first ? bad + reachable : reachable + bad));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        HWND grid = nullptr;
+        ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+        ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 20000));
+        EXPECT_NE(box.text.find("'12ab'"), std::string::npos) << box.text;
+        PressMessageBoxButton(box, "OK");
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+        EXPECT_EQ(TimerState(form_, "Horiqr"), 1);
+        ASSERT_TRUE(OpenPopupMenu(proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }) !=
+                    nullptr);
+        const std::vector<PopupItem> items = PopupItems(form_);
+        ASSERT_FALSE(items.empty());
+        EXPECT_FALSE(items[0].checked);
+        ClosePopupMenu(WaitForPopupMenu(proc_.Pid()));
+        // The hosts before the bad one had their pass; none after it.
+        EXPECT_EQ(good.Count("set-time"), first ? 0 : 1);
+        proc_.Kill();
+    }
 }
 
 TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {

@@ -109,6 +109,11 @@ TEST(ConvertName, ParametersComeFromTheNameOnly) {
         {"/x/y/20260101-120000-16021604.mp4", 0, 1, 4, 0},
         {"20260101-120000-0132", 0, 0, 1, 0},          // ends before fields 9 and 10
         {"dir-20260101-120000-01170003.mp4/20260101-120000-01000001.mp4", 0, 0, 1, 1},
+        // Rates past a quarter are not the recorder's: full rate.
+        {"20260101-120000-01000005.mp4", 0, 0, 4, 1},
+        {"20260101-120000-01000006.mp4", 0, 0, 1, 0},
+        {"20260101-120000-01000062.mp4", 0, 0, 1, 0},
+        {"20260101-120000-01000099.mp4", 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         const converter::StreamParams p = converter::ParseStreamFileName(c.path);
@@ -316,7 +321,7 @@ TEST_F(Convert, AWriteThatWouldPassTheSizeLimitEndsAFinishedFile) {
         SCOPED_TRACE(limit);
         converter::ConvertHooks hooks;
         hooks.max_file_size = limit;
-        EXPECT_EQ(ConvertStreamFile(src.c_str(), out.c_str(), hooks), 0);
+        EXPECT_EQ(ConvertStreamFile(src.c_str(), out.c_str(), hooks), converter::kTooLarge);
         const std::vector<uint8_t> bytes = testsupport::ReadBytes(out);
         EXPECT_LE(bytes.size(), limit);
         riffwalk::Avi avi = riffwalk::Read(out);

@@ -2,6 +2,12 @@
 // program's demuxer and decoders (ffprobe and ffmpeg, run as processes).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +15,7 @@
 #include "converter/convert.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
+#include "tests/converter/riffwalk.h"
 #include "tests/support/files.h"
 #include "tools/streamgen/channelstream.h"
 
@@ -111,6 +118,120 @@ TEST(ConvertedFiles, PlayInOtherTools) {
             EXPECT_EQ(o.out, std::to_string(audio_samples * 2) + "\n");
         }
     }
+}
+
+// A CIF recording with sound, `seconds` long, under a name that takes the
+// sound; *largest gets its largest frame payload.
+std::string RecordingWithSound(const testsupport::TempFolder& temp, int seconds, size_t* largest = nullptr) {
+    streamgen::StreamConfig config;
+    config.width = 352;
+    config.height = 288;
+    config.fps = 25;
+    config.frames = uint64_t(config.fps) * uint64_t(seconds);
+    config.key_interval = 25;
+    config.audio = true;
+    config.host_name = "host";
+    config.channel_name = "door";
+    config.start_time = 100000;
+    streamgen::ChannelStream stream(config);
+    EXPECT_TRUE(stream.ok()) << stream.error();
+    std::string bytes;
+    streamgen::StreamFrame f;
+    size_t most = 0;
+    while (stream.Next(&f)) {
+        bytes.append(f.bytes.begin(), f.bytes.end());
+        most = std::max(most, f.bytes.size() - 16);
+    }
+    if (largest != nullptr) *largest = most;
+    korvex::StreamFileInfo info;
+    info.start = {2026, 1, 1, 12, 0, 0, 0};
+    info.channel_number = 1;
+    info.audio = 1;
+    const std::string path = temp.File(korvex::FormatStreamFileName(info));
+    EXPECT_TRUE(testsupport::WriteFile(path, bytes));
+    return path;
+}
+
+// Converts in a child process whose files the system caps at `cap` bytes, as
+// a full disk would; the child's result is its exit status.
+int ConvertUnderFileSizeCap(const std::string& src, const std::string& avi, rlim_t cap) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+        _exit(-converter::ConvertStreamFile(src.c_str(), avi.c_str()));
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 1;
+    return -WEXITSTATUS(status);
+}
+
+TEST(ConvertedFiles, AFileTheDiskStopsIsFinishedOverWhatItHolds) {
+    ASSERT_EQ(Shell("ffprobe -version >/dev/null").status, 0) << "ffprobe is missing (scripts/install-deps.sh)";
+    testsupport::TempFolder temp("kx-avi-cap");
+    size_t largest = 0;
+    const std::string src = RecordingWithSound(temp, 8, &largest);
+    const std::string avi = temp.File("capped.avi");
+    for (uint64_t cap : {60 * 1024, 100 * 1024, 150 * 1024}) {
+        for (bool by_system : {true, false}) {
+            SCOPED_TRACE(std::to_string(cap) + (by_system ? " capped by the system" : " write limit"));
+            if (by_system) {
+                EXPECT_EQ(ConvertUnderFileSizeCap(src, avi, cap), converter::kWriteFailed);
+            } else {
+                converter::ConvertHooks hooks;
+                hooks.write_limit = cap;
+                EXPECT_EQ(converter::ConvertStreamFile(src.c_str(), avi.c_str(), hooks), converter::kWriteFailed);
+            }
+            const std::vector<uint8_t> bytes = testsupport::ReadBytes(avi);
+            EXPECT_LE(bytes.size(), cap);
+            // Within what fits: the chunk after the last one kept, with its
+            // header, padding and index entry, would not have.
+            EXPECT_GT(bytes.size() + largest + 8 + 1 + 16, cap);
+            const riffwalk::Avi read = riffwalk::Read(avi);
+            EXPECT_EQ(read.error, "");
+            EXPECT_TRUE(read.riff_size_matches);
+            ASSERT_EQ(read.index.size(), read.chunks.size());
+            size_t pictures = 0, sounds = 0;
+            for (const riffwalk::Chunk& c : read.chunks) {
+                pictures += c.id == "01dc" && !c.data.empty() ? 1 : 0;
+                sounds += c.id == "00wb" ? 1 : 0;
+            }
+            EXPECT_GT(pictures, 0u);
+            EXPECT_GT(sounds, 0u);
+            // The headers tell the lengths of what is there.
+            ASSERT_EQ(read.streams.size(), 3u);
+            EXPECT_EQ(riffwalk::U32(read.streams[0].strh, 32), sounds);
+            EXPECT_EQ(riffwalk::U32(read.avih, 16), riffwalk::U32(read.streams[1].strh, 32));
+
+            Output o = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                             "-of csv=p=0 '" + avi + "'");
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.out, std::to_string(pictures) + "\n");
+        }
+    }
+}
+
+TEST(ConvertedFiles, TheSpaceCheckCountsTheSoundsGrowth) {
+    testsupport::TempFolder temp("kx-avi-space");
+    const std::string src = RecordingWithSound(temp, 6);
+    const std::string avi = temp.File("out.avi");
+    ASSERT_EQ(converter::ConvertStreamFile(src.c_str(), avi.c_str()), 0);
+    const int64_t source = int64_t(testsupport::ReadBytes(src).size());
+    const int64_t made = int64_t(testsupport::ReadBytes(avi).size());
+    // A fifth more than the source is not enough once the sound becomes PCM.
+    ASSERT_GT(made, source + source / 5);
+    EXPECT_GE(converter::ConversionSpaceNeeded(src.c_str()), made);
+    // Counting may stop once the need is past the room there is.
+    const int64_t room = source + source / 5;
+    EXPECT_GT(converter::ConversionSpaceNeeded(src.c_str(), room), room);
+
+    // Without the sound the fifth suffices and is what is asked for.
+    const std::string quiet = temp.File("20260101-120000-01000000.mp4");
+    const std::vector<uint8_t> recording = testsupport::ReadBytes(src);
+    ASSERT_TRUE(testsupport::WriteFile(quiet, std::string(recording.begin(), recording.end())));
+    EXPECT_EQ(converter::ConversionSpaceNeeded(quiet.c_str()), source + source / 5);
+    EXPECT_EQ(converter::ConversionSpaceNeeded(temp.File("missing.mp4").c_str()), -1);
 }
 
 }  // namespace

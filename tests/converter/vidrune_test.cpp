@@ -246,4 +246,41 @@ TEST_F(Vidrune, ASourceLargerThanTheFreeSpaceEndsTheBatchBeforeIt) {
     EXPECT_FALSE(testsupport::Exists(in_ + "20260103-120000-01170000.avi"));
 }
 
+TEST_F(Vidrune, AFileCutShortByTheDiskOrTheSizeLimitIsToldAndNotCounted) {
+    // The program's seams stand in for a full disk and for the 2 GiB limit.
+    struct Case {
+        const char* variable;
+        const char* text;
+    } cases[] = {
+        {"KX_AVI_WRITE_LIMIT", "The output drive refused to take more: the AVI file holds the part written before."},
+        {"KX_AVI_MAX_BYTES", "The AVI file reached its largest size: it holds the part of the stream before that."},
+    };
+    Put(kPal, Stream(100, 700));  // about 140 KB of AVI file
+    Put(kPal2, Stream(10, 300));  // about 15 KB
+    const std::string cut = "20260101-120000-01000001.avi", whole = "20260102-120000-01000001.avi";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        DeleteFileA((in_ + cut).c_str());
+        DeleteFileA((in_ + whole).c_str());
+        ASSERT_TRUE(SetEnvironmentVariableA(c.variable, "60000"));
+        Start();
+        SetEnvironmentVariableA(c.variable, nullptr);
+        ASSERT_FALSE(HasFatalFailure());
+        Select({0, 1});
+        EXPECT_TRUE(WaitUntil([&] { return GetText(selCount_) == "2"; }, 5000));
+        ClickAsync(convert_);
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 20000));
+        EXPECT_EQ(box.text, cut + ": " + c.text);
+        PressMessageBoxButton(box, "OK");
+        ASSERT_TRUE(WaitUntil([&] { return !IsEnabled(stop_); }, 20000));
+        // The next file is converted as usual.
+        EXPECT_EQ(GetText(converted_), "1");
+        ExpectFinishedAvi(in_ + cut, true);
+        ExpectFinishedAvi(in_ + whole, true);
+        EXPECT_LE(testsupport::ReadBytes(in_ + cut).size(), 60000u);
+        proc_.Kill();
+    }
+}
+
 }  // namespace
