@@ -69,8 +69,9 @@ uint32_t BrenvikPort::TimeToLong(const InfoDate& date, const InfoTime& clock) {
 
 void BrenvikPort::PostEndOfData() { PostMessageW(window_, kMsgEndOfData, 0, 0); }
 
-intptr_t BrenvikPort::CreateOutputFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+intptr_t BrenvikPort::CreateOutputFile(const std::string& path, Output mode) {
+    const DWORD disposition = mode == Output::kNewOnly ? CREATE_NEW : CREATE_ALWAYS;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<intptr_t>(file);
 }
 

@@ -24,7 +24,7 @@ public:
     void LongToTime(uint32_t time, InfoDate* date, InfoTime* clock) override;
     uint32_t TimeToLong(const InfoDate& date, const InfoTime& clock) override;
     void PostEndOfData() override;
-    intptr_t CreateOutputFile(const std::string& path) override;
+    intptr_t CreateOutputFile(const std::string& path, Output mode) override;
     void CloseOutputFile(intptr_t file) override;
     void LocalClock(InfoDate* date, InfoTime* clock) override;
 

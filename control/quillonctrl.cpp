@@ -306,7 +306,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     case kGetPlayTimeL:
         return put_long(open ? long(playback_.QueryPlayTime()) : 0);
     case kGetPos:
-        return put_long(open ? long(QuillonPlayback::StreamPosition()) : 0);
+        return put_long(open ? long(ClampToLong(QuillonPlayback::StreamPosition())) : 0);
     case kGoToTimeS:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
         return put_long(open ? playback_.SeekToTimeText(text(a)) : 0);
@@ -318,7 +318,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         return put_long(open ? playback_.JumpToPosition(int32_t(Long(a))) : 0);
     case kGetBitmap:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(open ? playback_.TakeSnapshot(text(a)) : 0);
+        return put_long(open ? playback_.TakeSnapshot(text(a), Untrusted()) : 0);
     case kGetPath:
         return put_text(DoGetPath());
     case kGetTimeLength:
@@ -330,7 +330,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         return put_text(DoGetFile());
     case kGetFileSize:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(long(StreamFileSize(text(a))));
+        return put_long(long(ClampToLong(StreamFileSize(text(a)))));
     case kSetVolume:
         if (FAILED(hr = arg(0, VT_I4, &a))) return hr;
         return put_long(playback_.ApplyVolume(int32_t(Long(a))));

@@ -1,5 +1,6 @@
 #include "usbreader/copydlg.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "suite/messages.h"
@@ -15,6 +16,19 @@ namespace {
 // (wParam the outcome, lParam failures).
 constexpr UINT WM_COPY_PROGRESS = WM_PRIVATE(40);
 constexpr UINT WM_COPY_END = WM_PRIVATE(41);
+// Cancel never waits longer for a read in hand.
+constexpr DWORD kCancelWaitMs = 4500;
+
+// A test seam: a positive number of bytes in KX_WRITE_LIMIT_BYTES is all the
+// copies may write, as on a disk that is that full; unset, no limit.
+uint64_t WriteLimit() {
+  char text[32] = {};
+  const DWORD n = GetEnvironmentVariableA("KX_WRITE_LIMIT_BYTES", text, sizeof text);
+  if (n == 0 || n >= sizeof text) return UINT64_MAX;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  return end && *end == 0 && v > 0 ? v : UINT64_MAX;
+}
 
 class DiskSource : public CopySource {
  public:
@@ -45,18 +59,28 @@ class FolderTarget : public CopyTarget {
     return file_ != INVALID_HANDLE_VALUE;
   }
   bool Write(const uint8_t* data, size_t n) override {
+    if (file_ == INVALID_HANDLE_VALUE) return false;
+    const uint64_t room = written_ < limit_ ? limit_ - written_ : 0;
+    const DWORD put = static_cast<DWORD>(std::min<uint64_t>(n, room));
     DWORD done = 0;
-    return file_ != INVALID_HANDLE_VALUE && ::WriteFile(file_, data, static_cast<DWORD>(n), &done, nullptr) &&
-           done == n;
+    if (put > 0 && !::WriteFile(file_, data, put, &done, nullptr)) return false;
+    written_ += done;
+    if (done != n) SetLastError(ERROR_DISK_FULL);
+    return done == n;
   }
   void Close() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
   }
+  bool Rename(const std::string& from, const std::string& to) override {
+    return MoveFileExA((folder_ + from).c_str(), (folder_ + to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  }
 
  private:
   std::string folder_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  uint64_t limit_ = WriteLimit();
+  uint64_t written_ = 0;
 };
 
 class BoardEvents : public CopyEvents {
@@ -117,11 +141,11 @@ TCopyDlg::TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, co
   OnCloseQuery = [this](TObject*, bool&) { EndCopy(); };
 
   SetMessageHandler(WM_COPY_PROGRESS, [this](TMessage&) {
-    if (progress_) ShowProgress(progress_->Take());
+    if (job_) ShowProgress(job_->board.Take());
     return true;
   });
-  SetMessageHandler(WM_COPY_END, [this](TMessage& m) {
-    Finished(static_cast<int>(m.WParam), static_cast<uint32_t>(m.LParam));
+  SetMessageHandler(WM_COPY_END, [this](TMessage&) {
+    Finished();
     return true;
   });
 }
@@ -140,26 +164,29 @@ void TCopyDlg::Start() {
   shown_ = CopyProgress{};
   start_->SetEnabled(false);
   folderButton_->SetEnabled(false);
-  window_ = Handle();
-  progress_ = std::make_unique<CopyProgressBoard>(window_, WM_COPY_PROGRESS);
-  stop_ = false;
-  done_ = false;
+  job_ = std::make_shared<CopyJob>(Handle(), WM_COPY_PROGRESS);
+  job_->disk = disk_;
+  job_->rows = rows_;
+  job_->folder = folder_;
   try {
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::thread(&TCopyDlg::Work, job_);
   } catch (const std::system_error&) {
     ui::MessageBoxById("IDD_M_1", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
   }
 }
 
-void TCopyDlg::Work() {
-  const uint32_t sectorSize = ReadDisk(disk_).sector_size;
-  DiskSource source(disk_);
-  FolderTarget target(folder_);
-  BoardEvents events(*progress_);
-  const CopyResult r = CopyFiles(rows_, sectorSize, source, target, events, stop_);
+void TCopyDlg::Work(std::shared_ptr<CopyJob> job) {
+  const uint32_t sectorSize = ReadDisk(job->disk).sector_size;
+  DiskSource source(job->disk);
+  FolderTarget target(job->folder);
+  BoardEvents events(job->board);
+  const CopyResult r = CopyFiles(job->rows, sectorSize, source, target, events, job->stop);
   target.Close();
-  done_ = true;
-  PostMessageA(window_, WM_COPY_END, static_cast<WPARAM>(r.outcome), static_cast<LPARAM>(r.failures));
+  job->outcome = r.outcome;
+  job->failures = r.failures;
+  job->incomplete = r.incomplete;
+  job->done = true;
+  job->board.Post(WM_COPY_END, 0, 0);
 }
 
 void TCopyDlg::ShowProgress(const CopyProgress& p) {
@@ -177,26 +204,37 @@ void TCopyDlg::ShowProgress(const CopyProgress& p) {
 
 void TCopyDlg::EndCopy() {
   if (!worker_.joinable()) return;
-  stop_ = true;
+  job_->stop = true;
   // The worker never waits for this thread; the pump keeps the window
   // answering while it finishes the sector in hand.
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  while (!done_) {
+  const DWORD start = GetTickCount();
+  while (!job_->done && GetTickCount() - start < kCancelWaitMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     MSG msg;
-    while (!done_ && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!job_->done && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // An end posted meanwhile belongs to the copy being ended here.
       if (msg.message == WM_COPY_END) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
   }
-  worker_.join();
+  if (job_->done) {
+    worker_.join();
+  } else {
+    // A read that does not return: the worker keeps its job (and the copy
+    // it cut, under its incomplete name) and ends whenever the read does.
+    job_->board.LetGo();
+    worker_.detach();
+  }
   SetCursor(old);
 }
 
-void TCopyDlg::Finished(int outcome, uint32_t failures) {
+void TCopyDlg::Finished() {
   if (worker_.joinable()) worker_.join();
+  if (!job_) return;
+  const int outcome = job_->outcome;
+  const uint32_t failures = job_->failures;
   if (outcome == CopyResult::kCannotCreate) {
     // The dialog stays in its copying look until Cancel.
     MessageBoxA(nullptr, ui::LoadTextOr("IDD_M_2", "IDD_M_2").c_str(), ui::LoadText("IDD_M_TITLE1").c_str(),
@@ -204,7 +242,16 @@ void TCopyDlg::Finished(int outcome, uint32_t failures) {
     return;
   }
   if (outcome == CopyResult::kStopped) return;
-  if (failures == 0) ui::MessageBoxById("IDM_M_14", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
+  if (failures == 0) {
+    ui::MessageBoxById("IDM_M_14", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
+  } else {
+    std::string text = ui::LoadTextOr("IDS_COPY_INCOMPLETE", "Not every file was copied whole.");
+    if (!job_->incomplete.empty()) {
+      text += "\n" + ui::LoadTextOr("IDS_COPY_INCOMPLETE_NAMES", "These copies are incomplete:");
+      for (const std::string& name : job_->incomplete) text += "\n" + name;
+    }
+    MessageBoxA(Handle(), text.c_str(), ui::LoadTextOr("IDD_M_TITLE1", "Dorrak").c_str(), MB_OK | MB_ICONWARNING);
+  }
   SetModalResult(mrOk);
 }
 

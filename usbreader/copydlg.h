@@ -42,7 +42,17 @@ class CopyProgressBoard {
   void Update(Change change) {
     std::lock_guard<std::mutex> g(mutex_);
     change(state_);
-    if (!noticePending_) noticePending_ = PostMessageA(window_, message_, 0, 0) != FALSE;
+    if (!noticePending_ && window_) noticePending_ = PostMessageA(window_, message_, 0, 0) != FALSE;
+  }
+  // Posts a message to the window unless it was let go; under the board's lock.
+  void Post(UINT message, WPARAM w, LPARAM l) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (window_) PostMessageA(window_, message, w, l);
+  }
+  // The window is going: nothing more is posted to it.
+  void LetGo() {
+    std::lock_guard<std::mutex> g(mutex_);
+    window_ = nullptr;
   }
   CopyProgress Take() {
     std::lock_guard<std::mutex> g(mutex_);
@@ -58,6 +68,22 @@ class CopyProgressBoard {
   bool noticePending_ = false;
 };
 
+// One copy's work, shared by the dialog and its worker: a worker stuck in a
+// read that never returns is left behind with everything it uses.
+struct CopyJob {
+  CopyJob(HWND window, UINT progressMessage) : board(window, progressMessage) {}
+  void* disk = nullptr;
+  std::vector<uint32_t> rows;
+  std::string folder;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  CopyProgressBoard board;
+  // Written by the worker before done is set.
+  int outcome = 0;
+  uint32_t failures = 0;
+  std::vector<std::string> incomplete;
+};
+
 class TCopyDlg : public TForm {
  public:
   TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, const std::string& folder);
@@ -66,19 +92,18 @@ class TCopyDlg : public TForm {
  private:
   void Start();
   void ChooseFolder();
-  void EndCopy();   // stops the worker and waits for it
-  void Finished(int outcome, uint32_t failures);
-  void Work();
+  // Stops the worker and waits for it, at most kCancelWaitMs: a worker
+  // still in a read then is left to end by itself.
+  void EndCopy();
+  void Finished();
+  static void Work(std::shared_ptr<CopyJob> job);
   void ShowProgress(const CopyProgress& p);
 
   void* disk_;
   std::vector<uint32_t> rows_;
   std::string folder_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> done_{false};
   std::thread worker_;
-  HWND window_ = nullptr;   // read by the worker: the dialog's window for the posts
-  std::unique_ptr<CopyProgressBoard> progress_;  // made before the worker starts, kept past its end
+  std::shared_ptr<CopyJob> job_;
   CopyProgress shown_;
   TButton* start_;
   TButton* folderButton_;

@@ -30,6 +30,8 @@ struct Playback {
   SectorStream data;
   std::atomic<HWND> dialog{nullptr};
   std::atomic<bool> endPosted{false};
+  uint32_t sectorSize = 0;  // set while no player runs
+  uint64_t fileBytes = 0;
 };
 Playback g_play;
 
@@ -37,7 +39,9 @@ int BRENVIK_CALL UsbStreamReadCallback(char* buffer, int length) {
   const int n = g_play.data.Read(reinterpret_cast<uint8_t*>(buffer), length);
   // SetTimer belongs to the window's own thread: the dialog starts timer 100.
   if (n < length && g_play.data.Ended() && !g_play.endPosted.exchange(true)) {
-    if (HWND d = g_play.dialog.load()) PostMessageA(d, WM_USB_DATA_END, 0, 0);
+    // The sector that gave nothing lies within the file: the disk failed there.
+    const bool cut = uint64_t(g_play.data.NextSector()) * g_play.sectorSize < g_play.fileBytes;
+    if (HWND d = g_play.dialog.load()) PostMessageA(d, WM_USB_DATA_END, cut ? 1 : 0, 0);
   }
   return n;
 }
@@ -136,6 +140,10 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
   endTimer_->OnTimer = [this](TObject*) {
     endTimer_->SetEnabled(false);
     SendMessageA(Handle(), kPlayStop, 0, 0);
+    if (endedAtBadSector_) {
+      endedAtBadSector_ = false;
+      Inform(Handle(), "IDS_PLAY_UNREADABLE", "IDD_M_TITLE2", MB_ICONWARNING);
+    }
   };
   positionTimer_ = new TTimer(this);
   positionTimer_->Name = "PlayPosition";
@@ -159,10 +167,11 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
   on(kPlaySnapshot, [this](WPARAM) { Snapshot(); });
   on(kPlayStep, [this](WPARAM) { Step(); });
   on(kPlayFullScreen, [this](WPARAM w) { FullScreen(static_cast<int>(w)); });
-  on(WM_USB_DATA_END, [this](WPARAM) {
+  on(WM_USB_DATA_END, [this](WPARAM cut) {
     // Once per playback: later failed reads must not put the stop off.
     if (g_play.player < 0 || endTimerStarted_) return;
     endTimerStarted_ = true;
+    endedAtBadSector_ = cut != 0;
     endTimer_->SetEnabled(true);
   });
   // Forwarded by the main frame while this dialog is open.
@@ -218,8 +227,11 @@ bool TPlayDlg::OpenPlayer() {
   const uint32_t stream = g_play.stream;
   g_play.data.Open(ReadDisk(disk_).sector_size,
                    [stream](uint32_t index, uint8_t* buffer) { return Kestrum().ReadSector(stream, index, buffer, 1) != 0; });
+  g_play.sectorSize = ReadDisk(disk_).sector_size;
+  g_play.fileBytes = f.size;
   g_play.endPosted = false;
   endTimerStarted_ = false;
+  endedAtBadSector_ = false;
   callbacks_.read = UsbStreamReadCallback;
   callbacks_.seek = UsbStreamSeekCallback;
   panel_->SetState(kPlaying);

@@ -63,6 +63,7 @@ class TPlayDlg : public TForm {
   uint32_t size_ = 0;
   HANDLE clip_ = INVALID_HANDLE_VALUE;
   bool endTimerStarted_ = false;
+  bool endedAtBadSector_ = false;  // the data ended at a sector before the file's end
   TVideoWnd* video_;
   TPanel* panelWindow_;
   std::unique_ptr<TControlPanel> panel_;

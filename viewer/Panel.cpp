@@ -1,5 +1,7 @@
 #include "viewer/Panel.h"
 
+#include <commctrl.h>
+
 #include <cstdint>
 
 #include "viewer/Help.h"
@@ -260,10 +262,13 @@ void TPanelForm::StartList(bool fullVolumeFirst) {
   NextFileButton->SetEnabled(files.size() >= 2);
   PlayForm->Show();
   q->PlayEX(files.front(), Info());
+  // A list played again after its end keeps the speed chosen before: the
+  // player starts each file at normal speed, so it is set again here.
+  q->SetSpeed(speedIndex);
   Timer1->SetEnabled(true);
   RefreshSound();
   RefreshFileInfo();
-  PlaySpeedLabel->SetCaption(ui::LoadText("IDS_SPEED_NORMAL"));
+  PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
   if (fullVolumeFirst) {
     Sleep(10);
     q->SetVolume(0);
@@ -330,13 +335,55 @@ void TPanelForm::FFButtonClick(TObject*) {
   q->GoToPos(static_cast<long>(brenviker::JumpTarget(q->GetPos(), fileLength, false)));
 }
 
-bool TPanelForm::TrackBarMessage(TMessage& m) {
-  if (m.Msg != WM_LBUTTONDOWN) return false;
+int TPanelForm::TrackBarPositionAt(int x) {
+  const HWND bar = LMDTrackBar1->Handle();
+  RECT channel{}, thumb{};
+  SendMessageA(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  if (channel.right <= channel.left) return brenviker::BarPositionAt(x, LMDTrackBar1->Width());
+  return brenviker::ChannelPositionAt(x, channel.left, channel.right, thumb.right - thumb.left, LMDTrackBar1->Max());
+}
+
+void TPanelForm::EndTrackBarDrag(int x) {
+  trackDragging = false;
+  const int position = TrackBarPositionAt(x);
+  LMDTrackBar1->SetPosition(position);
+  // The timer leaves the bar alone for one tick while the jump is taken.
   LMDTrackBar1->Tag = 0;
+  PlayForm->Quillon1->GoToPos(static_cast<long>(brenviker::PositionOfBar(position, fileLength)));
+}
+
+// The bar's own dragging would move it without a jump: the press, the drag
+// and the release are taken here. The bar follows the pointer, holding the
+// capture so a release beyond it still ends the drag, and the file jumps to
+// where the pointer let go.
+bool TPanelForm::TrackBarMessage(TMessage& m) {
   const int x = static_cast<short>(LOWORD(m.LParam));
-  const int bar = brenviker::BarPositionAt(x, LMDTrackBar1->Width());
-  LMDTrackBar1->SetPosition(bar);
-  PlayForm->Quillon1->GoToPos(static_cast<long>(brenviker::PositionOfBar(bar, fileLength)));
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+      LMDTrackBar1->Tag = 0;
+      trackDragging = true;
+      SetCapture(LMDTrackBar1->Handle());
+      LMDTrackBar1->SetPosition(TrackBarPositionAt(x));
+      break;
+    case WM_MOUSEMOVE:
+      if (!trackDragging) return false;
+      LMDTrackBar1->SetPosition(TrackBarPositionAt(x));
+      break;
+    case WM_LBUTTONUP:
+      if (!trackDragging) return false;
+      EndTrackBarDrag(x);
+      ReleaseCapture();
+      break;
+    case WM_CAPTURECHANGED:
+      if (!trackDragging) return false;
+      // Capture taken away mid-drag: the bar goes back to following the file.
+      trackDragging = false;
+      LMDTrackBar1->Tag = 1;
+      return false;
+    default:
+      return false;
+  }
   m.Result = 0;
   return true;
 }
@@ -412,8 +459,13 @@ void TPanelForm::RecordButtonClick(TObject*) {
     FinishClip();
     return;
   }
+  if (PlayForm->Quillon1->Record(folder + "\\", Info()) != 0) {
+    // No clip file could be made there: the lamp stays dark.
+    ui::MessageBoxById("IDS_RECORD_FAILED", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
+                       "The clip could not be recorded: the clip folder cannot be written.", "Brenviker");
+    return;
+  }
   recording = true;
-  PlayForm->Quillon1->Record(folder + "\\", Info());
   Shape2->SetColor(kLampOn);
   LMDSimpleLabel12->Font()->SetColor(kLampOn);
   LMDSimpleLabel12->Invalidate();
@@ -458,7 +510,9 @@ void TPanelForm::MoveInList(int target, int step) {
 void TPanelForm::Timer1Timer(TObject*) {
   TQuillon* q = PlayForm->Quillon1;
   SecondLabel->SetCaption(brenviker::PlayTimeText(q->GetPlayTimeS()));
-  if (LMDTrackBar1->Tag) {
+  if (trackDragging) {
+    // The pointer holds the bar.
+  } else if (LMDTrackBar1->Tag) {
     const int pos = brenviker::TrackPosition(q->GetPos(), fileLength);
     if (pos >= 0) LMDTrackBar1->SetPosition(pos);
   } else {

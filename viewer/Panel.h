@@ -69,6 +69,9 @@ class TPanelForm : public TForm {
   void MoveInList(int target, int step);
   long Info() const;
   bool TrackBarMessage(TMessage& m);
+  // The bar's position under a point of its client area, as its channel shows it.
+  int TrackBarPositionAt(int x);
+  void EndTrackBarDrag(int x);
 
   bool muted = false;
   int volume = brenviker::kVolumeStart;
@@ -76,6 +79,8 @@ class TPanelForm : public TForm {
   int fileLength = 0;
   int nextFileIndex = 1;
   int16_t speedIndex = 0;
+  // The bar follows the pointer from a press until the release.
+  bool trackDragging = false;
   std::unique_ptr<TRegistry> Registry;
   std::vector<std::string> qualityNames_, typeNames_;
 };

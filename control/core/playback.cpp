@@ -38,9 +38,31 @@ struct ProcessStream {
 };
 ProcessStream g_stream;
 
+// Stream files pass 2 GB; long is 32 bits on Windows.
+int SeekFile(std::FILE* file, int64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, whence);
+#else
+    return fseeko(file, off_t(offset), whence);
+#endif
+}
+
+int64_t TellFile(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return int64_t(ftello(file));
+#endif
+}
+
+int64_t SizeOfOpenFile(std::FILE* file) {
+    if (SeekFile(file, 0, SEEK_END) != 0) return -1;
+    return TellFile(file);
+}
+
 bool ReadAt(std::FILE* file, uint64_t offset, void* to, size_t length, size_t* got) {
     *got = 0;
-    if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
+    if (offset > uint64_t(INT64_MAX) || SeekFile(file, int64_t(offset), SEEK_SET) != 0) return false;
     *got = std::fread(to, 1, length, file);
     return true;
 }
@@ -74,6 +96,23 @@ std::string BaseName(const std::string& path) {
 bool PathExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EndsWithBmp(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".bmp";
+}
+
+// The engine's length argument: pointer-sized and unsigned.
+intptr_t LengthArgument(uint64_t length) {
+    return intptr_t(uintptr_t(length > uint64_t(UINTPTR_MAX) ? UINTPTR_MAX : length));
 }
 
 void CutText(char (&to)[kTextSize], const char* from) {
@@ -181,10 +220,9 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
     ReadFileTimeRange(name, info);
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return -1;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    total_length_ = size > 0 ? uint32_t(size) : 0;
+    const int64_t size = SizeOfOpenFile(file);
+    SeekFile(file, 0, SEEK_SET);
+    total_length_ = size > 0 ? uint64_t(size) : 0;
     g_stream.port = port_;
     g_stream.owner = this;
     g_stream.end_posted = false;
@@ -201,7 +239,7 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
         std::fclose(file);
         return -1;
     }
-    port_->SendCommand(player_index_, kCmdRun, intptr_t(total_length_));
+    port_->SendCommand(player_index_, kCmdRun, LengthArgument(total_length_));
     port_->ResizeVideo(player_index_);
     return player_index_;
 }
@@ -269,7 +307,7 @@ int QuillonPlayback::StepPlayer() {
 }
 
 int QuillonPlayback::ResumePlayer() {
-    port_->SendCommand(player_index_, kCmdRun, intptr_t(total_length_));
+    port_->SendCommand(player_index_, kCmdRun, LengthArgument(total_length_));
     return 0;
 }
 
@@ -307,9 +345,35 @@ int QuillonPlayback::JumpToPosition(int32_t position) {
     return 0;
 }
 
-int QuillonPlayback::TakeSnapshot(const std::string& path_in) {
+int QuillonPlayback::TakeSnapshot(const std::string& path_in, bool untrusted) {
     const std::string path = path_in.substr(0, kMaxPath);
     std::string target;
+    bool existed = false;
+    if (untrusted) {
+        if (IsFolder(path)) {
+            InfoDate date{};
+            InfoTime clock{};
+            port_->LocalClock(&date, &clock);
+            char name[64];
+            std::snprintf(name, sizeof name, "%c%d%02d%02d-%02d%02d%02d.bmp", kFolderSeparator, date.year,
+                          date.month, date.day, clock.hour, clock.minute, clock.second);
+            target = path + name;
+        } else if (EndsWithBmp(path)) {
+            target = path;
+        } else {
+            return -1;
+        }
+        const intptr_t file = port_->CreateOutputFile(target, PlaybackPort::Output::kNewOnly);
+        if (file == kNoFile) return -1;
+        const int taken = port_->SendCommand(player_index_, kCmdSnapshot, file);
+        port_->CloseOutputFile(file);
+        if (taken < 0) {
+            std::remove(target.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    existed = PathExists(path);
     if (std::FILE* probe = std::fopen(path.c_str(), "a+b")) {
         std::fclose(probe);
         target = path;
@@ -321,16 +385,21 @@ int QuillonPlayback::TakeSnapshot(const std::string& path_in) {
         std::snprintf(name, sizeof name, "%c%d%02d%02d-%02d%02d%02d.bmp", kFolderSeparator, date.year, date.month,
                       date.day, clock.hour, clock.minute, clock.second);
         target = path + name;
+        existed = PathExists(target);
     } else {
         target = path;
     }
-    const intptr_t file = port_->CreateOutputFile(target);
-    if (file == kNoFile) return -1;
+    const intptr_t file = port_->CreateOutputFile(target, PlaybackPort::Output::kReplace);
+    if (file == kNoFile) {
+        if (!existed) std::remove(target.c_str());
+        return -1;
+    }
     const int taken = port_->SendCommand(player_index_, kCmdSnapshot, file);
     port_->CloseOutputFile(file);
     if (taken < 0) {
-        // No picture came: an empty file would pass for a snapshot.
-        std::remove(target.c_str());
+        // No picture came: an empty file would pass for a snapshot, but a
+        // file that was there before is the caller's, not ours to remove.
+        if (!existed) std::remove(target.c_str());
         return -1;
     }
     return 0;
@@ -341,7 +410,7 @@ int QuillonPlayback::StartClipRecord(const std::string& folder, const STREAM_FIL
     InfoTime clock{};
     port_->LongToTime(QueryPlayTime(), &date, &clock);
     const std::string path = folder + FormatClipName(date, clock, info);
-    const intptr_t file = port_->CreateOutputFile(path);
+    const intptr_t file = port_->CreateOutputFile(path, PlaybackPort::Output::kReplace);
     if (file == kNoFile) return -1;
     if (clip_file_ != kNoFile) port_->CloseOutputFile(clip_file_);
     clip_file_ = file;
@@ -372,8 +441,7 @@ int QuillonPlayback::ResizeVideo() { return port_->ResizeVideo(player_index_); }
 int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return 0;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const int64_t size = SizeOfOpenFile(file);
     int32_t length = 0;
     if (size > 0) {
         const ScanResult first = ScanFirstTime(file, uint64_t(size), &texts_);
@@ -387,8 +455,7 @@ int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
 int QuillonPlayback::ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return 0;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const int64_t size = SizeOfOpenFile(file);
     ScanResult first;
     if (size > 0) first = ScanFirstTime(file, uint64_t(size), &texts_);
     std::fclose(file);
@@ -402,7 +469,7 @@ int QuillonPlayback::ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO
 
 int64_t QuillonPlayback::StreamPosition() {
     if (g_stream.file == nullptr) return 0;
-    return std::ftell(g_stream.file);
+    return TellFile(g_stream.file);
 }
 
 int StreamReadCallback(char* buffer, int length) {
@@ -416,19 +483,26 @@ int StreamReadCallback(char* buffer, int length) {
     return int(got);
 }
 
-int StreamSeekCallback(unsigned long position, unsigned long /*high*/) {
+int StreamSeekCallback(unsigned long position, unsigned long high) {
     std::FILE* file = g_stream.file;
     if (file == nullptr) return 0;
-    return std::fseek(file, long(position), SEEK_SET);
+    const uint64_t at = uint64_t(position) | uint64_t(high) << 32;
+    if (at > uint64_t(INT64_MAX)) return -1;
+    return SeekFile(file, int64_t(at), SEEK_SET);
 }
 
 int64_t StreamFileSize(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return -1;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
+    const int64_t size = SizeOfOpenFile(file);
     std::fclose(file);
     return size;
+}
+
+int32_t ClampToLong(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
 }
 
 }  // namespace quillon

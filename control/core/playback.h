@@ -70,8 +70,10 @@ public:
     virtual uint32_t TimeToLong(const InfoDate& date, const InfoTime& clock) = 0;
     // Called from the engine's thread: post the end of the data to the window.
     virtual void PostEndOfData() = 0;
-    // A file created for writing, replacing any old one, not shared; kNoFile on failure.
-    virtual intptr_t CreateOutputFile(const std::string& path) = 0;
+    // A file created for writing, not shared; kNoFile on failure. kReplace
+    // replaces any old file, kNewOnly fails where a file of that name exists.
+    enum class Output { kReplace, kNewOnly };
+    virtual intptr_t CreateOutputFile(const std::string& path, Output mode) = 0;
     virtual void CloseOutputFile(intptr_t file) = 0;
     // The local wall-clock time now.
     virtual void LocalClock(InfoDate* date, InfoTime* clock) = 0;
@@ -124,7 +126,9 @@ public:
     int SeekToTimeText(const std::string& text);
     int SeekToLongTime(uint32_t time);
     int JumpToPosition(int32_t position);
-    int TakeSnapshot(const std::string& path);
+    // A caller that may be untrusted (a page script) gets a new ".bmp" file
+    // only: nothing existing is replaced or removed.
+    int TakeSnapshot(const std::string& path, bool untrusted = false);
     int StartClipRecord(const std::string& folder, const STREAM_FILE_INFO& info);
     int FinishClipRecord();
     int ApplyFullScreen(bool on);
@@ -134,7 +138,7 @@ public:
 
     int player_index() const { return player_index_; }
     const HeaderTexts& texts() const { return texts_; }
-    uint32_t total_length() const { return total_length_; }
+    uint64_t total_length() const { return total_length_; }
     bool clip_open() const { return clip_file_ != kNoFile; }
 
     // The process's stream file position (what the engine has read so far).
@@ -146,7 +150,7 @@ private:
     StreamCallbacks callbacks_{};
     HeaderTexts texts_;
     intptr_t clip_file_ = kNoFile;
-    uint32_t total_length_ = 0;
+    uint64_t total_length_ = 0;
 };
 
 // The engine's callbacks over the process's stream file.
@@ -155,5 +159,7 @@ int StreamSeekCallback(unsigned long position, unsigned long high);
 
 // Size of a file in bytes, -1 when it cannot be opened for reading.
 int64_t StreamFileSize(const std::string& path);
+// A 64-bit count for a 32-bit result: saturated, never wrapped.
+int32_t ClampToLong(int64_t value);
 
 }  // namespace quillon

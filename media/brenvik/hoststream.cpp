@@ -15,9 +15,10 @@ size_t HostStream::Read(uint8_t* dst, size_t n) {
     return size_t(got) < size_t(ask) ? size_t(got) : size_t(ask);
 }
 
-void HostStream::Seek(uint32_t position) {
+void HostStream::Seek(uint64_t position) {
     if (aborted_ || !callbacks_.seek) return;
-    kit::CallHost(callbacks_.seek, static_cast<unsigned long>(position), 0ul);
+    kit::CallHost(callbacks_.seek, static_cast<unsigned long>(position & 0xffffffffu),
+                  static_cast<unsigned long>(position >> 32));
 }
 
 }  // namespace brenvik

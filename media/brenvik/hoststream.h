@@ -14,7 +14,7 @@ public:
 
     // 0 without calling the host while aborted; never more than n.
     size_t Read(uint8_t* dst, size_t n) override;
-    void Seek(uint32_t position) override;
+    void Seek(uint64_t position) override;
 
     void SetAborted(bool aborted) { aborted_ = aborted; }
     bool aborted() const { return aborted_; }

@@ -74,7 +74,8 @@ Player::~Player() {
 int Player::Command(int code, INT_PTR argument) {
     switch (code & 0xffff) {
         case BRENVIK_CMD_RUN:
-            source_->Resume(uint32_t(argument));
+            // The host passes the length as an unsigned pointer-sized number.
+            source_->Resume(uint64_t(uintptr_t(argument)));
             graph_.control()->Run();
             running_ = true;
             return 0;
@@ -88,7 +89,7 @@ int Player::Command(int code, INT_PTR argument) {
             running_ = false;
             return 0;
         case BRENVIK_CMD_JUMP:
-            return source_->Jump(uint32_t(argument)) ? 1 : 0;
+            return source_->Jump(uint64_t(uintptr_t(argument))) ? 1 : 0;
         case BRENVIK_CMD_SPEED:
             source_->SetSpeed(int(argument));
             return 0;

@@ -10,7 +10,7 @@ namespace {
 WalkResult ScanBack(media::StreamAccess& s, int64_t q, int64_t* found) {
     uint8_t window[kScanWindow];
     for (int64_t p = q - kScanStep; p >= 0; p -= kScanStep) {
-        s.Seek(uint32_t(p));
+        s.Seek(uint64_t(p));
         size_t n = media::ReadFully(s, window, kScanWindow);
         if (n == 0) return WalkResult::kDataEnded;
         for (size_t i = 0; i + 4 <= n; ++i) {
@@ -25,12 +25,12 @@ WalkResult ScanBack(media::StreamAccess& s, int64_t q, int64_t* found) {
 
 }  // namespace
 
-WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit) {
+WalkResult SeekToTime(media::StreamAccess& s, uint64_t total_length, uint32_t target, SeekHit* hit) {
     int64_t q = int64_t(total_length) - 512;
     if (q <= 0) return WalkResult::kFailed;
     uint8_t probe[kSeekProbeSize];
     for (;;) {
-        s.Seek(uint32_t(q));
+        s.Seek(uint64_t(q));
         size_t n = media::ReadFully(s, probe, sizeof(probe));
         if (n == 0) return WalkResult::kFailed;
 
@@ -38,7 +38,7 @@ WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t ta
         media::FRAME_HEADER h;
         if (media::DecodeFrameHeader(probe, n, &h)) {
             if (h.time <= target) {
-                hit->position = uint32_t(q);
+                hit->position = uint64_t(q);
                 std::memcpy(hit->bytes, probe, n);
                 hit->count = n;
                 return WalkResult::kPositioned;
@@ -59,27 +59,27 @@ WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t ta
     }
 }
 
-WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found) {
-    int64_t p = position;
+WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint64_t* found,
+                          uint64_t limit) {
+    uint64_t p = position;
     uint8_t head[media::kFrameHeaderSize];
     for (;;) {
-        // The seek callback takes 32-bit positions only.
-        if (p > int64_t(UINT32_MAX)) return WalkResult::kFailed;
+        if (p >= limit) return WalkResult::kFailed;
         reader.Clear();
-        s.Seek(uint32_t(p));
+        s.Seek(p);
         size_t n = media::ReadFully(s, head, sizeof(head));
         if (n == 0) return WalkResult::kFailed;
         media::FRAME_HEADER h;
         if (media::DecodeFrameHeader(head, n, &h) && h.type == media::kFrameKey) {
             reader.Preload(head, n);
-            if (found) *found = uint32_t(p);
+            if (found) *found = p;
             return WalkResult::kPositioned;
         }
         // Search on behind those 16 bytes.
         reader.Clear();
         uint64_t skipped = 0;
         if (!reader.Resynchronise(&skipped)) return WalkResult::kDataEnded;
-        p += int64_t(media::kFrameHeaderSize) + int64_t(skipped);
+        p += uint64_t(media::kFrameHeaderSize) + skipped;
     }
 }
 

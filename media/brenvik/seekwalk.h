@@ -23,7 +23,7 @@ constexpr int64_t kScanStep = 512;
 constexpr size_t kScanWindow = 515;
 
 struct SeekHit {
-    uint32_t position = 0;              // byte position of the frame header found
+    uint64_t position = 0;              // byte position of the frame header found
     uint8_t bytes[kSeekProbeSize] = {};  // what was read there, in stream order
     size_t count = 0;
 };
@@ -32,11 +32,15 @@ struct SeekHit {
 // at or before target. Positions are computed in 64 bits and must strictly
 // decrease at every step and stay above 0; any other walk fails, so a damaged
 // index can neither loop nor wrap around.
-WalkResult SeekToTime(media::StreamAccess& s, uint32_t total_length, uint32_t target, SeekHit* hit);
+WalkResult SeekToTime(media::StreamAccess& s, uint64_t total_length, uint32_t target, SeekHit* hit);
 
 // Jump: continues at the first key frame at or after position. On success the
 // reader holds that frame's header and the stream continues behind it.
-// *found (optional) receives the key frame's position.
-WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint32_t position, uint32_t* found);
+// *found (optional) receives the key frame's position. The walk fails at
+// limit, the stream's length where it is known (a stream of endless data
+// without a key frame would never end it otherwise).
+constexpr uint64_t kUnknownLengthLimit = uint64_t(1) << 32;
+WalkResult JumpToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t position, uint64_t* found,
+                          uint64_t limit = kUnknownLengthLimit);
 
 }  // namespace brenvik

@@ -70,7 +70,7 @@ void SourcePusher::Attach(int player_index, PictureTransform* transform) {
 
 void SourcePusher::SetSpeed(int factor) { interval_ = SpeedIntervalMs(interval_, rate_interval_, factor); }
 
-bool SourcePusher::Jump(uint32_t position) {
+bool SourcePusher::Jump(uint64_t position) {
     if (!stream_.aborted()) return core_.Jump(position);
     pending_move_ = Move::kJump;
     pending_to_ = position;
@@ -84,7 +84,7 @@ bool SourcePusher::SeekToTime(uint32_t target) {
     return true;
 }
 
-void SourcePusher::Resume(uint32_t total_length) {
+void SourcePusher::Resume(uint64_t total_length) {
     core_.SetTotalLength(total_length);
     stream_.SetAborted(false);
     const Move move = pending_move_;

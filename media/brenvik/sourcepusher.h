@@ -41,11 +41,11 @@ public:
     int base_interval_ms() const { return base_interval_; }
     // While stopped the host's stream is not read: the last jump or seek
     // asked for then is carried out by Resume, and taken (true) at once.
-    bool Jump(uint32_t position);
+    bool Jump(uint64_t position);
     bool SeekToTime(uint32_t target);
     // Command 0: the total length, the abort mark cleared, then the jump or
     // seek asked for while stopped.
-    void Resume(uint32_t total_length);
+    void Resume(uint64_t total_length);
     void StartRecording(const RECORD_PARAM& param);
     void StopRecording() { core_.StopRecording(); }
     uint32_t CurrentTime() { return core_.CurrentTime(); }
@@ -78,7 +78,7 @@ private:
     std::atomic<bool> data_ended_{false};
     enum class Move { kNone, kJump, kSeek };
     Move pending_move_ = Move::kNone;  // host thread only
-    uint32_t pending_to_ = 0;
+    uint64_t pending_to_ = 0;
 };
 
 }  // namespace brenvik

@@ -90,11 +90,12 @@ size_t StreamCore::NextVideoFrame(uint8_t* buf, size_t capacity) {
     }
 }
 
-bool StreamCore::Jump(uint32_t position) {
+bool StreamCore::Jump(uint64_t position) {
     std::lock_guard<std::mutex> l(lock_);
     ring_.Clear();
     reader_.Clear();
-    WalkResult r = JumpToKeyFrame(access_, reader_, position, nullptr);
+    const uint64_t length = total_length_;
+    WalkResult r = JumpToKeyFrame(access_, reader_, position, nullptr, length > 0 ? length : kUnknownLengthLimit);
     if (r == WalkResult::kDataEnded) events_.OnEndOfData();
     return r == WalkResult::kPositioned;
 }

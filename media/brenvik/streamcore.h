@@ -46,12 +46,12 @@ public:
     size_t NextVideoFrame(uint8_t* buf, size_t capacity);
 
     // Continue at the first key frame at or after position.
-    bool Jump(uint32_t position);
+    bool Jump(uint64_t position);
     // Continue at the frame found by walking back from the total length.
     bool SeekToTime(uint32_t target);
 
-    void SetTotalLength(uint32_t n) { total_length_ = n; }
-    uint32_t total_length() const { return total_length_; }
+    void SetTotalLength(uint64_t n) { total_length_ = n; }
+    uint64_t total_length() const { return total_length_; }
 
     // Starts a clip: writes its header, then every frame read, unchanged.
     void StartRecording(std::unique_ptr<media::ClipSink> sink, const char* host, const char* channel);
@@ -74,7 +74,7 @@ private:
     media::FrameReader reader_;
     media::PcmRing ring_;
     std::unique_ptr<media::ClipSink> clip_;
-    std::atomic<uint32_t> total_length_{0};
+    std::atomic<uint64_t> total_length_{0};
     uint32_t last_time_ = 0;
     uint32_t bytes_since_time_change_ = 0;
     std::unique_ptr<uint8_t[]> payload_;   // frames read past on the way to a video frame

@@ -13,8 +13,8 @@ class StreamAccess : public ByteSource {
 public:
     // Up to n bytes in stream order; 0 means the stream has ended (or is gone).
     size_t Read(uint8_t* dst, size_t n) override = 0;
-    // The next read starts at this byte of the stream.
-    virtual void Seek(uint32_t position) = 0;
+    // The next read starts at this byte of the stream (files pass 4 GB).
+    virtual void Seek(uint64_t position) = 0;
 };
 
 // Reads until n bytes have come or a read gives nothing; returns the count.

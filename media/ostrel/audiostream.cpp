@@ -16,7 +16,7 @@ bool WalkToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t
     uint64_t scan_left = kWalkScan;
     for (uint32_t step = 0;; ++step) {
         if (step >= kWalkFrames || position > UINT32_MAX) return false;
-        s.Seek(uint32_t(position));
+        s.Seek(position);
         uint8_t head[media::kFrameHeaderSize];
         if (media::ReadFully(s, head, sizeof head) < sizeof head) return false;
         media::FRAME_HEADER h;

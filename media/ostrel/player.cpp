@@ -19,7 +19,7 @@ class RingView : public media::StreamAccess {
 public:
     explicit RingView(ReceiveRing& ring) : ring_(ring) {}
     size_t Read(uint8_t* dst, size_t n) override { return ring_.Read(dst, n); }
-    void Seek(uint32_t) override {}
+    void Seek(uint64_t) override {}
 
 private:
     ReceiveRing& ring_;
@@ -35,8 +35,10 @@ public:
         if (got <= 0) return 0;
         return got < ask ? size_t(got) : size_t(ask);
     }
-    void Seek(uint32_t position) override {
-        if (c_.seek) kit::CallHost(c_.seek, static_cast<unsigned long>(position), 0ul);
+    void Seek(uint64_t position) override {
+        if (c_.seek)
+            kit::CallHost(c_.seek, static_cast<unsigned long>(position & 0xffffffffu),
+                          static_cast<unsigned long>(position >> 32));
     }
 
 private:

@@ -26,9 +26,10 @@ size_t RequestSource::Read(uint8_t* dst, size_t n) {
     return done;
 }
 
-void RequestSource::Seek(uint32_t position) {
+void RequestSource::Seek(uint64_t position) {
     uint8_t request[kDataRequestSize];
-    EncodeDataRequest(CMD_SEEK_DATA, position, request);
+    // The peer's positions are 32-bit; callers stay below 4 GB.
+    EncodeDataRequest(CMD_SEEK_DATA, uint32_t(position), request);
     uint8_t answer[kSeekAnswerSize];
     seek_acked_ = SendAll(socket_, request, sizeof request) && RecvExact(socket_, answer, sizeof answer, wait_ms_) &&
                   IsSeekAck(answer);

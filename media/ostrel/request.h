@@ -29,7 +29,7 @@ public:
     // Asks in pieces of at most kPiece; stops at the first piece that does not
     // arrive whole and returns the bytes of the pieces before it.
     size_t Read(uint8_t* dst, size_t n) override;
-    void Seek(uint32_t position) override;
+    void Seek(uint64_t position) override;
     // Whether the last seek was acknowledged.
     bool last_seek_acknowledged() const { return seek_acked_; }
 

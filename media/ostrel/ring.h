@@ -24,7 +24,7 @@ public:
 
     size_t Read(uint8_t* dst, size_t n) override { return media::ReceiveRing::Read(dst, n); }
     // A ring cannot be repositioned.
-    void Seek(uint32_t) override {}
+    void Seek(uint64_t) override {}
 };
 
 }  // namespace ostrel

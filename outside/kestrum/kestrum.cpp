@@ -32,6 +32,7 @@ struct Disk {
     bool writable = false;
     DWORD sector_delay_ms = 0;  // a slow device, for tests that act in mid-read
     bool files_fail = false;    // a device that lists its files but opens none
+    uint32_t hang_at = 0;       // 1 + the file sector whose read never returns; 0: none
 };
 
 // Sectors read ahead of the caller: copies and playback read in order.
@@ -109,7 +110,9 @@ bool ImagePath(int index, std::string* path) {
 // Fault switches for tests: 32-bit values under the stand-in's key, read
 // when a disk is opened. "SectorDelayMs" makes every sector read take that
 // long, as a slow device would; "FileOpenFails" other than 0 makes every
-// BackupOpenFile give no stream.
+// BackupOpenFile give no stream; "ReadHangsAtSector" N other than 0 makes the
+// read of sector N - 1 of any file never return, as a device that stopped
+// answering.
 DWORD FaultValue(const char* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KESTRUM_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -226,7 +229,8 @@ void* OpenDisk(int index) {
     BuildRecords(d.get());
     d->sector_delay_ms = std::min<DWORD>(FaultValue("SectorDelayMs"), 1000);
     d->files_fail = FaultValue("FileOpenFails") != 0;
-    if (d->sector_delay_ms) g_any_delay = true;
+    d->hang_at = FaultValue("ReadHangsAtSector");
+    if (d->sector_delay_ms || d->hang_at) g_any_delay = true;
     std::lock_guard<SlimLock> g(g_lock);
     Disk* raw = d.get();
     g_disks[raw->record.data()] = std::move(d);
@@ -282,11 +286,16 @@ KESTRUM_API int __cdecl BackupReadSector(uint32_t stream, uint32_t sector, void*
     if (stream == 0 || count != 1 || !buffer) return 0;
     if (g_any_delay) {
         DWORD delay = 0;
+        bool hang = false;
         {
             std::lock_guard<SlimLock> g(g_lock);
             auto it = g_streams.find(stream);
-            if (it != g_streams.end()) delay = it->second.disk->sector_delay_ms;
+            if (it != g_streams.end()) {
+                delay = it->second.disk->sector_delay_ms;
+                hang = it->second.disk->hang_at != 0 && it->second.disk->hang_at - 1 == sector;
+            }
         }
+        if (hang) Sleep(INFINITE);
         if (delay) Sleep(delay);  // outside the lock: the main thread keeps listing
     }
     std::lock_guard<SlimLock> g(g_lock);

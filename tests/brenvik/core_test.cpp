@@ -255,7 +255,7 @@ TEST(Jump, ToFirstKeyFrameAtOrAfter) {
     for (const Case& c : cases) {
         MemoryAccess a(w.bytes, 700);
         media::FrameReader r(a);
-        uint32_t found = 0;
+        uint64_t found = 0;
         ASSERT_EQ(WalkResult::kPositioned, JumpToKeyFrame(a, r, uint32_t(c.from), &found)) << c.from;
         EXPECT_EQ(c.expect, found);
         media::FRAME_HEADER h;
@@ -282,11 +282,11 @@ public:
         for (size_t i = 0; i < n; ++i, ++pos_) dst[i] = ByteAt(pos_);
         return n;
     }
-    void Seek(uint32_t p) override {
+    void Seek(uint64_t p) override {
         seek_log.push_back(p);
         pos_ = p;
     }
-    std::vector<uint32_t> seek_log;
+    std::vector<uint64_t> seek_log;
 
 private:
     // A type-1 header every 1000 bytes, zeros between.

@@ -71,7 +71,7 @@ public:
         pos_ += take;
         return take;
     }
-    void Seek(uint32_t position) override {
+    void Seek(uint64_t position) override {
         ++seeks;
         seek_log.push_back(position);
         pos_ = position;

@@ -2,6 +2,7 @@
 // it, over stream files the stream tool wrote.
 #include <windows.h>
 #include <objsafe.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,105 @@ TEST_F(ControlTest, SnapshotsAreTimeNamedBitmapsOfTheBars) {
     EXPECT_EQ(host.CallLong(kGetBitmap, {Text(folder + L"\\missing\\shot.bmp")}), -1);
     EXPECT_FALSE(testsupport::Exists(shots.File("missing")));
     host.CallLong(kClose);
+}
+
+TEST_F(ControlTest, AnUntrustedCallersSnapshotOnlyMakesNewBitmaps) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    ASSERT_EQ(host.CallLong(kPlay, {Text(Clip(0))}), 0);
+    ASSERT_TRUE(WaitPumping([&] { return testsupport::ShowsColourBars(host.window()); }, 10000));
+    host.CallLong(kPause);
+    com::ComPtr<IObjectSafety> safety;
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IObjectSafety, safety.PutVoid()));
+    ASSERT_HR(S_OK, safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                      INTERFACESAFE_FOR_UNTRUSTED_CALLER));
+    testsupport::TempFolder shots{"quillon"};
+    const std::string kept = "a page must not replace this";
+    struct Case {
+        const char* name;
+        bool exists;
+        long result;
+    } cases[] = {
+        {"notes.txt", true, -1},
+        {"old.bmp", true, -1},
+        {"new.txt", false, -1},
+        {"new.bmp", false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = shots.File(c.name);
+        if (c.exists) {
+            ASSERT_TRUE(testsupport::WriteFile(path, kept));
+        }
+        EXPECT_EQ(host.CallLong(kGetBitmap, {Text(shots.WPath() + std::wstring(c.name, c.name + std::strlen(c.name)))}),
+                  c.result)
+            << c.name;
+        std::string bytes;
+        if (c.exists) {
+            ASSERT_TRUE(testsupport::ReadFile(path, bytes)) << c.name;
+            EXPECT_EQ(bytes, kept) << c.name << " left byte for byte";
+        } else if (c.result == 0) {
+            EXPECT_TRUE(testsupport::ShowsColourBars(BmpImage(testsupport::ReadBytes(path)))) << c.name;
+        } else {
+            EXPECT_FALSE(testsupport::Exists(path)) << c.name;
+        }
+    }
+    host.CallLong(kClose);
+}
+
+// Big-endian time of the frame at `at`.
+uint32_t FrameTime(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at + 8]) << 24 | uint32_t(bytes[at + 9]) << 16 | uint32_t(bytes[at + 10]) << 8 |
+           bytes[at + 11];
+}
+
+TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeAndLength) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    auto narrow = [](const std::wstring& w) {
+        std::string out;
+        for (wchar_t c : w) out += char(c);
+        return out;
+    };
+    // The first clip's frames at the start, the last clip's at the end, a
+    // hole between (sparse, so it costs no disk).
+    const std::vector<uint8_t> head = testsupport::ReadBytes(narrow(Clip(0)));
+    const std::vector<uint8_t> tail = testsupport::ReadBytes(narrow(Clip(2)));
+    ASSERT_GT(head.size(), 16u);
+    ASSERT_GT(tail.size(), 16u);
+    uint32_t first = 0;
+    for (size_t at = 0; at + 16 <= head.size() && first == 0; at += 16 + (size_t(head[at + 14]) << 8 | head[at + 15]))
+        first = FrameTime(head, at);
+    const uint32_t last = FrameTime(tail, LastFrame(tail, 0));
+    ASSERT_NE(first, 0u);
+    ASSERT_GT(last, first);
+
+    testsupport::TempFolder big{"quillon"};
+    const std::string path = big.File("20260101-120000-01000001.mp4");
+    const int64_t tail_at = int64_t(3) << 30;
+    {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD wrote = 0;
+        DWORD sparse_bytes = 0;
+        // Windows makes a hole only in a sparse file; wine's files are sparse anyway.
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &sparse_bytes, nullptr);
+        bool ok = WriteFile(file, head.data(), DWORD(head.size()), &wrote, nullptr) && wrote == head.size();
+        LARGE_INTEGER to;
+        to.QuadPart = tail_at;
+        ok = ok && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
+             WriteFile(file, tail.data(), DWORD(tail.size()), &wrote, nullptr) && wrote == tail.size();
+        CloseHandle(file);
+        ASSERT_TRUE(ok) << "a sparse file of 3 GB";
+    }
+    const int64_t size = tail_at + int64_t(tail.size());
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
+
+    const std::wstring wide(path.begin(), path.end());
+    EXPECT_EQ(host.CallLong(kGetFileSize, {Text(wide)}), 2147483647L) << "more than a long holds: the largest";
+    EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(wide)}), long(last - first));
+    DeleteFileA(path.c_str());
 }
 
 TEST_F(ControlTest, AClipRecordedToTheFilesEndHoldsItsLastFrame) {

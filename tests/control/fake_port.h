@@ -80,8 +80,8 @@ public:
         return media::TimeToLong({date.year, date.month, date.day}, {clock.hour, clock.minute, clock.second});
     }
     void PostEndOfData() override { ++ends_posted; }
-    intptr_t CreateOutputFile(const std::string& path) override {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+    intptr_t CreateOutputFile(const std::string& path, Output mode) override {
+        std::FILE* f = std::fopen(path.c_str(), mode == Output::kNewOnly ? "wbx" : "wb");
         if (f == nullptr) return quillon::kNoFile;
         ++open_files;
         return reinterpret_cast<intptr_t>(f);

@@ -226,6 +226,55 @@ TEST_F(PlaybackTest, SnapshotsGoToTheFileOrATimeNamedFileInTheFolder) {
     EXPECT_EQ(port.open_files, 0);
 }
 
+TEST_F(PlaybackTest, ASnapshotNeverTakesAFileItDidNotMake) {
+    QuillonPlayback playback(&port);
+    ASSERT_EQ(playback.OpenStreamFile(OddFile(), nullptr), 1);
+    testsupport::TempFolder shots{"shots"};
+    std::string folder = shots.Path();
+    folder.pop_back();
+    const std::string kept = "the user's own bytes";
+    struct Case {
+        const char* name;
+        bool untrusted;
+        bool exists;
+        int snapshot;  // what the engine answers
+        int result;
+        const char* after;  // the file's bytes afterwards, nullptr for none
+    } cases[] = {
+        {"notes.txt", true, true, 0, -1, "the user's own bytes"},
+        {"old.bmp", true, true, 0, -1, "the user's own bytes"},
+        {"new.txt", true, false, 0, -1, nullptr},
+        {"new.bmp", true, false, 0, 0, "BMpicture"},
+        {"NEW2.BMP", true, false, 0, 0, "BMpicture"},
+        {"none.bmp", true, false, -2, -1, nullptr},
+        {"kept.bmp", false, true, -2, -1, ""},
+        {"made.bmp", false, false, -2, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = shots.File(c.name);
+        if (c.exists) {
+            ASSERT_TRUE(testsupport::WriteFile(path, kept));
+        }
+        port.snapshot_result = c.snapshot;
+        EXPECT_EQ(playback.TakeSnapshot(path, c.untrusted), c.result) << c.name;
+        std::string bytes;
+        if (c.after == nullptr) {
+            EXPECT_FALSE(testsupport::Exists(path)) << c.name;
+        } else {
+            ASSERT_TRUE(testsupport::ReadFile(path, bytes)) << c.name;
+            EXPECT_EQ(bytes, c.after) << c.name;
+        }
+    }
+    // A folder gets a new time-named picture, never one over an old file of that name.
+    port.snapshot_result = 0;
+    ASSERT_TRUE(testsupport::WriteFile(shots.File("20261213-210509.bmp"), kept));
+    EXPECT_EQ(playback.TakeSnapshot(folder, true), -1);
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFile(shots.File("20261213-210509.bmp"), bytes));
+    EXPECT_EQ(bytes, kept);
+    EXPECT_EQ(port.open_files, 0);
+}
+
 TEST_F(PlaybackTest, AClipOpenedAgainGivesBackItsTextsAndStart) {
     Bytes bytes = HeaderFrame("dvr-7", " Channel4");
     Add(&bytes, TimedFrames(500, 3));

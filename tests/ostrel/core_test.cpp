@@ -43,11 +43,11 @@ public:
         pos_ += take;
         return take;
     }
-    void Seek(uint32_t p) override {
+    void Seek(uint64_t p) override {
         seeks.push_back(p);
         pos_ = std::min<size_t>(p, bytes_.size());
     }
-    std::vector<uint32_t> seeks;
+    std::vector<uint64_t> seeks;
 
 private:
     std::vector<uint8_t> bytes_;
@@ -476,7 +476,7 @@ public:
         read += n;
         return n;
     }
-    void Seek(uint32_t p) override {
+    void Seek(uint64_t p) override {
         pos_ = p;
         ++seeks;
     }

@@ -2,6 +2,8 @@
 // bar values, failures, cut copies and a stop mid-file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -79,17 +81,27 @@ public:
     }
     bool Write(const uint8_t* data, size_t n) override {
         ++writes;
-        return std::fwrite(data, 1, n, file_) == n;
+        // A full disk takes what fits and refuses the rest.
+        const size_t room = written_ < write_limit ? write_limit - written_ : 0;
+        const size_t put = std::fwrite(data, 1, std::min(n, room), file_);
+        written_ += put;
+        return put == n;
     }
     void Close() override {
         std::fclose(file_);
         file_ = nullptr;
     }
+    bool Rename(const std::string& from, const std::string& to) override {
+        std::remove((folder_ + to).c_str());
+        return std::rename((folder_ + from).c_str(), (folder_ + to).c_str()) == 0;
+    }
     int writes = 0;
+    size_t write_limit = SIZE_MAX;
 
 private:
     std::string folder_;
     std::FILE* file_ = nullptr;
+    size_t written_ = 0;
 };
 
 class Events : public dorrak::CopyEvents {
@@ -145,7 +157,7 @@ TEST(DorrakCopy, WholeSectorsOfEveryFileAndNoneForAMissingRecord) {
     EXPECT_LE(target.writes, int(10000384 / dorrak::kCopyGather) + 3);
 }
 
-TEST(DorrakCopy, AnUnreadableSectorLeavesTheCutCopyAndCountsAFailure) {
+TEST(DorrakCopy, AnUnreadableSectorLeavesTheCutCopyUnderItsIncompleteNameAndCountsAFailure) {
     testsupport::TempFolder folder("dorrakcopy");
     Disk disk(2048);
     disk.files[0] = MakeFile(300000, 1, 3);
@@ -158,10 +170,38 @@ TEST(DorrakCopy, AnUnreadableSectorLeavesTheCutCopyAndCountsAFailure) {
     EXPECT_EQ(r.outcome, CopyResult::kDone);
     EXPECT_EQ(r.copied, 1u);
     EXPECT_EQ(r.failures, 1u);
-    const std::vector<uint8_t> cut = testsupport::ReadBytes(folder.File(kName1));
+    EXPECT_EQ(r.incomplete, (std::vector<std::string>{dorrak::IncompleteName(kName1)}));
+    EXPECT_FALSE(testsupport::Exists(folder.File(kName1))) << "no cut copy under a recording's name";
+    const std::vector<uint8_t> cut = testsupport::ReadBytes(folder.File(dorrak::IncompleteName(kName1)));
     ASSERT_EQ(cut.size(), 100u * 2048);
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), disk.files[0].data.begin()));
     EXPECT_EQ(testsupport::ReadBytes(folder.File(kName2)).size(), 6144u);
+    EXPECT_EQ(testsupport::FilesIn(folder.Path()).size(), 2u);
+}
+
+TEST(DorrakCopy, AFullDiskCutsTheCopyUnderItsIncompleteName) {
+    testsupport::TempFolder folder("dorrakcopy");
+    Disk disk(512);
+    disk.files[0] = MakeFile(3000000, 1, 3);
+    disk.files[1] = MakeFile(5000, 2, 4);
+    FolderTarget target(folder.Path());
+    target.write_limit = 2 * dorrak::kCopyGather + 1000;
+    Events events;
+    std::atomic<bool> stop{false};
+    const CopyResult r = dorrak::CopyFiles({0, 1}, 512, disk, target, events, stop);
+    EXPECT_EQ(r.outcome, CopyResult::kDone);
+    EXPECT_EQ(r.copied, 0u);
+    EXPECT_EQ(r.failures, 2u);
+    EXPECT_EQ(r.incomplete,
+              (std::vector<std::string>{dorrak::IncompleteName(kName1), dorrak::IncompleteName(kName2)}));
+    EXPECT_EQ(testsupport::FilesIn(folder.Path()),
+              (std::vector<std::string>{dorrak::IncompleteName(kName1), dorrak::IncompleteName(kName2)}));
+}
+
+TEST(DorrakCopy, IncompleteNamesKeepTheExtensionLast) {
+    EXPECT_EQ(dorrak::IncompleteName("20260102-030405-01171704.mp4"), "20260102-030405-01171704_part.mp4");
+    EXPECT_EQ(dorrak::IncompleteName("clip"), "clip_part");
+    EXPECT_EQ(dorrak::IncompleteName("a.b\\clip"), "a.b\\clip_part");
 }
 
 TEST(DorrakCopy, AStopMidFileKeepsWholeSectorsWritten) {
@@ -177,7 +217,9 @@ TEST(DorrakCopy, AStopMidFileKeepsWholeSectorsWritten) {
     const CopyResult r = dorrak::CopyFiles({0, 1}, 512, disk, target, events, stop);
     EXPECT_EQ(r.outcome, CopyResult::kStopped);
     EXPECT_EQ(r.copied, 0u);
-    const std::vector<uint8_t> cut = testsupport::ReadBytes(folder.File(kName1));
+    EXPECT_EQ(r.incomplete, (std::vector<std::string>{dorrak::IncompleteName(kName1)}));
+    EXPECT_FALSE(testsupport::Exists(folder.File(kName1)));
+    const std::vector<uint8_t> cut = testsupport::ReadBytes(folder.File(dorrak::IncompleteName(kName1)));
     EXPECT_EQ(cut.size(), size_t(disk.reads) * 512);
     EXPECT_EQ(cut.size() % 512, 0u);
     EXPECT_GE(cut.size(), 770000u);

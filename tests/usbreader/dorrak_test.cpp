@@ -499,31 +499,96 @@ TEST_F(DorrakCopyTest, CopiesHoldEachFileToTheEndOfItsLastSector) {
   }
 }
 
-TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyAndTheEndHasNoBox) {
+std::string DorrakText(const char* id) { return testsupport::EnglishText("Dorrak", id); }
+
+// What the end of a copy that was not whole says: the copies it left cut.
+std::string IncompleteBox(const std::vector<std::string>& cut) {
+  std::string text = DorrakText("IDS_COPY_INCOMPLETE");
+  if (!cut.empty()) text += "\n" + DorrakText("IDS_COPY_INCOMPLETE_NAMES");
+  for (const std::string& name : cut) text += "\n" + name;
+  return text;
+}
+
+TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyUnderAnIncompleteNameAndSaysSo) {
   CopyFolder folder;
   ASSERT_TRUE(images_.Set("1", Data("bad.img")));
   HWND dlg = OpenCopyDialog({0, 1});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  // No box: the dialog closes by itself.
+  ExpectBox(IncompleteBox({"20260101-120000-01000301_part.mp4"}), "Dorrak");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
-  EXPECT_EQ(testsupport::ReadBytes(folder.Path("20260101-120000-01000301.mp4")),
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"20251231-080000-03020200.mp4", "20260101-120000-01000301_part.mp4"}))
+      << "no cut copy under a recording's name";
+  EXPECT_EQ(testsupport::ReadBytes(folder.Path("20260101-120000-01000301_part.mp4")),
             Sectors("20260101-120000-01000301.mp4", 5));
   EXPECT_EQ(testsupport::ReadBytes(folder.Path("20251231-080000-03020200.mp4")),
             Sectors("20251231-080000-03020200.mp4"));
 }
 
-TEST_F(DorrakCopyTest, FilesThatCannotBeOpenedAreNotCopiedAndTheEndHasNoBox) {
+TEST_F(DorrakCopyTest, FilesThatCannotBeOpenedAreNotCopiedAndTheEndSaysSo) {
   CopyFolder folder;
   RegistryValues faults{KESTRUM_KEY};
   ASSERT_TRUE(faults.Set("FileOpenFails", DWORD(1)));
   HWND dlg = OpenCopyDialog({0, 2});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
+  ExpectBox(IncompleteBox({}), "Dorrak");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
   EXPECT_TRUE(folder.Files().empty());
-  MessageBoxInfo box;
-  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
+}
+
+// Dorrak started again with its copies limited to `bytes`, as on a disk that full.
+class DorrakFullDiskTest : public DorrakCopyTest {
+ protected:
+  void Restart(uint64_t bytes) {
+    PostMessageA(frame_, WM_CLOSE, 0, 0);
+    if (!app_.WaitExit(5000)) app_.Kill();
+    SetEnvironmentVariableA("KX_WRITE_LIMIT_BYTES", std::to_string(bytes).c_str());
+    Start();
+  }
+  void TearDown() override {
+    DorrakCopyTest::TearDown();
+    SetEnvironmentVariableA("KX_WRITE_LIMIT_BYTES", nullptr);
+  }
+};
+
+TEST_F(DorrakFullDiskTest, AFullDiskCutsTheCopyUnderAnIncompleteNameAndSaysSo) {
+  CopyFolder folder;
+  const std::vector<uint8_t> first = Sectors("20260101-120000-01000301.mp4");
+  const std::vector<uint8_t> second = Sectors("20260203-040506-12171704.mp4");
+  ASSERT_NO_FATAL_FAILURE(Restart(first.size() + 1000));
+  HWND dlg = OpenCopyDialog({0, 1});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  ExpectBox(IncompleteBox({"20260203-040506-12252309_part.mp4"}), "Dorrak");
+  ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"20260101-120000-01000301.mp4", "20260203-040506-12252309_part.mp4"}));
+  EXPECT_EQ(testsupport::ReadBytes(folder.Path("20260101-120000-01000301.mp4")), first);
+  const std::vector<uint8_t> cut = testsupport::ReadBytes(folder.Path("20260203-040506-12252309_part.mp4"));
+  ASSERT_LE(cut.size(), 1000u);
+  EXPECT_TRUE(std::equal(cut.begin(), cut.end(), second.begin()));
+}
+
+TEST_F(DorrakCopyTest, CancelEndsWithinFiveSecondsWhenAReadNeverReturns) {
+  CopyFolder folder;
+  RegistryValues faults{KESTRUM_KEY};
+  ASSERT_TRUE(faults.Set("ReadHangsAtSector", DWORD(3)));
+  ASSERT_TRUE(images_.Set("1", Data("long.img")));
+  const char kPart[] = "20260105-060000-02000301_part.mp4";
+  HWND dlg = OpenCopyDialog({0});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  // The copy is made before its first sector is read: then the read of
+  // sector 2 never returns.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::Exists(folder.Path(kPart)); }, 10000));
+  const DWORD pressed = GetTickCount();
+  ClickAsync(Ctl(dlg, 2));
+  ASSERT_TRUE(WaitForWindowGone(dlg, 8000)) << "Cancel waits for ever";
+  EXPECT_LE(GetTickCount() - pressed, 5000u);
+  EXPECT_TRUE(Sync(frame_)) << "the program answers";
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{kPart})) << "the cut copy says it is one";
 }
 
 TEST_F(DorrakCopyTest, CancelMidCopyEndsTheWorkAndKeepsWholeSectors) {
@@ -539,9 +604,12 @@ TEST_F(DorrakCopyTest, CancelMidCopyEndsTheWorkAndKeepsWholeSectors) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return BarPos(dlg, 1057) >= 2; }, 10000));
   ASSERT_TRUE(Click(Ctl(dlg, 2)));
   EXPECT_TRUE(WaitForWindowGone(dlg, 1000));
-  // The worker ended before the dialog did: the cut copy no longer grows.
-  std::vector<uint8_t> cut = testsupport::ReadBytes(folder.Path(kName));
-  EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return testsupport::ReadBytes(folder.Path(kName)).size() == cut.size(); }));
+  // The worker ended before the dialog did: the cut copy no longer grows,
+  // and its name says it is cut.
+  const char kPart[] = "20260105-060000-02000301_part.mp4";
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{kPart}));
+  std::vector<uint8_t> cut = testsupport::ReadBytes(folder.Path(kPart));
+  EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return testsupport::ReadBytes(folder.Path(kPart)).size() == cut.size(); }));
   EXPECT_EQ(cut.size() % 512, 0u);
   EXPECT_GE(cut.size(), 20000u);
   ASSERT_LT(cut.size(), whole.size());
@@ -747,14 +815,12 @@ TEST_F(DorrakPlayTest, PlaysTheBarsAndStopsAtTheEndOfTheSectorsThenPlaysAgain) {
   }
 }
 
-TEST_F(DorrakPlayTest, AnUnreadableSectorMidFileStopsThePlayback) {
+TEST_F(DorrakPlayTest, AnUnreadableSectorMidFileStopsThePlaybackAndSaysSo) {
   ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("bad.img", "Backup0", 0));
   ASSERT_TRUE(Click(P(play::kPlay)));
+  ExpectBox(DorrakText("IDS_PLAY_UNREADABLE"), DorrakText("IDD_M_TITLE2"));
   ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
   EXPECT_EQ(TrackBarPos(P(play::kPosition)), 0);
-  // No box: the end of the data is no fault of the operator's.
-  MessageBoxInfo box;
-  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
 }
 
 TEST_F(DorrakPlayTest, PauseHoldsThePictureStepAndSpeedsFollowThePanel) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,113 @@ TEST_F(Brenviker, AFileEndingDuringAClipClosesIt) {
     const std::vector<std::string> made = testsupport::FilesIn(clips);
     ASSERT_EQ(made.size(), 1u) << "one clip";
     EXPECT_GT(testsupport::ReadBytes(clips + "\\" + made[0]).size(), 256u) << "the clip holds frames";
+    Press(ids::kStop);
+}
+
+// Seconds of the play time the panel shows ("HH  :  MM  :  SS"), -1 without one.
+int ShownSeconds(const std::string& text) {
+    int h = 0, m = 0, s = 0;
+    if (std::sscanf(text.c_str(), "%d  :  %d  :  %d", &h, &m, &s) != 3) return -1;
+    return h * 3600 + m * 60 + s;
+}
+
+// Wall-clock milliseconds the shown play time takes to advance by `seconds`,
+// counted from the moment it first changes; -1 when it does not advance.
+int MillisecondsPerPlayedSeconds(const std::function<std::string()>& shown, int seconds) {
+    const int first = ShownSeconds(shown());
+    int start = -1;
+    if (!WaitUntil([&] { return (start = ShownSeconds(shown())) != first && start >= 0; }, kWaitMs)) return -1;
+    const DWORD t0 = GetTickCount();
+    int now = start;
+    if (!WaitUntil([&] { return (now = ShownSeconds(shown())) >= start + seconds; }, 4 * seconds * 1000))
+        return -1;
+    return int(GetTickCount() - t0);
+}
+
+TEST_F(Brenviker, AListPlayedAgainAfterItsEndPlaysAtTheSpeedItShows) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    HWND twice = Ctl(ids::kSpeed2);
+    const RECT r = ScreenRect(twice);
+    MouseClick(twice, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    ASSERT_TRUE(WaitUntil([&] { return Text(ids::kPlaySpeed) == English("IDS_SPEED_TWICE"); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Stopped(); }, 40000)) << "the list ends";
+
+    Press(ids::kPlay);
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    EXPECT_EQ(Text(ids::kPlaySpeed), English("IDS_SPEED_TWICE"));
+    EXPECT_FALSE(On(ids::kSpeed2));
+    for (int id : {ids::kSound, ids::kSoundAdd, ids::kSoundLow}) EXPECT_FALSE(On(id)) << id << ": no sound at 2X";
+    // Six seconds of play time: three of wall time at double speed, six at
+    // normal speed (the panel reads the time every half second).
+    const int ms = MillisecondsPerPlayedSeconds([&] { return Text(ids::kSecond); }, 6);
+    ASSERT_GT(ms, 0) << "the play time advances";
+    EXPECT_LT(ms, 4500) << "played at double speed";
+    Press(ids::kStop);
+}
+
+TEST_F(Brenviker, ARecordThatCannotStartLeavesTheLampOffAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    const std::string clips = dir_ + "no such folder";
+    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    auto lamp = [&] {
+        const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
+        const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
+        return img.pixels.empty() ? 0u : img.pixels[0];
+    };
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16); }, kWaitMs))
+        << "dark before";
+
+    ClickAsync(Ctl(ids::kRecord));
+    EXPECT_EQ(AnswerBox(), English("IDS_RECORD_FAILED"));
+    ASSERT_TRUE(Sync(panel_));
+    EXPECT_TRUE(testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16)) << "the record lamp stays dark";
+    EXPECT_TRUE(On(ids::kPause)) << "nothing records";
+    EXPECT_TRUE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+    EXPECT_FALSE(testsupport::Exists(clips));
+    Press(ids::kStop);
+}
+
+TEST_F(Brenviker, TheThumbDraggedOffTheBarJumpsWhereItWasLetGo) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && ShownSeconds(Text(ids::kSecond)) >= 0; }, kWaitMs));
+    HWND bar = Ctl(ids::kTrackBar);
+    const int start = ShownSeconds(Text(ids::kSecond));
+    ASSERT_LT(start % 60, 10) << "near the file's start";
+    // The channel lies evenly in the bar: the thumb's centre shows 50 of
+    // 0..100 in the middle of the bar.
+    const RECT thumb = TrackBarThumb(bar);
+    const RECT client = [&] { RECT c; GetClientRect(bar, &c); return c; }();
+    const int middle = client.right / 2;
+
+    ASSERT_TRUE(RealMouseDown(bar, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
+    EXPECT_EQ(CaptureOf(bar), bar) << "the bar holds the pointer";
+    const int y_out = client.bottom + 40;
+    for (int step = 1; step <= 8; ++step)
+        ASSERT_TRUE(RealMouseMove(bar, (thumb.left + thumb.right) / 2 +
+                                           ((middle - (thumb.left + thumb.right) / 2) * step) / 8,
+                                  (thumb.top + thumb.bottom) / 2 + ((y_out - (thumb.top + thumb.bottom) / 2) * step) / 8));
+    EXPECT_NEAR(TrackBarPos(bar), 50, 2) << "the thumb follows the pointer off the bar";
+    ASSERT_TRUE(RealMouseUp(bar, middle, y_out));
+    EXPECT_EQ(CaptureOf(bar), nullptr);
+    EXPECT_NEAR(TrackBarPos(bar), 50, 2);
+    // Half of the 30-second file: the play time jumps to about 15 s.
+    int shown = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = ShownSeconds(Text(ids::kSecond));
+        return shown % 60 >= 13 && shown % 60 <= 20;
+    }, kWaitMs)) << "play time " << shown % 60;
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(TrackBarPos(bar) - 50) <= 8; }, kWaitMs))
+        << "the bar follows the file from there";
     Press(ids::kStop);
 }
 

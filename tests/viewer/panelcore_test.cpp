@@ -103,6 +103,16 @@ TEST(PanelCore, Positions) {
     EXPECT_EQ(JumpTarget(1000, 100000, false), -4000) << "a jump back near the start asks for a negative position";
 }
 
+TEST(PanelCore, ThePointUnderTheThumbsCentreGivesThePositionItShows) {
+    // A channel from 8 to 292 and a thumb 11 wide: the centre travels from
+    // 13 (0) to 13 + 273 (100).
+    struct Case {
+        int x, position;
+    } cases[] = {{-40, 0}, {8, 0}, {13, 0}, {13 + 273 / 2, 50}, {13 + 273, 100}, {400, 100}, {13 + 273 / 10, 10}};
+    for (const Case& c : cases) EXPECT_EQ(ChannelPositionAt(c.x, 8, 292, 11, 100), c.position) << c.x;
+    EXPECT_EQ(ChannelPositionAt(50, 8, 8, 11, 100), 0) << "no channel";
+}
+
 TEST(PanelCore, OsdMaskBits) {
     EXPECT_EQ(OsdMask(true, true, true, true), 15);
     EXPECT_EQ(OsdMask(false, false, false, false), 0);

@@ -31,6 +31,13 @@ std::string CopyName(const FileInfo& f) {
     return korvex::FormatStreamFileName(i);
 }
 
+std::string IncompleteName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + "_part";
+    return name.substr(0, dot) + "_part" + name.substr(dot);
+}
+
 CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, CopySource& source, CopyTarget& target,
                      CopyEvents& events, const std::atomic<bool>& stop) {
     CopyResult r;
@@ -67,7 +74,8 @@ CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, Co
             continue;
         }
         const std::string name = CopyName(f);
-        if (!target.Create(name)) {
+        const std::string part = IncompleteName(name);
+        if (!target.Create(part)) {
             r.outcome = CopyResult::kCannotCreate;
             r.name = name;
             return r;
@@ -82,6 +90,7 @@ CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, Co
                 const bool ok = flush();
                 target.Close();
                 r.failures += ok ? 0 : 1;
+                r.incomplete.push_back(part);
                 r.outcome = CopyResult::kStopped;
                 return r;
             }
@@ -112,9 +121,15 @@ CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, Co
             flush();
             target.Close();
             ++r.failures;
+            r.incomplete.push_back(part);
             continue;
         }
         target.Close();
+        if (!target.Rename(part, name)) {
+            ++r.failures;
+            r.incomplete.push_back(part);
+            continue;
+        }
         ++r.copied;
         events.Copied(r.copied);
     }

@@ -31,6 +31,8 @@ public:
     virtual bool Create(const std::string& name) = 0;
     virtual bool Write(const uint8_t* data, size_t n) = 0;
     virtual void Close() = 0;
+    // Gives a closed copy its final name, replacing a file of that name.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
 };
 
 // What the dialog shows; called on the worker's thread.
@@ -48,6 +50,9 @@ struct CopyResult {
     uint32_t copied = 0;
     uint32_t failures = 0;
     std::string name;  // the copy that could not be created
+    // Copies left cut (by an unreadable sector, a failed write or a stop),
+    // under their incomplete names.
+    std::vector<std::string> incomplete;
 };
 
 // The stream-file name of a file's copy: its start, channel and codes. A
@@ -58,11 +63,17 @@ std::string CopyName(const FileInfo& f);
 // backslash, so a drive's root (C:\ and the like) keeps its single one.
 std::string FolderWithBackslash(const std::string& folder);
 
+// The name a copy has until its last sector is written: "_part" before the
+// extension, so no cut copy passes for a recording.
+std::string IncompleteName(const std::string& name);
+
 constexpr size_t kCopyGather = 1024 * 1024;
 
 // Copies the rows (session << 16 | file) in order. A missing record, a stream
 // that cannot be opened, a sector that cannot be read and a write that fails
-// each count a failure; a cut copy stays on disk with the sectors read so far.
+// each count a failure. Each copy is written under its incomplete name and
+// renamed when whole; a cut copy stays under that name with the sectors read
+// so far, and is listed in the result.
 // `stop` is looked at before every item and every sector; gathered sectors
 // are written before a stop, a failure and the end of a file.
 CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, CopySource& source, CopyTarget& target,

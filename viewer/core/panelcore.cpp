@@ -49,6 +49,16 @@ int BarPositionAt(int x, int width) {
 
 int64_t PositionOfBar(int barPosition, int64_t length) { return int64_t(barPosition) * length / 100; }
 
+int ChannelPositionAt(int x, int channelLeft, int channelRight, int thumbWidth, int max) {
+    const int half = thumbWidth / 2;
+    const int travel = channelRight - channelLeft - 2 * half - 1;
+    if (travel <= 0 || max <= 0) return 0;
+    const int from = x - channelLeft - half;
+    if (from <= 0) return 0;
+    if (from >= travel) return max;
+    return static_cast<int>((int64_t(from) * max + travel / 2) / travel);
+}
+
 int64_t JumpTarget(int64_t pos, int64_t length, bool forward) {
     // A twentieth of the length, in whole numbers: 0.05 in floating point
     // lands a hair under the step on x87 and loses a millisecond.

@@ -45,6 +45,10 @@ int TrackPosition(int64_t pos, int64_t length);
 // The byte position a click at x on a bar of that width asks for, and the bar's position.
 int BarPositionAt(int x, int width);
 int64_t PositionOfBar(int barPosition, int64_t length);
+// The bar's position 0..max under x as its channel draws it: the thumb's
+// centre travels from the channel's left end + half a thumb to its right end
+// - half a thumb; points beyond either end give 0 or max.
+int ChannelPositionAt(int x, int channelLeft, int channelRight, int thumbWidth, int max);
 // A jump of 5 % of the file forward or back; back near the start is negative.
 int64_t JumpTarget(int64_t pos, int64_t length, bool forward);
 

@@ -25,12 +25,12 @@ class Host : public media::StreamAccess {
 public:
     Host(const std::vector<uint8_t>& bytes, std::vector<uint16_t> reads) : pieces_(bytes, std::move(reads)) {}
     size_t Read(uint8_t* dst, size_t n) override { return pieces_.Read(dst, n); }
-    void Seek(uint32_t position) override {
+    void Seek(uint64_t position) override {
         pieces_.Seek(position);
         last_seek = position;
         ++seeks;
     }
-    uint32_t last_seek = 0;
+    uint64_t last_seek = 0;
     size_t seeks = 0;
 
 private:

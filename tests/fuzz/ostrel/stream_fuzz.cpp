@@ -20,7 +20,7 @@ class Stream : public media::StreamAccess {
 public:
     explicit Stream(fuzz::Pieces& p) : p_(p) {}
     size_t Read(uint8_t* dst, size_t n) override { return p_.Read(dst, n); }
-    void Seek(uint32_t position) override { p_.Seek(position); }
+    void Seek(uint64_t position) override { p_.Seek(size_t(position)); }
 
 private:
     fuzz::Pieces& p_;
