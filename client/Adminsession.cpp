@@ -20,7 +20,41 @@ void TRemoteHost::Attach(std::shared_ptr<TSessionSocket> socket) { socket_ = std
 
 bool TRemoteHost::Connected() const { return socket_ && socket_->Valid(); }
 
-void TRemoteHost::Close() { socket_.reset(); }
+void TRemoteHost::Close() {
+  // A worker may still hold the socket: its read ends now, not at its deadline.
+  if (Connected()) shutdown(socket_->Get(), SD_BOTH);
+  socket_.reset();
+  lastTurn_.reset();
+}
+
+void TReplyTurn::WaitForPrevious() {
+  if (previous_) previous_->WaitDone();
+  previous_.reset();
+}
+
+void TReplyTurn::Finish() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    done_ = true;
+  }
+  cv_.notify_all();
+}
+
+void TReplyTurn::WaitDone() {
+  std::unique_lock<std::mutex> lock(m_);
+  cv_.wait(lock, [this] { return done_; });
+}
+
+std::shared_ptr<TReplyTurn> TRemoteHost::HandReplyToWorker() {
+  lastTurn_ = std::make_shared<TReplyTurn>(lastTurn_);
+  return lastTurn_;
+}
+
+void TRemoteHost::WaitForWorkers() {
+  if (!lastTurn_) return;
+  lastTurn_->WaitDone();
+  lastTurn_.reset();
+}
 
 void TRemoteHost::Lost() {
   if (!Connected()) return;
@@ -37,6 +71,7 @@ int TRemoteHost::Send(const void* p, int n) {
 
 int TRemoteHost::Recv(void* p, int n) {
   if (!Connected() || n <= 0) return 0;
+  WaitForWorkers();
   const int r =
       ReadableWithin(socket_->Get(), RecorderWaitMs()) ? recv(socket_->Get(), static_cast<char*>(p), n, 0) : 0;
   if (r <= 0) Lost();
@@ -50,10 +85,15 @@ bool TRemoteHost::SendAll(const void* p, int n) {
   return false;
 }
 
-bool TRemoteHost::RecvAll(void* p, int n) { return RecvAll(p, n, RecorderDeadline()); }
+bool TRemoteHost::RecvAll(void* p, int n) {
+  // The wait for the recorder starts once the replies before this one are read.
+  WaitForWorkers();
+  return RecvAll(p, n, RecorderDeadline());
+}
 
 bool TRemoteHost::RecvAll(void* p, int n, const RecorderDeadline& deadline) {
   if (!Connected()) return false;
+  WaitForWorkers();
   if (RecvAllBy(socket_->Get(), static_cast<uint8_t*>(p), n, deadline)) return true;
   Lost();
   return false;

@@ -5,15 +5,37 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "client/Channelinfo.h"
 #include "recorder/config/recconfig.h"
 #include "recorder/config/sysconfig.h"
 #include "recorder/net/netwait.h"
+
+// One reply of the session handed to a worker thread to read. Replies come
+// in the order of their requests, so whoever reads next waits for the turns
+// before it; a turn always finishes (its worker reads under a deadline, and
+// closing the session ends the read at once).
+class TReplyTurn {
+ public:
+  explicit TReplyTurn(std::shared_ptr<TReplyTurn> previous) : previous_(std::move(previous)) {}
+  // The worker's side: waits for the readers before it, then reads.
+  void WaitForPrevious();
+  // The reply is read (or given up): whoever reads next may go on.
+  void Finish();
+  void WaitDone();
+
+ private:
+  std::shared_ptr<TReplyTurn> previous_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+};
 
 // The administrator connection. Every wait is bounded by the recorder wait
 // of Netwait.h, so a silent recorder ends the exchange as a failed one
@@ -46,9 +68,17 @@ class TRemoteHost {
   // The same, for one part of a reply that must be whole by the deadline.
   bool RecvAll(void* p, int n, const RecorderDeadline& deadline);
 
- private:
+  // The reply to the request just sent is read by a worker; the receives
+  // above wait until every reply handed over so is read.
+  std::shared_ptr<TReplyTurn> HandReplyToWorker();
+  // A worker's read of the session failed: the session is lost as if a
+  // receive of the host had failed.
   void Lost();
+
+ private:
+  void WaitForWorkers();
   std::shared_ptr<TSessionSocket> socket_;
+  std::shared_ptr<TReplyTurn> lastTurn_;
 };
 
 // The two configuration records every administration dialog shares. The

@@ -239,14 +239,18 @@ void TFormDown::searchClick(TObject*) {
   q.channel_mask = channel >= 1 && channel <= kSearchMaxChannels ? static_cast<uint16_t>(1u << (channel - 1)) : 0;
   q.by_card = CbxCardno->Checked();
   if (q.by_card) q.card_number = EdtCardno->Caption();
-  std::vector<RECORDINFO> records;
   // The reports went off when the dialog became active; a wrong reply is told
   // and the session goes on.
   RecordSearchRules rules;
   rules.reportsOffFirst = false;
   rules.wrongReplyEndsSession = false;
-  RunRecordSearch(q, &records, rules);
+  // One search at a time: the button is back once the reply is in.
+  if (!search_.Start(q, rules, [this](bool, std::vector<RECORDINFO>& records) { Listed(records); })) return;
+  search->SetEnabled(false);
+}
 
+void TFormDown::Listed(std::vector<RECORDINFO>& records) {
+  search->SetEnabled(true);
   ListView->SetEnabled(true);
   ListView->Items->Clear();
   rows_.clear();
@@ -362,6 +366,7 @@ void TFormDown::exitClick(TObject*) {
 
 void TFormDown::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
+  search_.Abandon();
   if (MainForm->NetBackupForm == this) MainForm->NetBackupForm = nullptr;
   // Status reports on again; nothing is awaited.
   uint8_t header[proto::kCmdHeaderSize];

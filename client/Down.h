@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "client/Recordsearch.h"
 #include "recorder/records/search.h"
 #include "ui/ui.h"
 
@@ -71,6 +72,9 @@ class TFormDown : public TForm {
   // Stops the download, carrying out its control changes until it has ended,
   // and releases it.
   void StopDownload();
+  void Listed(std::vector<korvex::RECORDINFO>& records);
   // The records of the rows, as listed, by row.
   std::vector<korvex::RECORDINFO> rows_;
+  // A search whose reply is still coming; the dialog's end drops it.
+  TRecordSearch search_;
 };

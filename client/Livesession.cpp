@@ -7,6 +7,7 @@
 
 #include "client/Adminsession.h"
 #include "client/Channelinfo.h"
+#include "client/Recordsearch.h"
 #include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
@@ -210,6 +211,10 @@ void SessionResultArrived(LPARAM lParam) {
   if (!r || !ValidSlot(r->slot)) return;
   if (r->work == TSessionWork::Reconnect) {
     ReconnectArrived(*r);
+    return;
+  }
+  if (r->work == TSessionWork::Search) {
+    SearchReplyArrived(*r);
     return;
   }
   if (!AttemptCurrent(r->slot, r->attempt)) return;

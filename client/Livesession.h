@@ -52,8 +52,11 @@ bool AttemptCurrent(int slot, uint32_t attempt);
 
 // Login: a progress box's worker. Reconnect: a pending window's. Connect: a
 // connect without progress box. Playback: a window's playback session with
-// its file request.
-enum class TSessionWork { Login, Reconnect, Connect, Playback };
+// its file request. Search: the reply of a record search on the
+// administrator session (the attempt is the search's own number).
+enum class TSessionWork { Login, Reconnect, Connect, Playback, Search };
+
+struct TSearchReply;
 
 // What a worker hands back to the window thread. Sockets it opened come
 // with it and close with it when the result is dropped.
@@ -68,6 +71,8 @@ struct TSessionResult {
   uint8_t streamReply[16] = {};
   // Playback: the recorder took the file request.
   bool fileAccepted = false;
+  // Search: what the worker read.
+  std::shared_ptr<TSearchReply> search;
 };
 // Posts the result to `to`; a result that cannot be posted is dropped.
 void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result);

@@ -1,41 +1,143 @@
 #include "client/Recordsearch.h"
 
+#include <algorithm>
+#include <map>
+#include <thread>
+
 #include "client/Adminsession.h"
+#include "client/Livesession.h"
 #include "client/Main.h"
 
 using namespace korvex;
 
-bool RunRecordSearch(const SearchQuery& query, std::vector<RECORDINFO>* records, const RecordSearchRules& rules) {
-  records->clear();
+namespace {
+
+// A search whose reply is still due, by its number.
+struct PendingSearch {
+  TRecordSearch* owner = nullptr;
+  RecordSearchRules rules;
+  // The session the request went out on; null when it could not be sent.
+  const TSessionSocket* session = nullptr;
+  std::function<void(bool, std::vector<RECORDINFO>&)> done;
+};
+std::map<uint32_t, PendingSearch> g_pending;
+uint32_t g_lastSearch = 0;
+
+// Reads one whole reply from the socket: large reads into one buffer under one
+// deadline for the reply, scaled to the rows it announces.
+void ReadSearchReply(SOCKET s, TSearchReply* reply) {
+  const int wait = RecorderWaitMs();
+  const RecorderDeadline first(wait);
+  uint8_t head[kSearchHeaderSize + kSearchCountSize];
+  if (!RecvAllBy(s, head, static_cast<int>(kSearchHeaderSize), first)) return;
+  if (!IsSearchReply(head)) {
+    reply->status = TSearchReply::WrongReply;
+    return;
+  }
+  if (!RecvAllBy(s, head + kSearchHeaderSize, static_cast<int>(kSearchCountSize), first)) return;
+  // A 16-bit count: at most 65535 rows of 37 bytes, about 2.4 MB.
+  const uint16_t rows = static_cast<uint16_t>(head[kSearchHeaderSize] << 8 | head[kSearchHeaderSize + 1]);
+  std::vector<uint8_t> body(SearchRecordsSize(rows));
+  const int spent = wait - first.LeftMs();
+  const RecorderDeadline whole(std::max(0, SearchReplyWaitMs(wait, rows) - spent));
+  if (!body.empty() && !RecvAllBy(s, body.data(), static_cast<int>(body.size()), whole)) return;
+  reply->records.resize(rows);
+  for (size_t i = 0; i < rows; ++i)
+    DecodeRecordInfo(body.data() + i * kRecordInfoSize, kRecordInfoSize, &reply->records[i]);
+  reply->status = TSearchReply::Complete;
+}
+
+void SearchWorker(std::unique_ptr<TSessionResult> r, std::shared_ptr<TSessionSocket> session,
+                  std::shared_ptr<TReplyTurn> turn, HWND to) {
+  auto reply = std::make_shared<TSearchReply>();
+  turn->WaitForPrevious();
+  ReadSearchReply(session->Get(), reply.get());
+  // The next reader may go on before the result is posted.
+  turn->Finish();
+  r->search = std::move(reply);
+  PostSessionResult(to, std::move(r));
+}
+
+std::unique_ptr<TSessionResult> SearchResult(uint32_t number) {
+  auto r = std::make_unique<TSessionResult>();
+  r->work = TSessionWork::Search;
+  r->slot = kAdminAttemptSlot;
+  r->attempt = number;
+  return r;
+}
+
+}  // namespace
+
+int SearchReplyWaitMs(int recorderWaitMs, uint16_t rows) {
+  return recorderWaitMs + static_cast<int>(static_cast<int64_t>(rows) * recorderWaitMs / 8000);
+}
+
+TRecordSearch::~TRecordSearch() { Abandon(); }
+
+void TRecordSearch::Abandon() {
+  if (attempt_) g_pending.erase(attempt_);
+  attempt_ = 0;
+}
+
+bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rules,
+                          std::function<void(bool, std::vector<RECORDINFO>&)> done) {
+  if (attempt_ || !MainForm) return false;
+  if (++g_lastSearch == 0) ++g_lastSearch;
+  attempt_ = g_lastSearch;
+  PendingSearch& p = g_pending[attempt_];
+  p.owner = this;
+  p.rules = rules;
+  p.done = std::move(done);
+
   if (rules.reportsOffFirst) MainForm->StopStatusReport();
   TRemoteHost& host = MainForm->RemoteHost;
   const std::vector<uint8_t> request = BuildSearchRequest(query);
-  host.SendAll(request.data(), static_cast<int>(request.size()));
+  const std::shared_ptr<TSessionSocket> session = host.Session();
+  if (!session || !host.SendAll(request.data(), static_cast<int>(request.size()))) {
+    // Nothing to read: the failure is told when the result comes back, as
+    // for any other search.
+    std::unique_ptr<TSessionResult> r = SearchResult(attempt_);
+    r->search = std::make_shared<TSearchReply>();
+    PostSessionResult(MainForm->Handle(), std::move(r));
+    return true;
+  }
+  p.session = session.get();
+  std::thread(SearchWorker, SearchResult(attempt_), session, host.HandReplyToWorker(), MainForm->Handle()).detach();
+  return true;
+}
 
-  // Up to 65535 rows, read one by one: the whole answer has one deadline.
-  const RecorderDeadline deadline;
-  uint8_t header[kSearchHeaderSize] = {};
-  const bool answered = host.RecvAll(header, sizeof header, deadline);
-  if (!answered || !IsSearchReply(header)) {
-    ShowAdminFailure("IDM_M48");
-    if (!answered || rules.wrongReplyEndsSession) AdminLogout();
-    return false;
-  }
-  uint8_t count[kSearchCountSize] = {};
-  bool complete = host.RecvAll(count, sizeof count, deadline);
-  const uint16_t n = static_cast<uint16_t>(count[0] << 8 | count[1]);
-  for (uint16_t i = 0; complete && i < n; ++i) {
-    uint8_t raw[kRecordInfoSize];
-    RECORDINFO r;
-    complete = host.RecvAll(raw, sizeof raw, deadline) && DecodeRecordInfo(raw, sizeof raw, &r);
-    if (complete) records->push_back(r);
-  }
-  if (!complete) {
-    // A reply cut short leaves the session out of step: nothing of it is listed.
-    records->clear();
+void SearchReplyArrived(TSessionResult& r) {
+  auto it = g_pending.find(r.attempt);
+  if (it == g_pending.end() || !r.search || !MainForm) return;
+  const uint32_t number = r.attempt;
+  const PendingSearch p = it->second;
+  TRemoteHost& host = MainForm->RemoteHost;
+  TSearchReply& reply = *r.search;
+  bool ok = false;
+  if (!p.session) {
+    // The session was closed before the request: the wrong-reply path.
     ShowAdminFailure("IDM_M48");
     AdminLogout();
-    return false;
+  } else if (!host.Connected() || host.Session().get() != p.session) {
+    // The session ended while the reply came; whatever ended it told so.
+  } else if (reply.status == TSearchReply::Complete) {
+    ok = true;
+  } else if (reply.status == TSearchReply::WrongReply) {
+    ShowAdminFailure("IDM_M48");
+    if (p.rules.wrongReplyEndsSession) AdminLogout();
+  } else {
+    // Cut short or silent: the rest of the reply would be read as the answer
+    // to the next command.
+    host.Lost();
+    ShowAdminFailure("IDM_M48");
+    AdminLogout();
   }
-  return true;
+  if (!ok) reply.records.clear();
+  // The box above let other messages in: the dialog may have gone meanwhile.
+  it = g_pending.find(number);
+  if (it == g_pending.end()) return;
+  it->second.owner->attempt_ = 0;
+  const std::function<void(bool, std::vector<RECORDINFO>&)> done = std::move(it->second.done);
+  g_pending.erase(it);
+  if (done) done(ok, reply.records);
 }

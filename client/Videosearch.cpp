@@ -5,7 +5,6 @@
 #include "client/Channelinfo.h"
 #include "client/F_search_condition.h"
 #include "client/Main.h"
-#include "client/Recordsearch.h"
 #include "client/Remoteplay.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -26,6 +25,77 @@ const Column kColumns[korvex::kRecordColumns] = {
 };
 
 }  // namespace
+
+// The result list: a reply may hold 65535 rows, so the list holds only their
+// count and asks for a row's texts when it shows or is asked for them.
+class TRecordRows : public TListView {
+ public:
+  explicit TRecordRows(TComponent* AOwner) : TListView(AOwner) {}
+  std::function<std::string(int row, int column)> RowText;
+
+  void SetRowCount(int n) {
+    rows_ = n < 0 ? 0 : n;
+    if (!HandleAllocated()) return;
+    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
+    Invalidate();
+  }
+  std::vector<int> SelectedRows() {
+    std::vector<int> rows;
+    if (!HandleAllocated()) return rows;
+    for (LRESULT i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); i >= 0;
+         i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))
+      rows.push_back(static_cast<int>(i));
+    return rows;
+  }
+
+ protected:
+  void GetCreateParams(CreateParams& p) override {
+    TListView::GetCreateParams(p);
+    p.style |= LVS_OWNERDATA;
+  }
+  void HandleCreated() override {
+    TListView::HandleCreated();
+    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
+  }
+  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override {
+    result = 0;
+    switch (hdr->code) {
+      case LVN_GETDISPINFOA: {
+        LVITEMA& it = reinterpret_cast<NMLVDISPINFOA*>(hdr)->item;
+        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !RowText) return true;
+        text_ = RowText(it.iItem, it.iSubItem);
+        lstrcpynA(it.pszText, text_.c_str(), it.cchTextMax);
+        return true;
+      }
+      case LVN_GETDISPINFOW: {
+        LVITEMW& it = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !RowText) return true;
+        text_ = RowText(it.iItem, it.iSubItem);
+        if (!MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, it.pszText, it.cchTextMax))
+          it.pszText[it.cchTextMax - 1] = L'\0';
+        return true;
+      }
+      case LVN_ITEMCHANGED: {
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
+        if ((nm->uChanged & LVIF_STATE) && ((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
+          OnSelectItem(this, nullptr, (nm->uNewState & LVIS_SELECTED) != 0);
+        return true;
+      }
+      case LVN_ODSTATECHANGED: {
+        auto* nm = reinterpret_cast<NMLVODSTATECHANGE*>(hdr);
+        if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
+          OnSelectItem(this, nullptr, (nm->uNewState & LVIS_SELECTED) != 0);
+        return true;
+      }
+      default:
+        return TListView::NotifyNotify(hdr, result);
+    }
+  }
+
+ private:
+  int rows_ = 0;
+  std::string text_;
+};
 
 TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchResponse") {
   SetBorderStyle(bsDialog);
@@ -59,13 +129,20 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
   TotalRecorder->SetAlignment(taCenter);
   TotalRecorder->SetCaption(" 100 ");
   StaticText2 = ui::Make<TStaticText>(this, {this, 122, 372, 80, 17, " records", "ID_LOCALLOG_LC2"});
-  VideoResult = ui::Make<TListView>(this, {this, 10, 36, 680, 320}, [](TListView* c) {
+  rows_ = ui::Make<TRecordRows>(this, {this, 10, 36, 680, 320}, [](TRecordRows* c) {
     c->ViewStyle = vsReport;
     c->GridLines = true;
     c->MultiSelect = true;
     c->RowSelect = true;
     c->ReadOnly = true;
   });
+  VideoResult = rows_;
+  rows_->RowText = [this](int row, int column) {
+    if (row < 0 || static_cast<size_t>(row) >= records_.size() || column < 0) return std::string();
+    const std::vector<std::string> cells =
+        korvex::RecordRowTexts(records_[static_cast<size_t>(row)], row, SearchCondition->ChannelNames, texts_);
+    return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : std::string();
+  };
   int n = 0;
   for (const Column& c : kColumns) {
     TListColumn* col = VideoResult->Columns->Add();
@@ -83,7 +160,6 @@ void TSearchResponse::FormActivate(TObject*) {
   if (searched_) return;
   searched_ = true;
   Texts.Load();
-  const korvex::RecordTexts texts = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
 
   korvex::SearchQuery query;
   query.start = SearchCondition->Request.start;
@@ -91,19 +167,18 @@ void TSearchResponse::FormActivate(TObject*) {
   query.channel_mask = SearchCondition->GetChannelMask();
   query.by_card = SearchCondition->CbxCardno->Checked();
   query.card_number = SearchCondition->EdtCardno->Text();
-  if (!RunRecordSearch(query, &records_)) records_.clear();
-  RecordCount = static_cast<int>(records_.size());
+  // The count shows an ellipsis while the reply comes in.
+  TotalRecorder->SetCaption(" ...");
+  Play->SetEnabled(false);
+  rows_->SetRowCount(0);
+  search_.Start(query, {}, [this](bool, std::vector<RECORDINFO>& records) { Listed(records); });
+}
 
-  VideoResult->Items->BeginUpdate();
-  VideoResult->Items->Clear();
-  for (size_t i = 0; i < records_.size(); ++i) {
-    const std::vector<std::string> cells =
-        korvex::RecordRowTexts(records_[i], static_cast<int>(i), SearchCondition->ChannelNames, texts);
-    TListItem* item = VideoResult->Items->Add();
-    item->SetCaption(cells[0]);
-    for (size_t c = 1; c < cells.size(); ++c) item->SubItems->Add(cells[c]);
-  }
-  VideoResult->Items->EndUpdate();
+void TSearchResponse::Listed(std::vector<RECORDINFO>& records) {
+  records_ = std::move(records);
+  RecordCount = static_cast<int>(records_.size());
+  texts_ = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
+  rows_->SetRowCount(RecordCount);
   char total[16];
   std::snprintf(total, sizeof total, " %d", RecordCount);
   TotalRecorder->SetCaption(total);
@@ -111,6 +186,8 @@ void TSearchResponse::FormActivate(TObject*) {
 }
 
 void TSearchResponse::FormClose(TObject*, TCloseAction&) {
+  // A reply still coming is read to its end by its worker and dropped.
+  search_.Abandon();
   // Status reports back on; nothing goes out on a closed session.
   uint8_t on[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(proto::kCmdReportsOn, on);
@@ -122,10 +199,7 @@ void TSearchResponse::VideoResultClick(TObject*) { Play->SetEnabled(VideoResult-
 void TSearchResponse::ReturnClick(TObject*) { SetModalResult(mrCancel); }
 
 void TSearchResponse::PlayClick(TObject*) {
-  std::vector<int> chosen;
-  for (int i = 0; i < VideoResult->Items->Count(); ++i) {
-    if (VideoResult->Items->Item(i)->Selected()) chosen.push_back(i);
-  }
+  const std::vector<int> chosen = rows_->SelectedRows();
   if (chosen.empty()) return;
 
   int w = -1;

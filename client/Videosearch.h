@@ -4,6 +4,8 @@
 #pragma once
 #include <vector>
 
+#include "client/Recordsearch.h"
+#include "recorder/records/playnode.h"
 #include "recorder/records/search.h"
 #include "ui/ui.h"
 
@@ -31,5 +33,11 @@ class TSearchResponse : public TForm {
   // The records of the reply, one per row in row order: Play builds the
   // playback list from them.
   std::vector<korvex::RECORDINFO> records_;
+  korvex::RecordTexts texts_;
   bool searched_ = false;
+  // VideoResult, as the list of a reply's rows.
+  class TRecordRows* rows_ = nullptr;
+  // Runs from activation until the reply is in; closing the list drops it.
+  TRecordSearch search_;
+  void Listed(std::vector<korvex::RECORDINFO>& records);
 };

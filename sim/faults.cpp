@@ -31,6 +31,9 @@ const Known kKnown[] = {
     {"search", "silent", false},         // a search is read and never answered
     {"search", "wrong-reply", false},    // value: reply code (default: the request's own), a bare header
     {"search", "trickle", true},         // milliseconds between the rows of the answer
+    {"search", "rows", true},            // rows (0..65535) made up in place of the recordings
+    {"search", "pace", true},            // milliseconds over which the whole answer is spread
+    {"search", "close-after", true},     // whole rows sent before half a row and the close
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes

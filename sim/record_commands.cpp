@@ -1,4 +1,5 @@
 // Record searches, downloads and remote playback of recorded files.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -21,6 +22,38 @@ std::string Hex32(uint32_t v) {
     char t[16];
     std::snprintf(t, sizeof t, "0x%08x", unsigned(v));
     return t;
+}
+
+// Rows of an answer made up in place of the recordings (fault search.rows):
+// row i (from 0) has tag 0x40000000 + i, channel 1 + i mod 16, disk 1 + i mod 2,
+// type i mod 3, quality i mod 5, audio 1, size 100000 + i, and spans 30 s from
+// 2020-01-01 00:00:00 plus i minutes; full rate, PAL, D1.
+std::vector<korvex::RECORDINFO> MadeRows(size_t n) {
+    n = std::min<size_t>(n, 65535);
+    std::vector<korvex::RECORDINFO> rows(n);
+    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // 2020
+    for (size_t i = 0; i < n; ++i) {
+        korvex::RECORDINFO& r = rows[i];
+        r.file_tag = uint32_t(0x40000000u + i);
+        r.hard_disk = uint32_t(1 + i % 2);
+        r.channel = uint8_t(1 + i % 16);
+        r.audio = 1;
+        r.record_type = uint16_t(i % 3);
+        r.quality = uint16_t(i % 5);
+        r.file_size = uint32_t(100000 + i);
+        size_t day = i / 1440;  // 65535 minutes end in February
+        int month = 0;
+        while (day >= size_t(kDays[month])) day -= size_t(kDays[month++]);
+        r.start.year = 2020;
+        r.start.month = uint8_t(month + 1);
+        r.start.day = uint8_t(day + 1);
+        r.start.hour = uint8_t(i % 1440 / 60);
+        r.start.minute = uint8_t(i % 60);
+        r.start.second = 0;
+        r.end = r.start;
+        r.end.second = 30;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -124,17 +157,37 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
     }
     char mask[8];
     std::snprintf(mask, sizeof mask, "0x%04x", unsigned(q.channel_mask));
-    const std::vector<korvex::RECORDINFO> found = recordings_.Search(q);
+    std::vector<korvex::RECORDINFO> found = recordings_.Search(q);
+    const std::vector<Fault> faults = faults_.Take("search", s->type, -1);
+    for (const Fault& f : faults) {
+        if (f.kind != "rows") continue;
+        found = MadeRows(size_t(ParseNumber(f.value, 0)));
+        log_->Add("search-rows session=" + std::to_string(s->id) + " rows=" + std::to_string(found.size()) +
+                  (found.empty() ? std::string()
+                                 : " first=" + Hex32(found.front().file_tag) + "@" + DvrTimeText(found.front().start) +
+                                       " last=" + Hex32(found.back().file_tag) + "@" + DvrTimeText(found.back().start)));
+    }
     log_->Add("search session=" + std::to_string(s->id) + " by=" + (q.by_card ? "card" : "time") +
               " mask=" + mask + " start=" + DvrTimeText(q.start) + " end=" + DvrTimeText(q.end) +
               " card=" + (q.by_card ? (q.card_number.empty() ? "\"\"" : q.card_number) : "-") +
               " found=" + std::to_string(found.size()));
     std::vector<uint8_t> reply = korvex::BuildSearchReply(found);
-    int trickle_ms = -1;
-    for (const Fault& f : faults_.Take("search", s->type, -1)) {
+    int step_ms = -1;        // pause before each group of rows
+    size_t step_rows = 1;    // rows of a group
+    long long cut = -1;      // rows sent before the connection closes mid-row
+    const char* paced = "search-trickle";
+    for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "silent") return true;
-        if (f.kind == "trickle") trickle_ms = int(ParseNumber(f.value, 0));
+        if (f.kind == "trickle") step_ms = int(ParseNumber(f.value, 0));
+        if (f.kind == "pace") {
+            // The whole answer spread over the time given, a group of rows every 10 ms.
+            const long long total_ms = std::max<long long>(ParseNumber(f.value, 0), 10);
+            step_ms = 10;
+            step_rows = size_t(std::max<long long>(1, (static_cast<long long>(found.size()) * 10 + total_ms - 1) / total_ms));
+            paced = "search-paced";
+        }
+        if (f.kind == "close-after") cut = std::max<long long>(ParseNumber(f.value, 0), 0);
         if (f.kind == "wrong-reply") {
             // A bare header under another command: the connection stays in step.
             reply.assign(4, 0);
@@ -143,20 +196,34 @@ bool Server::HandleSearch(const std::shared_ptr<Session>& s, int fd, const uint8
     }
     LogTx("tcp", peer, s->id, -1, reply.data(), reply.size());
     size_t at = korvex::kSearchHeaderSize + korvex::kSearchCountSize;
-    if (trickle_ms < 0 || reply.size() < at)
-        return simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
-    // Header and count at once, then one row at a time.
-    bool ok = simnet::SendAll(fd, reply.data(), at, options_.io_timeout_ms) == simnet::Io::kOk;
-    size_t rows = 0;
-    for (; ok && at < reply.size() && !stopping_; at += korvex::kRecordInfoSize) {
-        for (int slept = 0; slept < trickle_ms && !stopping_; slept += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ok = simnet::SendAll(fd, reply.data() + at, korvex::kRecordInfoSize, options_.io_timeout_ms) == simnet::Io::kOk;
-        if (ok) ++rows;
+    if (cut >= 0 && reply.size() > at && size_t(cut) < found.size()) {
+        // The answer breaks off in the middle of the row after the last whole one.
+        reply.resize(at + size_t(cut) * korvex::kRecordInfoSize + korvex::kRecordInfoSize / 2);
+    } else {
+        cut = -1;
     }
-    log_->Add("search-trickle session=" + std::to_string(s->id) + " rows=" + std::to_string(rows) +
-              " of=" + std::to_string(found.size()));
-    return ok;
+    bool ok = true;
+    if (step_ms < 0 || reply.size() < at) {
+        ok = simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;
+    } else {
+        // Header and count at once, then the rows group by group.
+        ok = simnet::SendAll(fd, reply.data(), at, options_.io_timeout_ms) == simnet::Io::kOk;
+        size_t rows = 0;
+        while (ok && at < reply.size() && !stopping_) {
+            for (int slept = 0; slept < step_ms && !stopping_; slept += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, step_ms)));
+            const size_t n = std::min(reply.size() - at, step_rows * korvex::kRecordInfoSize);
+            ok = simnet::SendAll(fd, reply.data() + at, n, options_.io_timeout_ms) == simnet::Io::kOk;
+            if (ok) rows += n / korvex::kRecordInfoSize;
+            at += n;
+        }
+        log_->Add(std::string(paced) + " session=" + std::to_string(s->id) + " rows=" + std::to_string(rows) +
+                  " of=" + std::to_string(found.size()));
+    }
+    if (cut < 0) return ok;
+    log_->Add("search-cut session=" + std::to_string(s->id) + " rows=" + std::to_string(cut) +
+              " of=" + std::to_string(found.size()) + (ok ? "" : " sent=partly"));
+    return false;
 }
 
 bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16_t command,

@@ -93,6 +93,8 @@ void TListItem::SubItemChanged(int sub) {
 
 int TListItem::Index() const {
   auto& v = lv_->Items->items_;
+  // Rows are mostly filled at the end: a list of thousands fills in linear time.
+  if (!v.empty() && v.back() == this) return static_cast<int>(v.size() - 1);
   auto it = std::find(v.begin(), v.end(), this);
   return it == v.end() ? -1 : static_cast<int>(it - v.begin());
 }

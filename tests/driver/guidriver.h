@@ -164,6 +164,8 @@ bool WaitForInputTaken(HWND form, int timeoutMs = 5000);
 std::vector<std::string> ListViewColumns(HWND lv);
 // Every row: the first column's text, then the sub-items.
 std::vector<std::vector<std::string>> ListViewRows(HWND lv);
+int ListViewCount(HWND lv);
+std::vector<std::string> ListViewRow(HWND lv, int row);  // empty when there is no such row
 int ListViewSelected(HWND lv);                // -1: none
 bool SelectListViewRow(HWND lv, int row);     // the program sees the selection change
 bool DoubleClickListViewRow(HWND lv, int row);

@@ -126,11 +126,19 @@ std::vector<std::string> ListViewColumns(HWND lv) {
   return out;
 }
 
-std::vector<std::vector<std::string>> ListViewRows(HWND lv) {
-  std::vector<std::vector<std::string>> rows;
+namespace {
+
+int ListViewColumnCount(HWND lv) {
   HWND header = reinterpret_cast<HWND>(Send(lv, LVM_GETHEADER, 0, 0));
   int cols = header ? static_cast<int>(Send(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
-  if (cols < 1) cols = 1;
+  return cols < 1 ? 1 : cols;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ListViewRows(HWND lv) {
+  std::vector<std::vector<std::string>> rows;
+  const int cols = ListViewColumnCount(lv);
   int n = static_cast<int>(Send(lv, LVM_GETITEMCOUNT, 0, 0));
   RemoteBuffer buf(lv, kText + kTextMax);
   if (!buf.Ok()) return rows;
@@ -140,6 +148,17 @@ std::vector<std::vector<std::string>> ListViewRows(HWND lv) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+int ListViewCount(HWND lv) { return static_cast<int>(Send(lv, LVM_GETITEMCOUNT, 0, 0)); }
+
+std::vector<std::string> ListViewRow(HWND lv, int row) {
+  std::vector<std::string> cells;
+  RemoteBuffer buf(lv, kText + kTextMax);
+  if (!buf.Ok() || row < 0 || row >= ListViewCount(lv)) return cells;
+  const int cols = ListViewColumnCount(lv);
+  for (int c = 0; c < cols; ++c) cells.push_back(ItemText(lv, buf, row, c));
+  return cells;
 }
 
 int ListViewSelected(HWND lv) {

@@ -305,6 +305,8 @@ TEST_F(korvex_Download, SearchesKeepTheSessionAndLeaveTheReportsAlone) {
   const int searching = rec_.Mark();
   for (int i = 0; i < 2; ++i) {
     const int before = rec_.Mark();
+    // The button is back once the answer before is listed.
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kSearch)); }, kWaitMs));
     ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
     ASSERT_FALSE(rec_.Wait("search by=time found=2", kWaitMs, before).empty());
   }
@@ -314,6 +316,7 @@ TEST_F(korvex_Download, SearchesKeepTheSessionAndLeaveTheReportsAlone) {
 
   const int wrong = rec_.Mark();
   ASSERT_EQ(rec_.Control("fault search.wrong-reply").rfind("ok", 0), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kSearch)); }, kWaitMs));
   ClickAsync(DlgCtl(downids::kSearch));
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M48")));
   HWND lv = DlgCtl(downids::kListView);
@@ -322,6 +325,7 @@ TEST_F(korvex_Download, SearchesKeepTheSessionAndLeaveTheReportsAlone) {
   // Still logged in: the main window's controls, the connection, and the next search.
   EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
   EXPECT_TRUE(IsEnabled(Ctl(mainids::kNetBackupBtn)));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kSearch)); }, kWaitMs));
   ASSERT_TRUE(Click(DlgCtl(downids::kSearch)));
   EXPECT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == 2; }, kWaitMs));
   EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(wrong)), 0);
@@ -332,6 +336,47 @@ TEST_F(korvex_Download, SearchesKeepTheSessionAndLeaveTheReportsAlone) {
   ASSERT_TRUE(Click(DlgCtl(downids::kExit)));
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
   EXPECT_FALSE(rec_.Wait("cmd=0x1082", kWaitMs, closing).empty());
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+// A search whose answer trickles in (two rows, 1.5 s apart): the search button
+// rests until the rows are listed, so a second click starts no second search;
+// the dialog closed while another such answer comes goes at once, and the
+// session stays in step for the next dialog's search.
+TEST_F(korvex_Download, SearchButtonRestsWhileItsAnswerComes) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  HWND search = DlgCtl(downids::kSearch);
+  HWND lv = DlgCtl(downids::kListView);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(search); }, kWaitMs));
+
+  const int trickled = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault search.trickle=1500").rfind("ok", 0), 0u);
+  ClickAsync(search);
+  ASSERT_FALSE(rec_.Wait("fault search.trickle=1500", kWaitMs, trickled).empty());
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(search); }, 1000)) << "the button took a click during the search";
+  ClickAsync(search);
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(search) && ListViewRows(lv).size() == 2; }, kWaitMs));
+  EXPECT_FALSE(rec_.Wait("search-trickle rows=2 of=2", kWaitMs, trickled).empty());
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(rec_.Count("by=time found=2 from=" + std::to_string(trickled)), 1) << "a second search started";
+
+  const int closing = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault search.trickle=1500").rfind("ok", 0), 0u);
+  ClickAsync(search);
+  ASSERT_FALSE(rec_.Wait("fault search.trickle=1500", kWaitMs, closing).empty());
+  ASSERT_TRUE(Click(DlgCtl(downids::kExit)));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, 1000)) << "the dialog stayed while the answer came";
+  EXPECT_EQ(rec_.Count("search-trickle from=" + std::to_string(closing)), 0) << "the answer was whole before the close";
+  EXPECT_FALSE(rec_.Wait("search-trickle rows=2 of=2", kWaitMs, closing).empty());
+  EXPECT_FALSE(rec_.Wait("cmd=0x1082", kWaitMs, closing).empty());
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kNetBackupBtn))) << "the session ended";
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(trickled)), 0);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 

@@ -92,7 +92,7 @@ class korvex_Records : public KorvexSession {
 
   // Logged in, the condition dialog opened from window 1's menu, channels
   // Door and Yard chosen and the search run: the result list is open.
-  void SearchDoorAndYard(const std::string& fault = "") {
+  void SearchDoorAndYard(const std::string& fault = "", const std::vector<std::string>& moreFaults = {}) {
     ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
     ASSERT_NO_FATAL_FAILURE(AdminLogin());
     ASSERT_NO_FATAL_FAILURE(WindowMenu(2, "TSearchCondition"));
@@ -110,6 +110,7 @@ class korvex_Records : public KorvexSession {
     if (!fault.empty()) {
       EXPECT_EQ(rec_.Control("fault " + fault).rfind("ok", 0), 0u);
     }
+    for (const std::string& f : moreFaults) EXPECT_EQ(rec_.Control("fault " + f).rfind("ok", 0), 0u) << f;
     ClickAsync(Child(cond_, "Button", English("IDOK")));
     list_ = Top("TSearchResponse");
     ASSERT_NE(list_, nullptr) << "no result list";
@@ -140,6 +141,11 @@ class korvex_Records : public KorvexSession {
   }
 
   void ExpectSearchEndsTheSession(const std::string& fault);
+  void ExpectSessionEndedBySearch();
+  // A search answered with 65535 made-up rows, paced over `paceMs`, with
+  // `fault` on top: the main window is asked a message every so often until
+  // the recorder has sent what it sends, and answers each within 200 ms.
+  void SearchLargeWhileProbing(const std::string& fault, int paceMs, const char* sentLine);
 
   void ExpectDialogsClosed() {
     ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
@@ -371,13 +377,18 @@ void korvex_Records::ExpectSearchEndsTheSession(const std::string& fault) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
   if (IsSkipped()) return;
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard(fault));
+  ASSERT_NO_FATAL_FAILURE(ExpectSessionEndedBySearch());
+}
+
+// The error box of the search, then logged out: the list stays empty and
+// closing it sends nothing.
+void korvex_Records::ExpectSessionEndedBySearch() {
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M48")));
-  // Logged out: the list stays empty and closing it sends nothing.
   ChildQuery cq;
   cq.id = mainids::kRemoteConfigBtn;
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(FindChild(main_, cq)); }, kWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return Child(list_, "Static", " 0") != nullptr; }, kWaitMs));
-  EXPECT_TRUE(ListViewRows(lv_).empty());
+  EXPECT_EQ(ListViewCount(lv_), 0);
   EXPECT_FALSE(rec_.Wait("disconnect", kWaitMs, mark_).empty());
   const int closing = rec_.Mark();
   ASSERT_TRUE(Click(Child(list_, "Button", English("IDCANCEL2"))));
@@ -386,6 +397,110 @@ void korvex_Records::ExpectSearchEndsTheSession(const std::string& fault) {
   ASSERT_TRUE(Click(Child(cond_, "Button", English("IDCANCEL"))));
   ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
   EXPECT_EQ(rec_.Count("cmd=0x1082 from=" + std::to_string(closing)), 0);
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+void korvex_Records::SearchLargeWhileProbing(const std::string& fault, int paceMs, const char* sentLine) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
+  if (IsSkipped()) return;
+  std::vector<std::string> faults = {"search.pace=" + std::to_string(paceMs)};
+  if (!fault.empty()) faults.push_back(fault);
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.rows=65535", faults));
+  ASSERT_FALSE(rec_.Wait("search-rows rows=65535", kWaitMs, mark_).empty()) << "no search";
+  int probes = 0;
+  DWORD slowest = 0;
+  bool answering = true;
+  WaitUntil(
+      [&] {
+        if (rec_.Count(std::string(sentLine) + " from=" + std::to_string(mark_)) != 0) return true;
+        DWORD_PTR result = 0;
+        const DWORD began = GetTickCount();
+        answering = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result) != 0;
+        slowest = std::max(slowest, GetTickCount() - began);
+        ++probes;
+        return !answering;
+      },
+      paceMs + kWaitMs);
+  EXPECT_TRUE(answering) << "the main window did not answer within 200 ms while the reply came (probe " << probes
+                         << ")";
+  EXPECT_GE(probes, 5) << "the reply came too fast to ask the window while it came";
+  EXPECT_FALSE(rec_.Wait(sentLine, kWaitMs, mark_).empty());
+  RecordProperty("slowest_answer_ms", static_cast<int>(slowest));
+}
+
+// 65535 rows, the most a reply can announce, paced over 3 s: every row is
+// listed in reply order (the first and the last as the recorder made them),
+// and the main window answers all the while.
+TEST_F(korvex_Records, LargestSearchAnswerIsListedWhileTheWindowAnswers) {
+  ASSERT_NO_FATAL_FAILURE(SearchLargeWhileProbing("", 3000, "search-paced rows=65535 of=65535"));
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string made = rec_.Wait("search-rows", kWaitMs, mark_);
+  const int count = std::atoi(Field(made, "rows").c_str());
+  ASSERT_EQ(count, 65535) << made;
+  EXPECT_TRUE(WaitUntil([&] { return Child(list_, "Static", " " + std::to_string(count)) != nullptr; }, kWaitMs))
+      << "the total does not show " << count;
+  ASSERT_EQ(ListViewCount(lv_), count);
+  // TAG@YYYY-MM-DDTHH:MM:SS as the recorder logged it, against row `row`.
+  auto expectRow = [&](const std::string& logged, int row) {
+    const size_t at = logged.find('@');
+    ASSERT_NE(at, std::string::npos) << logged;
+    std::string start = logged.substr(at + 1);
+    std::replace(start.begin(), start.end(), 'T', ' ');
+    const std::vector<std::string> cells = ListViewRow(lv_, row);
+    ASSERT_EQ(cells.size(), 13u);
+    EXPECT_EQ(cells[0], std::to_string(row + 1));
+    EXPECT_EQ(cells[3], start) << "row " << row + 1;
+    EXPECT_EQ(cells[9], "0x" + Upper(logged.substr(2, at - 2))) << "row " << row + 1;
+  };
+  expectRow(Field(made, "first"), 0);
+  expectRow(Field(made, "last"), count - 1);
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the session ended";
+  ASSERT_TRUE(Click(Child(list_, "Button", English("IDCANCEL2"))));
+  ASSERT_TRUE(WaitForWindowGone(list_, kWaitMs));
+  EXPECT_FALSE(rec_.Wait("cmd=0x1082", kWaitMs, mark_).empty()) << "reports not switched on again";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+// The same answer breaking off in the middle of row 40001: the search's error
+// box, and the session is over (its connection is gone).
+TEST_F(korvex_Records, LargeSearchAnswerCutShortEndsTheSessionWhileTheWindowAnswers) {
+  ASSERT_NO_FATAL_FAILURE(SearchLargeWhileProbing("search.close-after=40000", 3000, "search-cut rows=40000 of=65535"));
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ExpectSessionEndedBySearch());
+}
+
+// The list closed while a paced answer of 65535 rows comes: it goes at once,
+// nothing of the answer is listed anywhere, the session stays, and the next
+// search of the condition dialog gets its own answer.
+TEST_F(korvex_Records, ClosingTheListWhileTheAnswerComesKeepsTheSessionInStep) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 3 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.rows=65535", {"search.pace=6000"}));
+  ASSERT_FALSE(rec_.Wait("search-rows rows=65535", kWaitMs, mark_).empty()) << "no search";
+  const std::string paced = "search-paced rows=65535 of=65535";
+  ASSERT_TRUE(Click(Child(list_, "Button", English("IDCANCEL2"))));
+  ASSERT_TRUE(WaitForWindowGone(list_, 5000)) << "the list stayed while the answer came";
+  EXPECT_EQ(rec_.Count(paced + " from=" + std::to_string(mark_)), 0) << "the answer was whole before the list went";
+  EXPECT_FALSE(rec_.Wait("cmd=0x1082", kWaitMs, mark_).empty()) << "reports not switched on again";
+  ASSERT_TRUE(IsShown(cond_));
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn))) << "the session ended";
+
+  // Searched again at once: the answer comes after the rest of the first one.
+  const int again = rec_.Mark();
+  ClickAsync(Child(cond_, "Button", English("IDOK")));
+  list_ = Top("TSearchResponse");
+  ASSERT_NE(list_, nullptr) << "no second result list";
+  ChildQuery lq;
+  lq.cls = "SysListView32";
+  lv_ = FindChild(list_, lq);
+  ASSERT_NE(lv_, nullptr);
+  EXPECT_FALSE(rec_.Wait(paced, 6000 + kWaitMs, mark_).empty()) << "the first answer was not read to its end";
+  EXPECT_FALSE(rec_.Wait("search by=time found=4", kWaitMs, again).empty());
+  ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv_) == 4; }, kWaitMs)) << ListViewCount(lv_) << " rows";
+  EXPECT_TRUE(Child(list_, "Static", " 4") != nullptr);
+  EXPECT_EQ(ListViewRow(lv_, 0)[1], "Door");
+  EXPECT_TRUE(IsEnabled(Ctl(mainids::kRemoteConfigBtn)));
+  EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(mark_)), 0);
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 

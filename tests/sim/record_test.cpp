@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -241,6 +243,38 @@ TEST_F(RecordTest, TrickledSearchAnswerIsTheSameAnswerRowByRow) {
     for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(trickled[i].file_tag, whole[i].file_tag) << i;
     const std::string n = std::to_string(whole.size());
     EXPECT_NE(control().Wait("search-trickle rows=" + n + " of=" + n), "");
+    EXPECT_EQ(Count("violation"), 0u);
+}
+
+// Made-up rows: the count and the rows the log names, paced over about a
+// second; then an answer that breaks off after some rows ends the connection.
+TEST_F(RecordTest, MadeUpRowsComePacedOrCutShort) {
+    Start();
+    simnet::Fd admin = Session(proto::kLoginAdmin);
+    const proto::DVRTIME from = Time(2000, 1, 1), to = Time(2099, 12, 31);
+    ASSERT_EQ(control().Command("fault search.rows=65535"), "ok");
+    ASSERT_EQ(control().Command("fault search.pace=1000"), "ok");
+    std::vector<korvex::RECORDINFO> got;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Search(admin.get(), Query(1, from, to), &got, kWaitMs));
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_EQ(got.size(), 65535u);
+    EXPECT_GE(took, std::chrono::milliseconds(500)) << "the answer was not paced";
+    const std::string rows = control().Wait("search-rows rows=65535");
+    ASSERT_NE(rows, "");
+    EXPECT_NE(rows.find(" first=0x40000000@2020-01-01T00:00:00"), std::string::npos) << rows;
+    EXPECT_NE(rows.find(" last=0x4000fffe@2020-02-15T12:14:00"), std::string::npos) << rows;
+    EXPECT_EQ(got.front().file_tag, 0x40000000u);
+    EXPECT_EQ(got.back().file_tag, 0x4000fffeu);
+    EXPECT_EQ(got.back().channel, 1 + 65534 % 16);
+    EXPECT_EQ(got.back().start.month, 2);
+    EXPECT_EQ(got.back().start.day, 15);
+    EXPECT_NE(control().Wait("search-paced rows=65535 of=65535"), "");
+
+    ASSERT_EQ(control().Command("fault search.rows=100"), "ok");
+    ASSERT_EQ(control().Command("fault search.close-after=40"), "ok");
+    EXPECT_FALSE(Search(admin.get(), Query(1, from, to), &got, kWaitMs));
+    EXPECT_NE(control().Wait("search-cut rows=40 of=100"), "");
     EXPECT_EQ(Count("violation"), 0u);
 }
 

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The record search benchmark (not part of the tests): Korvex searches the
+# recorder simulator on loopback, which answers 65535 rows, the most a reply
+# holds; prints the time from the click on OK to the result list showing the
+# total, best of three. Runs in a wine prefix of its own (build/bench/wine),
+# so the tests' wineserver is left alone. Needs the native and win64 builds.
+# Usage: scripts/bench-search.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+exe=build/win64/bin/korvex_searchbench.exe
+for f in "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe; do
+  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
+done
+state=${KX_WINE_STATE:-$root/build/bench/wine}
+KX_WINE_STATE=$state KX_LANES=0 exec bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe"
