@@ -5,6 +5,7 @@
 #include "client/Booksave.h"
 #include "client/Main.h"
 #include "client/Mapids.h"
+#include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
 
@@ -16,7 +17,7 @@ std::string Pos(int x, int y) { return "(" + std::to_string(x) + "," + std::to_s
 
 }  // namespace
 
-TFormMapEdit::TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::string& mapText)
+TFormMapEdit::TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::wstring& mapText)
     : TForm(AOwner, "TFormMapEdit"), ChannelMap(channelMap), RowIndex(rowIndex),
       MapFile(MapPathTrailTrimmed(mapText)) {
   SetBorderStyle(bsSizeable);
@@ -73,20 +74,18 @@ void TFormMapEdit::FormShow(TObject*) {
     Channel1Bmp = MarkerBitmap(TMarkerBitmap::ChannelLive);
   }
 
-  TBitmap picture;
-  const bool loaded =
-      !MapFile.empty() && GetFileAttributesA(MapFile.c_str()) != INVALID_FILE_ATTRIBUTES && picture.LoadFromFile(MapFile);
-  if (!loaded) {
-    picture.SetSize(kBlankWidth, kBlankHeight);
-    TCanvas* c = picture.Canvas();
+  TBitmap* picture = Image1->Picture();
+  if (!LoadMapPicture(MapFile, *picture)) {
+    picture->SetSize(kBlankWidth, kBlankHeight);
+    TCanvas* c = picture->Canvas();
     c->Pen()->SetColor(clBlack);
     c->Brush()->SetColor(clWhite);
     c->Brush()->SetStyle(bsSolid);
     c->Rectangle(0, 0, kBlankWidth, kBlankHeight);
   }
-  Panel2->SetBounds(Panel2->Left(), Panel2->Top(), picture.Width(), picture.Height());
-  Image1->SetBounds(0, 0, picture.Width(), picture.Height());
-  Image1->SetPicture(&picture);
+  Panel2->SetBounds(Panel2->Left(), Panel2->Top(), picture->Width(), picture->Height());
+  Image1->SetBounds(0, 0, picture->Width(), picture->Height());
+  Image1->Invalidate();
 
   const TBitmap* b = ChannelMap ? Channel1Bmp.get() : HostBmp.get();
   TImageStruct** tail = &Markers;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
+#include "tests/support/files.h"
 
 using namespace guidriver;
 using korvextest::ProgramFolder;
@@ -47,8 +49,8 @@ class korvex_EMap : public ::testing::Test {
  protected:
   void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
-  void StartAndOpen() {
-    main_ = korvextest::StartWithBook(folder_, kHead, app_);
+  void StartAndOpen(const std::string& book = kHead) {
+    main_ = korvextest::StartWithBook(folder_, book, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
     settings_ = korvextest::OpenSettingsItem(main_, app_.Pid(), kMapSetItem, "TFormMapSetting");
     ASSERT_NE(settings_, nullptr) << "the e-map settings did not open";
@@ -307,6 +309,64 @@ TEST_F(korvex_EMap, AFailedSaveKeepsTheEditorOpenAndTheFileAsItWas) {
   ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
   ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
   EXPECT_EQ(File(), Replaced(kHead, "CoordinateX=\"20\" CoordinateY=\"50\"", "CoordinateX=\"120\" CoordinateY=\"80\""));
+}
+
+// "Map" and "door" in a UTF-8 book: paths that the western code page cannot
+// carry stay the book's own after OK, the one with blanks around it trimmed.
+TEST_F(korvex_EMap, OkKeepsMapPathsInTheBooksOwnCharacters) {
+  const std::string map = "\xE5\x9C\xB0\xE5\x9B\xBE", door = "\xE9\x97\xA8";
+  const std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"C:\\" + map +
+      "\\all.bmp\">\r\n"
+      "  <Host Name=\"\xE5\xA4\xA7" + door + "\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"0\" "
+      "map=\" C:\\" + map + "\\" + door + ".bmp \" CoordinateX=\"20\" CoordinateY=\"50\"/>\r\n"
+      "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"0\" map=\"D:\\" + map +
+      "\\" + door + "2.bmp\" CoordinateX=\"60\" CoordinateY=\"50\"/>\r\n"
+      "</HostBook>\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(book));
+  ASSERT_EQ(ListViewRows(list_).size(), 3u);
+  // An Edit marks the list changed, so OK writes.
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(2));
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetConfirm));
+  EXPECT_EQ(File(), Replaced(book, "map=\" C:\\" + map + "\\" + door + ".bmp \"",
+                             "map=\"C:\\" + map + "\\" + door + ".bmp\""));
+}
+
+TEST_F(korvex_EMap, AMapFileThatHoldsLessThanItsHeaderClaimsGivesTheBlankMapWithItsMarkers) {
+  // 4000 x 3000 pixels of 24 bits claimed, 100 bytes of them held.
+  std::string lie = "BM";
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) lie.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const uint32_t width = 4000, height = 3000, size = width * 3 * height;
+  for (uint32_t v : {54 + size, 0u, 54u, 40u, width, height}) put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (uint32_t v : {0u, size, 0u, 0u, 0u, 0u}) put(v, 4);
+  lie.append(100, '\x40');
+  const std::string path = folder_.Path() + "short.bmp";
+  ASSERT_TRUE(testsupport::WriteFile(path, lie));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Replaced(kHead, "map=\" C:\\m\\a.bmp \"", "map=\"" + path + "\"")));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  RECT r = ScreenRect(Part(editor_, mapids::kEditPicture));
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  testsupport::Image shown = PaintedWith(Part(editor_, mapids::kEditPicture), 300, 300, 0xFFFFFFu);
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.At(0, 0), 0x000000u) << "the blank map's outline";
+  EXPECT_EQ(shown.At(300, 300), 0xFFFFFFu);
+  const POINT places[] = {{20, 50}, {60, 50}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Marker(i), nullptr) << i;
+    EXPECT_EQ(MarkerAt(Marker(i)).x, places[i].x) << i;
+    EXPECT_EQ(MarkerAt(Marker(i)).y, places[i].y) << i;
+    testsupport::Image pic = PaintedWith(Marker(i), 10, 15, 0x800080u);
+    ASSERT_FALSE(pic.Empty());
+    EXPECT_EQ(pic.At(10, 15), 0x800080u) << i;
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
 }
 
 }  // namespace
