@@ -128,9 +128,11 @@ void TFormMapEdit::Outline() {
 }
 
 // The marker does not move while dragged, so its own client points give
-// the screen movement.
+// the screen movement. It holds the mouse from the press, the press that
+// ends a double-click too, so the drag goes on wherever the pointer goes.
 void TFormMapEdit::MarkerDown(TMarkerImage* image, TMouseButton button, int x, int y) {
   if (button != mbLeft) return;
+  SetCapture(image->Handle());
   Dragging = true;
   const int l = image->Left(), t = image->Top();
   DragRect = {l - 1, t - 1, l - 1 + image->Width() + 2, t - 1 + image->Height() + 2};
@@ -163,6 +165,7 @@ void TFormMapEdit::MarkerUp(TMarkerImage* image, int x, int y) {
     image->SetBounds(p.X, p.Y, image->Width(), image->Height());
     Dragging = false;
   }
+  if (GetCapture() == image->Handle()) ReleaseCapture();
   StatusBar1->SetPanelText(1, "");
   StatusBar1->SetPanelText(2, "");
 }

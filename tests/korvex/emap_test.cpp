@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -367,6 +368,102 @@ TEST_F(korvex_EMap, AMapFileThatHoldsLessThanItsHeaderClaimsGivesTheBlankMapWith
     EXPECT_EQ(pic.At(10, 15), 0x800080u) << i;
   }
   ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
+}
+
+// Dragged with the operator's own mouse: the marker holds the pointer from
+// its press, so a drag whose pointer leaves the marker at once, one that
+// begins with the press that ends a double-click, and one released over the
+// status bar all end where the button came up.
+TEST_F(korvex_EMap, MarkersDraggedByTheMouseLandWhereTheButtonComesUp) {
+  auto host = [](const char* name, int x) {
+    return std::string("  <Host Name=\"") + name + "\" IP=\"10.0.0.9\" Port=\"5000\" Password=\"\" Admin=\"\" "
+           "num=\"0\" map=\"True\" CoordinateX=\"" + std::to_string(x) + "\" CoordinateY=\"50\"/>\r\n";
+  };
+  const std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"\">\r\n" +
+      host("A", 20) + host("B", 120) + host("C", 220) + "</HostBook>\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(book));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  HWND map = Part(editor_, mapids::kEditPicture);
+  const RECT mapRect = ScreenRect(map);
+  const RECT bar = ScreenRect(status_);
+  RECT mr = ScreenRect(Marker(0));
+  const int w = mr.right - mr.left, h = mr.bottom - mr.top;
+
+  const struct {
+    const char* name;
+    bool doubleClick;  // a click first, so the press completes a double-click
+    bool overBar;      // released over the status bar, outside the map's window
+    POINT to;          // the release, in map pixels (overBar: x only)
+  } cases[] = {
+      {"one quick jump", false, false, {405, 305}},
+      {"after a double-click", true, false, {505, 405}},
+      {"released over the status bar", true, true, {305, 0}},
+  };
+  std::string want = book;
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND marker = Marker(i);
+    ASSERT_NE(marker, nullptr);
+    const POINT from = MarkerAt(marker);
+    // Where the marker is pressed, in its own pixels.
+    POINT grab{5, 5};
+    if (c.doubleClick) {
+      // The second press must come within the double-click time to make
+      // one; a new try presses further right, beyond the reach of the last.
+      bool made = false;
+      for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        grab.x = 5 + 12 * attempt;
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(RealClick(marker, grab.x, grab.y));
+        ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
+        made = GetTickCount() - start < GetDoubleClickTime();
+        if (!made) {
+          ASSERT_TRUE(RealMouseUp(marker, grab.x, grab.y));
+        }
+      }
+      ASSERT_TRUE(made) << "no press came within the double-click time";
+    } else {
+      ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
+    }
+    // The release in the marker's own client points.
+    POINT to{c.to.x - from.x, c.to.y - from.y};
+    if (c.overBar) to.y = (bar.top + bar.bottom) / 2 - mapRect.top - from.y;
+    const int dropX = static_cast<int>(c.to.x - grab.x);
+    const int dropY = c.overBar ? 600 - h : static_cast<int>(c.to.y - grab.y);
+    const POINT landed{std::max(0, std::min(dropX, 800 - w)), std::max(0, std::min(dropY, 600 - h))};
+
+    EXPECT_EQ(CaptureOf(editor_), marker) << "the pressed marker holds the mouse";
+    EXPECT_EQ(StatusBarText(status_, 1), "(" + std::to_string(from.x) + "," + std::to_string(from.y) + ")");
+    ASSERT_TRUE(RealMouseMove(marker, to.x, to.y));
+    EXPECT_EQ(CaptureOf(editor_), marker);
+    if (!c.overBar) {
+      EXPECT_EQ(StatusBarText(status_, 2),
+                "(" + std::to_string(c.to.x - grab.x) + "," + std::to_string(c.to.y - grab.y) + ")");
+    }
+    ASSERT_TRUE(RealMouseUp(marker, to.x, to.y));
+    ASSERT_TRUE(WaitForInputTaken(editor_));
+    EXPECT_EQ(CaptureOf(editor_), nullptr) << "the release lets the mouse go";
+    POINT at = MarkerAt(marker);
+    EXPECT_EQ(at.x, landed.x);
+    EXPECT_EQ(at.y, landed.y);
+    EXPECT_EQ(StatusBarText(status_, 1), "");
+    EXPECT_EQ(StatusBarText(status_, 2), "");
+    // The drag is over: the pointer crossing the map moves nothing.
+    ASSERT_TRUE(RealMouseMove(map, 700, 500));
+    ASSERT_TRUE(RealMouseMove(marker, 3, 3));
+    EXPECT_EQ(StatusBarText(status_, 2), "");
+    EXPECT_EQ(MarkerAt(marker).x, landed.x);
+
+    const std::string was = "CoordinateX=\"" + std::to_string(from.x) + "\" CoordinateY=\"" + std::to_string(from.y);
+    want = Replaced(want, was, "CoordinateX=\"" + std::to_string(landed.x) + "\" CoordinateY=\"" +
+                                   std::to_string(landed.y));
+    ++i;
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
+  EXPECT_EQ(File(), want);
 }
 
 }  // namespace
