@@ -565,9 +565,16 @@ void THostSetForm::B_cancel2Click(TObject*) {
 }
 
 void THostSetForm::B_AlarmSetClick(TObject*) {
-  // The alarm-linked recording dialog finds the channel by these two names.
-  MainForm->AlarmSetHost = HostName->Text();
-  MainForm->AlarmSetChannel = ChannelName->Text();
+  // The alarm-linked recording dialog finds the channel by these two names,
+  // compared in the book's own characters: a field unchanged since it was
+  // shown passes the name the book holds, not the code page's rendering.
+  TXMLNode host = HostAt(shownHost_);
+  TXMLNode ch = ChannelAt(shownHost_, shownChannel_);
+  const std::string hostText = HostName->Text(), channelText = ChannelName->Text();
+  MainForm->AlarmSetHost = host && hostText == shownName_ ? host.AttributeW("Name") : ui::Widen(hostText);
+  MainForm->AlarmSetChannel = ch && channelText == OldChannelName && channelText == ch.Attribute("Name")
+                                  ? ch.AttributeW("Name")
+                                  : ui::Widen(channelText);
   auto* form = new TAlarmSetForm(nullptr);
   form->ShowModal();
   Free(form);

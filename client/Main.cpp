@@ -71,8 +71,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     Touring = false;
     FullScreenOn = false;
     MapViewOpen = false;
-    AlarmSetHost = "0";
-    AlarmSetChannel = "0";
+    AlarmSetHost = L"0";
+    AlarmSetChannel = L"0";
 
     UdpServer = new TUdpServer(Handle());
 

@@ -112,8 +112,8 @@ class TMainForm : public TForm {
   int RecorderChannels = 1;  // as the recorder reported it with its system record (1..16)
   TRemoteHost RemoteHost;
   std::string AdminHostName;
-  std::string AlarmSetHost = "0";
-  std::string AlarmSetChannel = "0";
+  std::wstring AlarmSetHost = L"0";
+  std::wstring AlarmSetChannel = L"0";
   TFormMapView* MapView = nullptr;
   TFormDown* NetBackupForm = nullptr;
   bool PlayPending[kWindowSlots] = {};

@@ -5,6 +5,7 @@
 #include "client/Booksave.h"
 #include "client/Main.h"
 #include "client/Mapids.h"
+#include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
 
@@ -16,7 +17,7 @@ std::string Pos(int x, int y) { return "(" + std::to_string(x) + "," + std::to_s
 
 }  // namespace
 
-TFormMapEdit::TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::string& mapText)
+TFormMapEdit::TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::wstring& mapText)
     : TForm(AOwner, "TFormMapEdit"), ChannelMap(channelMap), RowIndex(rowIndex),
       MapFile(MapPathTrailTrimmed(mapText)) {
   SetBorderStyle(bsSizeable);
@@ -73,20 +74,18 @@ void TFormMapEdit::FormShow(TObject*) {
     Channel1Bmp = MarkerBitmap(TMarkerBitmap::ChannelLive);
   }
 
-  TBitmap picture;
-  const bool loaded =
-      !MapFile.empty() && GetFileAttributesA(MapFile.c_str()) != INVALID_FILE_ATTRIBUTES && picture.LoadFromFile(MapFile);
-  if (!loaded) {
-    picture.SetSize(kBlankWidth, kBlankHeight);
-    TCanvas* c = picture.Canvas();
+  TBitmap* picture = Image1->Picture();
+  if (!LoadMapPicture(MapFile, *picture)) {
+    picture->SetSize(kBlankWidth, kBlankHeight);
+    TCanvas* c = picture->Canvas();
     c->Pen()->SetColor(clBlack);
     c->Brush()->SetColor(clWhite);
     c->Brush()->SetStyle(bsSolid);
     c->Rectangle(0, 0, kBlankWidth, kBlankHeight);
   }
-  Panel2->SetBounds(Panel2->Left(), Panel2->Top(), picture.Width(), picture.Height());
-  Image1->SetBounds(0, 0, picture.Width(), picture.Height());
-  Image1->SetPicture(&picture);
+  Panel2->SetBounds(Panel2->Left(), Panel2->Top(), picture->Width(), picture->Height());
+  Image1->SetBounds(0, 0, picture->Width(), picture->Height());
+  Image1->Invalidate();
 
   const TBitmap* b = ChannelMap ? Channel1Bmp.get() : HostBmp.get();
   TImageStruct** tail = &Markers;
@@ -129,9 +128,11 @@ void TFormMapEdit::Outline() {
 }
 
 // The marker does not move while dragged, so its own client points give
-// the screen movement.
+// the screen movement. It holds the mouse from the press, the press that
+// ends a double-click too, so the drag goes on wherever the pointer goes.
 void TFormMapEdit::MarkerDown(TMarkerImage* image, TMouseButton button, int x, int y) {
   if (button != mbLeft) return;
+  SetCapture(image->Handle());
   Dragging = true;
   const int l = image->Left(), t = image->Top();
   DragRect = {l - 1, t - 1, l - 1 + image->Width() + 2, t - 1 + image->Height() + 2};
@@ -164,6 +165,7 @@ void TFormMapEdit::MarkerUp(TMarkerImage* image, int x, int y) {
     image->SetBounds(p.X, p.Y, image->Width(), image->Height());
     Dragging = false;
   }
+  if (GetCapture() == image->Handle()) ReleaseCapture();
   StatusBar1->SetPanelText(1, "");
   StatusBar1->SetPanelText(2, "");
 }

@@ -11,7 +11,7 @@
 
 class TFormMapEdit : public TForm {
  public:
-  TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::string& mapText);
+  TFormMapEdit(TComponent* AOwner, bool channelMap, int rowIndex, const std::wstring& mapText);
   ~TFormMapEdit() override;
 
   TScrollBox* ScrollBox1;
@@ -26,7 +26,7 @@ class TFormMapEdit : public TForm {
   TXMLNode Node;
   bool ChannelMap = false;
   int RowIndex = 0;
-  std::string MapFile;
+  std::wstring MapFile;  // in the book's own characters
   bool Dragging = false;
   std::unique_ptr<TBitmap> Channel1Bmp, HostBmp;
   TImageStruct* Markers = nullptr;

@@ -47,14 +47,16 @@ TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSe
 void TFormMapSetting::FormCreate() {
   Root = MainForm->XMLDocument->DocumentElement();
   if (!Root) return;
-  TListItem* top = ListView1->Items->Add();
-  top->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
-  top->SubItems->Add(MapPathShown(Root.Attribute("map")));
+  auto add = [this](const std::string& caption, const TXMLNode& node) {
+    TListItem* row = ListView1->Items->Add();
+    row->SetCaption(caption);
+    Paths.push_back(MapPathShown(node.AttributeW("map")));
+    row->SubItems->Add(ui::Narrow(Paths.back()));
+  };
+  add(ui::LoadTextOr("IDS_MAPSET_1", "Top map"), Root);
   for (int i = 0; i < Root.ChildCount(); ++i) {
     HostNode = Root.Child(i);
-    TListItem* row = ListView1->Items->Add();
-    row->SetCaption(HostNode.Attribute("Name"));
-    row->SubItems->Add(MapPathShown(HostNode.Attribute("map")));
+    add(HostNode.Attribute("Name"), HostNode);
   }
 }
 
@@ -68,6 +70,7 @@ void TFormMapSetting::ListView1SelectItem(TObject*, TListItem*, bool Selected) {
 void TFormMapSetting::ButtonBrowseClick(TObject*) {
   TListItem* row = ListView1->Selected();
   if (!row || !OpenDlg->Execute()) return;
+  Paths[static_cast<size_t>(row->Index())] = ui::Widen(OpenDlg->FileName);
   row->SubItems->Put(0, OpenDlg->FileName);
   Modified = true;
 }
@@ -76,7 +79,7 @@ void TFormMapSetting::ButtonEditClick(TObject*) {
   TListItem* row = ListView1->Selected();
   if (!row) return;
   const int r = row->Index();
-  auto* editor = new TFormMapEdit(this, r != 0, r, row->SubItems->Strings(0));
+  auto* editor = new TFormMapEdit(this, r != 0, r, Paths[static_cast<size_t>(r)]);
   editor->Label1->SetCaption(row->Caption() + " " +
                              ui::LoadTextOr(r == 0 ? "IDS_MAPSET_2" : "IDS_MAPSET_3", r == 0 ? "(recorders)" : "(channels)"));
   editor->Panel3->SetWidth(editor->Label1->Left() + editor->Label1->Width() + 16);
@@ -88,13 +91,15 @@ void TFormMapSetting::ButtonEditClick(TObject*) {
 void TFormMapSetting::ButtonConfirmClick(TObject*) {
   if (Modified && Root) {
     std::vector<TSavedAttribute> saved;
-    auto set = [&](TXMLNode node, const std::string& path) {
+    // Only a path that differs from the book's is written, in its own characters.
+    auto set = [&](TXMLNode node, const std::wstring& path) {
+      if (node.HasAttribute("map") && node.AttributeW("map") == path) return;
       saved.push_back(Remember(node, "map"));
-      node.SetAttribute("map", path);
+      node.SetAttributeW("map", path);
     };
-    set(Root, ListView1->Items->Item(0)->SubItems->Strings(0));
-    for (int r = 1; r < ListView1->Items->Count() && r - 1 < Root.ChildCount(); ++r)
-      set(Root.Child(r - 1), ListView1->Items->Item(r)->SubItems->Strings(0));
+    set(Root, Paths[0]);
+    for (size_t r = 1; r < Paths.size() && static_cast<int>(r) - 1 < Root.ChildCount(); ++r)
+      set(Root.Child(static_cast<int>(r) - 1), Paths[r]);
     if (!SaveBookOrUndo(saved)) return;
   }
   SetModalResult(mrOk);

@@ -2,6 +2,9 @@
 // Browse and Edit mark the list changed; only then does OK write the `map`
 // attributes and save the book. The editor saves its markers itself.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "ui/ui.h"
 
 class TFormMapSetting : public TForm {
@@ -15,6 +18,9 @@ class TFormMapSetting : public TForm {
   bool Modified = false;
   TXMLNode Root;
   TXMLNode HostNode;
+  // Each row's path in the book's own characters; the list shows them as
+  // the code page can.
+  std::vector<std::wstring> Paths;
 
   void FormCreate();
   void FormActivate(TObject* Sender);

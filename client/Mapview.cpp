@@ -5,6 +5,7 @@
 #include "client/Main.h"
 #include "client/Mapids.h"
 #include "client/Mapmonitorpassword.h"
+#include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
 
@@ -160,20 +161,24 @@ void TFormMapView::LoadMap() {
   }
   Panel1->SetWidth(Label1->Left() + Label1->Width() + 16);
 
-  const std::string path = MapPathShown(CurNode.Attribute("map"));
-  TBitmap picture;
-  const bool loaded =
-      !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && picture.LoadFromFile(path);
+  const std::wstring path = MapPathShown(CurNode.AttributeW("map"));
+  TBitmap* picture = Image1->Picture();
+  // A map's file is read once while it is shown; a new size only scales
+  // what was read, when the picture is painted.
+  if (path.empty() || path != pictureFile_) {
+    pictureFile_.clear();
+    if (LoadMapPicture(path, *picture)) pictureFile_ = path;
+  }
   double s = 1.0;
-  if (!loaded) {
+  if (pictureFile_.empty()) {
     std::vector<TMapPoint> points;
     for (int i = 0; i < CurNode.ChildCount(); ++i) {
       TXMLNode c = CurNode.Child(i);
       points.push_back({c.AttributeIntDef("CoordinateX", 0), c.AttributeIntDef("CoordinateY", 0)});
     }
     TMapSize size = BlankMapSize(points);
-    picture.SetSize(size.Width, size.Height);
-    TCanvas* c = picture.Canvas();
+    picture->SetSize(size.Width, size.Height);
+    TCanvas* c = picture->Canvas();
     c->Pen()->SetColor(clWhite);
     c->Brush()->SetColor(clWhite);
     c->Brush()->SetStyle(bsSolid);
@@ -181,14 +186,13 @@ void TFormMapView::LoadMap() {
     // A blank map is never enlarged, nor made smaller.
     s = 1.0;
   } else {
-    s = MapScale(picture.Width(), picture.Height(), WindowState() != wsMaximized);
+    s = MapScale(picture->Width(), picture->Height(), WindowState() != wsMaximized);
   }
-  const int w = Scaled(picture.Width(), s), h = Scaled(picture.Height(), s);
-  TBitmap shown(w, h);
-  shown.Canvas()->StretchDraw(TRect(0, 0, w, h), &picture);
+  const int w = Scaled(picture->Width(), s), h = Scaled(picture->Height(), s);
+  Image1->SetStretch(true);
   Panel2->SetBounds(Panel2->Left(), Panel2->Top(), w, h);
   Image1->SetBounds(0, 0, w, h);
-  Image1->SetPicture(&shown);
+  Image1->Invalidate();
   ScrollBox1->SetRange(w + 16, h + 16);
   CreateMarkers(s);
 }

@@ -4,6 +4,7 @@
 // Tells the main window when it opens and closes; closing frees it.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "client/Mapmarker.h"
 #include "ui/scrollbox.h"
@@ -62,4 +63,7 @@ class TFormMapView : public TForm {
   void Select(TImageStruct* m);
   void RestoreSize();
   void SendToMain(UINT msg, int wParam, int lParam);
+
+  // The file whose picture Image1 holds; empty while it holds a blank map.
+  std::wstring pictureFile_;
 };

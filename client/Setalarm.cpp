@@ -31,13 +31,13 @@ TAlarmSetForm::TAlarmSetForm(TComponent* AOwner) : TForm(AOwner, "TAlarmSetForm"
   mask_ = ReadAlarmRecordMask(MainForm->AlarmSetHost, MainForm->AlarmSetChannel);
 }
 
-int TAlarmSetForm::ReadAlarmRecordMask(const std::string& hostName, const std::string& channelName) {
+int TAlarmSetForm::ReadAlarmRecordMask(const std::wstring& hostName, const std::wstring& channelName) {
   num_ = 0;
   channelIndex_ = -1;
   const TXMLNode root = MainForm->XMLDocument->DocumentElement();
   if (!root) return 0;
   for (int h = 0; h < root.ChildCount(); ++h) {
-    if (root.Child(h).Attribute("Name") == hostName) {
+    if (root.Child(h).AttributeW("Name") == hostName) {
       host_ = root.Child(h);
       break;
     }
@@ -46,7 +46,7 @@ int TAlarmSetForm::ReadAlarmRecordMask(const std::string& hostName, const std::s
   num_ = TourParamInt(host_.Attribute("num"), 0);
   const int count = std::min(num_, host_.ChildCount());
   for (int c = 0; c < count; ++c) {
-    if (host_.Child(c).Attribute("Name") != channelName) continue;
+    if (host_.Child(c).AttributeW("Name") != channelName) continue;
     channelIndex_ = c;
     // A mask that is not a whole number opens as no channel.
     return TourParamInt(host_.Child(c).Attribute("AlarmRecord"), 0) & 0xFFFF;
@@ -55,7 +55,7 @@ int TAlarmSetForm::ReadAlarmRecordMask(const std::string& hostName, const std::s
 }
 
 void TAlarmSetForm::FormActivate(TObject*) {
-  GroupBox1->SetCaption(MainForm->AlarmSetChannel);
+  GroupBox1->SetCaption(ui::Narrow(MainForm->AlarmSetChannel));
   Texts.Load();
   for (TCheckBox* box : CB) {
     box->SetEnabled(false);

@@ -18,8 +18,8 @@ class TAlarmSetForm : public TForm {
   void B_edit2Click(TObject* Sender);
   // The mask of the first host named hostName's channel named channelName
   // among its first num channels; 0 when either is not found or the mask is
-  // not a whole number.
-  int ReadAlarmRecordMask(const std::string& hostName, const std::string& channelName);
+  // not a whole number. Names compare in the book's own characters.
+  int ReadAlarmRecordMask(const std::wstring& hostName, const std::wstring& channelName);
 
  private:
   int mask_ = 0;

@@ -1,6 +1,8 @@
 // The e-map's sums, apart from the windows: how big a map is shown, where a
 // marker lands, which picture it gets and how big it is drawn.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,5 +47,26 @@ TMarkerLayout MarkerLayout(int bw, int bh, int tw, int th);
 // A map attribute as the settings list shows it: without blanks and control
 // characters around it; "True" (what a new recorder gets) means no picture.
 std::string MapPathShown(const std::string& value);
+std::wstring MapPathShown(const std::wstring& value);
 // The editor's path: only trailing blanks and control characters go.
 std::string MapPathTrailTrimmed(const std::string& value);
+std::wstring MapPathTrailTrimmed(const std::wstring& value);
+
+// Where a map file's picture lies, once its header has been checked against
+// the file's size: the header (and the colour table behind it) starts at
+// InfoOffset, the pixels at BitsOffset.
+struct TMapBitmapLayout {
+  int Width = 0, Height = 0;   // Height as the header has it: negative rows run top-down
+  size_t InfoOffset = 0;
+  size_t BitsOffset = 0;
+};
+
+// The largest side and area of a map picture that is loaded.
+constexpr int kMapPictureSideMax = 32767;
+constexpr int64_t kMapPictureAreaMax = 64LL * 1024 * 1024;
+
+// true when the file's bytes hold the whole bitmap its header describes: a
+// known header, a colour table, and every row of pixels (or the compressed
+// size it names) within the file. A header that promises more than the file
+// holds, or a picture beyond the limits above, is refused.
+bool CheckMapBitmap(const uint8_t* data, size_t size, TMapBitmapLayout* layout);

@@ -179,6 +179,9 @@ struct TreeItem {
 std::vector<TreeItem> TreeItems(HWND tv);
 // Selects the item at the path of texts from a root ({"root", "child"}).
 bool SelectTreeItem(HWND tv, const std::vector<std::string>& path);
+// Selects the item at the path of positions from a root ({0, 1}: the root's
+// second child), for items whose texts do not tell them apart.
+bool SelectTreeItemAt(HWND tv, const std::vector<int>& path);
 std::string SelectedTreeItem(HWND tv);
 
 // The hint that a control shows (its tooltip's text); empty when none.

@@ -213,6 +213,19 @@ bool SelectTreeItem(HWND tv, const std::vector<std::string>& path) {
   return Send(tv, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found)) != 0;
 }
 
+bool SelectTreeItemAt(HWND tv, const std::vector<int>& path) {
+  if (path.empty()) return false;
+  HTREEITEM level = Next(tv, nullptr, TVGN_ROOT);
+  HTREEITEM found = nullptr;
+  for (int position : path) {
+    found = level;
+    for (int i = 0; found && i < position; ++i) found = Next(tv, found, TVGN_NEXT);
+    if (!found || position < 0) return false;
+    level = Next(tv, found, TVGN_CHILD);
+  }
+  return Send(tv, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found)) != 0;
+}
+
 std::string SelectedTreeItem(HWND tv) {
   HTREEITEM sel = Next(tv, nullptr, TVGN_CARET);
   if (!sel) return {};

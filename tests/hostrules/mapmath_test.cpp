@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "recorder/hostbook/mapmath.h"
@@ -125,6 +127,127 @@ TEST(MapMath, MapPathsAsShownAndAsEdited) {
     EXPECT_EQ(MapPathShown(c.value), c.shown) << c.value;
     EXPECT_EQ(MapPathTrailTrimmed(c.value), c.edited) << c.value;
   }
+  // The book's own characters, as the document holds them.
+  EXPECT_EQ(MapPathShown(std::wstring(L" C:\\\x5730\x56fe\\\x95e8.bmp\r\n")), L"C:\\\x5730\x56fe\\\x95e8.bmp");
+  EXPECT_EQ(MapPathShown(std::wstring(L"True")), L"");
+  EXPECT_EQ(MapPathTrailTrimmed(std::wstring(L" \x95e8.bmp\t")), L" \x95e8.bmp");
+}
+
+// A bitmap file: the 14-byte file header, an info header of infoSize bytes
+// (40 unless told), `table` bytes of colour table or masks, then `pixels` bytes.
+struct Bmp {
+  int32_t width = 4, height = 4;
+  uint16_t bpp = 24;
+  uint32_t compression = 0, imageSize = 0, colours = 0, infoSize = 40;
+  size_t table = 0, pixels = 0;
+  int64_t bitsOffset = -1;   // -1: right behind the table
+
+  std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> b;
+    auto put = [&](uint64_t v, int n) {
+      for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint64_t off = bitsOffset >= 0 ? static_cast<uint64_t>(bitsOffset) : 14 + infoSize + table;
+    put('B', 1);
+    put('M', 1);
+    put(14 + infoSize + table + pixels, 4);
+    put(0, 4);
+    put(off, 4);
+    put(infoSize, 4);
+    if (infoSize == 12) {
+      put(static_cast<uint16_t>(width), 2);
+      put(static_cast<uint16_t>(height), 2);
+      put(1, 2);
+      put(bpp, 2);
+    } else {
+      put(static_cast<uint32_t>(width), 4);
+      put(static_cast<uint32_t>(height), 4);
+      put(1, 2);
+      put(bpp, 2);
+      put(compression, 4);
+      put(imageSize, 4);
+      put(0, 8);
+      put(colours, 4);
+      put(0, 4);
+      b.resize(14 + infoSize, 0);
+    }
+    b.resize(b.size() + table + pixels, 0x5A);
+    return b;
+  }
+};
+
+TEST(MapMath, ABitmapIsTakenOnlyWhenTheFileHoldsWhatItsHeaderPromises) {
+  auto with = [](Bmp b, auto change) {
+    change(b);
+    return b;
+  };
+  const Bmp rgb24 = with(Bmp{}, [](Bmp& b) { b.pixels = 4 * 12; });   // rows of 12 bytes
+  const struct {
+    const char* name;
+    Bmp bmp;
+    bool ok;
+  } cases[] = {
+      {"24 bits, bottom-up", rgb24, true},
+      {"24 bits, top-down", with(rgb24, [](Bmp& b) { b.height = -4; }), true},
+      {"one row short", with(rgb24, [](Bmp& b) { b.pixels -= 12; }), false},
+      {"one byte short", with(rgb24, [](Bmp& b) { b.pixels -= 1; }), false},
+      {"a height that the file does not hold", with(rgb24, [](Bmp& b) { b.height = 3000; b.width = 4000; }), false},
+      {"rows padded to four bytes", with(Bmp{}, [](Bmp& b) { b.width = 3; b.pixels = 4 * 12 - 1; }), false},
+      {"3 wide, padded rows whole", with(Bmp{}, [](Bmp& b) { b.width = 3; b.pixels = 4 * 12; }), true},
+      {"8 bits with its 256 colours", with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.table = 1024; b.pixels = 16; }), true},
+      {"8 bits, colour table cut", with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.table = 1000; b.pixels = 0; }), false},
+      {"8 bits with 2 colours named",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.colours = 2; b.table = 8; b.pixels = 16; }), true},
+      {"more colours than 8 bits have",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.colours = 257; b.table = 1028; b.pixels = 16; }), false},
+      {"1 bit", with(Bmp{}, [](Bmp& b) { b.bpp = 1; b.table = 8; b.pixels = 16; }), true},
+      {"32 bits with masks", with(Bmp{}, [](Bmp& b) { b.bpp = 32; b.compression = 3; b.table = 12; b.pixels = 64; }),
+       true},
+      {"masks cut", with(Bmp{}, [](Bmp& b) { b.bpp = 32; b.compression = 3; b.table = 0; b.pixels = 8; }), false},
+      {"masks on 24 bits", with(Bmp{}, [](Bmp& b) { b.compression = 3; b.table = 12; b.pixels = 48; }), false},
+      {"run-length 8 within the file",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.compression = 1; b.table = 1024; b.imageSize = 10; b.pixels = 10; }), true},
+      {"run-length 8 beyond the file",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.compression = 1; b.table = 1024; b.imageSize = 11; b.pixels = 10; }),
+       false},
+      {"run-length without its size",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.compression = 1; b.table = 1024; b.pixels = 10; }), false},
+      {"run-length top-down",
+       with(Bmp{}, [](Bmp& b) { b.bpp = 8; b.compression = 1; b.height = -4; b.table = 1024; b.imageSize = 10;
+                                b.pixels = 10; }), false},
+      {"a compression GDI does not draw", with(rgb24, [](Bmp& b) { b.compression = 4; }), false},
+      {"core header, 24 bits", with(rgb24, [](Bmp& b) { b.infoSize = 12; }), true},
+      {"core header, 8 bits with 3-byte colours",
+       with(Bmp{}, [](Bmp& b) { b.infoSize = 12; b.bpp = 8; b.table = 768; b.pixels = 16; }), true},
+      {"an unknown header size", with(rgb24, [](Bmp& b) { b.infoSize = 44; }), false},
+      {"version 5 header", with(rgb24, [](Bmp& b) { b.infoSize = 124; }), true},
+      {"pixels placed beyond the end", with(rgb24, [](Bmp& b) { b.bitsOffset = 100; }), false},
+      {"pixels placed inside the header", with(rgb24, [](Bmp& b) { b.bitsOffset = 20; }), false},
+      {"no width", with(rgb24, [](Bmp& b) { b.width = 0; }), false},
+      {"negative width", with(rgb24, [](Bmp& b) { b.width = -4; }), false},
+      {"no height", with(rgb24, [](Bmp& b) { b.height = 0; }), false},
+      {"the lowest height", with(rgb24, [](Bmp& b) { b.height = INT32_MIN; }), false},
+      {"a side beyond the limit", with(rgb24, [](Bmp& b) { b.width = 40000; b.height = 1; }), false},
+      {"an area beyond the limit", with(rgb24, [](Bmp& b) { b.width = 30000; b.height = 30000; }), false},
+      {"0 bits a pixel", with(rgb24, [](Bmp& b) { b.bpp = 0; }), false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = c.bmp.Bytes();
+    TMapBitmapLayout layout;
+    EXPECT_EQ(CheckMapBitmap(bytes.data(), bytes.size(), &layout), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(layout.Width, c.bmp.width) << c.name;
+      EXPECT_EQ(layout.Height, c.bmp.height) << c.name;
+      EXPECT_EQ(layout.InfoOffset, 14u) << c.name;
+      EXPECT_EQ(layout.BitsOffset, 14 + c.bmp.infoSize + c.bmp.table) << c.name;
+    }
+  }
+  std::vector<uint8_t> good = rgb24.Bytes();
+  for (size_t cut = 0; cut < good.size(); ++cut)
+    EXPECT_FALSE(CheckMapBitmap(good.data(), cut, nullptr)) << "cut at " << cut;
+  good[0] = 'X';
+  EXPECT_FALSE(CheckMapBitmap(good.data(), good.size(), nullptr));
+  EXPECT_FALSE(CheckMapBitmap(nullptr, 0, nullptr));
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ class korvex_AlarmSet : public ::testing::Test {
  protected:
   void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
-  void Start() {
-    main_ = korvextest::StartWithBook(folder_, Book(), app_);
+  void Start(const std::string& book = Book()) {
+    main_ = korvextest::StartWithBook(folder_, book, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
     editor_ = korvextest::OpenSettingsItem(main_, app_.Pid(), 0, "THostSetForm");
     ASSERT_NE(editor_, nullptr) << "the host book editor did not open";
@@ -77,6 +77,14 @@ class korvex_AlarmSet : public ::testing::Test {
   // the channel name in the panel first.
   void OpenFor(const std::string& host, const std::string& channel, const std::string& typedName = "") {
     ASSERT_TRUE(SelectTreeItem(Part(editor_, hostsetids::kTree), {"Site", host, channel}));
+    ASSERT_NO_FATAL_FAILURE(OpenForShown(typedName));
+  }
+  // The same for the channel at {host, channel} positions of the tree.
+  void OpenAt(int host, int channel) {
+    ASSERT_TRUE(SelectTreeItemAt(Part(editor_, hostsetids::kTree), {0, host, channel}));
+    ASSERT_NO_FATAL_FAILURE(OpenForShown(""));
+  }
+  void OpenForShown(const std::string& typedName) {
     ASSERT_TRUE(Sync(editor_));
     ASSERT_TRUE(Click(Part(editor_, hostsetids::kEdit2)));
     ASSERT_TRUE(Sync(editor_));
@@ -178,6 +186,31 @@ TEST_F(korvex_AlarmSet, MasksOpenCheckedAndOkWritesTheChannel) {
     for (const auto& w : c.written) written[w.first] = w.second;
     EXPECT_EQ(File(), Book(written));
   }
+}
+
+// Recorders "big gate" and "back gate", channels "A1", "A2" and "B1", "B2"
+// (UTF-8): the western code page shows both recorders alike, and each
+// channel name alike with its twin; the mask of the second recorder's first
+// channel is read and written there only.
+TEST_F(korvex_AlarmSet, NamesTheCodePageCannotShowFindTheirOwnChannel) {
+  const std::string front = "\xE5\xA4\xA7\xE9\x97\xA8", back = "\xE5\x90\x8E\xE9\x97\xA8";
+  const std::string a = "\xE7\x94\xB2", b = "\xE4\xB9\x99";
+  auto book = [&](const Masks& masks) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"\">\r\n" +
+           Host(front, 2, {a + "1", a + "2"}, masks) + Host(back, 2, {b + "1", b + "2"}, masks) + "</HostBook>\r\n";
+  };
+  const Masks before{{front + "/" + a + "1", "0"}, {back + "/" + b + "1", "1"}};
+  ASSERT_NO_FATAL_FAILURE(Start(book(before)));
+  ASSERT_NO_FATAL_FAILURE(OpenAt(1, 0));
+  EXPECT_TRUE(IsChecked(Box(1))) << "the second recorder's first channel holds 1";
+  EXPECT_FALSE(IsChecked(Box(2)));
+  EXPECT_TRUE(IsEnabled(Box(2)));
+  ASSERT_TRUE(Click(Box(2)));
+  ASSERT_NO_FATAL_FAILURE(Close(tourids::kAlarmOk));
+  Masks after = before;
+  after[back + "/" + b + "1"] = "3";
+  EXPECT_EQ(File(), book(after));
 }
 
 }  // namespace

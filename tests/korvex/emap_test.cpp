@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
+#include "tests/support/files.h"
 
 using namespace guidriver;
 using korvextest::ProgramFolder;
@@ -47,8 +50,8 @@ class korvex_EMap : public ::testing::Test {
  protected:
   void TearDown() override { korvextest::EndKorvex(main_, app_); }
 
-  void StartAndOpen() {
-    main_ = korvextest::StartWithBook(folder_, kHead, app_);
+  void StartAndOpen(const std::string& book = kHead) {
+    main_ = korvextest::StartWithBook(folder_, book, app_);
     ASSERT_NE(main_, nullptr) << "the main window did not appear";
     settings_ = korvextest::OpenSettingsItem(main_, app_.Pid(), kMapSetItem, "TFormMapSetting");
     ASSERT_NE(settings_, nullptr) << "the e-map settings did not open";
@@ -307,6 +310,160 @@ TEST_F(korvex_EMap, AFailedSaveKeepsTheEditorOpenAndTheFileAsItWas) {
   ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
   ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
   EXPECT_EQ(File(), Replaced(kHead, "CoordinateX=\"20\" CoordinateY=\"50\"", "CoordinateX=\"120\" CoordinateY=\"80\""));
+}
+
+// "Map" and "door" in a UTF-8 book: paths that the western code page cannot
+// carry stay the book's own after OK, the one with blanks around it trimmed.
+TEST_F(korvex_EMap, OkKeepsMapPathsInTheBooksOwnCharacters) {
+  const std::string map = "\xE5\x9C\xB0\xE5\x9B\xBE", door = "\xE9\x97\xA8";
+  const std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"C:\\" + map +
+      "\\all.bmp\">\r\n"
+      "  <Host Name=\"\xE5\xA4\xA7" + door + "\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"0\" "
+      "map=\" C:\\" + map + "\\" + door + ".bmp \" CoordinateX=\"20\" CoordinateY=\"50\"/>\r\n"
+      "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"0\" map=\"D:\\" + map +
+      "\\" + door + "2.bmp\" CoordinateX=\"60\" CoordinateY=\"50\"/>\r\n"
+      "</HostBook>\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(book));
+  ASSERT_EQ(ListViewRows(list_).size(), 3u);
+  // An Edit marks the list changed, so OK writes.
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(2));
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
+  ASSERT_NO_FATAL_FAILURE(CloseSettings(mapids::kSetConfirm));
+  EXPECT_EQ(File(), Replaced(book, "map=\" C:\\" + map + "\\" + door + ".bmp \"",
+                             "map=\"C:\\" + map + "\\" + door + ".bmp\""));
+}
+
+TEST_F(korvex_EMap, AMapFileThatHoldsLessThanItsHeaderClaimsGivesTheBlankMapWithItsMarkers) {
+  // 4000 x 3000 pixels of 24 bits claimed, 100 bytes of them held.
+  std::string lie = "BM";
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) lie.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const uint32_t width = 4000, height = 3000, size = width * 3 * height;
+  for (uint32_t v : {54 + size, 0u, 54u, 40u, width, height}) put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (uint32_t v : {0u, size, 0u, 0u, 0u, 0u}) put(v, 4);
+  lie.append(100, '\x40');
+  const std::string path = folder_.Path() + "short.bmp";
+  ASSERT_TRUE(testsupport::WriteFile(path, lie));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Replaced(kHead, "map=\" C:\\m\\a.bmp \"", "map=\"" + path + "\"")));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  RECT r = ScreenRect(Part(editor_, mapids::kEditPicture));
+  EXPECT_EQ(r.right - r.left, 800);
+  EXPECT_EQ(r.bottom - r.top, 600);
+  testsupport::Image shown = PaintedWith(Part(editor_, mapids::kEditPicture), 300, 300, 0xFFFFFFu);
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.At(0, 0), 0x000000u) << "the blank map's outline";
+  EXPECT_EQ(shown.At(300, 300), 0xFFFFFFu);
+  const POINT places[] = {{20, 50}, {60, 50}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Marker(i), nullptr) << i;
+    EXPECT_EQ(MarkerAt(Marker(i)).x, places[i].x) << i;
+    EXPECT_EQ(MarkerAt(Marker(i)).y, places[i].y) << i;
+    testsupport::Image pic = PaintedWith(Marker(i), 10, 15, 0x800080u);
+    ASSERT_FALSE(pic.Empty());
+    EXPECT_EQ(pic.At(10, 15), 0x800080u) << i;
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditCancel));
+}
+
+// Dragged with the operator's own mouse: the marker holds the pointer from
+// its press, so a drag whose pointer leaves the marker at once, one that
+// begins with the press that ends a double-click, and one released over the
+// status bar all end where the button came up.
+TEST_F(korvex_EMap, MarkersDraggedByTheMouseLandWhereTheButtonComesUp) {
+  auto host = [](const char* name, int x) {
+    return std::string("  <Host Name=\"") + name + "\" IP=\"10.0.0.9\" Port=\"5000\" Password=\"\" Admin=\"\" "
+           "num=\"0\" map=\"True\" CoordinateX=\"" + std::to_string(x) + "\" CoordinateY=\"50\"/>\r\n";
+  };
+  const std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<HostBook Name=\"Site\" DisconnectTime=\"2\" AutoReconnect=\"0\" VideoFormat=\"0\" map=\"\">\r\n" +
+      host("A", 20) + host("B", 120) + host("C", 220) + "</HostBook>\r\n";
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(book));
+  ASSERT_NO_FATAL_FAILURE(OpenEditor(0));
+  HWND map = Part(editor_, mapids::kEditPicture);
+  const RECT mapRect = ScreenRect(map);
+  const RECT bar = ScreenRect(status_);
+  RECT mr = ScreenRect(Marker(0));
+  const int w = mr.right - mr.left, h = mr.bottom - mr.top;
+
+  const struct {
+    const char* name;
+    bool doubleClick;  // a click first, so the press completes a double-click
+    bool overBar;      // released over the status bar, outside the map's window
+    POINT to;          // the release, in map pixels (overBar: x only)
+  } cases[] = {
+      {"one quick jump", false, false, {405, 305}},
+      {"after a double-click", true, false, {505, 405}},
+      {"released over the status bar", true, true, {305, 0}},
+  };
+  std::string want = book;
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND marker = Marker(i);
+    ASSERT_NE(marker, nullptr);
+    const POINT from = MarkerAt(marker);
+    // Where the marker is pressed, in its own pixels.
+    POINT grab{5, 5};
+    if (c.doubleClick) {
+      // The second press must come within the double-click time to make
+      // one; a new try presses further right, beyond the reach of the last.
+      bool made = false;
+      for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+        grab.x = 5 + 12 * attempt;
+        const DWORD start = GetTickCount();
+        ASSERT_TRUE(RealClick(marker, grab.x, grab.y));
+        ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
+        made = GetTickCount() - start < GetDoubleClickTime();
+        if (!made) {
+          ASSERT_TRUE(RealMouseUp(marker, grab.x, grab.y));
+        }
+      }
+      ASSERT_TRUE(made) << "no press came within the double-click time";
+    } else {
+      ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
+    }
+    // The release in the marker's own client points.
+    POINT to{c.to.x - from.x, c.to.y - from.y};
+    if (c.overBar) to.y = (bar.top + bar.bottom) / 2 - mapRect.top - from.y;
+    const int dropX = static_cast<int>(c.to.x - grab.x);
+    const int dropY = c.overBar ? 600 - h : static_cast<int>(c.to.y - grab.y);
+    const POINT landed{std::max(0, std::min(dropX, 800 - w)), std::max(0, std::min(dropY, 600 - h))};
+
+    EXPECT_EQ(CaptureOf(editor_), marker) << "the pressed marker holds the mouse";
+    EXPECT_EQ(StatusBarText(status_, 1), "(" + std::to_string(from.x) + "," + std::to_string(from.y) + ")");
+    ASSERT_TRUE(RealMouseMove(marker, to.x, to.y));
+    EXPECT_EQ(CaptureOf(editor_), marker);
+    if (!c.overBar) {
+      EXPECT_EQ(StatusBarText(status_, 2),
+                "(" + std::to_string(c.to.x - grab.x) + "," + std::to_string(c.to.y - grab.y) + ")");
+    }
+    ASSERT_TRUE(RealMouseUp(marker, to.x, to.y));
+    ASSERT_TRUE(WaitForInputTaken(editor_));
+    EXPECT_EQ(CaptureOf(editor_), nullptr) << "the release lets the mouse go";
+    POINT at = MarkerAt(marker);
+    EXPECT_EQ(at.x, landed.x);
+    EXPECT_EQ(at.y, landed.y);
+    EXPECT_EQ(StatusBarText(status_, 1), "");
+    EXPECT_EQ(StatusBarText(status_, 2), "");
+    // The drag is over: the pointer crossing the map moves nothing.
+    ASSERT_TRUE(RealMouseMove(map, 700, 500));
+    ASSERT_TRUE(RealMouseMove(marker, 3, 3));
+    EXPECT_EQ(StatusBarText(status_, 2), "");
+    EXPECT_EQ(MarkerAt(marker).x, landed.x);
+
+    const std::string was = "CoordinateX=\"" + std::to_string(from.x) + "\" CoordinateY=\"" + std::to_string(from.y);
+    want = Replaced(want, was, "CoordinateX=\"" + std::to_string(landed.x) + "\" CoordinateY=\"" +
+                                   std::to_string(landed.y));
+    ++i;
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseEditor(mapids::kEditConfirm));
+  EXPECT_EQ(File(), want);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
+#include "tests/support/files.h"
 #include "tests/support/wait.h"
 
 using namespace guidriver;
@@ -161,6 +164,21 @@ class korvex_EMapView : public ::testing::Test {
     std::string path = folder_.Path() + name;
     EXPECT_TRUE(img.SaveBmp(path));
     return path;
+  }
+  // The picture's pixel at (x, y) once it shows `want`, or the last one read;
+  // read alone, as the picture may reach beyond the screen.
+  uint32_t MapPixel(int x, int y, uint32_t want) {
+    uint32_t px = 0xFFFFFFFFu;
+    testsupport::WaitUntil(
+        [&] {
+          POINT p{x, y};
+          ClientToScreen(Part(mapids::kViewPicture), &p);
+          testsupport::Image pic = testsupport::CaptureScreenRect(p.x, p.y, 1, 1);
+          px = pic.Empty() ? 0xFFFFFFFFu : pic.At(0, 0);
+          return testsupport::Near(px, want, 8);
+        },
+        kWaitMs);
+    return px;
   }
 
   ProgramFolder folder_;
@@ -323,6 +341,101 @@ TEST_F(korvex_EMapView, MaximisingAfterAnEarlierRecorderWasDeletedKeepsTheShownC
   EXPECT_EQ(Marker(1), nullptr) << "Dock has one channel, Gate had two";
   EXPECT_EQ(MarkerAt(0).x, 20);
   EXPECT_EQ(MarkerAt(0).y, 20);
+}
+
+// A map file whose header claims 4000 x 3000 pixels of 24 bits and holds
+// 100 bytes of them.
+std::string LyingBitmap() {
+  std::string b;
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const uint32_t width = 4000, height = 3000, stride = width * 3;
+  b += "BM";
+  put(54 + stride * height, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(width, 4);
+  put(height, 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(stride * height, 4);
+  put(0, 16);
+  b.append(100, '\x40');
+  return b;
+}
+
+TEST_F(korvex_EMapView, AMapFileThatHoldsLessThanItsHeaderClaimsShowsTheBlankMapWithItsMarkers) {
+  ASSERT_TRUE(folder_.Ok());
+  const std::string map = folder_.Path() + "short.bmp";
+  ASSERT_TRUE(testsupport::WriteFile(map, LyingBitmap()));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+      map, "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+           "CoordinateX=\"40\" CoordinateY=\"50\"/>\r\n"
+           "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+           "CoordinateX=\"120\" CoordinateY=\"60\"/>\r\n")));
+  // The blank map's room beyond the largest position, never scaled.
+  SIZE s = MapSize();
+  EXPECT_EQ(s.cx, 270 + 120);
+  EXPECT_EQ(s.cy, 200 + 60);
+  EXPECT_EQ(MapPixel(300, 200, 0xFFFFFFu), 0xFFFFFFu);
+  EXPECT_EQ(MapPixel(2, 2, 0xFFFFFFu), 0xFFFFFFu);
+  const POINT places[] = {{40, 50}, {120, 60}};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Marker(i), nullptr) << i;
+    EXPECT_EQ(MarkerAt(i).x, places[i].x) << i;
+    EXPECT_EQ(MarkerAt(i).y, places[i].y) << i;
+    EXPECT_EQ(MarkerPixel(i, 10, 15, 0x800080u), 0x800080u) << i;
+    EXPECT_EQ(LabelFill(i, kLabel), kLabel) << i;
+  }
+  EXPECT_EQ(Marker(2), nullptr);
+  EXPECT_TRUE(app_.Running());
+}
+
+// The map's file named in the book's own characters (\u5730\u56fe.bmp, UTF-8
+// in the book) is read once: gone after it was shown, it still shows when
+// the view is maximised and restored.
+TEST_F(korvex_EMapView, AMapIsReadOnceAndOnlyScaledWhenTheViewChangesSize) {
+  ASSERT_TRUE(folder_.Ok());
+  const std::string drawn = WriteMap("drawn.bmp", 1600, 600);
+  std::string bytes;
+  ASSERT_TRUE(testsupport::ReadFile(drawn, bytes));
+  const std::filesystem::path file = std::filesystem::path(folder_.Path()) / L"\u5730\u56fe.bmp";
+  ASSERT_TRUE(testsupport::WriteFile(file, bytes));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+      folder_.Path() + "\xE5\x9C\xB0\xE5\x9B\xBE.bmp",
+      "  <Host Name=\"Gate\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+      "CoordinateX=\"800\" CoordinateY=\"300\"/>\r\n")));
+  SIZE s = MapSize();
+  EXPECT_EQ(s.cx, 400);
+  EXPECT_EQ(s.cy, 150);
+  EXPECT_TRUE(testsupport::Near(MapPixel(100, 20, 0xFF0000u), 0xFF0000u, 8));
+  EXPECT_TRUE(testsupport::Near(MapPixel(300, 20, 0x00FF00u), 0x00FF00u, 8));
+
+  std::error_code gone;
+  ASSERT_TRUE(std::filesystem::remove(file, gone)) << gone.message();
+  const struct {
+    const char* name;
+    WPARAM command;
+    int width, height;
+    int greenX;  // a point of the right half that the screen shows
+  } steps[] = {
+      {"maximised: the whole picture", SC_MAXIMIZE, 1600, 600, 1000},
+      {"restored: fitted again", SC_RESTORE, 400, 150, 300},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    PostMessageA(view_, WM_SYSCOMMAND, step.command, 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return MapSize().cx == step.width; }, kWaitMs)) << MapSize().cx;
+    ASSERT_TRUE(Sync(view_));
+    EXPECT_EQ(MapSize().cy, step.height);
+    const uint32_t red = MapPixel(100, 20, 0xFF0000u), green = MapPixel(step.greenX, 20, 0x00FF00u);
+    EXPECT_TRUE(testsupport::Near(red, 0xFF0000u, 8)) << std::hex << red;
+    EXPECT_TRUE(testsupport::Near(green, 0x00FF00u, 8)) << std::hex << green;
+    EXPECT_EQ(MarkerAt(0).x, step.width / 2);
+  }
 }
 
 }  // namespace
