@@ -73,4 +73,7 @@ class TFormDown : public TForm {
   void StopDownload();
   // The records of the rows, as listed, by row.
   std::vector<korvex::RECORDINFO> rows_;
+  bool OwnsWindow(HWND h);
+  bool handedToOwnWindow_ = false;  // the last deactivation went to a window of the dialog
+  bool fromOwnWindow_ = false;      // the current activation came from one
 };
