@@ -98,6 +98,19 @@ TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
   tBegin->SetDateTime(now);
   tEnd->SetDateTime(now);
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  // Which window the activation comes from or goes to: the dialog's own
+  // boxes and folder chooser are no activation by the operator.
+  SetMessageHandler(WM_ACTIVATE, [this](TMessage& m) {
+    const HWND other = reinterpret_cast<HWND>(m.LParam);
+    if (LOWORD(m.WParam) == WA_INACTIVE) {
+      handedToOwnWindow_ = OwnsWindow(other);
+      fromOwnWindow_ = false;
+    } else {
+      fromOwnWindow_ = OwnsWindow(other) || (handedToOwnWindow_ && !IsWindow(other));
+      handedToOwnWindow_ = false;
+    }
+    return false;
+  });
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   SetMessageHandler(WM_DOWNLOAD_UPDATE, [this](TMessage&) {
@@ -189,14 +202,26 @@ void TFormDown::ApplyTexts() {
 }
 
 void TFormDown::ApplyChannelTexts() {
+  const int chosen = ChannelSelect->ItemIndex();
   ChannelSelect->Items->Clear();
   ChannelSelect->Items->Add(ui::LoadTextOr("ID_DOWN_LV0", "All channels"));
   const std::string channel = ui::LoadTextOr("ID_DOWN_LV2", "Channel");
   for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add(channel + std::to_string(k));
-  ChannelSelect->SetItemIndex(0);
+  ChannelSelect->SetItemIndex(chosen >= 0 ? chosen : 0);
 }
 
+bool TFormDown::OwnsWindow(HWND h) {
+  if (!h || !HandleAllocated()) return false;
+  for (HWND owner = GetWindow(h, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER))
+    if (owner == Handle()) return true;
+  return false;
+}
+
+// The operator coming back from another window may have had the reports
+// switched on there; coming back from one of the dialog's own boxes changes
+// nothing.
 void TFormDown::FormActivate(TObject*) {
+  if (fromOwnWindow_) return;
   ApplyTexts();
   MainForm->StopStatusReport();
 }

@@ -77,4 +77,7 @@ class TFormDown : public TForm {
   std::vector<korvex::RECORDINFO> rows_;
   // A search whose reply is still coming; the dialog's end drops it.
   TRecordSearch search_;
+  bool OwnsWindow(HWND h);
+  bool handedToOwnWindow_ = false;  // the last deactivation went to a window of the dialog
+  bool fromOwnWindow_ = false;      // the current activation came from one
 };

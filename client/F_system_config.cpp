@@ -183,7 +183,9 @@ void TSystemConfig::MarkChanged() {
 void TSystemConfig::OnEditChange(TObject* Sender) {
   MarkChanged();
   auto* component = dynamic_cast<TComponent*>(Sender);
-  if (component && component->Tag == kRestartNoticeTag && loaded_) notice_ = true;
+  if (!component || !loaded_) return;
+  if (component->Tag == kRestartNoticeTag) restartNotice_ = true;
+  if (component->Tag == kAddressNoticeTag) addressNotice_ = true;
 }
 
 void TSystemConfig::SystemDateChange(TObject*) {
@@ -239,8 +241,9 @@ void TSystemConfig::ApplyClick(TObject*) {
     if (MainForm && !MainForm->AdminConnected) SetModalResult(mrCancel);
     return;
   }
-  ui::MessageBoxById(notice_ ? "IDM_M380" : "IDM_M37", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
-  notice_ = false;
+  const char* saved = addressNotice_ ? "IDM_M380" : restartNotice_ ? "IDM_M381" : "IDM_M37";
+  ui::MessageBoxById(saved, "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  restartNotice_ = addressNotice_ = false;
   AppendLocalLog((MainForm ? MainForm->AdminHostName : std::string()) + "  " + ui::LoadText("IDS_WRITELOG"),
                  llRuntime);
   Apply->SetEnabled(false);

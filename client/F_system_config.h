@@ -11,6 +11,9 @@
 // Controls whose change the operator is told about after Apply: the recorder
 // takes them only after a restart.
 constexpr intptr_t kRestartNoticeTag = 999999;
+// The same for the address Korvex reaches the recorder at: the operator must
+// connect again with the new one.
+constexpr intptr_t kAddressNoticeTag = 999998;
 
 class TSystemConfig : public TForm {
  public:
@@ -118,7 +121,8 @@ class TSystemConfig : public TForm {
   int adjust_[korvex::kConfigChannels][4] = {};  // contrast, brightness, colour, saturation
   int rightsChannel_ = 0;
   int cameraChannel_ = 0;
-  bool notice_ = false;
+  bool restartNotice_ = false;
+  bool addressNotice_ = false;
   int ptzChannel_ = 0;
   bool recConfigLoaded_ = false;
   bool loaded_ = false;

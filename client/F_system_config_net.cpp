@@ -41,10 +41,11 @@ void TSystemConfig::BuildNetPage() {
   Bind(CbxNetProtocol);
   Bind(CbxNetAdapterSpeed);
   Bind(ChkNetCloseAlermCenter);
-  for (TControl* c : std::initializer_list<TControl*>{hostIPAddress, hostNetMask, hostGateway, hostServerPort,
-                                                      MskNetAlermCenterIP, MskNetAlermCenterPort,
-                                                      CbxNetAdapterSpeed})
+  for (TControl* c : std::initializer_list<TControl*>{hostNetMask, hostGateway, MskNetAlermCenterIP,
+                                                      MskNetAlermCenterPort, CbxNetAdapterSpeed})
     c->Tag = kRestartNoticeTag;
+  hostIPAddress->Tag = kAddressNoticeTag;
+  hostServerPort->Tag = kAddressNoticeTag;
   hostIPAddress->OnExit = [this](TObject* s) { hostIPAddressExit(s); };
   hostGateway->OnExit = [this](TObject* s) { hostGatewayExit(s); };
   MskNetAlermCenterIP->OnExit = [this](TObject* s) { hostGatewayExit(s); };

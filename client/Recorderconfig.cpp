@@ -117,7 +117,7 @@ void TRecorderConfig::IntervalExit(TObject*) {
 }
 
 void TRecorderConfig::ApplyClick(TObject*) {
-  if (!StoreAllPages() || !ValidatePeriods()) return;
+  if (!StoreAllPages() || !ValidatePeriods() || !ValidateStoredPeriods()) return;
   // The record configuration is written only when the system record was: a
   // refused first write leaves both to be sent again by the next Apply.
   const bool ok = MainForm && MainForm->SetSysConfig() && MainForm->SetRecordConfig();

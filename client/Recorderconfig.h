@@ -82,6 +82,7 @@ class TRecorderConfig : public TForm {
   void LoadPeriod(const PeriodRow& row, const korvex::RECPERIOD& period);
   bool StorePeriods(korvex::PeriodPage page, const PeriodRow* rows, korvex::RECPERIOD* periods, int count);
   bool ValidatePeriods();
+  bool ValidateStoredPeriods();
   bool ChangeEntry(TComboBox* list, int* index, bool (TRecorderConfig::*store)(), void (TRecorderConfig::*load)());
   void ShowInfo(const std::string& text);
 

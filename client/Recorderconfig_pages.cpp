@@ -2,8 +2,10 @@
 // each page is loaded from its block and stored back.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "client/Adminsession.h"
+#include "client/F_system_config_fields.h"
 #include "client/Main.h"
 #include "client/Recconfigids.h"
 #include "client/Recorderconfig.h"
@@ -25,7 +27,6 @@ const char* const kQualityDesign[5] = {"Lowest", "Low", "Normal", "High", "Best"
 const char* const kFrameRates[5] = {"FULL", "1/2 F", "1/4 F", "1/8 F", "1/16 F"};
 
 int Index(TComboBox* c) { return std::max(0, c->ItemIndex()); }
-void Choose(TComboBox* c, int index) { c->SetItemIndex(index < c->Items->Count() ? index : -1); }
 std::string Number(int v) { return std::to_string(v); }
 std::string TwoDigits(int v) {
   char text[16];
@@ -231,37 +232,37 @@ void TRecorderConfig::LoadPeriod(const PeriodRow& row, const korvex::RECPERIOD& 
 
 void TRecorderConfig::LoadTimerPage() {
   const korvex::TIMERRECCONFIG& t = g_sysconfig.timers[Index(CbxChannelIndex)];
-  Choose(CbxRecordQuality, t.quality);
-  Choose(CbxFrameRate, t.frame_rate);
-  Choose(CbxFrameTimer, t.frame_mode);
+  ShowChoice(CbxRecordQuality, t.quality);
+  ShowChoice(CbxFrameRate, t.frame_rate);
+  ShowChoice(CbxFrameTimer, t.frame_mode);
   for (int i = 0; i < 16; ++i) LoadPeriod(TimerPeriods[i], t.periods[i]);
 }
 
 void TRecorderConfig::LoadAlarmPage() {
   const int i = Index(CbxInputPort);
   const korvex::ALARMINCONFIG& a = g_sysconfig.alarm_inputs[i];
-  Choose(CbxAlarmOutput, a.output_port);
+  ShowChoice(CbxAlarmOutput, a.output_port);
   EdtAlarmTime->SetText(Number(a.alarm_time));
   EdtAlarmRecordTime->SetText(Number(a.record_time));
   EdtAlarmPtz->SetText(TwoDigits(a.ptz_action));
-  Choose(CbxAlarmQuality, a.quality);
-  Choose(CbxAlarmFrameRate, a.frame_rate);
-  Choose(CbxAlarmFrameMode, a.frame_mode);
-  Choose(CbxInputType, korvex::AlarmInputClosed(g_recconfig, i) ? 1 : 0);
+  ShowChoice(CbxAlarmQuality, a.quality);
+  ShowChoice(CbxAlarmFrameRate, a.frame_rate);
+  ShowChoice(CbxAlarmFrameMode, a.frame_mode);
+  ShowChoice(CbxInputType, korvex::AlarmInputClosed(g_recconfig, i) ? 1 : 0);
   for (int k = 0; k < 2; ++k) LoadPeriod(AlarmPeriods[k], a.periods[k]);
   recordMask_ = g_recconfig.record_masks[i];
 }
 
 void TRecorderConfig::LoadMotionPage() {
   const korvex::MOTIONRECCONFIG& m = g_sysconfig.motion[Index(CbxVideoChannel)];
-  Choose(CbxMotionOutput, m.output_port);
+  ShowChoice(CbxMotionOutput, m.output_port);
   EdtMotionAlarmTime->SetText(Number(m.alarm_time));
   EdtMotionRecordTime->SetText(Number(m.record_time));
   EdtMotionPtz->SetText(TwoDigits(m.ptz_action));
   EdtSensitivity->SetText(Number(m.sensitivity));
-  Choose(CbxMotionQuality, m.quality);
-  Choose(CbxMotionFrameRate, m.frame_rate);
-  Choose(CbxMotionFrameMode, m.frame_mode);
+  ShowChoice(CbxMotionQuality, m.quality);
+  ShowChoice(CbxMotionFrameRate, m.frame_rate);
+  ShowChoice(CbxMotionFrameMode, m.frame_mode);
   for (int k = 0; k < 2; ++k) LoadPeriod(MotionPeriods[k], m.periods[k]);
 }
 
@@ -292,9 +293,9 @@ bool TRecorderConfig::StorePeriods(PeriodPage page, const PeriodRow* rows, korve
 
 bool TRecorderConfig::StoreTimerPage() {
   korvex::TIMERRECCONFIG& t = g_sysconfig.timers[timerIndex_];
-  t.quality = static_cast<uint8_t>(Index(CbxRecordQuality));
-  t.frame_rate = static_cast<uint8_t>(Index(CbxFrameRate));
-  t.frame_mode = static_cast<uint8_t>(Index(CbxFrameTimer));
+  TakeChoice(CbxRecordQuality, t.quality);
+  TakeChoice(CbxFrameRate, t.frame_rate);
+  TakeChoice(CbxFrameTimer, t.frame_mode);
   return StorePeriods(PeriodPage::kTimer, TimerPeriods, t.periods, 16);
 }
 
@@ -305,13 +306,13 @@ bool TRecorderConfig::StoreAlarmPage() {
     return false;
   }
   korvex::ALARMINCONFIG& a = g_sysconfig.alarm_inputs[inputIndex_];
-  a.output_port = static_cast<uint8_t>(Index(CbxAlarmOutput));
+  TakeChoice(CbxAlarmOutput, a.output_port);
   a.alarm_time = static_cast<uint16_t>(korvex::NumberOr(EdtAlarmTime->Text(), 30));
   a.record_time = static_cast<uint16_t>(korvex::NumberOr(EdtAlarmRecordTime->Text(), 30));
   a.ptz_action = static_cast<uint16_t>(korvex::NumberOr(EdtAlarmPtz->Text(), 0));
-  a.quality = static_cast<uint8_t>(Index(CbxAlarmQuality));
-  a.frame_rate = static_cast<uint8_t>(Index(CbxAlarmFrameRate));
-  a.frame_mode = static_cast<uint8_t>(Index(CbxAlarmFrameMode));
+  TakeChoice(CbxAlarmQuality, a.quality);
+  TakeChoice(CbxAlarmFrameRate, a.frame_rate);
+  TakeChoice(CbxAlarmFrameMode, a.frame_mode);
   g_recconfig.record_masks[inputIndex_] = recordMask_;
   korvex::SetAlarmInputClosed(g_recconfig, inputIndex_, CbxInputType->ItemIndex() == 1);
   return StorePeriods(PeriodPage::kAlarm, AlarmPeriods, a.periods, 2);
@@ -324,14 +325,14 @@ bool TRecorderConfig::StoreMotionPage() {
     return false;
   }
   korvex::MOTIONRECCONFIG& m = g_sysconfig.motion[motionIndex_];
-  m.output_port = static_cast<uint8_t>(Index(CbxMotionOutput));
+  TakeChoice(CbxMotionOutput, m.output_port);
   m.alarm_time = static_cast<uint16_t>(korvex::NumberOr(EdtMotionAlarmTime->Text(), 30));
   m.record_time = static_cast<uint16_t>(korvex::NumberOr(EdtMotionRecordTime->Text(), 30));
   m.ptz_action = static_cast<uint16_t>(korvex::NumberOr(EdtMotionPtz->Text(), 30));
   m.sensitivity = static_cast<uint8_t>(korvex::NumberOr(EdtSensitivity->Text(), 0));
-  m.quality = static_cast<uint8_t>(Index(CbxMotionQuality));
-  m.frame_rate = static_cast<uint8_t>(Index(CbxMotionFrameRate));
-  m.frame_mode = static_cast<uint8_t>(Index(CbxMotionFrameMode));
+  TakeChoice(CbxMotionQuality, m.quality);
+  TakeChoice(CbxMotionFrameRate, m.frame_rate);
+  TakeChoice(CbxMotionFrameMode, m.frame_mode);
   return StorePeriods(PeriodPage::kMotion, MotionPeriods, m.periods, 2);
 }
 
@@ -372,6 +373,57 @@ bool TRecorderConfig::ValidatePeriods() {
       (atEnd ? rows[i].end : rows[i].start)->SetFocus();
       ui::MessageBoxById(refusal, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
       return false;
+    }
+  }
+  return true;
+}
+
+// Every entry's switched-on periods as the records hold them: a channel
+// left with a bad period was stored when its list moved on and is not on the
+// page any more. The first one found is shown, then refused as the page
+// check refuses it.
+bool TRecorderConfig::ValidateStoredPeriods() {
+  struct Kind {
+    PeriodPage page;
+    TTabSheet* sheet;
+    TComboBox* list;
+    int* index;
+    void (TRecorderConfig::*load)();
+    const PeriodRow* rows;
+    int count;
+    std::function<korvex::RECPERIOD*(int entry)> periods;
+  };
+  const Kind kinds[] = {
+      {PeriodPage::kTimer, TabSheet1, CbxChannelIndex, &timerIndex_, &TRecorderConfig::LoadTimerPage, TimerPeriods,
+       16, [](int e) { return g_sysconfig.timers[e].periods; }},
+      {PeriodPage::kAlarm, TabSheet2, CbxInputPort, &inputIndex_, &TRecorderConfig::LoadAlarmPage, AlarmPeriods, 2,
+       [](int e) { return g_sysconfig.alarm_inputs[e].periods; }},
+      {PeriodPage::kMotion, TabSheet3, CbxVideoChannel, &motionIndex_, &TRecorderConfig::LoadMotionPage,
+       MotionPeriods, 2, [](int e) { return g_sysconfig.motion[e].periods; }},
+  };
+  for (const Kind& kind : kinds) {
+    const int entries = std::min(kind.list->Items->Count(), 16);
+    for (int e = 0; e < entries; ++e) {
+      const korvex::RECPERIOD* periods = kind.periods(e);
+      for (int i = 0; i < kind.count; ++i) {
+        const korvex::RECPERIOD& p = periods[i];
+        if (p.off != 0) continue;
+        bool atEnd = false;
+        const char* refusal =
+            korvex::PeriodCheckRefusal(kind.page, korvex::PeriodClockText(p.start_hour, p.start_minute),
+                                       korvex::PeriodClockText(p.end_hour, p.end_minute), &atEnd);
+        if (!refusal) continue;
+        loading_ = true;
+        PageControl1->SetActivePage(kind.sheet);
+        PageControl1Change(PageControl1);
+        kind.list->SetItemIndex(e);
+        *kind.index = e;
+        (this->*kind.load)();
+        loading_ = false;
+        (atEnd ? kind.rows[i].end : kind.rows[i].start)->SetFocus();
+        ui::MessageBoxById(refusal, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+        return false;
+      }
     }
   }
   return true;

@@ -15,10 +15,17 @@ const char* Lookup(const char* const* table, size_t size, uint16_t code, const c
 // A record and a header can be of one size (a run-log entry among channel
 // records): a header's first word is 0 and its second a report type, which no
 // channel record (channel below 16) has; the other types' headers are 4 bytes.
+// A user record of privilege 0 from an address 16.122.x.x starts with a
+// run-log entry's four bytes, so the entry must also carry a date and a time
+// of the day: a user record's type word puts 0 where the month is.
 bool LooksLikeHeader(const uint8_t* data, size_t n) {
     uint16_t type = 0;
     if (!DecodeNotifyType(data, n, &type) || !IsNotifyType(type) || data[0] != 0 || data[1] != 0) return false;
-    return n == kNotifyHeaderSize || type == kCmdReportRunLog;
+    if (n == kNotifyHeaderSize) return true;
+    NOTIFY_RUNLOG r;
+    if (type != kCmdReportRunLog || !DecodeNotifyRunLog(data, n, &r)) return false;
+    return r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31 && r.hour < 24 && r.minute < 60 &&
+           r.second < 60;
 }
 
 }  // namespace

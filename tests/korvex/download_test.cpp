@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,55 @@ constexpr int kWaitMs = kRecsimWaitMs;
 std::string HostBook(int port, const std::string& ip) {
   return HostBookXml({{"Gate", ip, port, 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}});
 }
+
+// A window of the test's own, standing for another program the operator
+// switches to. Its messages are pumped while the test waits.
+struct OtherWindow {
+  HWND hwnd = nullptr;
+  OtherWindow(int x, int y, int w, int h) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "kxOtherProgram";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowExA(0, wc.lpszClassName, "other", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+    Pump();
+  }
+  ~OtherWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    return testsupport::WaitUntil(
+        [&] {
+          Pump();
+          return cond();
+        },
+        timeoutMs);
+  }
+  // A real click in its middle.
+  bool Click() {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const LONG cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = static_cast<LONG>((static_cast<long long>((r.left + r.right) / 2) * 65536 + cx - 1) / cx);
+      i.mi.dy = static_cast<LONG>((static_cast<long long>((r.top + r.bottom) / 2) * 65536 + cy - 1) / cy);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+    return SendInput(2, in, sizeof(INPUT)) == 2;
+  }
+};
 
 class korvex_Download : public KorvexSession {
  protected:
@@ -87,17 +137,11 @@ class korvex_Download : public KorvexSession {
     // Real clicks: the first activates the dialog, the second gives the
     // picker the focus, which it needs before it takes keys.
     const RECT r = ScreenRect(date);
-    for (int i = 0; i < 2; ++i) {
-      SetCursorPos(r.left + 8, r.top + (r.bottom - r.top) / 2);
-      INPUT in[2] = {};
-      in[0].type = in[1].type = INPUT_MOUSE;
-      in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-      in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-      SendInput(2, in, sizeof(INPUT));
-      ASSERT_TRUE(Sync(dlg_));
-      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, 5000));
-      Sleep(200);
-    }
+    const int x = 8, y = (r.bottom - r.top) / 2;
+    ASSERT_TRUE(RealClick(date, x, y));
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, kWaitMs));
+    ASSERT_TRUE(RealClick(date, x, y));
+    ASSERT_TRUE(WaitForFocus(date, kWaitMs)) << "the picker has no focus";
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_RIGHT);
     PressKey(date, VK_DOWN);
@@ -378,6 +422,58 @@ TEST_F(korvex_Download, SearchButtonRestsWhileItsAnswerComes) {
   ASSERT_NO_FATAL_FAILURE(SearchAll(2));
   EXPECT_EQ(rec_.Count("disconnect from=" + std::to_string(trickled)), 0);
   EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+// The dialog's own boxes leave the operator's choices and the reports as they
+// were; coming back from another window switches the reports off once more.
+TEST_F(korvex_Download, OwnBoxesKeepTheChoicesAndOnlyTheOperatorActivates) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  const int opened = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  EXPECT_FALSE(rec_.Wait("cmd=0x1083", kWaitMs, opened).empty()) << "reports left on while the dialog is open";
+  HWND channel = DlgCtl(downids::kChannelSelect);
+  ASSERT_TRUE(SelectCombo(channel, 1));
+  ASSERT_TRUE(Sync(dlg_));
+  auto offSince = [&](int mark) { return rec_.Count("cmd=0x1083 from=" + std::to_string(mark)); };
+
+  // Start and end still both now: the dialog refuses the search with its box.
+  int mark = rec_.Mark();
+  ClickAsync(DlgCtl(downids::kSearch));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M94")));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(ComboIndex(channel), 1);
+  EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 0; })) << "the box counted as an activation";
+
+  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
+  mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault search.wrong-reply").rfind("ok", 0), 0u);
+  ClickAsync(DlgCtl(downids::kSearch));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M48")));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(ComboIndex(channel), 1);
+  EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 0; })) << "the box counted as an activation";
+
+  // The operator clicks another program's window beside the dialog, then the
+  // dialog's start date.
+  RECT dlgRect;
+  GetWindowRect(dlg_, &dlgRect);
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  const int otherX = dlgRect.right + 90 <= screenW ? dlgRect.right + 10 : dlgRect.left - 90;
+  ASSERT_GE(otherX, 0) << "no room beside the dialog on a screen of " << screenW << "x" << screenH;
+  OtherWindow other(otherX, dlgRect.top, 80, 60);
+  ASSERT_NE(other.hwnd, nullptr);
+  mark = rec_.Mark();
+  ASSERT_TRUE(other.Click());
+  ASSERT_TRUE(other.WaitUntil([&] { return GetForegroundWindow() == other.hwnd; }, kWaitMs));
+  HWND date = DlgCtl(downids::kDateBegin);
+  const RECT picker = ScreenRect(date);
+  ASSERT_TRUE(RealClick(date, 8, (picker.bottom - picker.top) / 2));
+  ASSERT_TRUE(other.WaitUntil([&] { return GetForegroundWindow() == dlg_; }, kWaitMs));
+  EXPECT_FALSE(rec_.Wait("cmd=0x1083", kWaitMs, mark).empty()) << "coming back left the reports on";
+  EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 1; })) << offSince(mark) << " switches";
+  EXPECT_EQ(ComboIndex(channel), 1);
 }
 
 TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {

@@ -362,6 +362,14 @@ TEST_F(korvex_Main, DesignTextsStayWithoutTheStringSection) {
 TEST_F(korvex_Main, LanguageChangeReloadsTheTexts) {
   ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
   ASSERT_EQ(HintOf(Ctl(mainids::kPowerBtn)), English("ID_MAIN_POWER_BH"));
+  // A German file that lacks one of the texts.
+  const std::string german = folder_.Path() + "Languages\\Deutsch.lng";
+  std::string text;
+  ASSERT_TRUE(testsupport::ReadFile(german, text));
+  const size_t line = text.find("ID_MAIN_KESTRUM_BH=");
+  ASSERT_NE(line, std::string::npos);
+  text.erase(line, text.find('\n', line) + 1 - line);
+  ASSERT_TRUE(testsupport::WriteFile(german, text));
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
   ASSERT_TRUE(Sync(main_));

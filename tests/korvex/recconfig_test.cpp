@@ -204,7 +204,8 @@ class korvex_RecConfig : public KorvexSession {
     return cells;
   }
 
-  const korvex::DVRSYSCONFIG seeded_ = SeedSysConfig();
+  // A test may change the records before Start() hands them to the recorder.
+  korvex::DVRSYSCONFIG seeded_ = SeedSysConfig();
   const korvex::DVRRECCONFIG seededRec_ = SeedRecConfig();
   HWND dlg_ = nullptr;
 };
@@ -373,6 +374,83 @@ TEST_F(korvex_RecConfig, ApplyRefusesBadPeriodsRecordTimesAndSegments) {
   EXPECT_EQ(got.alarm_inputs[0].record_time, 30);
   EXPECT_EQ(got.timers[0].periods[0].end_hour, 24);
   EXPECT_EQ(got.alarm_inputs[0].periods[0].end_hour, 9);
+}
+
+// Values no item of their list shows select nothing and go back as the
+// recorder holds them; an item the operator picks is written.
+TEST_F(korvex_RecConfig, ValuesOutsideTheListsAreWrittenBackAsRead) {
+  seeded_.timers[0].quality = 7;
+  seeded_.timers[0].frame_rate = 9;
+  seeded_.timers[0].frame_mode = 3;
+  seeded_.alarm_inputs[0].output_port = 12;
+  seeded_.alarm_inputs[0].quality = 6;
+  seeded_.motion[0].quality = 8;
+  seeded_.motion[0].frame_mode = 2;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  const int unlisted[] = {ids::kTimerQuality, ids::kTimerFrameRate, ids::kTimerFrameMode};
+  for (int id : unlisted) EXPECT_EQ(ComboIndex(Child(id)), -1) << "control " << id;
+  // Every page is shown and stored once.
+  for (int page : {1, 2, 0}) ASSERT_NO_FATAL_FAILURE(Page(page));
+  ASSERT_NO_FATAL_FAILURE(Page(3));
+  Type(ids::kSegment, "75");
+  EXPECT_EQ(PressApply(), English("IDM_M30"));
+  korvex::DVRSYSCONFIG want = seeded_;
+  want.segment_minutes = 75;
+  EXPECT_EQ(rec_.Control("config sys"), "ok " + SysHex(want));
+
+  ASSERT_NO_FATAL_FAILURE(Page(2));
+  Choose(ids::kMotionQuality, 1);
+  EXPECT_EQ(PressApply(), English("IDM_M30"));
+  want.motion[0].quality = 1;
+  EXPECT_EQ(rec_.Control("config sys"), "ok " + SysHex(want));
+}
+
+// A period that is no time of the day, left behind on a channel the list has
+// moved away from, is refused by Apply: the dialog shows that channel's page
+// and nothing is written.
+TEST_F(korvex_RecConfig, ApplyChecksThePeriodsOfEveryChannel) {
+  struct Case {
+    const char* what;
+    int page, list, start, end, on;
+  };
+  const Case cases[] = {
+      {"timer", 0, ids::kTimerChannel, ids::kTimerStartBase + 4, ids::kTimerEndBase + 4, ids::kTimerSwitchBase + 4},
+      {"motion", 2, ids::kMotionChannel, ids::kMotionStartBase, ids::kMotionEndBase, ids::kMotionSwitchBase},
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Page(c.page));
+    Choose(c.list, 0);
+    ASSERT_TRUE(Sync(dlg_));
+    Type(c.start, "23:00");
+    Type(c.end, "25:30");
+    ASSERT_NO_FATAL_FAILURE(Check(Child(c.on), true));
+    // The channel list stores the page it leaves: the order of the times passes.
+    Choose(c.list, 2);
+    ASSERT_TRUE(Sync(dlg_));
+    EXPECT_EQ(ComboIndex(Child(c.list)), 2);
+    ASSERT_NO_FATAL_FAILURE(Page(c.page == 0 ? 3 : 0));
+    EXPECT_EQ(PressApply(), English("IDM_M32"));
+    EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+    EXPECT_TRUE(IsShown(Child(c.start)));
+    EXPECT_EQ(ComboIndex(Child(c.list)), 0);
+    EXPECT_EQ(GetText(Child(c.end)), "25:30");
+    Type(c.end, "23:30");
+  }
+  EXPECT_EQ(PressApply(), English("IDM_M30"));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 1);
+  std::string held = rec_.Control("config sys");
+  ASSERT_EQ(held.rfind("ok ", 0), 0u);
+  korvex::DVRSYSCONFIG got;
+  const std::vector<uint8_t> bytes = HexBytes(held.substr(3));
+  ASSERT_TRUE(korvex::DecodeSysConfig(bytes.data(), bytes.size(), &got));
+  EXPECT_EQ(got.timers[0].periods[4].end_hour, 23);
+  EXPECT_EQ(got.timers[0].periods[4].off, 0);
+  EXPECT_EQ(got.motion[0].periods[0].end_minute, 30);
+  EXPECT_EQ(got.motion[0].periods[0].off, 0);
 }
 
 // A refused write of the system record is told and leaves the session: the

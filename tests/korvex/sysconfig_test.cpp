@@ -422,6 +422,45 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
 }
 
+// What Apply says after a change of one control: a changed address or port
+// asks the operator to connect again, other settings the recorder takes at
+// its next restart say so, the rest is a plain confirmation.
+TEST_F(korvex_SysConfig, ApplyTellsWhatTheChangeNeeds) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(SeedSysConfig())), "ok");
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  struct Case {
+    int page, id;
+    const char* text;  // typed, or empty to choose
+    int item;
+    const char* told;
+  };
+  const Case cases[] = {
+      {0, ids::kSystemId, "18", 0, "IDM_M37"},
+      {3, ids::kNetMask, "255.255.0.0", 0, "IDM_M381"},
+      {3, ids::kLinkSpeed, "", 2, "IDM_M381"},
+      {3, ids::kGateway, "192.168.1.254", 0, "IDM_M381"},
+      {3, ids::kServerPort, "5001", 0, "IDM_M380"},
+      {3, ids::kHostIP, "192.168.1.21", 0, "IDM_M380"},
+      {0, ids::kSystemId, "19", 0, "IDM_M37"},
+  };
+  int writes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("control " + std::to_string(c.id));
+    ASSERT_NO_FATAL_FAILURE(Page(c.page));
+    if (*c.text)
+      Type(c.id, c.text);
+    else
+      Choose(c.id, c.item);
+    ASSERT_TRUE(IsEnabled(Child(ids::kApply)));
+    ClickAsync(Child(ids::kApply));
+    EXPECT_EQ(AnswerBox(), English(c.told));
+    ASSERT_TRUE(Sync(dlg_));
+    EXPECT_EQ(rec_.Count("rx cmd=0x1002"), ++writes);
+  }
+}
+
 // A session that breaks off while Apply writes (the recorder stalls past the
 // wait, or drops the connection) is told once, with the connection's text,
 // and the window shows the operator logged out: nothing more can be written.

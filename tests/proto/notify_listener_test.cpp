@@ -48,6 +48,7 @@ struct Case {
 const std::string kCh0 = "00000000000100010002";
 const std::string kCh1 = "00000001000000020001";
 const std::string kUser = "00030a01020300010000" "0064";
+const std::string kUser16122 = "0000107a0509000200000064";
 
 TEST(NotifyAssembler, ReportsAreAssembledFromTheirDatagrams) {
     const Case cases[] = {
@@ -94,6 +95,16 @@ TEST(NotifyAssembler, ReportsAreAssembledFromTheirDatagrams) {
          {{0, kRecorder, "00001078"}, {1, kRecorder, "ffff"}, {2, kRecorder, kCh0}, {3, kRecorder, kCh1},
           {4, kRecorder, "0000107a07e80c0d0e0f10006469736b00"}},
          {"1078 from=1 n=65535 got=2 cut ch0:1 ch1:2", "107a from=1 n=0 got=0 whole text=disk"}},
+        // Privilege 0 from 16.122.5.9: the first four bytes of a run-log entry,
+        // with a user type (2) where its month would be.
+        {"users of privilege 0 from 16.122.x.x are users",
+         {{0, kRecorder, "0000107b"}, {1, kRecorder, "0003"}, {2, kRecorder, kUser16122},
+          {3, kRecorder, kUser16122 + "00000000"}, {4, kRecorder, kUser}},
+         {"107b from=1 n=3 got=3 whole user:0/2 user:0/2 user:3/1"}},
+        {"a run-log entry among user records ends them and is shown",
+         {{0, kRecorder, "0000107b"}, {1, kRecorder, "0002"}, {2, kRecorder, kUser16122},
+          {3, kRecorder, "0000107a07e80c0d0e0f10006469736b00"}},
+         {"107b from=1 n=2 got=1 cut user:0/2", "107a from=1 n=0 got=0 whole text=disk"}},
         {"a header without its follow-up, then a whole report",
          {{0, kRecorder, "00001079"}, {1000, kRecorder, "00001079"}, {1001, kRecorder, "0004"}},
          {"1079 from=1 n=0 got=0 whole mask=4"}},
