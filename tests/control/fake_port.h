@@ -1,15 +1,28 @@
 // A recording stand-in for the player engine and the platform under the
 // playback core: every call is kept as a line of text.
 #pragma once
+#include <fcntl.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "control/core/playback.h"
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
 
 namespace quillon_test {
+
+#ifdef O_BINARY
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
 
 class FakePort : public quillon::PlaybackPort {
 public:
@@ -81,7 +94,15 @@ public:
     }
     void PostEndOfData() override { ++ends_posted; }
     intptr_t CreateOutputFile(const std::string& path, Output mode) override {
-        std::FILE* f = std::fopen(path.c_str(), mode == Output::kNewOnly ? "wbx" : "wb");
+        // The C library of Windows knows no "x" mode: a new file only is an
+        // exclusive open, then a stream over it.
+        std::FILE* f = nullptr;
+        if (mode == Output::kNewOnly) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinary, 0644);
+            if (fd >= 0 && (f = ::fdopen(fd, "wb")) == nullptr) ::close(fd);
+        } else {
+            f = std::fopen(path.c_str(), "wb");
+        }
         if (f == nullptr) return quillon::kNoFile;
         ++open_files;
         return reinterpret_cast<intptr_t>(f);

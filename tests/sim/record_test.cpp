@@ -256,7 +256,9 @@ TEST_F(RecordTest, MadeUpRowsComePacedOrCutShort) {
     ASSERT_EQ(control().Command("fault search.pace=1000"), "ok");
     std::vector<korvex::RECORDINFO> got;
     const auto began = std::chrono::steady_clock::now();
-    ASSERT_TRUE(Search(admin.get(), Query(1, from, to), &got, kWaitMs));
+    // 65535 rows are made, logged and sent at the sanitizers' pace too: the
+    // wait is the answer's, not a short request's.
+    ASSERT_TRUE(Search(admin.get(), Query(1, from, to), &got, 20000));
     const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(got.size(), 65535u);
     EXPECT_GE(took, std::chrono::milliseconds(500)) << "the answer was not paced";

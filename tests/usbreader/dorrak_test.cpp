@@ -1034,7 +1034,9 @@ TEST_F(DorrakPlayTest, AVolumeDragCutShortByTheEndOfTheFileIsOver) {
   ASSERT_TRUE(RealMouseMove(volume, 40, 80));
   EXPECT_TRUE(WaitForClientPixel(volume, 40, 13, grey));
   ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
-  EXPECT_FALSE(On(play::kVolume));
+  // The panel's buttons and the slider change in one go of the program,
+  // which this process may see half done.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !On(play::kVolume); }, 5000));
   ASSERT_TRUE(RealMouseUp(volume, 40, 80));
   // Played again, the slider shows a thumb at rest, and the pointer passing
   // over it without a button moves nothing.
