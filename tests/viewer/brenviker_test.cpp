@@ -438,7 +438,10 @@ TEST_F(Brenviker, ARecordThatCannotStartLeavesTheLampOffAndSaysSo) {
     ClickAsync(Ctl(ids::kRecord));
     EXPECT_EQ(AnswerBox(), English("IDS_RECORD_FAILED"));
     ASSERT_TRUE(Sync(panel_));
-    EXPECT_TRUE(testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16)) << "the record lamp stays dark";
+    // Read from the screen: the box over the panel may not have been painted
+    // away yet.
+    auto dark = [&] { return testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16); };
+    EXPECT_TRUE(WaitUntil(dark, kWaitMs) && testsupport::HoldsFor(500, dark)) << "the record lamp stays dark";
     EXPECT_TRUE(On(ids::kPause)) << "nothing records";
     EXPECT_TRUE(On(ids::kTrackBar));
     EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
