@@ -4,7 +4,6 @@
 
 #include "client/Livesession.h"
 #include "client/Main.h"
-#include "recorder/net/netwait.h"
 #include "recorder/proto/login.h"
 
 // What the worker needs, copied: the box may be gone before the worker ends.
@@ -146,15 +145,12 @@ void Worker(std::shared_ptr<TConnectProgress::Job> job) {
   r->slot = job->slot;
   r->attempt = job->attempt;
   r->socket = job->socket;
-  if (job->socket && ConnectWithin(job->socket->Get(), job->address.c_str(), job->port)) {
-    r->connected = true;
-    r->login = ExchangeLogin(job->socket->Get(), job->type, job->password);
-    if (r->login.result == 1 && job->streamChannel >= 0) {
-      auto udp = std::make_unique<TUdp>();
-      if (SetUpUdp(*udp, job->window, job->address.c_str(), job->port)) {
-        ExchangeStreamOpen(*udp, r->login.session, job->streamChannel, r->streamReply);
-        r->udp = std::move(udp);
-      }
+  if (job->socket && ConnectAndLogIn(*r, job->address, job->port, job->type, job->password) &&
+      job->streamChannel >= 0) {
+    auto udp = std::make_unique<TUdp>();
+    if (SetUpUdp(*udp, job->window, job->address.c_str(), job->port)) {
+      ExchangeStreamOpen(*udp, r->login.session, job->streamChannel, r->streamReply);
+      r->udp = std::move(udp);
     }
   }
   PostSessionResult(job->notify, std::move(r));

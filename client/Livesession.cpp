@@ -46,31 +46,6 @@ void CopyText(char* dst, size_t size, const std::string& src) {
 
 bool Touring() { return MainForm && MainForm->Touring; }
 
-// A new session socket for the record, with the receive buffer a TCP stream needs.
-std::shared_ptr<TSessionSocket> NewSessionSocket() {
-  auto s = std::make_shared<TSessionSocket>();
-  if (!s->Valid()) return nullptr;
-  int size = 0x20000;
-  setsockopt(s->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-  return s;
-}
-
-void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
-  uint8_t bytes[proto::kStreamRequestSize];
-  proto::EncodeStreamRequest(r, bytes);
-  c.udp.SendTo(bytes, sizeof bytes);
-}
-
-// A worker's connect and login on a new session socket of its result; true
-// when the recorder took the login.
-bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
-  r.socket = NewSessionSocket();
-  if (!r.socket || !ConnectWithin(r.socket->Get(), address.c_str(), port)) return false;
-  r.connected = true;
-  r.login = ExchangeLogin(r.socket->Get(), type, password);
-  return r.login.result == 1;
-}
-
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
 // The reconnect attempt running for each window, 0 when none.
@@ -89,6 +64,28 @@ LoginWaiter g_loginWaiter[kTalkAttemptSlot + 1];
 bool ValidSlot(int slot) { return slot >= 0 && slot <= kTalkAttemptSlot; }
 
 }  // namespace
+
+std::shared_ptr<TSessionSocket> NewSessionSocket() {
+  auto s = std::make_shared<TSessionSocket>();
+  if (!s->Valid()) return nullptr;
+  int size = 0x20000;
+  setsockopt(s->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+  return s;
+}
+
+void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
+  uint8_t bytes[proto::kStreamRequestSize];
+  proto::EncodeStreamRequest(r, bytes);
+  c.udp.SendTo(bytes, sizeof bytes);
+}
+
+bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
+  if (!r.socket) r.socket = NewSessionSocket();
+  if (!r.socket || !ConnectWithin(r.socket->Get(), address.c_str(), port)) return false;
+  r.connected = true;
+  r.login = ExchangeLogin(r.socket->Get(), type, password);
+  return r.login.result == 1;
+}
 
 bool SetUpUdp(TUdp& udp, int w, const char* host, int port) {
   udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);

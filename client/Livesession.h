@@ -74,6 +74,13 @@ struct TSessionResult {
   // Search: what the worker read.
   std::shared_ptr<TSearchReply> search;
 };
+// A new session socket, with the receive buffer a TCP stream needs; null
+// when none can be had.
+std::shared_ptr<TSessionSocket> NewSessionSocket();
+// A worker's connect and login on its result's session socket (a new one when
+// it has none); true when the recorder took the login. Touches nothing but
+// the socket.
+bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password);
 // Posts the result to `to`; a result that cannot be posted is dropped.
 void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result);
 // The main window's handler of WM_SESSION_RESULT.

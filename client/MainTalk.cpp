@@ -11,7 +11,6 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "media/talk/talk.h"
-#include "recorder/net/netwait.h"
 #include "recorder/proto/login.h"
 
 namespace {
@@ -47,10 +46,8 @@ void TMainForm::RemoteTalkBtnClick(TObject*) {
 
 void TMainForm::StartTalking() {
   if (!AdminConnect || TalkConnecting) return;
-  auto socket = std::make_shared<TSessionSocket>();
-  int size = 0x20000;
-  if (!socket->Valid() ||
-      setsockopt(socket->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0) {
+  auto socket = NewSessionSocket();
+  if (!socket) {
     TalkBox("IDS_TALK_S4");
     return;
   }
@@ -72,10 +69,7 @@ void TMainForm::StartTalking() {
     r->slot = kTalkAttemptSlot;
     r->attempt = attempt;
     r->socket = socket;
-    if (ConnectWithin(socket->Get(), address.c_str(), port)) {
-      r->connected = true;
-      r->login = ExchangeLogin(socket->Get(), proto::kLoginTalk, password);
-    }
+    ConnectAndLogIn(*r, address, port, proto::kLoginTalk, password);
     PostSessionResult(notify, std::move(r));
   }).detach();
 }
