@@ -16,8 +16,10 @@ namespace {
 struct PendingSearch {
   TRecordSearch* owner = nullptr;
   RecordSearchRules rules;
-  // The session the request went out on; null when it could not be sent.
-  const TSessionSocket* session = nullptr;
+  // The session the request went out on, held weakly: a session that ended
+  // and one opened after it at the same address are not taken for one.
+  bool sent = false;
+  std::weak_ptr<TSessionSocket> session;
   std::function<void(bool, std::vector<RECORDINFO>&)> done;
 };
 std::map<uint32_t, PendingSearch> g_pending;
@@ -101,7 +103,8 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
     PostSessionResult(MainForm->Handle(), std::move(r));
     return true;
   }
-  p.session = session.get();
+  p.sent = true;
+  p.session = session;
   std::thread(SearchWorker, SearchResult(attempt_), session, host.HandReplyToWorker(), MainForm->Handle()).detach();
   return true;
 }
@@ -114,11 +117,11 @@ void SearchReplyArrived(TSessionResult& r) {
   TRemoteHost& host = MainForm->RemoteHost;
   TSearchReply& reply = *r.search;
   bool ok = false;
-  if (!p.session) {
+  if (!p.sent) {
     // The session was closed before the request: the wrong-reply path.
     ShowAdminFailure("IDM_M48");
     AdminLogout();
-  } else if (!host.Connected() || host.Session().get() != p.session) {
+  } else if (!host.Connected() || host.Session() != p.session.lock()) {
     // The session ended while the reply came; whatever ended it told so.
   } else if (reply.status == TSearchReply::Complete) {
     ok = true;
