@@ -100,13 +100,18 @@ class korvex_FileDown : public ::testing::Test {
       WaitForSingleObject(t.WakeEvent(), 100);
       for (const DownloadUpdate& u : t.TakeUpdates()) {
         updates_.push_back(u);
-        if (u.kind == DownloadUpdate::Ended) ended = true;
+        if (u.kind == DownloadUpdate::Ended) {
+          ended = true;
+          endedAt_ = GetTickCount();
+        }
       }
     }
     done = true;
     confirmer.join();
     ASSERT_TRUE(ended) << "the thread did not end";
   }
+
+  DWORD endedAt_ = 0;  // when the thread's end was taken
 
   std::vector<std::string> Files() { return testsupport::FilesIn(folder_); }
 
@@ -231,7 +236,9 @@ TEST_F(korvex_FileDown, StopEndsAWaitForASilentRecorderAtOnce) {
   }));
   // The recorder never answers, so only the stop can end the wait: it must not
   // sit out the reply wait (8 s). Half of it leaves room for a loaded machine.
-  EXPECT_LT(GetTickCount() - stopped, static_cast<DWORD>(RecorderWaitMs() / 2));
+  // The time is taken when the end arrives, not when the box watcher has
+  // finished its last look.
+  EXPECT_LT(endedAt_ - stopped, static_cast<DWORD>(RecorderWaitMs() / 2));
   EXPECT_GE(RecorderWaitMs(), 4000);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Files().empty());

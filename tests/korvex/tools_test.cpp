@@ -1133,11 +1133,17 @@ TEST_F(korvex_Tools, SplitKeypadIsNotOfferedAtLevelOne) {
   // The button is clicked again when a loaded machine lost the click or the
   // menu closed on the input that opened it, as the menu choices of the other
   // tests do.
-  HWND menu = OpenPopupMenu(app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); });
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_NE(menu, nullptr);
+  // A menu that closed before its items were read is opened again too.
+  HWND menu = nullptr;
   PopupItem item;
-  ASSERT_TRUE(QueryPopupItem(main_, 5, &item));
+  bool read = false;
+  for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+    CloseMenus();
+    menu = OpenPopupMenu(app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); });
+    ASSERT_FALSE(HasFatalFailure());
+    read = menu != nullptr && QueryPopupItem(main_, 5, &item);
+  }
+  ASSERT_TRUE(read) << "the menu's items could not be read in 3 openings";
   EXPECT_EQ(item.caption, English("ID_MAIN_SPLITMODE"));
   EXPECT_FALSE(item.enabled);
   ChoosePopupMenuItem(menu, 5, true);

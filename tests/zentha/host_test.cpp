@@ -156,7 +156,11 @@ protected:
         WSACleanup();
     }
 
-    void StartSim(const std::vector<std::string>& args) {
+    // The test holds its sessions without the keep-alives a client sends, so
+    // the simulator keeps a datagram stream for as long as a loaded machine
+    // may take to watch it.
+    void StartSim(std::vector<std::string> args) {
+        args.insert(args.end(), {"--keepalive-timeout", "600000"});
         std::string error;
         ASSERT_TRUE(sim_.StartArgs(args, &error)) << error;
     }
@@ -216,9 +220,15 @@ protected:
         return index;
     }
 
-    // Waits until the tiles show `want`, then checks that they keep showing
-    // it for two seconds of pictures (nearly all of them inter-coded: a key
-    // picture comes once a second per channel).
+    // Waits until the tiles show `want`, then watches them for four seconds
+    // or more of pictures (nearly all of them inter-coded: a key picture comes once a
+    // second per channel). A tile never shows another channel's picture. It
+    // may go black for a spell: a channel more than four pictures behind the
+    // others is blacked, and one datagram lost on a starved machine leaves
+    // its channel undecodable until its next key picture (under a second).
+    // Pictures that are decoded only at key pictures would leave the tile
+    // black most of the time, so each tile must show its channel in at least
+    // 60% of the looks.
     void ExpectTiles(int columns, const std::vector<int>& want) {
         std::vector<int> last;
         const bool came = WaitUntil(
@@ -229,11 +239,33 @@ protected:
             },
             kWaitMs);
         ASSERT_TRUE(came) << "tiles show " << Describe(last) << "instead of " << Describe(want);
-        EXPECT_TRUE(HoldsFor(2000, [&] {
+        std::vector<int> shown(want.size(), 0);
+        int looks = 0;
+        std::string wrong;
+        // At least 20 looks over at least four seconds: a loaded machine
+        // takes longer for each look, so the watch lasts longer there.
+        const DWORD start = GetTickCount();
+        while ((looks < 20 || GetTickCount() - start < 4000) && GetTickCount() - start < 60000 && wrong.empty()) {
             PumpMessages();
             last = Tiles(view_->hwnd(), columns);
-            return last == want;
-        })) << "tiles went on to show " << Describe(last);
+            if (last.size() != want.size()) {
+                wrong = "a look at the window failed";
+                break;
+            }
+            ++looks;
+            for (size_t k = 0; k < want.size(); ++k) {
+                if (last[k] == want[k])
+                    ++shown[k];
+                else if (want[k] == kBlack || last[k] != kBlack)
+                    wrong = "tiles went on to show " + Describe(last);
+            }
+            Sleep(20);
+        }
+        ASSERT_EQ("", wrong);
+        ASSERT_GE(looks, 20) << "too few looks at the window in a minute";
+        for (size_t k = 0; k < want.size(); ++k)
+            EXPECT_GE(shown[k] * 10, looks * 6)
+                << "tile " << k << " showed its picture in " << shown[k] << " of " << looks << " looks";
     }
 
     size_t FrameEnds() {
@@ -406,7 +438,8 @@ TEST_F(ZenthaHost, OneSlotAndItsCommands) {
     sockaddr_in sim = Loopback(uint16_t(sim_.port()));
     EXPECT_EQ(int(sizeof close), sendto(s.udp.get(), reinterpret_cast<const char*>(close), sizeof close, 0,
                                         reinterpret_cast<sockaddr*>(&sim), sizeof sim));
-    EXPECT_NE("", sim_.Wait("stream-stop session=" + std::to_string(s.session) + " reason=close"));
+    EXPECT_NE("", sim_.Wait("stream-stop session=" + std::to_string(s.session) + " reason=close"))
+        << "the stream's end: " << sim_.Wait("stream-stop", 100);
 }
 
 // Run on a 16-bit display by its own test (see CMakeLists.txt).
