@@ -6,7 +6,7 @@
 
 #include "media/common/adpcm.h"
 #include "media/kit/guard.h"
-#include "media/ostrel/ostrel.h"
+#include "media/talk/ostrelbinding.h"
 #include "media/talk/sendtable.h"
 #include "media/talk/soundin.h"
 #include "media/talk/talk.h"
@@ -26,11 +26,11 @@ public:
         // A recorder slow to start its sound gets a second wait.
         player_ = NetOpenOstrel(s, 1, nullptr, notify);
         if (player_ < 0) player_ = NetOpenOstrel(s, 1, nullptr, notify);
-        if (player_ >= 0) running_ = OstrelSendCommand(player_, OSTREL_CMD_RUN, 0) == 0;
+        if (player_ >= 0) running_ = OstrelSendCommand(player_, talk::kOstrelRun, 0) == 0;
     }
     ~Holder() {
         if (player_ >= 0) {
-            OstrelSendCommand(player_, OSTREL_CMD_STOP, 0);
+            OstrelSendCommand(player_, talk::kOstrelStop, 0);
             NetCloseOstrel(player_);
         }
         if (--g_holders == 0) OstrelCleanup();

@@ -1,0 +1,38 @@
+# Checks that no media engine includes another engine's headers or a
+# stand-in's (outside/): of media/, an engine takes only media/common,
+# media/dshow, media/kit and its own folder.
+# Run with -DROOT=<source root>.
+cmake_minimum_required(VERSION 3.16)
+set(shared common dshow kit)
+file(GLOB engines LIST_DIRECTORIES true RELATIVE "${ROOT}/media" "${ROOT}/media/*")
+set(faults "")
+foreach(engine IN LISTS engines)
+  if(NOT IS_DIRECTORY "${ROOT}/media/${engine}" OR engine IN_LIST shared)
+    continue()
+  endif()
+  file(GLOB_RECURSE sources "${ROOT}/media/${engine}/*.cpp" "${ROOT}/media/${engine}/*.h"
+       "${ROOT}/media/${engine}/*.c" "${ROOT}/media/${engine}/*.rc")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      if(NOT header MATCHES "/")
+        continue()  # beside the source, in the engine's own folder
+      endif()
+      if(header MATCHES "^media/([^/]+)/")
+        set(folder "${CMAKE_MATCH_1}")
+        if(folder STREQUAL engine OR folder IN_LIST shared)
+          continue()
+        endif()
+      elseif(NOT header MATCHES "^outside/")
+        continue()  # the platform layers every program shares (com/, suite/, recorder/)
+      endif()
+      file(RELATIVE_PATH where "${ROOT}" "${source}")
+      string(APPEND faults "  ${where}: ${header}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "engines include another engine's or a stand-in's headers:\n${faults}")
+endif()
+message(STATUS "no engine includes another engine's or a stand-in's headers")
