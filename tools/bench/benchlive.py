@@ -69,7 +69,7 @@ import threading
 import time
 
 HZ = os.sysconf("SC_CLK_TCK")
-OUTSIDE_WINE = {"python3", "Xvfb"}
+OUTSIDE_WINE = {"python3", "Xvfb", "recsim", "xprobe"}
 WINE = "/usr/lib/wine/wine64"
 
 
@@ -211,8 +211,8 @@ def run_marked(cmd, prefix, watch=None, on_line=None):
     for p, u in used.items():
         name = names.get(p, str(p))
         per[name] = per.get(name, 0) + u
-    # The feeder (this script, standing in for the recorder) and the X server
-    # inherit the prefix's environment but are no wine processes.
+    # The feeder (this script), the recorder simulator, the screen probe and
+    # the X server inherit the prefix's environment but are no wine processes.
     wine = sum(u for p, u in used.items() if names.get(p) not in OUTSIDE_WINE)
     if watch:
         t0s, t1s = threads.get("start", {}), threads.get("end", {})
