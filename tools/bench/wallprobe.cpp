@@ -48,23 +48,24 @@ void PrintClientRect(HWND hwnd) {
     std::printf("window %ld %ld %ld %ld\n", long(at.x), long(at.y), long(r.right), long(r.bottom));
 }
 
+struct Found {
+    std::vector<HWND> windows = std::vector<HWND>(9, nullptr);
+};
+
+BOOL CALLBACK TakeWallWindow(HWND h, LPARAM lp) {
+    wchar_t cls[64];
+    if (GetClassNameW(h, cls, 64) && std::wcscmp(cls, L"YarrowVideoWindow") == 0) {
+        const LONG_PTR index = GetWindowLongPtrW(h, GWLP_USERDATA);
+        auto* f = reinterpret_cast<Found*>(lp);
+        if (index >= 0 && index < LONG_PTR(f->windows.size())) f->windows[size_t(index)] = h;
+    }
+    return TRUE;
+}
+
 // The wall windows of another process's main window, in window order.
 std::vector<HWND> WallWindows(HWND main) {
-    struct Found {
-        std::vector<HWND> windows = std::vector<HWND>(9, nullptr);
-    } found;
-    EnumChildWindows(
-        main,
-        [](HWND h, LPARAM lp) -> BOOL {
-            wchar_t cls[64];
-            if (GetClassNameW(h, cls, 64) && std::wcscmp(cls, L"YarrowVideoWindow") == 0) {
-                const LONG_PTR index = GetWindowLongPtrW(h, GWLP_USERDATA);
-                auto* f = reinterpret_cast<Found*>(lp);
-                if (index >= 0 && index < LONG_PTR(f->windows.size())) f->windows[size_t(index)] = h;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    Found found;
+    EnumChildWindows(main, TakeWallWindow, reinterpret_cast<LPARAM>(&found));
     return found.windows;
 }
 
