@@ -5,7 +5,9 @@
 # wine64, and side by side the same pictures and sound put into an AVI file
 # by `ffmpeg -c copy` (the pictures as an MPEG-4 elementary stream and the
 # sound as WAV, extracted beforehand and not timed). Same disk, warm cache,
-# best of three each; figures in MB of stream file per second.
+# best of three each; figures in MB of stream file per second. Runs in a
+# wine state of its own (KX_WINE_STATE, by default a new folder beside the
+# files), removed at the end with everything else it wrote.
 # Needs the native and win64 builds. Usage:
 #   scripts/bench-convert.sh [MEGABYTES]     (default 200)
 set -euo pipefail
@@ -19,6 +21,7 @@ for f in "$exe" "$tool"; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-convert.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+export KX_WINE_STATE=${KX_WINE_STATE:-$work/wine}
 # Resolution 1 with sound, rate code 0: the name the recorder would give it.
 src=$work/20260101-120000-01001001.mp4
 
@@ -99,7 +102,7 @@ size, ours = int(sys.argv[1]), float(sys.argv[2])
 theirs = min(float(e) - float(s) for s, e in (t.split(':') for t in sys.argv[3:]))
 mb = size / 1048576
 print(f"stream file: {mb:.0f} MB of D1 PAL with sound")
-print(f"converter (wine64, best of 3):  {ours:7.3f} s  {mb / ours:7.1f} MB/s")
-print(f"ffmpeg -c copy (best of 3):     {theirs:7.3f} s  {mb / theirs:7.1f} MB/s")
-print(f"ratio of throughputs: {theirs / ours:.2f} (target at least 0.5)")
+print(f"  converter (wine64, best of 3): {ours:.3f} s, {mb / ours:.1f} MB/s")
+print(f"  ffmpeg -c copy (best of 3): {theirs:.3f} s, {mb / theirs:.1f} MB/s")
+print(f"  ratio of throughputs: {theirs / ours:.2f} (target at least 0.5)")
 PY

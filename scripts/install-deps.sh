@@ -6,6 +6,8 @@ pkgs=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine64 wine64-tools fonts-wine xvfb xdotool x11-apps imagemagick
   libxvidcore-dev
+  # the live benchmark's screen probe reads the X server natively
+  libx11-dev libxext-dev
   iproute2 ccache
   ffmpeg
   # the audio tests' private sound server and pacat

@@ -1,15 +1,31 @@
 #!/usr/bin/env python3
-"""Live-speed benchmark: the five figures of the live path and the file
-player, each beside its reference, in one run. Not a test: it prints figures.
+"""Live-speed benchmark: what the operator sees of the live path, and the
+file player, each figure beside its reference. Not a test: it prints figures.
 
-Run it through scripts/bench-live.sh, which sets up the wine environment.
+Run it through scripts/bench-live.sh, which sets up a wine state of its own.
 
 Method
+  korvex    the real Korvex on the benchmark's own display, its host book
+            with the overlay texts on, nine windows put live through its
+            command mailbox as an operator's tool does, from the recorder
+            simulator (nine channels, CIF, 25 pictures a second, TCP).
+            Processor time between the marks of Korvex, wineserver and
+            whatever Korvex started (utime + stime from /proc), Korvex's
+            main thread apart; the pictures that reached the screen are
+            counted by tools/bench/xprobe, which reads each window's square
+            row from the X server's root window every 2 ms (a new square
+            place is a new picture; Yarrow's own counter is printed beside).
+  screen    latency as the operator sees it: one wall window (liveprobe
+            window) fed here, natively, one send per frame at 25 frames/s;
+            xprobe reads the window's row on the root window without pause
+            and stamps each new square place with the same monotonic clock
+            the sender stamps its sends with. The poll gap (printed) bounds
+            the error.
   decode    tools/bench/decodebench, natively: every video frame of a CIF
             stream through libxvidcore and the colour step; the reference is
             the scalar converter as it was, and Xvid's own BGRA output.
             Median of the passes, min..max as the spread.
-  latency   liveprobe latency: frames sent into loopback TCP at 25 frames/s,
+  latency   (inside the process, before X) liveprobe latency: frames sent into loopback TCP at 25 frames/s,
             one send per frame, to a Yarrow player in mode 1; the moving
             square's place on the window tells which frame is shown. The
             reference is the control run with 2048 filler bytes after every
@@ -53,7 +69,7 @@ import threading
 import time
 
 HZ = os.sysconf("SC_CLK_TCK")
-OUTSIDE_WINE = {"python3", "Xvfb"}
+OUTSIDE_WINE = {"python3", "Xvfb", "recsim", "xprobe"}
 WINE = "/usr/lib/wine/wine64"
 
 
@@ -157,15 +173,17 @@ def thread_ticks(pid):
     return out
 
 
-def run_marked(cmd, prefix, watch=None):
+def run_marked(cmd, prefix, watch=None, on_line=None):
     """Runs a probe that prints 'mark start ...' and 'mark end ...'; returns
     (cores used by the prefix's processes between the marks, seconds, counts at
     both marks, per-process cores). With watch (a process name), also the
     cores of that process's threads as a list of (name, tid, cores)."""
     proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    marks, threads, names = {}, {}, {}
+    marks, threads, names, ppids = {}, {}, {}, {}
     for line in proc.stdout:
         parts = line.split()
+        if on_line:
+            on_line(parts)
         if len(parts) >= 2 and parts[0] == "mark":
             pids = wine_processes(prefix)
             marks[parts[1]] = (time.monotonic(), cpu_ticks(pids), [int(x) for x in parts[3:]])
@@ -173,7 +191,8 @@ def run_marked(cmd, prefix, watch=None):
             for p in pids:
                 try:
                     names[p] = open(f"/proc/{p}/comm").read().strip()
-                except OSError:
+                    ppids[p] = int(open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()[1])
+                except (OSError, ValueError):
                     names.setdefault(p, str(p))
                 if watch and names[p] == watch:
                     threads[parts[1]] = thread_ticks(p)
@@ -187,18 +206,184 @@ def run_marked(cmd, prefix, watch=None):
     (t0, c0, n0), (t1, c1, n1) = marks["start"], marks["end"]
     span = t1 - t0
     used = {p: (c1[p] - c0.get(p, 0)) / HZ / span for p in c1}
+    run_marked.used, run_marked.names, run_marked.ppids = used, names, ppids
     per = {}
     for p, u in used.items():
         name = names.get(p, str(p))
         per[name] = per.get(name, 0) + u
-    # The feeder (this script, standing in for the recorder) and the X server
-    # inherit the prefix's environment but are no wine processes.
+    # The feeder (this script), the recorder simulator, the screen probe and
+    # the X server inherit the prefix's environment but are no wine processes.
     wine = sum(u for p, u in used.items() if names.get(p) not in OUTSIDE_WINE)
     if watch:
         t0s, t1s = threads.get("start", {}), threads.get("end", {})
         busy = [(name, tid, (ticks - t0s.get(tid, (name, 0))[1]) / HZ / span) for tid, (name, ticks) in t1s.items()]
         return wine, span, n0, n1, per, sorted(busy, key=lambda x: -x[2])
     return wine, span, n0, n1, per
+
+
+def xprobe_cmd(native, seconds, rects, every=None):
+    cmd = [os.path.join(native, "xprobe")] + (["--every", str(every)] if every else []) + [str(seconds)]
+    return cmd + [",".join(str(v) for v in r) for r in rects]
+
+
+def read_xprobe(out):
+    """{window: [(t_ms, place)]}, and the poll line's figures."""
+    pics, polls = {}, {}
+    for line in out.splitlines():
+        parts = line.split()
+        if parts[:1] == ["pic"]:
+            pics.setdefault(int(parts[1]), []).append((float(parts[2]), int(parts[3])))
+        elif parts[:1] == ["polls"]:
+            polls = dict(zip(parts[::2], parts[1::2]))
+    return pics, polls
+
+
+def percentile(v, q):
+    v = sorted(v)
+    return v[min(len(v) - 1, int(q * (len(v) - 1) + 0.5))] if v else float("nan")
+
+
+def screen_latency(native, win, stream, seconds):
+    """Send-to-screen latencies (ms) of one wall window, read from the X server."""
+    frames = read_frames(stream)
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    port = listener.getsockname()[1]
+    probe = subprocess.Popen([WINE, os.path.join(win, "liveprobe.exe"), "window", str(port)], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True)
+    conn, _ = listener.accept()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    sent, stop = [], threading.Event()
+
+    def feed():
+        # Pictures at 25 a second; the square's place is the picture's number
+        # in the file modulo 40.
+        start, n = time.monotonic(), 0
+        try:
+            for video, frame in frames:
+                if stop.is_set():
+                    break
+                if video:
+                    delay = start + n * 0.040 - time.monotonic()
+                    if delay > 0:
+                        time.sleep(delay)
+                    sent.append((time.monotonic() * 1000.0, n % 40))
+                    n += 1
+                conn.sendall(frame)
+        except OSError:
+            pass
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    rect = None
+    for line in probe.stdout:
+        parts = line.split()
+        if parts[:1] == ["window"]:
+            rect = [int(x) for x in parts[1:5]]
+            break
+    try:
+        if not rect:
+            raise RuntimeError("the window probe showed no picture")
+        time.sleep(1.0)  # past the first key picture's catch-up
+        out = subprocess.run(xprobe_cmd(native, seconds, [rect]), capture_output=True, text=True, check=False).stdout
+    finally:
+        stop.set()
+        probe.stdin.write("\n")
+        probe.stdin.flush()
+        probe.wait()
+        feeder.join()
+        conn.close()
+        listener.close()
+    pics, polls = read_xprobe(out)
+    latencies = []
+    for t, place in pics.get(0, []):
+        # The newest picture with this place sent before it was seen.
+        for ts, p in reversed(sent):
+            if ts <= t and p == place:
+                latencies.append(t - ts)
+                break
+    return latencies, polls
+
+
+def korvex_program(win, folder, port, channels, osd):
+    """A program folder of Korvex beside the build (never in it), with a host book."""
+    import shutil
+    lang = os.path.join(folder, "Languages")
+    os.makedirs(lang, exist_ok=True)
+    for f in os.listdir(win):
+        if f == "Korvex.exe" or f.lower().endswith(".dll"):
+            shutil.copy2(os.path.join(win, f), folder)
+    for f in os.listdir(os.path.join(win, "Languages")):
+        shutil.copy2(os.path.join(win, "Languages", f), lang)
+    rows = "".join(f'    <channel Name="Camera {c + 1}" ChannelState="1" CirclePlay="1" MonitorState="0" AlarmRecord="0" '
+                   f'AlarmRecordTime="30" CoordinateX="{10 * c + 10}" CoordinateY="20"/>\n' for c in range(channels))
+    with open(os.path.join(folder, "Korvex.xml"), "w") as f:
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<HostBook Name="Bench" DisconnectTime="0" AutoReconnect="0" '
+                f'VideoFormat="0" OSD="{osd}" ThirdSoft="" map="">\n  <Host Name="Bench recorder" IP="127.0.0.1" '
+                f'Port="{port}" Password="" Admin="" num="{channels}" map="True" CoordinateX="40" CoordinateY="50">\n'
+                f'{rows}  </Host>\n</HostBook>\n')
+
+
+def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
+    """Nine live windows of the real Korvex: (cores per part, span, counters at the marks, screen pictures, polls)."""
+    folder = os.path.join(work, "korvex")
+    recsim = subprocess.Popen([os.path.join(native, "recsim"), "--port", "0", "--channels", str(count), "--transport",
+                               "tcp", "--control", "-1", "--exit-after", str(int(seconds) + 180)],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    korvex = None
+    try:
+        ready = recsim.stdout.readline().split()
+        port = int(dict(x.split("=", 1) for x in ready if "=" in x)["port"])
+        korvex_program(win, folder, port, count, 15)
+        korvex = subprocess.Popen([WINE, os.path.join(folder, "Korvex.exe")], cwd=folder, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        for w in range(count):
+            subprocess.run([WINE, os.path.join(tools, "kxmailbox.exe"), "monitor", "open", "--key", str(w + 1), "--host",
+                            "127.0.0.1", "--port", str(port), "--channel", str(w), "--window-wait", "30000"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        rects, result = [], {}
+
+        def on_line(parts):
+            if parts[:1] == ["window"]:
+                rects.append([int(x) for x in parts[1:5]])
+            elif parts[:2] == ["mark", "start"]:
+                # Read from the screen from the start mark to the end mark.
+                result["xprobe"] = subprocess.Popen(xprobe_cmd(native, seconds, rects, every=2), stdout=subprocess.PIPE,
+                                                    text=True)
+
+        _, span, n0, n1, per, busy = run_marked(
+            [WINE, os.path.join(tools, "wallprobe.exe"), str(count), "5", str(seconds)], prefix,
+            watch="Korvex.exe", on_line=on_line)
+        used, names, ppids = run_marked.used, run_marked.names, run_marked.ppids
+        out = result["xprobe"].communicate()[0] if "xprobe" in result else ""
+    finally:
+        if korvex:
+            korvex.terminate()
+            try:
+                korvex.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                korvex.kill()
+        recsim.terminate()
+        recsim.wait()
+    kpid = next((p for p, n in names.items() if n == "Korvex.exe"), None)
+    family = {kpid} if kpid else set()
+    grew = True
+    while grew:
+        grew = False
+        for p, pp in ppids.items():
+            if pp in family and p not in family:
+                family.add(p)
+                grew = True
+    parts = {"korvex": sum(used.get(p, 0) for p in family if p == kpid),
+             "started": sum(used.get(p, 0) for p in family if p != kpid),
+             "wineserver": sum(u for p, u in used.items() if names.get(p, "").startswith("wineserver")),
+             "main": next((c for n, tid, c in busy if tid == kpid), 0.0)}
+    others = {n: u for p, u in used.items() if p not in family and not names.get(p, "").startswith("wineserver")
+              for n in [names.get(p, str(p))] if n not in OUTSIDE_WINE and u >= 0.005}
+    pics, polls = read_xprobe(out)
+    screen = [len(pics.get(i, [])) / seconds for i in range(count)]
+    return parts, span, n0, n1, screen, polls, busy, others
 
 
 def decode_figures(native, stream, passes):
@@ -229,29 +414,67 @@ def main():
     ap.add_argument("--win", default="build/win64/bin")
     ap.add_argument("--ref", help="bin folder of a reference win64 build (Yarrow.dll, Brenvik.dll, decoder.dll, "
                                   "xvidcore.dll): measured beside the build under test")
+    ap.add_argument("--tools", default="build/win64/bin",
+                    help="bin folder of the probes of Korvex (wallprobe.exe, kxmailbox.exe), run where they are")
     ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--work", default="build/bench")
-    ap.add_argument("--only", default="decode,latency,wall,brenvik,floor")
+    ap.add_argument("--work", default=None, help="folder for the benchmark's files (default: the wine state's)")
+    ap.add_argument("--only", default="korvex,screen,decode",
+                    help="any of korvex,screen,decode,latency,wall,brenvik,floor (default korvex,screen,decode)")
     ap.add_argument("--repeat", type=int, default=3, help="runs of the Brenvik figure per build")
     a = ap.parse_args()
     only = set(a.only.split(","))
     prefix = os.environ.get("WINEPREFIX", "")
-    os.makedirs(a.work, exist_ok=True)
-    stream = os.path.abspath(os.path.join(a.work, "cif.mp4"))
+    work = os.path.abspath(a.work or os.path.join(os.path.dirname(prefix) or ".", "work"))
+    os.makedirs(work, exist_ok=True)
+    stream = os.path.join(work, "cif.mp4")
     secs = int(a.seconds) + 15
     subprocess.run([os.path.join(a.native, "streamtool"), "--seconds", str(secs), "--index", stream], check=True,
                    stdout=subprocess.DEVNULL)
 
     builds = [("this build", os.path.abspath(a.win))]
     if a.ref:
-        # The probe is run from the reference folder so it loads that build's DLLs.
-        ref = os.path.abspath(a.ref)
-        subprocess.run(["cp", os.path.join(builds[0][1], "liveprobe.exe"), ref], check=True)
+        # The probe runs from a copy of the reference's folder, so that it loads
+        # that build's DLLs and nothing is written into either build.
+        import shutil
+        ref = os.path.join(work, "reference")
+        shutil.copytree(os.path.abspath(a.ref), ref, dirs_exist_ok=True)
+        shutil.copy2(os.path.join(builds[0][1], "liveprobe.exe"), ref)
         builds.append(("reference", ref))
 
     print(__doc__.split("Method")[0].strip())
     print(f"load average at the start: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     results = {}
+
+    if "korvex" in only:
+        print(f"\nnine live windows of Korvex (overlay texts on, CIF at 25 pictures/s over TCP), {a.seconds:.0f} s")
+        for name, folder in builds:
+            parts, span, n0, n1, screen, polls, busy, others = korvex_wall(
+                a.native, folder, os.path.abspath(a.tools), work, prefix, a.seconds)
+            total = parts["korvex"] + parts["started"] + parts["wineserver"]
+            counted = [(b - c) / span for b, c in zip(n1, n0)]
+            results[(name, "korvex")] = total
+            top = ", ".join(f"{tid} {c:.3f}" for _, tid, c in busy[:4] if c >= 0.001)
+            print(f"  {name}: Korvex + wineserver + what it started, cores: {total:.2f} (target < 0.45)")
+            print(f"  {name}: Korvex {parts['korvex']:.2f}, its main thread {parts['main']:.2f}, wineserver "
+                  f"{parts['wineserver']:.2f}, started by Korvex {parts['started']:.2f}; busiest threads: {top}")
+            if others:
+                print(f"  {name}: other wine processes (not counted): "
+                      + ", ".join(f"{n} {u:.2f}" for n, u in sorted(others.items(), key=lambda kv: -kv[1])))
+            print(f"  {name}: pictures on the screen per second, least of nine windows: {min(screen):.1f} "
+                  f"(target 25); each: " + " ".join(f"{r:.1f}" for r in screen))
+            print(f"  {name}: pictures decoded per second by the player (its own counter): "
+                  + " ".join(f"{r:.1f}" for r in counted) + f"; screen polls every {polls.get('mean_ms', '?')} ms")
+
+    if "screen" in only:
+        print(f"\nlatency on the screen, send to picture on the X server's root window, one window, {a.seconds:.0f} s")
+        for name, folder in builds:
+            lat, polls = screen_latency(a.native, folder, stream, a.seconds)
+            results[(name, "screen")] = percentile(lat, 0.5)
+            print(f"  {name}: median latency on the screen, ms: {percentile(lat, 0.5):.1f} (target < 60)")
+            print(f"  {name}: p90 latency on the screen, ms: {percentile(lat, 0.9):.1f} (target < 100)")
+            print(f"  {name}: distinct pictures on the screen per second: {len(lat) / a.seconds:.1f} (target 25); "
+                  f"max {percentile(lat, 1.0):.1f} ms; poll gap mean {polls.get('mean_ms', '?')} "
+                  f"p99 {polls.get('p99_ms', '?')} ms (shm {polls.get('shm', '?')})")
 
     if "decode" in only:
         d = decode_figures(a.native, stream, 7)
@@ -259,8 +482,9 @@ def main():
         print("\n1. decode step per CIF frame (decode + colour), microseconds, median of 7 passes [min..max]")
         for m in ("decode", "step", "former", "xvid-bgra"):
             print(f"   {m:10s} {float(d[m]['us_per_frame']):8.1f}  [{d[m]['min']}..{d[m]['max']}]")
-        print(f"   step / former step = {step / former:.2f} (goal <= 0.5); xvid-bgra / former = {bgra / former:.2f};"
-              f" pictures identical to the former converter: {d['_']['identical']}")
+        print(f"  decode step / former step: {step / former:.2f} (target <= 0.5)")
+        print(f"   xvid-bgra / former = {bgra / former:.2f}; pictures identical to the former converter: "
+              f"{d['_']['identical']}")
 
     if "latency" in only:
         print("\n2. live latency, send to picture on the window, ms (goal: median < 60, p90 < 100)")
@@ -339,7 +563,7 @@ def main():
 
     if a.ref:
         print("\nratios, this build / reference:")
-        for what in ("latency", "wall", "brenvik"):
+        for what in ("korvex", "screen", "latency", "wall", "brenvik"):
             if ("reference", what) in results:
                 this, ref = results[("this build", what)], results[("reference", what)]
                 if what == "latency":

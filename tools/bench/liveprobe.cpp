@@ -16,6 +16,11 @@
 //       listens there). Prints "mark start" after WARMUP seconds and "mark end"
 //       SECONDS later, each with every window's shown-picture counter, and
 //       after each waits for a line on its input.
+//   liveprobe window PORT
+//       One wall window of CIF size, mode 1, fed from a native sender that
+//       listens on PORT. Prints "window X Y W H", the window's client area on
+//       the screen, once its first picture is shown, then keeps the window
+//       live until a line comes on its input; the screen is read from outside.
 //   liveprobe brenvik FILE WARMUP SECONDS
 //       Brenvik plays FILE at normal speed in a CIF window; the same marks.
 //   liveprobe floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS
@@ -335,6 +340,50 @@ int Wall(int panel_w, int panel_h, double warmup, double seconds, const std::vec
     return 0;
 }
 
+void PrintClientRect(HWND hwnd) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    POINT at{0, 0};
+    ClientToScreen(hwnd, &at);
+    std::printf("window %ld %ld %ld %ld\n", long(at.x), long(at.y), long(r.right), long(r.bottom));
+}
+
+int Window(uint16_t port) {
+    HWND form = MakeWindow(L"KxBenchForm", nullptr, 0, 0, kCifW + 20, kCifH + 20);
+    HWND panel = MakeWindow(L"KxBenchPanel", form, 10, 10, kCifW, kCifH);
+    if (YarrowerStartup(panel, 0, 0, 0) != 1) return std::fprintf(stderr, "no wall\n"), 2;
+    HWND video = GetWindow(panel, GW_CHILD);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::fprintf(stderr, "connect\n"), 2;
+    int h = NetOpenPlayer(0, s, 1, panel, 0);
+    if (h != 0) return std::fprintf(stderr, "no player\n"), 2;
+    YarrowerSendCommand(h, kCmdRun, 0);
+    for (const double end = Now() + 30000; YarrowerSendCommand(h, kCmdPictures, 0) <= 0;) {
+        if (Now() > end) return std::fprintf(stderr, "no picture\n"), 2;
+        PumpFor(20);
+    }
+    PrintClientRect(video);
+    std::fflush(stdout);
+    // The input ends the run; the messages are pumped meanwhile.
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        char c;
+        DWORD n;
+        while (ReadFile(in, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+        }
+        done = true;
+    });
+    while (!done) PumpFor(50);
+    reader.join();
+    NetClosePlayer(h);
+    YarrowerCleanup();
+    closesocket(s);
+    DestroyWindow(form);
+    return 0;
+}
+
 // Brenvik's host stream over the file's bytes.
 std::vector<uint8_t> g_file;
 size_t g_pos = 0;
@@ -411,9 +460,10 @@ int main(int argc, char** argv) {
         for (int i = 6; i < argc; ++i) ports.push_back(uint16_t(std::atoi(argv[i])));
         return Wall(std::atoi(argv[2]), std::atoi(argv[3]), std::atof(argv[4]), std::atof(argv[5]), ports);
     }
+    if (mode == "window" && argc >= 3) return Window(uint16_t(std::atoi(argv[2])));
     if (mode == "brenvik" && argc >= 5) return Brenvik(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     if (mode == "floor" && argc >= 5) return Floor(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     std::fprintf(stderr, "usage: liveprobe latency FILE SECONDS [filler] | wall W H WARMUP SECONDS PORT... | "
-                         "brenvik FILE WARMUP SECONDS | floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS\n");
+                         "window PORT | brenvik FILE WARMUP SECONDS | floor sound|sound-primary|sound-48k|pictures WARMUP SECONDS\n");
     return 2;
 }
