@@ -374,6 +374,7 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
     callbacks_.seek = StreamSeekCallback;
     player_index_ = port_->OpenPlayer(callbacks_, info->frame_rate, info->video_standard, info->resolution);
     if (player_index_ < 0) {
+        CancelScan();
         player_index_ = -1;
         g_stream.file = nullptr;
         g_stream.owner = nullptr;
