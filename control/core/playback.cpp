@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "recorder/records/streamfilename.h"
@@ -27,6 +28,9 @@ constexpr size_t kHostTextOffset = 16;
 constexpr size_t kNameTextOffset = 80;
 constexpr size_t kTimeOffset = 8;
 constexpr uint8_t kMarker[4] = {0x55, 0xAA, 0xAA, 0x55};
+// How far the window thread scans a file opened without a record before the
+// rest of the scan goes on in the background.
+constexpr uint64_t kForegroundScanBytes = 16u << 20;
 
 // One stream file per process: the engine has one file player, and its
 // callbacks carry no context.
@@ -60,29 +64,119 @@ int64_t SizeOfOpenFile(std::FILE* file) {
     return TellFile(file);
 }
 
-bool ReadAt(std::FILE* file, uint64_t offset, void* to, size_t length, size_t* got) {
-    *got = 0;
-    if (offset > uint64_t(INT64_MAX) || SeekFile(file, int64_t(offset), SEEK_SET) != 0) return false;
-    *got = std::fread(to, 1, length, file);
-    return true;
-}
+// A file read in large blocks: the scans look at it 1024 bytes at a time,
+// and a read per window made a long file slow to open.
+class FileBlocks {
+public:
+    FileBlocks(std::FILE* file, uint64_t size) : file_(file), size_(size), block_(kBlock) {}
+
+    // Up to 1024 bytes from start, for a scan that goes forward.
+    const uint8_t* WindowFrom(uint64_t start, size_t* got) { return Window(start, start, got); }
+    // The same for a scan that goes backward: the block read ends with it.
+    const uint8_t* WindowEndingAt(uint64_t start, size_t* got) {
+        const uint64_t end = start + kWindow;
+        return Window(start, end > kBlock ? end - kBlock : 0, got);
+    }
+    // Bytes at an offset, up to length; false when the file could not be read there.
+    bool Copy(uint64_t offset, void* to, size_t length, size_t* got) {
+        const uint8_t* from = Window(offset, offset, got, length);
+        if (from == nullptr) return *got == 0 && offset <= size_;
+        std::memcpy(to, from, *got);
+        return true;
+    }
+    uint64_t size() const { return size_; }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+
+    const uint8_t* Window(uint64_t start, uint64_t fill_from, size_t* got, size_t length = kWindow) {
+        *got = 0;
+        if (start < first_ || start + length > first_ + count_) {
+            if (!Fill(fill_from)) return nullptr;
+            if (start < first_ || start >= first_ + count_) return nullptr;
+        }
+        const uint64_t left = first_ + count_ - start;
+        *got = size_t(left < length ? left : length);
+        return block_.data() + (start - first_);
+    }
+    bool Fill(uint64_t from) {
+        count_ = 0;
+        first_ = from;
+        if (from > uint64_t(INT64_MAX) || SeekFile(file_, int64_t(from), SEEK_SET) != 0) return false;
+        count_ = std::fread(block_.data(), 1, kBlock, file_);
+        return true;
+    }
+
+    std::FILE* file_;
+    uint64_t size_;
+    std::vector<uint8_t> block_;
+    uint64_t first_ = 0;
+    size_t count_ = 0;
+};
 
 // A text of a file-header frame, read from the file and ended within its 64
 // bytes; bytes past the file's end count as zero.
-void ReadText(std::FILE* file, uint64_t offset, char (&text)[kTextSize]) {
+void ReadText(FileBlocks& file, uint64_t offset, char (&text)[kTextSize]) {
     std::memset(text, 0, sizeof text);
     size_t got = 0;
-    ReadAt(file, offset, text, kTextSize - 1, &got);
+    file.Copy(offset, text, kTextSize - 1, &got);
 }
 
-bool ReadTime(std::FILE* file, uint64_t size, uint64_t marker, uint32_t* time) {
-    if (marker + kTimeOffset + 4 > size) return false;
+bool ReadTime(FileBlocks& file, uint64_t marker, uint32_t* time) {
+    if (marker + kTimeOffset + 4 > file.size()) return false;
     uint8_t b[4];
     size_t got = 0;
-    if (!ReadAt(file, marker + kTimeOffset, b, 4, &got) || got != 4) return false;
+    if (!file.Copy(marker + kTimeOffset, b, 4, &got) || got != 4) return false;
     *time = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
     return true;
 }
+
+// The forward scan, which can stop at a window and go on from there later.
+struct ForwardScan {
+    enum class State { kRunning, kFound, kEnded };
+    // Windows from `next` on until the first time, the file's end, the window
+    // at `stop` or a cancel; every time-0 frame on the way replaces *texts.
+    void Run(FileBlocks& blocks, HeaderTexts* texts, uint64_t stop, const std::atomic<bool>* cancel) {
+        const uint64_t size = blocks.size();
+        while (state == State::kRunning) {
+            if (next >= size) {
+                state = State::kEnded;
+                break;
+            }
+            if (next >= stop || (cancel != nullptr && *cancel)) break;
+            const uint64_t start = next;
+            size_t got = 0;
+            const uint8_t* window = blocks.WindowFrom(start, &got);
+            if (window == nullptr || got == 0) {
+                state = State::kEnded;
+                break;
+            }
+            const long at = FindSyncMarker(window, got);
+            if (at >= 0) {
+                const uint64_t marker = start + uint64_t(at);
+                uint32_t time = 0;
+                if (ReadTime(blocks, marker, &time)) {
+                    if (time != 0) {
+                        result.found = true;
+                        result.time = time;
+                        state = State::kFound;
+                        break;
+                    }
+                    ReadText(blocks, marker + kHostTextOffset, texts->host);
+                    ReadText(blocks, marker + kNameTextOffset, texts->name);
+                }
+            }
+            if (start + kWindow >= size) {
+                state = State::kEnded;
+                break;
+            }
+            next = start + kWindowStep;
+        }
+    }
+    uint64_t next = 0;
+    State state = State::kRunning;
+    ScanResult result;
+};
 
 std::string BaseName(const std::string& path) {
     std::string p = path.substr(0, kMaxPath);
@@ -150,47 +244,35 @@ std::string FormatClipName(const InfoDate& date, const InfoTime& clock, const ST
 
 long FindSyncMarker(const uint8_t* buffer, size_t length) {
     if (length < sizeof kMarker) return -1;
-    for (size_t i = 0; i + sizeof kMarker <= length; ++i) {
-        if (std::memcmp(buffer + i, kMarker, sizeof kMarker) == 0) return long(i);
+    const uint8_t* p = buffer;
+    const uint8_t* const last = buffer + length - sizeof kMarker;
+    while (p <= last) {
+        p = static_cast<const uint8_t*>(std::memchr(p, kMarker[0], size_t(last - p) + 1));
+        if (p == nullptr) return -1;
+        if (std::memcmp(p, kMarker, sizeof kMarker) == 0) return long(p - buffer);
+        ++p;
     }
     return -1;
 }
 
 ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts) {
-    ScanResult r;
-    std::vector<uint8_t> window(kWindow);
-    for (uint64_t start = 0; start < size; start += kWindowStep) {
-        size_t got = 0;
-        if (!ReadAt(file, start, window.data(), kWindow, &got) || got == 0) break;
-        const long at = FindSyncMarker(window.data(), got);
-        if (at >= 0) {
-            const uint64_t marker = start + uint64_t(at);
-            uint32_t time = 0;
-            if (ReadTime(file, size, marker, &time)) {
-                if (time != 0) {
-                    r.found = true;
-                    r.time = time;
-                    return r;
-                }
-                ReadText(file, marker + kHostTextOffset, texts->host);
-                ReadText(file, marker + kNameTextOffset, texts->name);
-            }
-        }
-        if (start + kWindow >= size) break;
-    }
-    return r;
+    FileBlocks blocks(file, size);
+    ForwardScan scan;
+    scan.Run(blocks, texts, UINT64_MAX, nullptr);
+    return scan.result;
 }
 
 ScanResult ScanLastTime(std::FILE* file, uint64_t size) {
+    FileBlocks blocks(file, size);
     ScanResult r;
-    std::vector<uint8_t> window(kWindow);
     uint64_t start = size > kWindow ? size - kWindow : 0;
     for (;;) {
         size_t got = 0;
-        if (!ReadAt(file, start, window.data(), kWindow, &got)) break;
-        const long at = FindSyncMarker(window.data(), got);
+        const uint8_t* window = blocks.WindowEndingAt(start, &got);
+        if (window == nullptr) break;
+        const long at = FindSyncMarker(window, got);
         uint32_t time = 0;
-        if (at >= 0 && ReadTime(file, size, start + uint64_t(at), &time)) {
+        if (at >= 0 && ReadTime(blocks, start + uint64_t(at), &time)) {
             r.found = true;
             r.time = time;
             return r;
@@ -201,11 +283,65 @@ ScanResult ScanLastTime(std::FILE* file, uint64_t size) {
     return r;
 }
 
+// The forward scan of a file opened without a record, once it has passed what
+// the window thread reads: it goes on in a thread of its own, over its own
+// handle of the file, with a copy of the texts it started from.
+class TextScan {
+public:
+    TextScan(std::FILE* file, uint64_t size, const HeaderTexts& texts, const ForwardScan& from)
+        : file_(file), size_(size), texts_(texts), scan_(from) {
+        thread_ = std::thread([this] {
+            FileBlocks blocks(file_, size_);
+            scan_.Run(blocks, &texts_, UINT64_MAX, &cancel_);
+            done_ = true;
+        });
+    }
+    ~TextScan() {
+        cancel_ = true;
+        Wait();
+        std::fclose(file_);
+    }
+    bool done() const { return done_; }
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // The texts once the scan ended without a cancel.
+    const HeaderTexts& texts() const { return texts_; }
+
+private:
+    std::FILE* file_;
+    uint64_t size_;
+    HeaderTexts texts_;
+    ForwardScan scan_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 QuillonPlayback::QuillonPlayback(PlaybackPort* port) : port_(port) {}
 
 QuillonPlayback::~QuillonPlayback() {
     CloseStreamFile();
     if (clip_open()) FinishClipRecord();
+}
+
+void QuillonPlayback::SettleScan(bool wait) {
+    if (!scan_ || (!wait && !scan_->done())) return;
+    scan_->Wait();
+    texts_ = scan_->texts();
+    scan_.reset();
+}
+
+void QuillonPlayback::CancelScan() { scan_.reset(); }
+
+const HeaderTexts& QuillonPlayback::texts() {
+    SettleScan(false);
+    return texts_;
+}
+
+bool QuillonPlayback::ScanningTexts() {
+    SettleScan(false);
+    return scan_ != nullptr;
 }
 
 bool QuillonPlayback::HoldsStreamFile() const { return g_stream.file != nullptr && g_stream.owner == this; }
@@ -217,7 +353,13 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
     if (info == nullptr) info = &local;
     const std::string name = path.substr(0, kMaxPath);
     ParseStreamFileName(name, info);
-    ReadFileTimeRange(name, info);
+    if (info == &local) {
+        // Without a record only the texts are wanted: a long file's scan for
+        // them must not hold the window.
+        ScanTexts(name);
+    } else {
+        ReadFileTimeRange(name, info);
+    }
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return -1;
     const int64_t size = SizeOfOpenFile(file);
@@ -232,6 +374,7 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
     callbacks_.seek = StreamSeekCallback;
     player_index_ = port_->OpenPlayer(callbacks_, info->frame_rate, info->video_standard, info->resolution);
     if (player_index_ < 0) {
+        CancelScan();
         player_index_ = -1;
         g_stream.file = nullptr;
         g_stream.owner = nullptr;
@@ -244,7 +387,31 @@ int QuillonPlayback::OpenStreamFile(const std::string& path, STREAM_FILE_INFO* i
     return player_index_;
 }
 
+void QuillonPlayback::ScanTexts(const std::string& path) {
+    SettleScan(true);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return;
+    const int64_t size = SizeOfOpenFile(file);
+    ForwardScan scan;
+    if (size > 0) {
+        FileBlocks blocks(file, uint64_t(size));
+        scan.Run(blocks, &texts_, kForegroundScanBytes, nullptr);
+    }
+    if (scan.state != ForwardScan::State::kRunning) {
+        std::fclose(file);
+        return;
+    }
+    try {
+        scan_.reset(new TextScan(file, uint64_t(size), texts_, scan));
+    } catch (const std::exception&) {
+        std::fclose(file);
+    }
+}
+
 int QuillonPlayback::CloseStreamFile() {
+    // What a scan of the closed file has not found by now no longer matters.
+    SettleScan(false);
+    CancelScan();
     if (player_index_ >= 0) {
         port_->SendCommand(player_index_, kCmdStop, 0);
         port_->ClosePlayer(player_index_);
@@ -262,6 +429,7 @@ int QuillonPlayback::CloseStreamFile() {
 
 int QuillonPlayback::ApplyOsd(uint16_t mask) {
     char text[129];
+    SettleScan(false);
     std::snprintf(text, sizeof text, "%s %s", texts_.host, texts_.name);
     text[kEngineTextMax] = '\0';
     port_->SendText(player_index_, kCmdTextA, text);
@@ -416,6 +584,7 @@ int QuillonPlayback::StartClipRecord(const std::string& folder, const STREAM_FIL
     clip_file_ = file;
     char host[kTextSize];
     char name[kTextSize];
+    SettleScan(false);
     CutText(host, texts_.host);
     CutText(name, texts_.name);
     port_->StartRecord(player_index_, host, name, file);
@@ -439,6 +608,7 @@ int QuillonPlayback::ApplyFullScreen(bool on) {
 int QuillonPlayback::ResizeVideo() { return port_->ResizeVideo(player_index_); }
 
 int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
+    SettleScan(true);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return 0;
     const int64_t size = SizeOfOpenFile(file);
@@ -453,13 +623,20 @@ int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
 }
 
 int QuillonPlayback::ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info) {
+    SettleScan(true);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return 0;
     const int64_t size = SizeOfOpenFile(file);
     ScanResult first;
-    if (size > 0) first = ScanFirstTime(file, uint64_t(size), &texts_);
+    ScanResult last;
+    // One scan each way: the length is what a separate ComputeTimeLength
+    // would find, as its scans read the same bytes.
+    if (size > 0) {
+        first = ScanFirstTime(file, uint64_t(size), &texts_);
+        last = ScanLastTime(file, uint64_t(size));
+    }
     std::fclose(file);
-    const int32_t length = ComputeTimeLength(path);
+    const int32_t length = int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
     if (length == 0) return 1;
     const uint32_t start = first.found ? first.time : 0;
     port_->LongToTime(start, &info->start_date, &info->start_time);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "control/core/streamfileinfo.h"
@@ -102,6 +103,8 @@ ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts);
 // Backward scan for the last frame time.
 ScanResult ScanLastTime(std::FILE* file, uint64_t size);
 
+class TextScan;
+
 class QuillonPlayback {
 public:
     explicit QuillonPlayback(PlaybackPort* port);
@@ -137,7 +140,11 @@ public:
     int ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info);
 
     int player_index() const { return player_index_; }
-    const HeaderTexts& texts() const { return texts_; }
+    // The texts as the scans left them; a scan still going on in the
+    // background for an open file shows its texts once it has ended.
+    const HeaderTexts& texts();
+    // True while the texts of the opened file are still being looked for.
+    bool ScanningTexts();
     uint64_t total_length() const { return total_length_; }
     bool clip_open() const { return clip_file_ != kNoFile; }
 
@@ -145,12 +152,18 @@ public:
     static int64_t StreamPosition();
 
 private:
+    // Takes the background scan's texts once it has ended; with wait, waits for it.
+    void SettleScan(bool wait);
+    void ScanTexts(const std::string& path);
+    void CancelScan();
+
     PlaybackPort* port_;
     int player_index_ = -1;
     StreamCallbacks callbacks_{};
     HeaderTexts texts_;
     intptr_t clip_file_ = kNoFile;
     uint64_t total_length_ = 0;
+    std::unique_ptr<TextScan> scan_;
 };
 
 // The engine's callbacks over the process's stream file.

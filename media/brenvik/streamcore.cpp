@@ -47,8 +47,8 @@ void StreamCore::OnFrameBytes(const uint8_t* data, size_t n) {
 }
 
 void StreamCore::NoteFrame(const media::FRAME_HEADER& h) {
-    if (h.time != last_time_) {
-        last_time_ = h.time;
+    if (h.time != last_time_.load(std::memory_order_relaxed)) {
+        last_time_.store(h.time, std::memory_order_relaxed);
         media::LOCAL_DATE d;
         media::LOCAL_TIME t;
         media::LongToTime(h.time, &d, &t);
@@ -129,11 +129,6 @@ void StreamCore::StopRecording() {
 bool StreamCore::recording() {
     std::lock_guard<std::mutex> l(lock_);
     return bool(clip_);
-}
-
-uint32_t StreamCore::CurrentTime() {
-    std::lock_guard<std::mutex> l(lock_);
-    return last_time_;
 }
 
 }  // namespace brenvik

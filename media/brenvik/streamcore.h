@@ -58,8 +58,9 @@ public:
     void StopRecording();
     bool recording();
 
-    // LONG_TIME of the last frame read (0 before any).
-    uint32_t CurrentTime();
+    // LONG_TIME of the last frame read (0 before any). Takes no lock: the
+    // streaming thread holds it while it searches for the next frame.
+    uint32_t CurrentTime() const { return last_time_.load(std::memory_order_relaxed); }
 
     media::PcmRing& ring() { return ring_; }
 
@@ -75,7 +76,7 @@ private:
     media::PcmRing ring_;
     std::unique_ptr<media::ClipSink> clip_;
     std::atomic<uint64_t> total_length_{0};
-    uint32_t last_time_ = 0;
+    std::atomic<uint32_t> last_time_{0};
     uint32_t bytes_since_time_change_ = 0;
     std::unique_ptr<uint8_t[]> payload_;   // frames read past on the way to a video frame
     std::unique_ptr<int16_t[]> scratch_;   // decoded audio block

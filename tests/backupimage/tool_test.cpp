@@ -160,6 +160,44 @@ TEST_F(BackupImageTool, OverridesAndUnreadableSectors) {
     EXPECT_TRUE(image.sessions[1].files.empty());
 }
 
+// Copies share one file's sectors; their times move on by k x 40503 mod N
+// seconds and their channels run through 1 to 16.
+TEST_F(BackupImageTool, CopiesOfFilesAndSessionsShareTheirSectors) {
+    ASSERT_EQ(Tool(Image() + " --session --session-copies 3 " + B() + " --session " + A() + " --copies 5 " + B()), 0);
+    backupimage::Image image;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Decode(&image, &bytes));
+    ASSERT_EQ(image.sessions.size(), 4u);
+    const backupimage::Session& one = image.sessions[0];
+    ASSERT_EQ(one.files.size(), 1u);
+    for (size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(image.sessions[i].files.size(), 1u);
+        EXPECT_EQ(image.sessions[i].files[0].first_sector, one.files[0].first_sector);
+        EXPECT_EQ(image.sessions[i].file_count, 1u);
+        EXPECT_EQ(image.sessions[i].sectors, one.sectors);
+    }
+    const backupimage::Session& many = image.sessions[3];
+    ASSERT_EQ(many.files.size(), 6u);
+    EXPECT_EQ(many.file_count, 6u);
+    // Shifts 0, 40503 % 5 = 3, 81006 % 5 = 1, 4, 2 seconds; the file starts at 12:00:00.
+    const int shifts[] = {0, 3, 1, 4, 2};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const backupimage::FileEntry& f = many.files[size_t(k)];
+        ExpectTime(f.start, 2026, 1, 1, 12, 0, shifts[k]);
+        EXPECT_EQ(f.channel, uint32_t(1 + k * 7 % 16));
+        EXPECT_EQ(f.first_sector, many.files[0].first_sector);
+        EXPECT_EQ(f.sector_count, many.files[0].sector_count);
+        EXPECT_EQ(f.quality, 3u);
+    }
+    EXPECT_NE(many.files[5].first_sector, many.files[0].first_sector);
+    EXPECT_EQ(many.sectors, many.files[0].sector_count + many.files[5].sector_count);
+    ExpectTime(many.begin, 2026, 1, 1, 12, 0, 0);
+    // The image holds each file's sectors once: B's twice (sessions 0 and 3), A's once.
+    EXPECT_EQ(image.used_sectors, one.sectors + many.sectors);
+}
+
 TEST_F(BackupImageTool, RefusesWhatItCannotBuild) {
     const std::string other = folder_->File("other.mp4");
     ASSERT_EQ(Shell("cp " + A() + " " + other), 0);
@@ -171,6 +209,9 @@ TEST_F(BackupImageTool, RefusesWhatItCannotBuild) {
         Image() + " --sector-size 70000 --session",     // sector size out of range
         Image() + " --type 1 --session",                // an override with no file
         Image() + " --session --nonsense",
+        Image() + " --session " + A() + " --copies 0",   // no copy at all
+        Image() + " --session " + A() + " --copies 65537",
+        Image() + " --session-copies 2 --session " + A(),  // copies of no session
     };
     for (const std::string& args : cases) EXPECT_NE(Tool(args), 0) << args;
 }

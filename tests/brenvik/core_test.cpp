@@ -2,10 +2,13 @@
 // picture bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -428,6 +431,69 @@ TEST(StreamCore, JumpAndSeekEmptyTheRing) {
     EXPECT_TRUE(ev.texts[0] == "1:2000-01-01 00:33:40" || ev.texts[0] == "1:2000-01-01 00:33:39") << ev.texts[0];
     EXPECT_FALSE(core.SeekToTime(1990));
     EXPECT_FALSE(core.Jump(uint32_t(w.bytes.size() + 100)));
+}
+
+// A stream whose tail past its frames is zeros, and whose reads in that tail
+// wait at a gate: the reader is searching for a frame that never comes.
+class ZeroTailAccess : public media::StreamAccess {
+public:
+    explicit ZeroTailAccess(std::vector<uint8_t> head) : head_(std::move(head)) {}
+    size_t Read(uint8_t* dst, size_t n) override {
+        if (pos_ >= head_.size()) {
+            std::unique_lock<std::mutex> l(m_);
+            searching_ = true;
+            cv_.notify_all();
+            cv_.wait(l, [&] { return open_; });
+            std::memset(dst, 0, n);
+            pos_ += n;
+            return pos_ < kTail ? n : 0;
+        }
+        size_t take = std::min(n, head_.size() - size_t(pos_));
+        std::memcpy(dst, head_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+    void Seek(uint64_t p) override { pos_ = p; }
+    bool WaitSearching(std::chrono::milliseconds bound) {
+        std::unique_lock<std::mutex> l(m_);
+        return cv_.wait_for(l, bound, [&] { return searching_; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> l(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    static constexpr uint64_t kTail = 1 << 20;
+    std::vector<uint8_t> head_;
+    uint64_t pos_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool searching_ = false;
+    bool open_ = false;
+};
+
+TEST(StreamCore, CurrentTimeAnswersWhileTheReaderSearches) {
+    StreamWriter w;
+    const uint32_t t0 = 31622400 + 3661;
+    w.Add(media::kFrameKey, t0, 1000);
+    ZeroTailAccess a(w.bytes);
+    Recorder ev;
+    StreamCore core(a, ev, 0);
+    std::vector<uint8_t> buf(65536);
+    ASSERT_EQ(1000u, core.NextVideoFrame(buf.data(), buf.size()));
+    auto reading = std::async(std::launch::async, [&] { return core.NextVideoFrame(buf.data(), buf.size()); });
+    const bool searching = a.WaitSearching(std::chrono::seconds(10));
+    std::future<uint32_t> now;
+    if (searching) now = std::async(std::launch::async, [&] { return core.CurrentTime(); });
+    const bool answered = searching && now.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    a.Open();  // the reader finishes whatever happened, so nothing is left waiting
+    ASSERT_EQ(std::future_status::ready, reading.wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(0u, reading.get());
+    ASSERT_TRUE(searching) << "the reader never reached the zeroed tail";
+    ASSERT_TRUE(answered) << "the current time waited for the search";
+    EXPECT_EQ(t0, now.get());
 }
 
 // ---- on-screen text layout ----

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "control/core/playback.h"
 #include "tests/control/fake_port.h"
@@ -215,6 +220,84 @@ TEST_F(ScanTest, HeaderTextsAreReadFromTheFileAndEndedWithin64Bytes) {
         EXPECT_EQ(std::string(playback.texts().host), c.host);
         EXPECT_EQ(std::string(playback.texts().name), c.name);
     }
+}
+
+bool SeekTo(std::FILE* f, uint64_t at) {
+#ifdef _WIN32
+    return _fseeki64(f, int64_t(at), SEEK_SET) == 0;
+#else
+    return fseeko(f, off_t(at), SEEK_SET) == 0;
+#endif
+}
+
+// A file of `size` bytes, holes where nothing is written: the given pieces at
+// their offsets, zeros everywhere else.
+bool WriteSparse(const std::string& path, uint64_t size, const std::vector<std::pair<uint64_t, Bytes>>& pieces) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = true;
+    for (const auto& p : pieces) {
+        ok = ok && SeekTo(f, p.first) && std::fwrite(p.second.data(), 1, p.second.size(), f) == p.second.size();
+    }
+    if (ok && size > 0) {
+        const uint8_t zero = 0;
+        ok = SeekTo(f, size - 1) && std::fwrite(&zero, 1, 1, f) == 1;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+TEST_F(ScanTest, FramesAcrossTheScansReadBlocksAreFoundBothWays) {
+    const uint32_t first = 441763200, last = first + 3725;
+    const uint64_t mib = 1 << 20;
+    struct Case {
+        const char* what;
+        uint64_t first_at, last_at;
+    };
+    const Case cases[] = {
+        {"marker split by the first block's end", mib - 2, 2 * mib + 700},
+        {"time split by the first block's end", mib - 9, 3 * mib - 3},
+        {"last marker split by a backward block's start", 5000, 3 * mib + 2000 - mib - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("blocks.mp4");
+        Bytes tail = Frame(last, 200);
+        ASSERT_TRUE(WriteSparse(path, 3 * mib + 2000, {{c.first_at, Frame(first, 100)}, {c.last_at, tail}}));
+        QuillonPlayback playback(&port);
+        EXPECT_EQ(playback.ComputeTimeLength(path), int32_t(last - first));
+    }
+}
+
+// A damaged file: its first frame carries texts, then a gigabyte of zeros, then
+// a second file-header frame and timed frames at the very end.
+TEST_F(ScanTest, PlayOfALongDamagedFileAnswersAndItsScanFollows) {
+    const uint64_t size = uint64_t(1) << 30;
+    Bytes end = HeaderFrame("late-host", "late-name");
+    Add(&end, TimedFrames(441763200, 2));
+    const std::string path = dir.File("20261213-101112-01000000.mp4");
+    ASSERT_TRUE(WriteSparse(path, size, {{0, HeaderFrame("early-host", "early-name")}, {size - end.size(), end}}));
+
+    QuillonPlayback playback(&port);
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(playback.OpenStreamFile(path, nullptr), 1);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+    EXPECT_LT(took.count(), 5000) << "the window thread scanned the whole file";
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (playback.ScanningTexts() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(playback.ScanningTexts()) << "the scan never ended";
+    EXPECT_STREQ(playback.texts().host, "late-host");
+    EXPECT_STREQ(playback.texts().name, "late-name");
+    playback.CloseStreamFile();
+
+    // Closed while its scan goes on, the file is let go of at once.
+    ASSERT_EQ(playback.OpenStreamFile(path, nullptr), 1);
+    const auto closing = std::chrono::steady_clock::now();
+    playback.CloseStreamFile();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count(),
+              5000);
+    EXPECT_FALSE(playback.ScanningTexts());
+    EXPECT_TRUE(std::remove(path.c_str()) == 0);
 }
 
 }  // namespace

@@ -15,14 +15,17 @@ namespace backupimage {
 const char kUsage[] =
     "usage: backupimage [--sector-size N] [--total N] OUT.img\n"
     "                   --session [--backup YYYY-MM-DDTHH:MM:SS] [--file-count N]\n"
-    "                   FILE [--type N] [--quality N] [--audio N] [--bad K]... ...\n"
+    "                   [--session-copies N]\n"
+    "                   FILE [--type N] [--quality N] [--audio N] [--bad K]... [--copies N] ...\n"
     "Writes a USB backup image of stream files. Each FILE is named by the stream-file\n"
     "pattern (date-time-channel-codes.mp4): channel, type, standard, quality, resolution,\n"
     "audio and frame rate come from the name, start and end from its first and last frame.\n"
     "Options after a FILE override its record (--type, --quality, --audio) or make one of\n"
     "its sectors unreadable (--bad, from 0). --file-count states a session's file count\n"
     "other than the files given. Sector size 512 by default (0 and up to 65536 taken);\n"
-    "total sectors by default the used ones.\n";
+    "total sectors by default the used ones. --copies N gives N records of a FILE over its\n"
+    "one set of sectors (record k moved on by k x 40503 mod N seconds, on channel\n"
+    "1 + k x 7 mod 16); --session-copies N makes N sessions alike of one (up to 65536 each).\n";
 
 namespace {
 
@@ -54,6 +57,12 @@ DateTime FromLong(uint32_t value) {
 
 DateTime FromDvr(const proto::DVRTIME& t) {
     return DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
+DateTime Later(const DateTime& t, uint32_t seconds) {
+    const media::LOCAL_DATE d{t.year, t.month, t.day};
+    const media::LOCAL_TIME c{t.hour, t.minute, t.second};
+    return FromLong(media::TimeToLong(d, c) + seconds);
 }
 
 bool Before(const DateTime& a, const DateTime& b) {
@@ -189,6 +198,20 @@ bool ParseArguments(const std::vector<std::string>& args, BuildOptions* o, std::
                 if (!need(0, 0xFFFFFFFFll, &v)) return false;
                 session->file_count = v;
             }
+        } else if (a == "--session-copies") {
+            if (!session) {
+                *error = a + " comes after --session";
+                return false;
+            }
+            if (!need(1, 65536, &v)) return false;
+            session->copies = uint32_t(v);
+        } else if (a == "--copies") {
+            if (!file) {
+                *error = a + " comes after a stream file";
+                return false;
+            }
+            if (!need(1, 65536, &v)) return false;
+            file->copies = uint32_t(v);
         } else if (a == "--type" || a == "--quality" || a == "--audio" || a == "--bad") {
             if (!file) {
                 *error = a + " belongs to a stream file";
@@ -244,13 +267,23 @@ bool BuildImage(const BuildOptions& o, std::string* error) {
                 *error = "more sectors than a backup disk numbers";
                 return false;
             }
-            if (s.files.empty() || Before(e.start, s.begin)) s.begin = e.start;
-            if (s.files.empty() || Before(s.end, e.end)) s.end = e.end;
+            for (uint32_t k = 0; k < f.copies; ++k) {
+                FileEntry c = e;
+                if (f.copies > 1) {
+                    const uint32_t shift = uint32_t(uint64_t(k) * 40503 % f.copies);
+                    c.start = Later(e.start, shift);
+                    c.end = Later(e.end, shift);
+                    c.channel = 1 + k * 7 % 16;
+                }
+                if (s.files.empty() || Before(c.start, s.begin)) s.begin = c.start;
+                if (s.files.empty() || Before(s.end, c.end)) s.end = c.end;
+                s.files.push_back(c);
+            }
             s.sectors += e.sector_count;
-            s.files.push_back(e);
         }
         s.backup = in.backup_given ? in.backup : s.end;
         s.file_count = in.file_count >= 0 ? uint32_t(in.file_count) : uint32_t(s.files.size());
+        for (uint32_t k = 1; k < in.copies; ++k) image.sessions.push_back(s);
         image.sessions.push_back(std::move(s));
     }
     image.used_sectors = uint32_t(next);
@@ -268,11 +301,14 @@ bool BuildImage(const BuildOptions& o, std::string* error) {
     }
     size_t k = 0;
     for (const InputSession& in : o.sessions) {
-        const Session& s = image.sessions[k++];
-        for (size_t j = 0; j < in.files.size(); ++j) {
-            if (!CopySectors(in.files[j].path, s.files[j].size, o.sector_size, s.files[j].sector_count, out.get(),
+        const Session& s = image.sessions[k];
+        k += in.copies;
+        size_t record = 0;
+        for (const InputFile& f : in.files) {
+            if (!CopySectors(f.path, s.files[record].size, o.sector_size, s.files[record].sector_count, out.get(),
                              error))
                 return false;
+            record += f.copies;
         }
     }
     if (std::fclose(out.release()) != 0) {

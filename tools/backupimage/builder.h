@@ -14,6 +14,10 @@ struct InputFile {
     // Overrides of the values the name gives; -1 keeps them.
     int64_t type = -1, quality = -1, audio = -1;
     std::vector<uint32_t> bad_sectors;  // sector numbers within the file
+    // Records of the file in its session, all over its one copy of sectors;
+    // record k is moved (k x 40503 mod copies) seconds on, so that their
+    // times come in an order of their own, and its channel is 1 + (k x 7 mod 16).
+    uint32_t copies = 1;
 };
 
 struct InputSession {
@@ -21,6 +25,7 @@ struct InputSession {
     bool backup_given = false;
     int64_t file_count = -1;  // -1: the number of files
     std::vector<InputFile> files;
+    uint32_t copies = 1;  // sessions alike, one after another, over the same sectors
 };
 
 struct BuildOptions {
