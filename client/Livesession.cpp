@@ -669,6 +669,18 @@ int FindWindowByPlayer(int handle) {
   return -1;
 }
 
+namespace {
+
+bool OtherWindowLive(int w) {
+  for (int o = 0; o < kWindowSlots; ++o) {
+    const _CHANNEL_INFO* c = GetChannelInfo(o);
+    if (o != w && c && c->state == kWindowLive) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void PlayEnded(int reason, int handle) {
   const int w = FindWindowByPlayer(handle);
   if (w < 0 || Touring() || reason < 1 || reason > 3) return;
@@ -682,6 +694,7 @@ void PlayEnded(int reason, int handle) {
   if (FmPTZPresetBar) FmPTZPresetBar->Hide();
   const bool wasLive = c.state == kWindowLive;
   if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
+  if (MainForm->TourSuspended && !OtherWindowLive(w)) MainForm->StopTour();
   CloseWindowSession(w);
   ClosePlayer(w);
   if (wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
