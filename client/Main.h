@@ -289,7 +289,8 @@ class TMainForm : public TForm {
   void StartTour(int first);
   void StopTour();
   void TourStep(int index);
-  void ReadTourParams();
+  // false when the file is there but unreadable; the operator was told why.
+  bool ReadTourParams();
   bool BuildTourList();
   // An alarm with linked recording: the windows of the tour's host close,
   // the tour stops and waits (the button keeps its touring picture).
