@@ -307,6 +307,10 @@ class TMainForm : public TForm {
   std::deque<TAlarmWork> alarmWork_;
   bool alarmBusy_ = false;
   bool alarmPending_[kWindowSlots] = {};
+  // Windows an alarm opened whose recording waits for the stream's first time.
+  bool alarmAwaitingTime_[kWindowSlots] = {};
+  TTimer* alarmTimeWait_ = nullptr;
+  void StartAwaitedAlarmRecordings();
   unsigned alarmInterval_[kWindowSlots] = {};
   bool reconnecting_ = false;
   bool sessionLostUntold_ = false;
