@@ -11,6 +11,7 @@
 #include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
+#include "client/Fullscreen.h"
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
 #include "client/Main.h"
@@ -660,6 +661,8 @@ void DisconnectWindow(int w) {
   CloseWindowSession(w);
   ClosePlayer(w);
   SetLight(w, clNone);
+  // A black window over the whole screen would hide the wall.
+  LeaveFullScreenOf(w);
 }
 
 int FindWindowByPlayer(int handle) {
@@ -686,10 +689,7 @@ void PlayEnded(int reason, int handle) {
   if (w < 0 || Touring() || reason < 1 || reason > 3) return;
   if (PlaybackStreamEnded(w, reason)) return;
   _CHANNEL_INFO& c = *GetChannelInfo(w);
-  if (MainForm->FullScreenOn) {
-    YarrowerFullScreen(FocusWindow, 0);
-    MainForm->FullScreenOn = false;
-  }
+  if (MainForm->FullScreenOn) ToggleFullScreen(FocusWindow);
   if (Float) Float->Hide();
   if (FmPTZPresetBar) FmPTZPresetBar->Hide();
   const bool wasLive = c.state == kWindowLive;
