@@ -369,7 +369,7 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   c.resolution = r.resolution;
   c.transportByte = r.transport;
   if (c.videoStandard != MainForm->VideoFormatValue) {
-    if (!Touring()) ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    if (!Touring()) OtherStandardBox(w);
     return false;
   }
   switch (r.transport) {
@@ -393,6 +393,17 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
 }
 
 }  // namespace
+
+void OtherStandardBox(int w) {
+  // The box is modal: reconnects and playbacks that come back meanwhile
+  // would otherwise stack one more box each.
+  static bool shown[kWindowSlots] = {};
+  const bool slot = w >= 0 && w < kWindowSlots;
+  if (slot && shown[w]) return;
+  if (slot) shown[w] = true;
+  ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  if (slot) shown[w] = false;
+}
 
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
