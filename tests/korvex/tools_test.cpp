@@ -783,13 +783,17 @@ TEST_F(korvex_Tools, AFullScreenWindowThatClosesGivesTheScreenBackToTheWall) {
         kWaitMs))
         << "not full screen";
 
-    if (!c.idle) ASSERT_EQ(rec_.Control("kick session=" + Field(started, "session")), "ok");
+    if (!c.idle) {
+      ASSERT_EQ(rec_.Control("kick session=" + Field(started, "session")), "ok");
+    }
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "the window was not closed";
     EXPECT_EQ(box.text, English(c.boxText));
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
-    if (c.idle) EXPECT_NE(rec_.Wait("rx proto=udp cmd=0x1065", kWaitMs, mark), "") << "the stream was not closed";
+    if (c.idle) {
+      EXPECT_NE(rec_.Wait("rx proto=udp cmd=0x1065", kWaitMs, mark), "") << "the stream was not closed";
+    }
     // The six windows again, the first in its cell.
     ASSERT_TRUE(WaitUntil([&] { return GetParent(first_) == panel_ && ShownWallWindows(panel_) == 6; }, kWaitMs))
         << "left over the screen";
