@@ -134,11 +134,13 @@ uint16_t Exchange(TRemoteHost& host, uint16_t code) {
 }
 
 // The logout; the reboot does the same but keeps the connection for its
-// command.
+// command, and a talk of its own.
 void EndSession(TMainForm* f, bool closeConnection) {
   // The talk runs on the administrator's recorder and ends before its session.
-  if (f->Talking) f->StopTalking();
-  f->AbandonTalkConnect();
+  if (closeConnection) {
+    if (f->Talking) f->StopTalking();
+    f->AbandonTalkConnect();
+  }
   // Reports go off first: StopStatusReport sends only while the session is
   // marked connected.
   f->StopStatusReport();
@@ -190,6 +192,8 @@ bool RebootRecorder() {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (c && c->state == kWindowLive && c->hostName == f->AdminHostName) DisconnectWindow(w);
   }
+  // The tour would only open the rebooting recorder's windows again.
+  if (f->Touring || f->TourSuspended) f->StopTour();
   if (f->AdminConnected) EndSession(f, false);
   const uint16_t reply = Exchange(f->RemoteHost, proto::kCmdReboot);
   f->RemoteHost.Close();

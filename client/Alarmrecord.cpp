@@ -37,6 +37,11 @@ void TMainForm::BindAlarmHandlers() {
     if (!AlarmTime[w]) continue;
     AlarmTime[w]->OnTimer = [this, w](TObject*) { QueueAlarmWork(TAlarmWork{false, w}); };
   }
+  alarmTimeWait_ = new TTimer(this);
+  alarmTimeWait_->SetEnabled(false);
+  alarmTimeWait_->SetInterval(100);
+  alarmTimeWait_->SkipNested = true;
+  alarmTimeWait_->OnTimer = [this](TObject*) { StartAwaitedAlarmRecordings(); };
   SetMessageHandler(WM_ALARM_INPUT, [this](TMessage& m) {
     QueueAlarmWork(TAlarmWork{true, static_cast<int>(m.WParam)});
     m.Result = 0;
@@ -140,17 +145,39 @@ void TMainForm::AlarmWindowConnected(int w, bool connected) {
   alarmPending_[w] = false;
   if (!connected) return;
   GetChannelInfo(w)->alarmState = 3;
-  SetFocusWindow(w);
-  if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
-  ToggleRecording(w);
   AlarmTime[w]->SetInterval(alarmInterval_[w]);
   AlarmTime[w]->SetEnabled(true);
+  // The file is named by the stream's time, which the first frame brings.
+  alarmAwaitingTime_[w] = true;
+  StartAwaitedAlarmRecordings();
+}
+
+void TMainForm::StartAwaitedAlarmRecordings() {
+  bool waiting = false;
+  for (int w = 0; w < kWindowSlots; ++w) {
+    if (!alarmAwaitingTime_[w]) continue;
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (!c || c->alarmState != 3 || c->state != kWindowLive) {
+      alarmAwaitingTime_[w] = false;
+      continue;
+    }
+    if (!PlayerTimeKnown(w)) {
+      waiting = true;
+      continue;
+    }
+    alarmAwaitingTime_[w] = false;
+    SetFocusWindow(w);
+    if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
+    ToggleRecording(w);
+  }
+  alarmTimeWait_->SetEnabled(waiting);
 }
 
 void TMainForm::EndAlarmRecord(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
+  alarmAwaitingTime_[w] = false;
   // The state goes to 0 first: StopRecording and DisconnectWindow hand a
   // window under alarm back here.
   switch (c->alarmState) {

@@ -4,11 +4,19 @@
 #include "client/Main.h"
 #include "outside/yarrow/yarrow.h"
 
+namespace {
+
+// The window over the screen while FullScreenOn is set.
+int g_fullWindow = -1;
+
+}  // namespace
+
 void ToggleFullScreen(int w) {
   if (!MainForm) return;
   if (!MainForm->FullScreenOn) {
     YarrowerFullScreen(w, 1);
     MainForm->FullScreenOn = true;
+    g_fullWindow = w;
     return;
   }
   YarrowerFullScreen(w, 0);
@@ -29,4 +37,9 @@ void ToggleFullScreen(int w) {
       break;
   }
   MainForm->FullScreenOn = false;
+  g_fullWindow = -1;
+}
+
+void LeaveFullScreenOf(int w) {
+  if (MainForm && MainForm->FullScreenOn && w == g_fullWindow) ToggleFullScreen(w);
 }

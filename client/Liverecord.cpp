@@ -174,4 +174,12 @@ void StopRecording(int w) {
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
 }
 
+bool PlayerTimeKnown(int w) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->playerHandle < 0) return false;
+  // Before its first frame the player's time is 0; -1 answers a bad handle.
+  const int t = YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0);
+  return t != 0 && t != -1;
+}
+
 bool Recording(int w) { return w >= 0 && w < kWindowSlots && g_recordFile[w] != nullptr; }

@@ -17,5 +17,7 @@ void StopRecording(int w);
 // The stream-file name of what w shows now (28 characters with every value in range).
 std::string MakeStreamFileName(int w);
 void StampRecordFileTime(int w);
+// True once w's player has read a frame carrying the recorder's time.
+bool PlayerTimeKnown(int w);
 // True while w records.
 bool Recording(int w);

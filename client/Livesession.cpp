@@ -11,6 +11,7 @@
 #include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
+#include "client/Fullscreen.h"
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
 #include "client/Main.h"
@@ -368,7 +369,7 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   c.resolution = r.resolution;
   c.transportByte = r.transport;
   if (c.videoStandard != MainForm->VideoFormatValue) {
-    if (!Touring()) ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    if (!Touring()) OtherStandardBox(w);
     return false;
   }
   switch (r.transport) {
@@ -392,6 +393,17 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
 }
 
 }  // namespace
+
+void OtherStandardBox(int w) {
+  // The box is modal: reconnects and playbacks that come back meanwhile
+  // would otherwise stack one more box each.
+  static bool shown[kWindowSlots] = {};
+  const bool slot = w >= 0 && w < kWindowSlots;
+  if (slot && shown[w]) return;
+  if (slot) shown[w] = true;
+  ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  if (slot) shown[w] = false;
+}
 
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
@@ -660,6 +672,8 @@ void DisconnectWindow(int w) {
   CloseWindowSession(w);
   ClosePlayer(w);
   SetLight(w, clNone);
+  // A black window over the whole screen would hide the wall.
+  LeaveFullScreenOf(w);
 }
 
 int FindWindowByPlayer(int handle) {
@@ -669,19 +683,29 @@ int FindWindowByPlayer(int handle) {
   return -1;
 }
 
+namespace {
+
+bool OtherWindowLive(int w) {
+  for (int o = 0; o < kWindowSlots; ++o) {
+    const _CHANNEL_INFO* c = GetChannelInfo(o);
+    if (o != w && c && c->state == kWindowLive) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void PlayEnded(int reason, int handle) {
   const int w = FindWindowByPlayer(handle);
   if (w < 0 || Touring() || reason < 1 || reason > 3) return;
   if (PlaybackStreamEnded(w, reason)) return;
   _CHANNEL_INFO& c = *GetChannelInfo(w);
-  if (MainForm->FullScreenOn) {
-    YarrowerFullScreen(FocusWindow, 0);
-    MainForm->FullScreenOn = false;
-  }
+  if (MainForm->FullScreenOn) ToggleFullScreen(FocusWindow);
   if (Float) Float->Hide();
   if (FmPTZPresetBar) FmPTZPresetBar->Hide();
   const bool wasLive = c.state == kWindowLive;
   if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
+  if (MainForm->TourSuspended && !OtherWindowLive(w)) MainForm->StopTour();
   CloseWindowSession(w);
   ClosePlayer(w);
   if (wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&

@@ -111,6 +111,9 @@ uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const st
 // What a worker's login means for window w, boxes included: 0 logged in,
 // 1 refused, 2 no connection.
 int ApplyWindowLogin(int w, int type, const TSessionResult& r);
+// "IDM_M122" for window w: a recorder sends the other video standard. While
+// the window's box waits for the operator, no second one comes.
+void OtherStandardBox(int w);
 void CloseStream(int w);
 bool StartPlayer(int w, bool live);
 void ClosePlayer(int w);

@@ -289,7 +289,8 @@ class TMainForm : public TForm {
   void StartTour(int first);
   void StopTour();
   void TourStep(int index);
-  void ReadTourParams();
+  // false when the file is there but unreadable; the operator was told why.
+  bool ReadTourParams();
   bool BuildTourList();
   // An alarm with linked recording: the windows of the tour's host close,
   // the tour stops and waits (the button keeps its touring picture).
@@ -306,6 +307,10 @@ class TMainForm : public TForm {
   std::deque<TAlarmWork> alarmWork_;
   bool alarmBusy_ = false;
   bool alarmPending_[kWindowSlots] = {};
+  // Windows an alarm opened whose recording waits for the stream's first time.
+  bool alarmAwaitingTime_[kWindowSlots] = {};
+  TTimer* alarmTimeWait_ = nullptr;
+  void StartAwaitedAlarmRecordings();
   unsigned alarmInterval_[kWindowSlots] = {};
   bool reconnecting_ = false;
   bool sessionLostUntold_ = false;

@@ -134,13 +134,17 @@ void TMainForm::CircleMonitorBtnClick(TObject*) {
   StartTour(0);
 }
 
-void TMainForm::ReadTourParams() {
+bool TMainForm::ReadTourParams() {
   const std::string path = TFmCircleMonitorSet::ParamFileName();
-  if (!ui::FileExists(path)) return;
+  if (!ui::FileExists(path)) return true;
   TXMLDocument doc;
-  if (!doc.LoadFromFile(path) || !doc.DocumentElement()) return;
+  if (!doc.LoadFromFile(path) || !doc.DocumentElement()) {
+    ui::ShowMessageBox(path + "\n" + doc.LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
+    return false;
+  }
   const TXMLNode root = doc.DocumentElement();
   g_params = TourParamsFromTexts(root.Attribute("Totaltime"), root.Attribute("staytime"), root.Attribute("num"));
+  return true;
 }
 
 bool TMainForm::BuildTourList() {
@@ -161,7 +165,7 @@ void TMainForm::StartTour(int first) {
     ui::MessageBoxById("IDM_M80", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  ReadTourParams();
+  if (!ReadTourParams()) return;
   if (WindowCount < g_params.Pictures) {
     ui::ShowMessageBox(std::to_string(g_params.Pictures) + ui::LoadText("IDM_M127"),
                        ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONINFORMATION);

@@ -140,7 +140,7 @@ int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!node || !c) return 3;
   if (node->video_standard != MainForm->VideoFormatValue) {
-    if (!MainForm->Touring) ErrorBox("IDM_M122");
+    if (!MainForm->Touring) OtherStandardBox(w);
     return 3;
   }
   return BeginPlay(w, node, stopWhenNothing);

@@ -233,6 +233,42 @@ TEST_F(korvex_Live, StreamOfTheOtherStandardIsRefused) {
   ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }
 
+// A recorder that comes back in the other video standard is told once per
+// window: the reconnects go on every 5 s while the box waits, and add none.
+TEST_F(korvex_Live, AStandardChangedOnReconnectIsToldOnceUntilAnswered) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 1));
+  if (IsSkipped()) return;
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+  const std::string started = rec_.Wait("stream-start", kWaitMs, mark);
+  ASSERT_NE(started, "");
+  ExpectPicture();
+  ASSERT_EQ(rec_.Control("fault open.standard=ntsc times=always"), "ok");
+  mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("kick session=" + Field(started, "session")), "ok");
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "the other standard was not told";
+  EXPECT_EQ(box.text, English("IDM_M122"));
+  WindowQuery boxes;
+  boxes.cls = "#32770";
+  boxes.pid = app_.Pid();
+  auto shown = [&] {
+    int n = 0;
+    for (HWND h : FindTopWindows(boxes)) n += IsWindowVisible(h) ? 1 : 0;
+    return n;
+  };
+  const int told = rec_.Mark();
+  EXPECT_TRUE(WaitUntil(
+      [&] { return rec_.Count("login result=accepted from=" + std::to_string(told)) >= 2 || shown() > 1; }, 30000))
+      << "no further reconnects";
+  EXPECT_TRUE(HoldsFor(1000, [&] { return shown() == 1; })) << shown() << " boxes";
+  // The recorder sends the wall's standard again: the window comes back.
+  ASSERT_EQ(rec_.Control("clear"), "ok");
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ExpectPicture();
+  EXPECT_GE(rec_.Count("stream-start from=" + std::to_string(mark)), 1);
+}
+
 TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp", 0));
   if (IsSkipped()) return;

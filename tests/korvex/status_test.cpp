@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "client/Mainids.h"
+#include "media/common/framereader.h"
+#include "media/common/longtime.h"
+#include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
@@ -34,6 +37,27 @@ std::vector<int> AlarmRecordedChannels(const std::string& folder) {
   }
   std::sort(channels.begin(), channels.end());
   return channels;
+}
+
+// Seconds since 2000 of the first frame that carries a time, after the
+// stream-file header; -1 when none does.
+long long FirstFrameTime(const std::string& file) {
+  const auto* data = reinterpret_cast<const uint8_t*>(file.data()) + korvex::kStreamFileHeaderSize;
+  media::MemorySource source(data, file.size() - korvex::kStreamFileHeaderSize);
+  media::FrameReader reader(source);
+  std::vector<uint8_t> payload(1 << 20);
+  media::FRAME_HEADER h;
+  while (reader.Next(&h, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame)
+    if (h.time != 0) return h.time;
+  return -1;
+}
+
+// The start time a stream-file name gives, in seconds since 2000.
+long long NamedTime(const std::string& name) {
+  korvex::StreamFileInfo info;
+  if (!korvex::ParseStreamFileName(name, &info)) return -2;
+  const proto::DVRTIME& t = info.start;
+  return media::TimeToLong(media::LOCAL_DATE{t.year, t.month, t.day}, media::LOCAL_TIME{t.hour, t.minute, t.second});
 }
 
 constexpr int kWaitMs = kRecsimWaitMs;
@@ -267,11 +291,14 @@ TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
   ASSERT_NO_FATAL_FAILURE(Settle("after-alarm"));
   EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 2);
   EXPECT_EQ(FilesIn(mpeg).size(), 2u);
-  // Each file holds the stream behind its header.
+  // Each file holds the stream behind its header, and is named by the time
+  // of the stream it starts with.
   for (const std::string& name : FilesIn(mpeg)) {
     std::string bytes;
     ASSERT_TRUE(ReadFile(mpeg + name, bytes));
-    EXPECT_GT(bytes.size(), 256u) << name;
+    ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize) << name;
+    const long long first = FirstFrameTime(bytes), named = NamedTime(name);
+    EXPECT_TRUE(first >= named && first <= named + 3) << name << ": first frame at " << first << ", named " << named;
   }
 
   // Input 1 links no channel: its own channel is not shown, so nothing opens.

@@ -225,4 +225,26 @@ TEST_F(korvex_Talk, LogoutStopsTheTalkFirst) {
   EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S1"));
 }
 
+// The reboot of the recorder ends the administrator's session but not the
+// talk: it goes on until the recorder itself ends it or the operator stops it.
+TEST_F(korvex_Talk, TheRebootLeavesARunningTalkAlone) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const int session = StartTalking();
+  ASSERT_GT(session, 0);
+  const int mark = rec_.Mark();
+  ClickButton(mainids::kRemoteResetBtn);
+  for (const char* text : {"IDM_M11", "IDM_M129", "IDM_M69"}) {
+    std::string title;
+    EXPECT_EQ(AnswerBox(&title), English(text));
+    EXPECT_EQ(title, English("IDM_TITLE_INFO"));
+  }
+  ASSERT_NE(rec_.Wait("reboot", kWaitMs, mark), "");
+  const int rebooted = rec_.Mark();
+  EXPECT_TRUE(HoldsFor(2000, [&] { return rec_.Count("stream-stop talk session=" + std::to_string(session)) == 0; }))
+      << "the talk was ended";
+  EXPECT_NE(rec_.Wait("talk-frame session=" + std::to_string(session), kWaitMs, rebooted), "")
+      << "the client's sound stopped";
+  EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S2"));
+}
+
 }  // namespace

@@ -743,6 +743,70 @@ TEST_F(korvex_Tools, FullScreenFromTheBarAndBackToTheSixWindows) {
   EXPECT_LT(r.right - r.left, pc.right);
 }
 
+// A full-screen window that goes black, because its stream ended or because
+// the idle limit closed it, gives the screen back to the wall in its layout.
+TEST_F(korvex_Tools, AFullScreenWindowThatClosesGivesTheScreenBackToTheWall) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  const struct {
+    const char* name;
+    const char* root;
+    bool idle;  // closed by the idle limit, else the recorder breaks the stream off
+    const char* boxText;
+  } cases[] = {
+      {"stream end", "DisconnectTime=\"0\" AutoReconnect=\"0\"", false, "IDM_M15"},
+      // 40 ticks of 200 ms: 8 s without the mouse.
+      {"idle limit", "DisconnectTime=\"40\" AutoReconnect=\"0\"", true, "IDM_M17"},
+  };
+  SetEnvironmentVariableA("KX_IDLE_TICK_MS", "200");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (app_.Running()) app_.Kill();
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot(c.root, rec_.port())));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+    ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kSplit6Btn));
+    ASSERT_TRUE(WaitUntil([&] { return ShownWallWindows(panel_) == 6; }, kWaitMs)) << ShownWallWindows(panel_);
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+    const std::string started = rec_.Wait("stream-start", kWaitMs, mark);
+    ASSERT_NE(started, "");
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture";
+    HWND bar = OpenBarOver(first_, main_);
+    ASSERT_NE(bar, nullptr) << "no floating bar";
+    MouseClick(BarButton(bar, floatids::kFullScreenBtn), 5, 5);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          RECT f;
+          return GetParent(first_) != panel_ && GetWindowRect(first_, &f) && f.right - f.left == sw &&
+                 f.bottom - f.top == sh;
+        },
+        kWaitMs))
+        << "not full screen";
+
+    if (!c.idle) {
+      ASSERT_EQ(rec_.Control("kick session=" + Field(started, "session")), "ok");
+    }
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "the window was not closed";
+    EXPECT_EQ(box.text, English(c.boxText));
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    if (c.idle) {
+      EXPECT_NE(rec_.Wait("rx proto=udp cmd=0x1065", kWaitMs, mark), "") << "the stream was not closed";
+    }
+    // The six windows again, the first in its cell.
+    ASSERT_TRUE(WaitUntil([&] { return GetParent(first_) == panel_ && ShownWallWindows(panel_) == 6; }, kWaitMs))
+        << "left over the screen";
+    RECT r, pc;
+    ASSERT_TRUE(GetWindowRect(first_, &r));
+    MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&r), 2);
+    GetClientRect(panel_, &pc);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_LT(r.right - r.left, pc.right);
+  }
+}
+
 TEST_F(korvex_Tools, ASecondStartOfARecordingWindowCreatesNothing) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));

@@ -379,6 +379,29 @@ TEST_F(korvex_TourStart, PasswordGridMasksAndChecksEveryRow) {
   EXPECT_EQ(HintOf(TourButton()), English("ID_MAIN_CIRCLEMONITOR_BH"));
 }
 
+// A parameter file that is not XML: the start says what is wrong with which
+// file and asks for no passwords.
+TEST_F(korvex_TourStart, AnUnreadableParameterFileIsToldAndStartsNoTour) {
+  const char broken[] = "<?xml version=\"1.0\"?>\r\n<Param Totaltime=\"30\" staytime=\"60\" num=\"4\"\r\n";
+  ASSERT_NO_FATAL_FAILURE(Start(Book(Host("Gate", {{"Door", "1"}})), broken));
+  PressTour();
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "nothing told";
+  EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+  const std::string file = "CircleMonitorParam.xml";
+  const size_t named = box.text.find(file);
+  EXPECT_NE(named, std::string::npos) << box.text;
+  EXPECT_GT(box.text.size(), named + file.size() + 1) << "no reason given: " << box.text;
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  WindowQuery pq;
+  pq.cls = "TFmSetCircleMonitorPwd";
+  pq.pid = app_.Pid();
+  EXPECT_TRUE(testsupport::HoldsFor(1000, [&] { return FindTopWindows(pq).empty(); })) << "the tour went on";
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(HintOf(TourButton()), English("ID_MAIN_CIRCLEMONITOR_BH"));
+}
+
 // Korvex on a machine with room for four wall windows.
 class FourWindowWall {
  public:

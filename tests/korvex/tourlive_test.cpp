@@ -242,6 +242,82 @@ TEST_F(korvex_TourLive, AnAlarmSuspendsTheTourUntilItsLastRecordingHasEnded) {
   EXPECT_EQ(testsupport::FilesIn(mpeg).size(), 2u);
 }
 
+// The reboot of the administered recorder ends the tour: its windows close
+// and no screenful opens them again.
+TEST_F(korvex_TourLive, TheRecordersRebootEndsTheTour) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(
+      korvextest::HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 2, {{"Door", 1, 30, 20}, {"Hall", 1, 30, 20}}}})));
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteResetBtn));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0, 1}, mark));
+
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kRemoteResetBtn));
+  EXPECT_EQ(AnswerBoxWith("OK"), English("IDM_TITLE_INFO") + ": " + English("IDM_M11"));
+  EXPECT_EQ(AnswerBoxWith("OK"), English("IDM_TITLE_INFO") + ": " + English("IDM_M129"));
+  EXPECT_EQ(AnswerBoxWith("OK"), English("IDM_TITLE_INFO") + ": " + English("IDM_M69"));
+  EXPECT_EQ(rec_.Count("reboot"), 1);
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); }, testsupport::kRecsimWaitMs))
+      << Hint();
+  // Two stays of 2 s go by without a screenful.
+  mark = rec_.Mark();
+  EXPECT_TRUE(testsupport::HoldsFor(5000, [&] { return rec_.Wait("stream-start", 0, mark).empty(); }))
+      << "the tour opened windows after the reboot";
+}
+
+// While the tour waits for an alarm recording, the end of the last live
+// window's stream ends the tour: when the recording's end brings the
+// password dialog and the operator cancels it, the button offers a new tour.
+TEST_F(korvex_TourLive, TheEndOfTheLastLiveStreamEndsASuspendedTour) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  const char params[] =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"60\" num=\"4\">\r\n"
+      "</Param>\r\n";
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", params));
+  // Input 2 records Yard for 60 s.
+  ASSERT_NO_FATAL_FAILURE(
+      StartKorvex(korvextest::HostBookXml({{"Gate",
+                                            "127.0.0.1",
+                                            rec_.port(),
+                                            3,
+                                            {{"Door", 1, 30, 20}, {"Hall", 0, 30, 20}, {"Yard", 0, 60, 20, 0b100}}}})));
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on", testsupport::kRecsimWaitMs, mark), "") << "status reports not switched on";
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0}, mark));
+
+  mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  EXPECT_NE(rec_.Wait("close ch=0", testsupport::kRecsimWaitMs, mark), "");
+  const std::string yard = rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs, mark);
+  ASSERT_NE(yard, "") << "no alarm window";
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FilesIn(mpeg).size() == 1; }, 30000))
+      << "no alarm recording";
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+
+  // The recorder breaks the alarm window's stream off.
+  ASSERT_EQ(rec_.Control("kick session=" + testsupport::Field(yard, "session")), "ok");
+  // A datagram stream is missed after 5 s.
+  HWND passwords = WaitForWindow(PasswordForm(), 20000);
+  ASSERT_NE(passwords, nullptr) << "the recording's end did not bring the tour back";
+  ChildQuery cancel;
+  cancel.id = tourids::kPasswordCancel;
+  ClickAsync(FindChild(passwords, cancel));
+  ASSERT_TRUE(WaitForWindowGone(passwords, testsupport::kRecsimWaitMs));
+  // Then the end of the stream is told, as ever.
+  EXPECT_NE(AnswerBoxWith("OK").find(English("IDM_M16") + ": "), std::string::npos);
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); }, testsupport::kRecsimWaitMs))
+      << Hint();
+}
+
 // The e-map view, open when the tour starts and when it stops, is opened
 // afresh each time: a view showing a recorder's channels comes back at the
 // top map.
