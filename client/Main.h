@@ -143,7 +143,7 @@ class TMainForm : public TForm {
   void ResetStatusLists();
   // At a login: the listener hears that recorder only.
   void StartStatusListener();
-  void ApplyStatusReport(const proto::NotifyReport& r, uint16_t previousMask);
+  void ApplyStatusReports(proto::NotifyBacklog&& b);
 
   // ---- alarm-linked recording (Alarmrecord.cpp)
   struct TAlarmWork {

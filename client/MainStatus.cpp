@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "client/F_admin_connect.h"
 #include "client/Main.h"
@@ -23,6 +25,17 @@ bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
+}
+
+// Rows come oldest first; the newest go on top, and the list keeps the
+// newest kStatusRowsKept.
+void InsertNewestRows(TListView* lv, const std::vector<std::string>& rows) {
+  if (rows.empty()) return;
+  const size_t kept = std::min(rows.size(), kStatusRowsKept);
+  lv->Items->BeginUpdate();
+  for (size_t i = rows.size() - kept; i < rows.size(); ++i) lv->Items->Insert(0)->SetCaption(rows[i]);
+  while (lv->Items->Count() > static_cast<int>(kStatusRowsKept)) lv->Items->Delete(lv->Items->Count() - 1);
+  lv->Items->EndUpdate();
 }
 
 }  // namespace
@@ -49,8 +62,7 @@ void TMainForm::CreateStatusLists() {
   DiskUsedLabel = label(mainids::kDiskUsedPercent, 90);
   DiskContainLabel = label(mainids::kDiskContainLabel, 126);
   SetMessageHandler(WM_STATUS_REPORT, [this](TMessage& m) {
-    std::unique_ptr<proto::NotifyReport> report(reinterpret_cast<proto::NotifyReport*>(m.LParam));
-    if (report) ApplyStatusReport(*report, static_cast<uint16_t>(m.WParam));
+    if (UdpServer) ApplyStatusReports(UdpServer->TakeReports());
     m.Result = 0;
     return true;
   });
@@ -79,82 +91,91 @@ void TMainForm::StartStatusListener() {
   UdpServer->SetAdmin(admin);
 }
 
-void TMainForm::ApplyStatusReport(const proto::NotifyReport& r, uint16_t previousMask) {
-  switch (r.type) {
-    case proto::kCmdReportChannels: {
-      if (Touring) return;
-      auto texts = [](const proto::NOTIFY_CHANNEL& c, TListItem* row) {
-        row->SubItems->Clear();
-        row->SubItems->Add(IdText(proto::NotifyStateTextId(c.state)));
-        row->SubItems->Add(IdText(proto::NotifyEventTextId(c.state, c.event)));
-        row->SubItems->Add(IdText(proto::NotifySignalTextId(c.signal)));
-      };
-      auto name = [this](const proto::NOTIFY_CHANNEL& c) {
-        int time = 0, mask = 0, port = 0;
-        std::string password;
-        const int channel = c.channel > 15 ? -1 : static_cast<int>(c.channel);
-        return HostBook ? HostBook->GetChannelSettings(AdminHostName, channel, &time, &mask, &port, &password)
-                        : std::string();
-      };
-      const int shown = std::min<int>(AdminChannelCount, static_cast<int>(r.channels.size()));
-      if (!ChannelListBuilt) {
-        ChannelStatusLV->Items->Clear();
-        for (int i = 0; i < shown; ++i) {
-          TListItem* row = ChannelStatusLV->Items->Add();
-          row->SetCaption(name(r.channels[static_cast<size_t>(i)]));
-          texts(r.channels[static_cast<size_t>(i)], row);
-        }
-        ChannelListBuilt = true;
-        return;
+void TMainForm::ApplyStatusReports(proto::NotifyBacklog&& b) {
+  if (b.hasChannels && !Touring) {
+    auto texts = [](const proto::NOTIFY_CHANNEL& c, TListItem* row) {
+      row->SubItems->Clear();
+      row->SubItems->Add(IdText(proto::NotifyStateTextId(c.state)));
+      row->SubItems->Add(IdText(proto::NotifyEventTextId(c.state, c.event)));
+      row->SubItems->Add(IdText(proto::NotifySignalTextId(c.signal)));
+    };
+    auto name = [this](const proto::NOTIFY_CHANNEL& c) {
+      int time = 0, mask = 0, port = 0;
+      std::string password;
+      const int channel = c.channel > 15 ? -1 : static_cast<int>(c.channel);
+      return HostBook ? HostBook->GetChannelSettings(AdminHostName, channel, &time, &mask, &port, &password)
+                      : std::string();
+    };
+    auto update = [&](const proto::NOTIFY_CHANNEL& c) {
+      const std::string n = name(c);
+      for (int k = 0; k < ChannelStatusLV->Items->Count(); ++k) {
+        TListItem* row = ChannelStatusLV->Items->Item(k);
+        if (!SameName(row->Caption(), n)) continue;
+        texts(c, row);
+        break;
       }
+    };
+    const std::vector<proto::NOTIFY_CHANNEL>& first = b.firstChannels.channels;
+    const int shown = std::min<int>(AdminChannelCount, static_cast<int>(first.size()));
+    if (!ChannelListBuilt) {
+      ChannelStatusLV->Items->Clear();
       for (int i = 0; i < shown; ++i) {
-        const std::string n = name(r.channels[static_cast<size_t>(i)]);
-        for (int k = 0; k < ChannelStatusLV->Items->Count(); ++k) {
-          TListItem* row = ChannelStatusLV->Items->Item(k);
-          if (!SameName(row->Caption(), n)) continue;
-          texts(r.channels[static_cast<size_t>(i)], row);
-          break;
-        }
+        TListItem* row = ChannelStatusLV->Items->Add();
+        row->SetCaption(name(first[static_cast<size_t>(i)]));
+        texts(first[static_cast<size_t>(i)], row);
       }
-      return;
+      ChannelListBuilt = true;
+    } else {
+      for (int i = 0; i < shown; ++i) update(first[static_cast<size_t>(i)]);
     }
-    case proto::kCmdReportAlarms: {
-      proto::ALARM_INPUTS now;
-      now.count = static_cast<uint8_t>(std::clamp(AdminChannelCount, 0, 16));
-      now.mask = r.mask;
-      for (const auto& c : proto::ChangedAlarmInputs(now, previousMask)) {
+    for (const auto& later : b.laterChannels)
+      if (static_cast<int>(later.place) < AdminChannelCount) update(later.record);
+  }
+
+  if (!b.alarms.empty()) {
+    proto::ALARM_INPUTS now;
+    now.count = static_cast<uint8_t>(std::clamp(AdminChannelCount, 0, 16));
+    for (int k = 0; k < now.count; ++k) AlarmRowCount += static_cast<int>(b.droppedAlarmChanges[k]);
+    const std::string rising = ui::LoadText("IDS_UDP_S18"), falling = ui::LoadText("IDS_UDP_S19");
+    std::vector<std::string> rows;
+    for (const auto& a : b.alarms) {
+      now.mask = a.mask;
+      for (const auto& c : proto::ChangedAlarmInputs(now, a.previous)) {
         char head[32];
         std::snprintf(head, sizeof head, "%d: %d ", ++AlarmRowCount, c.input);
-        RemoteAlarmLV->Items->Insert(0)->SetCaption(head + ui::LoadText(c.active ? "IDS_UDP_S18" : "IDS_UDP_S19"));
+        rows.push_back(head + (c.active ? rising : falling));
       }
-      return;
     }
-    case proto::kCmdReportRunLog:
-      RemoteLogLV->Items->Insert(0)->SetCaption(proto::NotifyRunLogRow(++LogRowCount, r.runlog));
-      return;
-    case proto::kCmdReportUsers: {
-      if (Touring) return;
-      UserMessageLV->Items->BeginUpdate();
-      UserMessageLV->Items->Clear();
-      for (const auto& u : r.users) {
-        const char* privilege = proto::NotifyPrivilegeTextId(u.privilege);
-        const char* type = proto::NotifyUserTypeTextId(u.user_type);
-        if (!privilege || !type) continue;
-        TListItem* row = UserMessageLV->Items->Add();
-        row->SetCaption(proto::NotifyUserAddress(u));
-        row->SubItems->Add(IdText(type));
-        row->SubItems->Add(IdText(privilege));
-        row->SubItems->Add(proto::SecondsSince2000Text(u.login_time));
-      }
-      UserMessageLV->Items->EndUpdate();
-      return;
+    InsertNewestRows(RemoteAlarmLV, rows);
+  }
+
+  if (!b.runLogs.empty()) {
+    LogRowCount += static_cast<int>(b.droppedRunLogs);
+    std::vector<std::string> rows;
+    rows.reserve(b.runLogs.size());
+    for (const auto& r : b.runLogs) rows.push_back(proto::NotifyRunLogRow(++LogRowCount, r));
+    InsertNewestRows(RemoteLogLV, rows);
+  }
+
+  if (b.hasUsers && !Touring) {
+    UserMessageLV->Items->BeginUpdate();
+    UserMessageLV->Items->Clear();
+    for (const auto& u : b.users) {
+      const char* privilege = proto::NotifyPrivilegeTextId(u.privilege);
+      const char* type = proto::NotifyUserTypeTextId(u.user_type);
+      if (!privilege || !type) continue;
+      TListItem* row = UserMessageLV->Items->Add();
+      row->SetCaption(proto::NotifyUserAddress(u));
+      row->SubItems->Add(IdText(type));
+      row->SubItems->Add(IdText(privilege));
+      row->SubItems->Add(proto::SecondsSince2000Text(u.login_time));
     }
-    case proto::kCmdReportDisk:
-      DiskUsedLabel->SetCaption(proto::NotifyDiskUsedText(r.disk));
-      DiskUsedBar->SetPosition(static_cast<int>(std::min<uint32_t>(r.disk.used_percent, 100)));
-      DiskContainLabel->SetCaption(proto::NotifyDiskCapacityText(r.disk));
-      return;
-    default:
-      return;
+    UserMessageLV->Items->EndUpdate();
+  }
+
+  if (b.hasDisk) {
+    DiskUsedLabel->SetCaption(proto::NotifyDiskUsedText(b.disk));
+    DiskUsedBar->SetPosition(static_cast<int>(std::min<uint32_t>(b.disk.used_percent, 100)));
+    DiskContainLabel->SetCaption(proto::NotifyDiskCapacityText(b.disk));
   }
 }

@@ -13,9 +13,11 @@
 #include "recorder/proto/notify_listener.h"
 #include "suite/messages.h"
 
-// One assembled report for the main thread: lParam of this message is a
-// proto::NotifyReport* the handler takes over.
+// Reports wait for the main window: the handler of this message takes all
+// that are waiting (TUdpServer::TakeReports). At most one is posted at a time.
 constexpr UINT WM_STATUS_REPORT = WM_PRIVATE(24);
+// The newest rows the alarm and run-log lists keep.
+constexpr size_t kStatusRowsKept = proto::kNotifyRowsKept;
 // The 999 socket could not be bound; the thread shows "Bind Error" and ends.
 constexpr uint16_t kStatusReportPort = 999;
 
@@ -49,6 +51,8 @@ class TUdpServer {
   bool Terminated() const { return terminated_; }
   // The alarm inputs last reported, cleared at each login and logout.
   uint16_t AlarmMask() const { return mask_; }
+  // The main thread's side of WM_STATUS_REPORT: every report waiting.
+  proto::NotifyBacklog TakeReports();
 
  private:
   void Execute();
@@ -61,5 +65,8 @@ class TUdpServer {
   std::atomic<bool> telling_{false};
   std::mutex adminLock_;
   TStatusAdmin admin_;
+  std::mutex batchLock_;
+  proto::NotifyBacklog batch_;
+  bool posted_ = false;  // under batchLock_
   std::thread thread_;
 };

@@ -133,8 +133,18 @@ void TUdpServer::Hand(proto::NotifyReport&& r) {
     }
     mask_ = r.mask;
   }
-  auto owned = std::make_unique<proto::NotifyReport>(std::move(r));
-  if (PostMessage(mainWindow_, WM_STATUS_REPORT, previous, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
+  // The alarm notices go out on their own: they never wait behind rows.
   for (const auto& c : changes)
     if (c.active) PostMessage(mainWindow_, WM_ALARM_INPUT, static_cast<WPARAM>(c.input - 1), 0);
+  std::lock_guard<std::mutex> lock(batchLock_);
+  batch_.Add(std::move(r), previous);
+  if (!posted_) posted_ = PostMessage(mainWindow_, WM_STATUS_REPORT, 0, 0) != FALSE;
+}
+
+proto::NotifyBacklog TUdpServer::TakeReports() {
+  std::lock_guard<std::mutex> lock(batchLock_);
+  proto::NotifyBacklog taken = std::move(batch_);
+  batch_ = proto::NotifyBacklog();
+  posted_ = false;
+  return taken;
 }

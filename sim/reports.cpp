@@ -212,10 +212,18 @@ bool Server::SendReport(const std::string& args, std::string* error) {
         r.hour = uint8_t(tm.tm_hour);
         r.minute = uint8_t(tm.tm_min);
         r.second = uint8_t(tm.tm_sec);
-        r.text = text;
-        std::vector<uint8_t> d(proto::kNotifyDatagramMax);
-        d.resize(proto::EncodeNotifyRunLog(r, d.data()));
-        datagrams.push_back(d);
+        // count=N: N reports in a row, "TEXT 1" to "TEXT N".
+        const long reports = f.count("count") ? ParseNumber(f["count"], -1) : 0;
+        if (reports < 0 || reports > 100000 || (f.count("count") && reports == 0)) {
+            *error = "bad count= (1..100000 log reports)";
+            return false;
+        }
+        for (long i = 0; i < std::max(reports, 1L); ++i) {
+            r.text = reports > 0 ? text + (text.empty() ? "" : " ") + std::to_string(i + 1) : text;
+            std::vector<uint8_t> d(proto::kNotifyDatagramMax);
+            d.resize(proto::EncodeNotifyRunLog(r, d.data()));
+            datagrams.push_back(d);
+        }
     } else if (kind == "users") {
         header(proto::kCmdReportUsers);
         for (const auto& u : user_records) {

@@ -1,5 +1,6 @@
 #include "recorder/proto/notify_listener.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "recorder/proto/commands.h"
@@ -188,6 +189,58 @@ std::string NotifyDiskCapacityText(const NOTIFY_DISK& d) {
     char t[24];
     std::snprintf(t, sizeof t, "%dM", static_cast<int32_t>(d.capacity_mb));
     return t;
+}
+
+void NotifyBacklog::Add(NotifyReport&& r, uint16_t previousMask) {
+    switch (r.type) {
+    case kCmdReportChannels:
+        if (!hasChannels) {
+            hasChannels = true;
+            firstChannels = std::move(r);
+            return;
+        }
+        for (size_t place = 0; place < r.channels.size(); ++place) {
+            const NOTIFY_CHANNEL& c = r.channels[place];
+            // Channels past 15 all name one row. The latest record of a channel
+            // and place goes last, as it came last.
+            auto key = [](uint32_t channel) { return std::min<uint32_t>(channel, 16); };
+            laterChannels.erase(std::remove_if(laterChannels.begin(), laterChannels.end(),
+                                               [&](const ChannelRecord& k) {
+                                                   return k.place == place &&
+                                                          key(k.record.channel) == key(c.channel);
+                                               }),
+                                laterChannels.end());
+            laterChannels.push_back(ChannelRecord{c, place});
+        }
+        return;
+    case kCmdReportAlarms:
+        if (r.mask == previousMask) return;  // no row
+        alarms.push_back(AlarmReport{r.mask, previousMask});
+        if (alarms.size() > kNotifyRowsKept) {
+            const uint16_t changed = static_cast<uint16_t>(alarms.front().mask ^ alarms.front().previous);
+            for (int k = 0; k < 16; ++k)
+                if (changed & (1u << k)) ++droppedAlarmChanges[k];
+            alarms.pop_front();
+        }
+        return;
+    case kCmdReportRunLog:
+        runLogs.push_back(std::move(r.runlog));
+        if (runLogs.size() > kNotifyRowsKept) {
+            runLogs.pop_front();
+            ++droppedRunLogs;
+        }
+        return;
+    case kCmdReportUsers:
+        hasUsers = true;
+        users = std::move(r.users);
+        return;
+    case kCmdReportDisk:
+        hasDisk = true;
+        disk = r.disk;
+        return;
+    default:
+        return;
+    }
 }
 
 }  // namespace proto

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,43 @@ struct NotifyReport {
     NOTIFY_RUNLOG runlog;                  // 0x107A
     std::vector<NOTIFY_USER> users;        // 0x107B
     NOTIFY_DISK disk;                      // 0x107C
+};
+
+// The newest rows a reader of the reports keeps of the alarm and run-log reports.
+constexpr size_t kNotifyRowsKept = 1000;
+
+// The reports a slower reader has not taken yet, in a form that stays small
+// however many come: a later users or disk report replaces an earlier one,
+// channel records are kept as the latest of each channel and place, and only
+// the newest kNotifyRowsKept alarm and run-log reports are kept (the others
+// are counted, as their rows are numbered).
+struct NotifyBacklog {
+    // The oldest channel report as it came: it may build the channel list.
+    bool hasChannels = false;
+    NotifyReport firstChannels;
+    // The later channel reports' records, by the time they last came; `place`
+    // is the record's place in its report. Channels past 15 count as one.
+    struct ChannelRecord {
+        NOTIFY_CHANNEL record;
+        size_t place;
+    };
+    std::vector<ChannelRecord> laterChannels;
+    // Alarm reports that changed the mask, with the mask before each.
+    struct AlarmReport {
+        uint16_t mask, previous;
+    };
+    std::deque<AlarmReport> alarms;
+    // Of the alarm reports dropped: how many changed each input (bit k - 1 for input k).
+    uint32_t droppedAlarmChanges[16] = {};
+    std::deque<NOTIFY_RUNLOG> runLogs;
+    uint32_t droppedRunLogs = 0;
+    bool hasUsers = false;
+    std::vector<NOTIFY_USER> users;
+    bool hasDisk = false;
+    NOTIFY_DISK disk;
+
+    // previousMask: the alarm inputs before this report.
+    void Add(NotifyReport&& r, uint16_t previousMask);
 };
 
 class NotifyAssembler {

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -306,6 +307,52 @@ TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
   Report("alarms mask=5");
   ASSERT_NO_FATAL_FAILURE(Settle("after-flag"));
   EXPECT_TRUE(HoldsFor(1500, [&] { return rec_.Count("stream-start from=" + std::to_string(quiet)) == 0; }));
+}
+
+// 1200 run-log reports at about a thousand a second, then input 3's alarm:
+// the alarm's linked recording starts in time however many rows wait to be
+// shown, and every row comes, in order, the list keeping the newest 1000.
+TEST_F(korvex_Status, AnAlarmBehindARunLogBurstRecordsInTimeAndTheListKeepsTheNewestRows) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, 30));
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(Report("log burst count=1200 gap=1"));
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_NO_FATAL_FAILURE(Report("alarms mask=4"));
+  // The quiet connect of an idle window takes well under a second here; a
+  // backlog of rows in front of the alarm costs tens of seconds.
+  constexpr int kAlarmBoundMs = 5000;
+  ASSERT_NE(rec_.Wait("stream-start ch=2", kAlarmBoundMs, mark), "") << "the alarm waited behind the rows";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
+            kAlarmBoundMs);
+
+  ASSERT_NO_FATAL_FAILURE(Settle("after-burst"));
+  const std::vector<std::string> log = Column0(mainids::kRemoteLogLV);
+  ASSERT_EQ(log.size(), 1000u);
+  // Rows 1201 (the settling one) down to 202 ("burst 202").
+  for (size_t i = 1; i < log.size(); ++i) {
+    const int row = 1201 - static_cast<int>(i);
+    const std::string head = std::to_string(row) + ": ", tail = " burst " + std::to_string(row);
+    ASSERT_TRUE(log[i].compare(0, head.size(), head) == 0 && log[i].size() > tail.size() &&
+                log[i].compare(log[i].size() - tail.size(), tail.size(), tail) == 0)
+        << "row " << i << ": " << log[i];
+  }
+  EXPECT_EQ(log[0].substr(0, 6), "1201: ");
+}
+
+// Input 1 going on and off 1002 times in a row: the alarm list keeps the
+// newest 1000 rows, numbered on from the dropped ones.
+TEST_F(korvex_Status, TheAlarmListKeepsItsNewestThousandRows) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
+  const std::string on = English("IDS_UDP_S18"), off = English("IDS_UDP_S19");
+  constexpr int kRows = 1002;
+  for (int i = 0; i < kRows; ++i) ASSERT_NO_FATAL_FAILURE(Report(i % 2 ? "alarms mask=0" : "alarms mask=1"));
+  ASSERT_NO_FATAL_FAILURE(Settle("after-alarms"));
+  const std::vector<std::string> rows = Column0(mainids::kRemoteAlarmLV);
+  ASSERT_EQ(rows.size(), 1000u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = kRows - static_cast<int>(i);
+    ASSERT_EQ(rows[i], std::to_string(row) + ": 1 " + (row % 2 ? on : off)) << "row " << i;
+  }
 }
 
 // The light of wall window k (from 0) at its middle, as the screen shows it.

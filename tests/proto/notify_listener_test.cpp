@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/proto/commands.h"
 #include "recorder/proto/notify_listener.h"
 
 using namespace proto;
@@ -217,6 +218,103 @@ TEST(NotifyTexts, RowsAndLabels) {
     EXPECT_EQ(NotifyDiskCapacityText(d), "250000M");
     d.used_percent = 100;
     EXPECT_EQ(NotifyDiskUsedText(d), "100%");
+}
+
+// A backlog of reports as a reader that fell behind finds it.
+NotifyReport RunLog(const std::string& text) {
+    NotifyReport r;
+    r.type = kCmdReportRunLog;
+    r.runlog.text = text;
+    return r;
+}
+
+NotifyReport Channels(const std::vector<std::pair<uint32_t, uint16_t>>& channelStates) {
+    NotifyReport r;
+    r.type = kCmdReportChannels;
+    for (const auto& cs : channelStates) {
+        NOTIFY_CHANNEL c;
+        c.channel = cs.first;
+        c.state = cs.second;
+        r.channels.push_back(c);
+    }
+    return r;
+}
+
+TEST(NotifyBacklog, KeepsTheNewestRunLogRowsAndCountsTheRestInOrder) {
+    NotifyBacklog b;
+    for (int i = 1; i <= 1200; ++i) b.Add(RunLog("row " + std::to_string(i)), 0);
+    ASSERT_EQ(b.runLogs.size(), kNotifyRowsKept);
+    EXPECT_EQ(b.droppedRunLogs, 200u);
+    for (size_t i = 0; i < b.runLogs.size(); ++i) ASSERT_EQ(b.runLogs[i].text, "row " + std::to_string(201 + i));
+}
+
+TEST(NotifyBacklog, KeepsTheNewestAlarmChangesAndCountsTheDroppedOnesPerInput) {
+    NotifyBacklog b;
+    uint16_t mask = 0;
+    auto report = [&](uint16_t now) {
+        NotifyReport r;
+        r.type = kCmdReportAlarms;
+        r.mask = now;
+        b.Add(std::move(r), mask);
+        mask = now;
+    };
+    report(0x0005);  // inputs 1 and 3 on: dropped later
+    report(0x0005);  // no change: no row, not kept
+    report(0x0004);  // input 1 off: dropped later
+    for (int i = 0; i < 1000; ++i) report(i % 2 ? 0x0004 : 0x0006);
+    ASSERT_EQ(b.alarms.size(), kNotifyRowsKept);
+    EXPECT_EQ(b.droppedAlarmChanges[0], 2u);
+    EXPECT_EQ(b.droppedAlarmChanges[1], 0u);
+    EXPECT_EQ(b.droppedAlarmChanges[2], 1u);
+    EXPECT_EQ(b.alarms.front().previous, 0x0004);
+    EXPECT_EQ(b.alarms.front().mask, 0x0006);
+    EXPECT_EQ(b.alarms.back().previous, 0x0006);
+    EXPECT_EQ(b.alarms.back().mask, 0x0004);
+}
+
+// Applying the kept channel records after the first report leaves every row
+// as applying every report in turn would: the latest record of each channel
+// and place, in the order they last came.
+TEST(NotifyBacklog, ChannelReportsAfterTheFirstKeepTheLatestRecordOfEachChannelAndPlace) {
+    NotifyBacklog b;
+    b.Add(Channels({{0, 1}, {1, 1}, {2, 1}}), 0);
+    b.Add(Channels({{0, 2}, {1, 2}}), 0);
+    b.Add(Channels({{1, 3}}), 0);
+    b.Add(Channels({{0, 4}, {17, 4}}), 0);
+    b.Add(Channels({{9, 5}, {16, 5}}), 0);  // 16 and 17 name one row: the later wins
+    ASSERT_TRUE(b.hasChannels);
+    ASSERT_EQ(b.firstChannels.channels.size(), 3u);
+    EXPECT_EQ(b.firstChannels.channels[2].state, 1);
+    std::vector<std::string> kept;
+    for (const auto& k : b.laterChannels)
+        kept.push_back("ch" + std::to_string(k.record.channel) + "@" + std::to_string(k.place) + ":" +
+                       std::to_string(k.record.state));
+    EXPECT_EQ(kept, (std::vector<std::string>{"ch1@1:2", "ch1@0:3", "ch0@0:4", "ch9@0:5", "ch16@1:5"}));
+}
+
+TEST(NotifyBacklog, TheLatestUsersAndDiskReportsReplaceEarlierOnes) {
+    NotifyBacklog b;
+    for (uint16_t privilege : {1, 2}) {
+        NotifyReport r;
+        r.type = kCmdReportUsers;
+        r.users.resize(privilege);
+        r.users.back().privilege = privilege;
+        b.Add(std::move(r), 0);
+    }
+    for (uint32_t used : {10, 20}) {
+        NotifyReport r;
+        r.type = kCmdReportDisk;
+        r.disk.used_percent = used;
+        b.Add(std::move(r), 0);
+    }
+    ASSERT_TRUE(b.hasUsers);
+    ASSERT_EQ(b.users.size(), 2u);
+    EXPECT_EQ(b.users[1].privilege, 2);
+    ASSERT_TRUE(b.hasDisk);
+    EXPECT_EQ(b.disk.used_percent, 20u);
+    EXPECT_TRUE(b.runLogs.empty());
+    EXPECT_TRUE(b.alarms.empty());
+    EXPECT_FALSE(b.hasChannels);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/proto/notify.h"
 #include "tests/sim/simfixture.h"
 
 namespace simtest {
@@ -78,6 +79,17 @@ TEST_F(ReportTest, ReportsGoOutByteForByteAsCommanded) {
     }
 }
 
+TEST_F(ReportTest, LogCountSendsThatManyNumberedRunLogReports) {
+    ASSERT_EQ(control().Command("report log door opened count=3" + to_), "ok");
+    std::vector<Datagram> got = Receive(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        proto::NOTIFY_RUNLOG r;
+        ASSERT_TRUE(proto::DecodeNotifyRunLog(got[i].data(), got[i].size(), &r)) << "datagram " << i;
+        EXPECT_EQ(r.text, "door opened " + std::to_string(i + 1));
+    }
+}
+
 TEST_F(ReportTest, FromSendsOutOfAnotherLoopbackAddress) {
     std::vector<simnet::Endpoint> senders;
     ASSERT_EQ(control().Command("report disk used=40 capacity=1000 from=127.0.0.2" + to_), "ok");
@@ -98,7 +110,7 @@ TEST_F(ReportTest, MalformedReportCommandsAreRefusedAndSendNothing) {
         "channels states=1,70000", "channels events=", "channels signals=1,-1", "users user=1:2:3",
         "users user=1:2:10.0.0.300:5", "users user=70000:0:1.2.3.4:0", "raw", "raw 0g", "raw 123",
         "alarms mask=1 from=10.0.0.1", "alarms mask=1 from=127.0.0", "alarms mask=1 gap=-1",
-        "alarms mask=1 gap=99999",
+        "alarms mask=1 gap=99999", "log x count=0", "log x count=100001", "log x count=many",
     };
     for (const char* b : bad) {
         SCOPED_TRACE(b);

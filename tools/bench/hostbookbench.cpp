@@ -114,10 +114,18 @@ int main(int argc, char** argv) {
     const double countReadMs = MsSince(t0) / kCounts;
     reading = false;
     reader.join();
-    std::printf("hosts=%d load_ms=%.1f list_ms=%.1f listed=%zu indexed_walk_ms=%.1f indexed=%zu count_ms=%.2f "
-                "counted=%d/%d of_which_save_ms=%.2f read_meanwhile_count_ms=%.2f counted=%d/%d\n",
-                hosts, loadMs, walkMs, listed, indexedMs, indexed, countMs, counted, kCounts, saveMs, countReadMs,
-                countedRead, kCounts);
+    // Targets: a load under 1 s and a save under 300 ms at 20,000 hosts, the
+    // save growing no faster than the book; a connect or disconnect holds the
+    // window for no save.
+    std::printf("  %d hosts, load: %.0f ms (target %s)\n", hosts, loadMs, hosts <= 20000 ? "under 1000 ms at 20000" : "-");
+    std::printf("  %d hosts, save: %.0f ms (target %s)\n", hosts, saveMs, "under 300 ms at 20000");
+    std::printf("  %d hosts, window held per connect or disconnect: %.1f ms, %d/%d counted (target no save)\n", hosts,
+                countMs, counted, kCounts);
+    std::printf("  %d hosts, the same while another program reads the book: %.1f ms, %d/%d counted (target no save)\n",
+                hosts, countReadMs, countedRead, kCounts);
+    std::printf("  %d hosts, host list walk: %.0f ms (%zu listed; by index %.0f ms, %zu)\n", hosts, walkMs, listed,
+                indexedMs, indexed);
+    std::fflush(stdout);
     DeleteFileA(path.c_str());
   }
   return 0;

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The status panel benchmark (not part of the tests): Korvex as administrator
+# of the recorder simulator on loopback, which floods its port 999 with
+# run-log reports; prints the rows shown per second and how long an input
+# alarm takes to start its linked recording, alone and behind a burst. Runs
+# in a wine state of its own, removed at the end, so the tests' wineserver is
+# left alone. Needs the native and win64 builds.
+# Usage: scripts/bench-korvexstatus.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+exe=build/win64/bin/korvex_statusbench.exe
+for f in "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe; do
+  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
+done
+state=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-korvexstatus.XXXXXX")
+trap 'rm -rf "$state"' EXIT
+echo "Korvex status panel (run-log reports from the recorder simulator):"
+KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" --gtest_brief=1 |
+  grep -E '^  |FAILED|SKIPPED' || true
