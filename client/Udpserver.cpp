@@ -73,6 +73,12 @@ bool TUdpServer::Accept(uint32_t sender) {
 
 void TUdpServer::Execute() {
   TSocketOwner sock(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (sock.Get() != INVALID_SOCKET) {
+    // Room for a recorder's burst of reports (a run log sends them a
+    // millisecond apart) while this thread waits for the processor.
+    int buffer = 4 << 20;
+    setsockopt(sock.Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+  }
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -92,7 +92,9 @@ class korvex_Status : public KorvexSession {
   void Report(const std::string& args) { ASSERT_EQ(rec_.Control("report " + args), "ok") << args; }
 
   // Every report before it has been taken once this run-log row is shown.
-  void Settle(const std::string& tag) {
+  // A flood's waitMs is its own: how fast it is taken is measured by the
+  // status benchmark, not here.
+  void Settle(const std::string& tag, int waitMs = kWaitMs) {
     Report("log " + tag);
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -100,7 +102,7 @@ class korvex_Status : public KorvexSession {
           return !rows.empty() && rows[0][0].size() >= tag.size() &&
                  rows[0][0].compare(rows[0][0].size() - tag.size(), tag.size(), tag) == 0;
         },
-        kWaitMs))
+        waitMs))
         << "the run-log row " << tag << " never came";
   }
 
@@ -346,7 +348,10 @@ TEST_F(korvex_Status, TheAlarmListKeepsItsNewestThousandRows) {
   const std::string on = English("IDS_UDP_S18"), off = English("IDS_UDP_S19");
   constexpr int kRows = 1002;
   for (int i = 0; i < kRows; ++i) ASSERT_NO_FATAL_FAILURE(Report(i % 2 ? "alarms mask=0" : "alarms mask=1"));
-  ASSERT_NO_FATAL_FAILURE(Settle("after-alarms"));
+  // Every rising input is also an alarm notice of its own on the window
+  // thread (a host-book lookup and the alarm sound each), so 501 of them take
+  // longer than one wait on a loaded machine.
+  ASSERT_NO_FATAL_FAILURE(Settle("after-alarms", 120000));
   const std::vector<std::string> rows = Column0(mainids::kRemoteAlarmLV);
   ASSERT_EQ(rows.size(), 1000u);
   for (size_t i = 0; i < rows.size(); ++i) {
