@@ -45,23 +45,18 @@
 #include "media/common/frame.h"
 #include "outside/yarrow/yarrow.h"
 #include "tools/bench/floorgraph.h"
+#include "tools/bench/probeclock.h"
+#include "tools/bench/squaremark.h"
 
 namespace {
 
-constexpr int kCifW = 352, kCifH = 288;
-constexpr int kSquare = 32, kSquareStep = 8, kSquareBottomGap = 8;
-constexpr int kPositions = (kCifW - kSquare) / kSquareStep;  // 40
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) * 1000.0 / double(freq.QuadPart);
-}
+using benchmark::kCifH;
+using benchmark::kCifW;
+using benchmark::kPositions;
+using benchmark::kSquare;
+using benchmark::kSquareBottomGap;
+using benchmark::Now;
+using benchmark::PrintClientRect;
 
 bool ReadFileBytes(const char* path, std::vector<uint8_t>* out) {
     FILE* f = std::fopen(path, "rb");
@@ -177,20 +172,10 @@ private:
 
 // The square's place in a row of the window (-1: no square there).
 int SquarePosition(const uint8_t* row, int width) {
-    int run = 0;
-    for (int x = 0; x < width; ++x) {
+    return benchmark::SquarePosition(width, [row](int x) {
         const uint8_t* p = row + x * 4;
-        if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
-            if (++run == 8 * width / kCifW) {
-                const int left = x - run + 1;
-                const int pic_x = left * kCifW / width;
-                return ((pic_x + kSquareStep / 2) / kSquareStep) % kPositions;
-            }
-        } else {
-            run = 0;
-        }
-    }
-    return -1;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    });
 }
 
 double Percentile(std::vector<double> v, double q) {
@@ -338,14 +323,6 @@ int Wall(int panel_w, int panel_h, double warmup, double seconds, const std::vec
     for (SOCKET s : sockets) closesocket(s);
     DestroyWindow(form);
     return 0;
-}
-
-void PrintClientRect(HWND hwnd) {
-    RECT r;
-    GetClientRect(hwnd, &r);
-    POINT at{0, 0};
-    ClientToScreen(hwnd, &at);
-    std::printf("window %ld %ld %ld %ld\n", long(at.x), long(at.y), long(r.right), long(r.bottom));
 }
 
 int Window(uint16_t port) {

@@ -17,19 +17,12 @@
 #include <vector>
 
 #include "outside/yarrow/yarrow.h"
+#include "tools/bench/probeclock.h"
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) * 1000.0 / double(freq.QuadPart);
-}
+using benchmark::Now;
+using benchmark::PrintClientRect;
 
 void Mark(const char* what, const std::vector<int>& counts) {
     std::printf("mark %s t_ms=%.1f", what, Now());
@@ -38,14 +31,6 @@ void Mark(const char* what, const std::vector<int>& counts) {
     std::fflush(stdout);
     char line[16];
     (void)std::fgets(line, sizeof line, stdin);
-}
-
-void PrintClientRect(HWND hwnd) {
-    RECT r;
-    GetClientRect(hwnd, &r);
-    POINT at{0, 0};
-    ClientToScreen(hwnd, &at);
-    std::printf("window %ld %ld %ld %ld\n", long(at.x), long(at.y), long(r.right), long(r.bottom));
 }
 
 struct Found {

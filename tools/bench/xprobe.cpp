@@ -26,11 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/bench/squaremark.h"
+
 namespace {
 
-constexpr int kCifW = 352, kCifH = 288;
-constexpr int kSquare = 32, kSquareStep = 8, kSquareBottomGap = 8;
-constexpr int kPositions = (kCifW - kSquare) / kSquareStep;  // 40
+using benchmark::kCifH;
+using benchmark::kSquare;
+using benchmark::kSquareBottomGap;
 
 double NowMs() {
     timespec t;
@@ -46,22 +48,10 @@ struct Watch {
 
 // The square's place in a row of the window's pixels (-1: none there).
 int SquarePosition(XImage* img, int width) {
-    int run = 0;
-    const int need = std::max(2, 8 * width / kCifW);
-    for (int x = 0; x < width; ++x) {
+    return benchmark::SquarePosition(width, [img](int x) {
         const unsigned long p = XGetPixel(img, x, 0);
-        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-        if (r > 200 && g > 200 && b > 200) {
-            if (++run == need) {
-                const int left = x - run + 1;
-                const int pic_x = left * kCifW / width;
-                return ((pic_x + kSquareStep / 2) / kSquareStep) % kPositions;
-            }
-        } else {
-            run = 0;
-        }
-    }
-    return -1;
+        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+    });
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
