@@ -45,7 +45,7 @@
 #include "media/common/frame.h"
 #include "outside/yarrow/yarrow.h"
 #include "tools/bench/floorgraph.h"
-#include "tools/bench/probeclock.h"
+#include "tools/bench/winprobe.h"
 #include "tools/bench/squaremark.h"
 
 namespace {
@@ -55,6 +55,7 @@ using benchmark::kCifW;
 using benchmark::kPositions;
 using benchmark::kSquare;
 using benchmark::kSquareBottomGap;
+using benchmark::Mark;
 using benchmark::Now;
 using benchmark::PrintClientRect;
 
@@ -280,17 +281,6 @@ int Latency(const char* file, double seconds, bool filler) {
     closesocket(listener);
     DestroyWindow(form);
     return latencies.empty() ? 1 : 0;
-}
-
-// After each mark the probe waits for a line on its input, so that the
-// players still run while the benchmark reads their processor times.
-void Mark(const char* what, const std::vector<int>& counts) {
-    std::printf("mark %s t_ms=%.1f", what, Now());
-    for (int c : counts) std::printf(" %d", c);
-    std::printf("\n");
-    std::fflush(stdout);
-    char line[16];
-    (void)std::fgets(line, sizeof line, stdin);
 }
 
 int Wall(int panel_w, int panel_h, double warmup, double seconds, const std::vector<uint16_t>& ports) {

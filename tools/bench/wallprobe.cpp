@@ -17,21 +17,13 @@
 #include <vector>
 
 #include "outside/yarrow/yarrow.h"
-#include "tools/bench/probeclock.h"
+#include "tools/bench/winprobe.h"
 
 namespace {
 
+using benchmark::Mark;
 using benchmark::Now;
 using benchmark::PrintClientRect;
-
-void Mark(const char* what, const std::vector<int>& counts) {
-    std::printf("mark %s t_ms=%.1f", what, Now());
-    for (int c : counts) std::printf(" %d", c);
-    std::printf("\n");
-    std::fflush(stdout);
-    char line[16];
-    (void)std::fgets(line, sizeof line, stdin);
-}
 
 struct Found {
     std::vector<HWND> windows = std::vector<HWND>(9, nullptr);
