@@ -272,10 +272,13 @@ TEST_F(Engine, PicturesArePacedBySpeed) {
     }
     mark = count();
     g.source->SetSpeed(-2);
-    ASSERT_TRUE(PumpUntil(4000, [&] { return count() >= mark + 6; }));
+    // A picture may start up to an interval late and its followers catch up,
+    // so the slow run is read over ten gaps, from the second picture after the
+    // change (the first may still be waiting out the fast interval).
+    ASSERT_TRUE(PumpUntil(6000, [&] { return count() >= mark + 13; }));
     {
         std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        slow = MeanGap(g.video->pin.ticks, mark + 1, 5);
+        slow = MeanGap(g.video->pin.ticks, mark + 2, 11);
     }
     EXPECT_NEAR(40, normal, 8);
     EXPECT_NEAR(20, fast, 6);
