@@ -150,6 +150,7 @@ void Player::OnAudio(const uint8_t* block, size_t length) {
 
 void Player::Redraw() {
     // The window's own thread paints: no device context crosses threads.
+    TheWall().MarkFresh(setup_.window);
     InvalidateRect(setup_.video, nullptr, FALSE);
 }
 

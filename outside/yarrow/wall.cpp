@@ -183,6 +183,19 @@ void Wall::Paint(HWND hwnd, int index) {
         DrawDecoration(dc, r, index);
     }
     EndPaint(hwnd, &ps);
+    if (inPass_) return;
+    inPass_ = true;
+    unsigned fresh = fresh_.exchange(0) & ~(1u << index);
+    for (int k = 0; fresh && k < size_; ++k) {
+        if (!(fresh & (1u << k))) continue;
+        fresh &= ~(1u << k);
+        if (windows_[k]) UpdateWindow(windows_[k]);
+    }
+    inPass_ = false;
+}
+
+void Wall::MarkFresh(int index) {
+    if (index >= 0 && index < wall::kMaxWindows) fresh_.fetch_or(1u << index);
 }
 
 // The client handles presses and double clicks on its panel; the video

@@ -34,6 +34,10 @@ public:
     void PaintIdle(HDC dc, const RECT& r, int index) const;
     // The window's frame, green while it has the focus. Safe from any thread.
     void DrawDecoration(HDC dc, const RECT& r, int index) const;
+    // A player has a new picture for window `index` (any thread): the next
+    // paint of any wall window paints it too, so no window waits its turn
+    // behind the others' paints.
+    void MarkFresh(int index);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -51,6 +55,8 @@ private:
     std::atomic<int> focus_{0};  // read by the players' threads when they draw
     int fullScreen_ = -1;
     Painter painter_ = nullptr;
+    std::atomic<unsigned> fresh_{0};
+    bool inPass_ = false;
 };
 
 Wall& TheWall();
