@@ -17,7 +17,7 @@ constexpr size_t kDatagramBuffer = 65536;
 
 SocketSource::SocketSource(SOCKET s, bool datagram, const std::atomic<bool>& stop, uint32_t stall_ms)
     : s_(s), datagram_(datagram), stop_(stop), stall_ms_(stall_ms), last_data_tick_(GetTickCount()) {
-    if (datagram_) datagram_buf_.resize(kDatagramBuffer);
+    (datagram_ ? datagram_buf_ : buffer_).resize(kDatagramBuffer);
     // A receive waits one tick at most, so reads need no select before them.
     DWORD tick = kTickMs;
     timed_ = setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&tick), sizeof tick) == 0;
@@ -79,7 +79,16 @@ size_t SocketSource::Read(uint8_t* dst, size_t n) {
 }
 
 size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
-    int r = Receive(dst, n);
+    // Each receive is a round trip through the platform's socket layer: take
+    // what has arrived in one go and hand it out from here.
+    if (buffer_pos_ < buffer_len_) {
+        size_t take = std::min(n, buffer_len_ - buffer_pos_);
+        std::memcpy(dst, buffer_.data() + buffer_pos_, take);
+        buffer_pos_ += take;
+        return take;
+    }
+    buffer_pos_ = buffer_len_ = 0;
+    int r = Receive(buffer_.data(), buffer_.size());
     if (r == kNothing) return 0;
     if (r == 0) {
         ended_ = kEndClosed;
@@ -90,7 +99,8 @@ size_t SocketSource::ReadStream(uint8_t* dst, size_t n) {
         ended_ = e == WSAECONNRESET || e == WSAECONNABORTED || e == WSAESHUTDOWN ? kEndClosed : kEndError;
         return 0;
     }
-    return size_t(r) <= n ? size_t(r) : n;
+    buffer_len_ = std::min(size_t(r), buffer_.size());
+    return ReadStream(dst, n);
 }
 
 size_t SocketSource::ReadDatagram(uint8_t* dst, size_t n) {

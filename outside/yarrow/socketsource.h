@@ -61,6 +61,9 @@ private:
     std::vector<uint8_t> datagram_buf_;
     size_t datagram_pos_ = 0;
     size_t datagram_len_ = 0;
+    std::vector<uint8_t> buffer_;  // a byte stream's bytes received, not yet read
+    size_t buffer_pos_ = 0;
+    size_t buffer_len_ = 0;
     bool timed_ = false;  // receives time out by themselves (SO_RCVTIMEO)
     int last_error_ = 0;
 };
