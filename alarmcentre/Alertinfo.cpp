@@ -149,7 +149,11 @@ void TFmAlarmInfo::PushTicker(TickerBand& t, const std::string& line) {
     if (old) SelectObject(screen.dc, old);
     return int(size.cx);
   });
-  ShowTicker(t);
+}
+
+void TFmAlarmInfo::ShowPushedTickers() {
+  ShowTicker(upper_);
+  ShowTicker(lower_);
 }
 
 void TFmAlarmInfo::PushExternalTicker(const std::string& line) { PushTicker(upper_, line); }

@@ -41,8 +41,11 @@ class TFmAlarmInfo : public TForm {
   // Takes the row and its panel away; the next row is selected when it was.
   void RemoveRecorder(int row);
   void SetRecorderImage(int row, int image);
+  // Append a line to the upper or lower ticker; the labels follow at the
+  // next ShowPushedTickers, once for any number of lines.
   void PushExternalTicker(const std::string& line);
   void PushRecorderTicker(const std::string& line);
+  void ShowPushedTickers();
   void ApplyLanguage();
 
   void ShowView(int item);   // N1Click .. N5Click
