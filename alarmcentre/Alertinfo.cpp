@@ -106,7 +106,9 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
   Timer1->Name = "Timer1";
   Timer1->SetInterval(20);
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  Timer1->SetHeld(!TickerHasLines());
   Timer1->SetEnabled(true);
+  OnShow = [this](TObject*) { ShowPushedTickers(); };
   SetMessageHandler(WM_SETCURSOR, [this](TMessage& m) {
     UpdateTickerPause();
     m.Result = TRUE;
@@ -128,15 +130,30 @@ void TFmAlarmInfo::MakeTicker(TickerBand& t, TPanel* band, int createdWidth, int
     l->Font()->SetColor(clLime);
     l->SetCaption("");
     t.labels.push_back(l);
+    t.placed.push_back(RECT{0, 15, createdWidth, 30});
   }
 }
 
 void TFmAlarmInfo::ShowTicker(TickerBand& t) {
+  // Each label is a window of its own: only what changed is moved, and a
+  // hidden window's labels follow when it shows again.
+  if (!Visible()) return;
   const auto& labels = t.row->labels();
   for (size_t i = 0; i < labels.size() && i < t.labels.size(); ++i) {
     if (t.labels[i]->Caption() != labels[i].text) t.labels[i]->SetCaption(labels[i].text);
-    t.labels[i]->SetBounds(labels[i].left, 15, labels[i].width, 15);
+    const RECT r{labels[i].left, 15, labels[i].left + labels[i].width, 30};
+    RECT& placed = t.placed[i];
+    if (r.left == placed.left && r.right == placed.right) continue;
+    t.labels[i]->SetBounds(r.left, r.top, labels[i].width, 15);
+    placed = r;
   }
+}
+
+bool TFmAlarmInfo::TickerHasLines() const {
+  for (const TickerBand* t : {&upper_, &lower_})
+    for (const std::string& line : t->row->texts())
+      if (!line.empty()) return true;
+  return false;
 }
 
 void TFmAlarmInfo::PushTicker(TickerBand& t, const std::string& line) {
@@ -149,6 +166,8 @@ void TFmAlarmInfo::PushTicker(TickerBand& t, const std::string& line) {
     if (old) SelectObject(screen.dc, old);
     return int(size.cx);
   });
+  // Rows without a line have nothing to move; the clock waits for the first.
+  Timer1->SetHeld(false);
 }
 
 void TFmAlarmInfo::ShowPushedTickers() {

@@ -63,11 +63,13 @@ class TFmAlarmInfo : public TForm {
   struct TickerBand {
     std::unique_ptr<sentova::TickerRow> row;
     std::vector<TLabel*> labels;
+    std::vector<RECT> placed;   // where each label was last put
     TPanel* band = nullptr;
   };
   void MakeTicker(TickerBand& t, TPanel* band, int createdWidth, int longWidth);
   void PushTicker(TickerBand& t, const std::string& line);
   void ShowTicker(TickerBand& t);
+  bool TickerHasLines() const;
   std::vector<Recorder> recorders_;
   std::vector<TListView*> templates_;
   TickerBand upper_, lower_;
