@@ -3,6 +3,8 @@
 // the test driver, the log and settings files byte for byte.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -334,7 +336,12 @@ TEST_F(Sentova, FiveHundredRecordersAtAThousandReportsASecondAreAllLoggedInOrder
     }
     // The window shows them too: the recorders' rows, and the last lines in
     // the tickers. A loaded machine shows them more slowly than they came.
-    EXPECT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() == size_t(kRecorders); }, 120000));
+    const HWND recorders = RecorderList();
+    DWORD_PTR rows = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return SendMessageTimeoutA(recorders, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows) &&
+               rows == DWORD_PTR(kRecorders);
+    }, 120000)) << rows << " rows";
     const std::string newest = "round " + std::to_string(kRounds - 1) + " " + std::to_string(kRecorders - 1);
     EXPECT_TRUE(WaitUntil([&] {
         for (HWND l : FindChildren(info_, Of("Static")))
