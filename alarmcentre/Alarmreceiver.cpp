@@ -266,6 +266,8 @@ void AlarmReceiver::ReceiveWaiting() {
     return;
   }
   const DWORD start = GetTickCount();
+  // The recorder list is drawn once for the slice's rows, not once per row.
+  FmAlarmInfo->LstvIP->Items->BeginUpdate();
   bool more = true;
   while (more && GetTickCount() - start < kShowSliceMs) {
     Report report;
@@ -281,8 +283,10 @@ void AlarmReceiver::ReceiveWaiting() {
     }
     Show(report);
   }
-  // What a slice asked of the tickers and the tray is done once, as its
-  // last report left it.
+  FmAlarmInfo->LstvIP->Items->EndUpdate();
+  // What a slice asked of the selection, the tickers and the tray is done
+  // once, as its last report left it.
+  FmAlarmInfo->SettleSelection();
   FmAlarmInfo->ShowPushedTickers();
   if (signal_) FmMain->StartAlarmSignal();
   if (normalIcon_) FmMain->ShowNormalTrayIcon();

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/Traypictures.h"
 #include "alarmcentre/core/recorder_caption.h"
@@ -215,11 +217,21 @@ void TFmAlarmInfo::AddRecorder(const std::string& caption, const std::string& ad
 
 void TFmAlarmInfo::RemoveRecorder(int row) {
   if (row < 0 || size_t(row) >= recorders_.size()) return;
-  const bool wasSelected = LstvIP->ItemIndex() == row;
+  // Selecting shows the recorder's panel, which builds its windows: a run of
+  // removals selects once, at SettleSelection, not once per removal.
+  if (LstvIP->ItemIndex() == row)
+    reselect_ = row;
+  else if (reselect_ > row)
+    --reselect_;
   LstvIP->Items->Item(row)->Delete();
   recorders_.erase(recorders_.begin() + row);
-  if (wasSelected && !recorders_.empty())
-    LstvIP->SetItemIndex(row < int(recorders_.size()) ? row : int(recorders_.size()) - 1);
+}
+
+void TFmAlarmInfo::SettleSelection() {
+  const int row = reselect_;
+  reselect_ = -1;
+  if (row < 0 || recorders_.empty() || LstvIP->ItemIndex() >= 0) return;
+  LstvIP->SetItemIndex(std::min(row, int(recorders_.size()) - 1));
 }
 
 void TFmAlarmInfo::SetRecorderImage(int row, int image) {

@@ -38,8 +38,10 @@ class TFmAlarmInfo : public TForm {
   RecorderLogPanel* FindRecorderPanel(const std::string& address) const;
   // Appends the row and its panel; the first recorder gets selected.
   void AddRecorder(const std::string& caption, const std::string& address);
-  // Takes the row and its panel away; the next row is selected when it was.
+  // Takes the row and its panel away; when it was selected, the next row is
+  // selected at SettleSelection.
   void RemoveRecorder(int row);
+  void SettleSelection();
   void SetRecorderImage(int row, int image);
   // Append a line to the upper or lower ticker; the labels follow at the
   // next ShowPushedTickers, once for any number of lines.
@@ -71,6 +73,7 @@ class TFmAlarmInfo : public TForm {
   void ShowTicker(TickerBand& t);
   bool TickerHasLines() const;
   std::vector<Recorder> recorders_;
+  int reselect_ = -1;   // the row to select once removals settle, -1: none
   std::vector<TListView*> templates_;
   TickerBand upper_, lower_;
 };
