@@ -241,14 +241,19 @@ TEST_F(Sentova, SixHundredSourcesLeaveTheNextRecorderHeardAndLogged) {
         ASSERT_NO_FATAL_FAILURE(Send("log time=2026-05-06T07:08:09 text=after the flood"));
         EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1, 120000)),
                   "T\t2026-05-06 07:08:09\tafter the flood\r\n");
-        Rows rows;
+        // The log is written as the reports come; the list follows. It is
+        // read row by row, so a read while rows still go and come mixes two
+        // states: the rows are taken when two reads in a row agree.
+        Rows rows, before;
         EXPECT_TRUE(WaitUntil([&] {
+            before = std::move(rows);
             rows = ListViewRows(RecorderList());
-            return rows.size() == c.rows && rows.back() == std::vector<std::string>{"127.0.0.1"};
+            return rows == before && rows.size() == c.rows && rows.back() == std::vector<std::string>{"127.0.0.1"};
         }, 120000)) << rows.size();
         if (c.first >= 0 && !rows.empty()) {
             EXPECT_EQ(rows.front(), std::vector<std::string>{FloodSource(c.first)});
             EXPECT_EQ(rows[rows.size() - 2], std::vector<std::string>{FloodSource(599)});
+            EXPECT_EQ(ListViewSelected(RecorderList()), 0) << "the row after the selected one taken away";
         }
         ASSERT_TRUE(proc_.Running());
         proc_.Kill();
