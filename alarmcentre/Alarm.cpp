@@ -68,6 +68,12 @@ TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
     if (HIWORD(m.LParam) == 0 && receiver_) receiver_->ReceiveWaiting();
     return true;
   });
+  SetMessageHandler(WM_TIMER, [this](TMessage& m) {
+    if (m.WParam != AlarmReceiver::kContinueTimer) return false;
+    if (receiver_) receiver_->ReceiveWaiting();
+    else KillTimer(Handle(), m.WParam);
+    return true;
+  });
   SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage&) {
     ApplyLanguage();
     return true;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/Traypictures.h"
 #include "alarmcentre/core/recorder_caption.h"
@@ -106,7 +108,9 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
   Timer1->Name = "Timer1";
   Timer1->SetInterval(20);
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  Timer1->SetHeld(!TickerHasLines());
   Timer1->SetEnabled(true);
+  OnShow = [this](TObject*) { ShowPushedTickers(); };
   SetMessageHandler(WM_SETCURSOR, [this](TMessage& m) {
     UpdateTickerPause();
     m.Result = TRUE;
@@ -128,15 +132,30 @@ void TFmAlarmInfo::MakeTicker(TickerBand& t, TPanel* band, int createdWidth, int
     l->Font()->SetColor(clLime);
     l->SetCaption("");
     t.labels.push_back(l);
+    t.placed.push_back(RECT{0, 15, createdWidth, 30});
   }
 }
 
 void TFmAlarmInfo::ShowTicker(TickerBand& t) {
+  // Each label is a window of its own: only what changed is moved, and a
+  // hidden window's labels follow when it shows again.
+  if (!Visible()) return;
   const auto& labels = t.row->labels();
   for (size_t i = 0; i < labels.size() && i < t.labels.size(); ++i) {
     if (t.labels[i]->Caption() != labels[i].text) t.labels[i]->SetCaption(labels[i].text);
-    t.labels[i]->SetBounds(labels[i].left, 15, labels[i].width, 15);
+    const RECT r{labels[i].left, 15, labels[i].left + labels[i].width, 30};
+    RECT& placed = t.placed[i];
+    if (r.left == placed.left && r.right == placed.right) continue;
+    t.labels[i]->SetBounds(r.left, r.top, labels[i].width, 15);
+    placed = r;
   }
+}
+
+bool TFmAlarmInfo::TickerHasLines() const {
+  for (const TickerBand* t : {&upper_, &lower_})
+    for (const std::string& line : t->row->texts())
+      if (!line.empty()) return true;
+  return false;
 }
 
 void TFmAlarmInfo::PushTicker(TickerBand& t, const std::string& line) {
@@ -149,7 +168,13 @@ void TFmAlarmInfo::PushTicker(TickerBand& t, const std::string& line) {
     if (old) SelectObject(screen.dc, old);
     return int(size.cx);
   });
-  ShowTicker(t);
+  // Rows without a line have nothing to move; the clock waits for the first.
+  Timer1->SetHeld(false);
+}
+
+void TFmAlarmInfo::ShowPushedTickers() {
+  ShowTicker(upper_);
+  ShowTicker(lower_);
 }
 
 void TFmAlarmInfo::PushExternalTicker(const std::string& line) { PushTicker(upper_, line); }
@@ -192,11 +217,21 @@ void TFmAlarmInfo::AddRecorder(const std::string& caption, const std::string& ad
 
 void TFmAlarmInfo::RemoveRecorder(int row) {
   if (row < 0 || size_t(row) >= recorders_.size()) return;
-  const bool wasSelected = LstvIP->ItemIndex() == row;
+  // Selecting shows the recorder's panel, which builds its windows: a run of
+  // removals selects once, at SettleSelection, not once per removal.
+  if (LstvIP->ItemIndex() == row)
+    reselect_ = row;
+  else if (reselect_ > row)
+    --reselect_;
   LstvIP->Items->Item(row)->Delete();
   recorders_.erase(recorders_.begin() + row);
-  if (wasSelected && !recorders_.empty())
-    LstvIP->SetItemIndex(row < int(recorders_.size()) ? row : int(recorders_.size()) - 1);
+}
+
+void TFmAlarmInfo::SettleSelection() {
+  const int row = reselect_;
+  reselect_ = -1;
+  if (row < 0 || recorders_.empty() || LstvIP->ItemIndex() >= 0) return;
+  LstvIP->SetItemIndex(std::min(row, int(recorders_.size()) - 1));
 }
 
 void TFmAlarmInfo::SetRecorderImage(int row, int image) {

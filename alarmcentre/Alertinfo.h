@@ -38,11 +38,16 @@ class TFmAlarmInfo : public TForm {
   RecorderLogPanel* FindRecorderPanel(const std::string& address) const;
   // Appends the row and its panel; the first recorder gets selected.
   void AddRecorder(const std::string& caption, const std::string& address);
-  // Takes the row and its panel away; the next row is selected when it was.
+  // Takes the row and its panel away; when it was selected, the next row is
+  // selected at SettleSelection.
   void RemoveRecorder(int row);
+  void SettleSelection();
   void SetRecorderImage(int row, int image);
+  // Append a line to the upper or lower ticker; the labels follow at the
+  // next ShowPushedTickers, once for any number of lines.
   void PushExternalTicker(const std::string& line);
   void PushRecorderTicker(const std::string& line);
+  void ShowPushedTickers();
   void ApplyLanguage();
 
   void ShowView(int item);   // N1Click .. N5Click
@@ -60,12 +65,15 @@ class TFmAlarmInfo : public TForm {
   struct TickerBand {
     std::unique_ptr<sentova::TickerRow> row;
     std::vector<TLabel*> labels;
+    std::vector<RECT> placed;   // where each label was last put
     TPanel* band = nullptr;
   };
   void MakeTicker(TickerBand& t, TPanel* band, int createdWidth, int longWidth);
   void PushTicker(TickerBand& t, const std::string& line);
   void ShowTicker(TickerBand& t);
+  bool TickerHasLines() const;
   std::vector<Recorder> recorders_;
+  int reselect_ = -1;   // the row to select once removals settle, -1: none
   std::vector<TListView*> templates_;
   TickerBand upper_, lower_;
 };

@@ -39,11 +39,17 @@ void TTimer::SetEnabled(bool e) {
 
 void TTimer::Restart() { Update(); }
 
+void TTimer::SetHeld(bool h) {
+  if (h == held_) return;
+  held_ = h;
+  Update();
+}
+
 void TTimer::Update() {
   HWND h = Application->Handle();
   if (running_) KillTimer(h, id_);
   running_ = false;
-  if (enabled_ && interval_ != 0) running_ = SetTimer(h, id_, interval_, nullptr) != 0;
+  if (enabled_ && interval_ != 0 && !held_) running_ = SetTimer(h, id_, interval_, nullptr) != 0;
 }
 
 void FireTimerTick(TTimer* t, UINT_PTR id) {
@@ -72,7 +78,7 @@ void FireTimer(UINT_PTR id) {
   }
   TTimer* t = it->second;
   // A tick already queued when the timer was stopped is dropped.
-  if (!t->Enabled() || t->Interval() == 0) return;
+  if (!t->Enabled() || t->Interval() == 0 || t->Held()) return;
   FireTimerTick(t, id);
 }
 

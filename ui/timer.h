@@ -17,6 +17,11 @@ class TTimer : public TComponent {
   void SetEnabled(bool e);
   // Starts the interval anew (setting an unchanged value does not).
   void Restart();
+  // A held timer keeps its Enabled and Interval but takes no ticks until it
+  // is released (then its interval starts anew): a clock with nothing to
+  // move costs nothing meanwhile.
+  bool Held() const { return held_; }
+  void SetHeld(bool h);
   TNotifyEvent OnTimer;
 
   // A handler that can open a message box or a modal form sees further ticks
@@ -34,6 +39,7 @@ class TTimer : public TComponent {
   bool running_ = false;
   unsigned interval_ = 1000;
   bool enabled_ = true;
+  bool held_ = false;
   int depth_ = 0;
 };
 

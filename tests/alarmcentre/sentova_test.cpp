@@ -3,6 +3,8 @@
 // the test driver, the log and settings files byte for byte.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -239,14 +241,19 @@ TEST_F(Sentova, SixHundredSourcesLeaveTheNextRecorderHeardAndLogged) {
         ASSERT_NO_FATAL_FAILURE(Send("log time=2026-05-06T07:08:09 text=after the flood"));
         EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1, 120000)),
                   "T\t2026-05-06 07:08:09\tafter the flood\r\n");
-        Rows rows;
+        // The log is written as the reports come; the list follows. It is
+        // read row by row, so a read while rows still go and come mixes two
+        // states: the rows are taken when two reads in a row agree.
+        Rows rows, before;
         EXPECT_TRUE(WaitUntil([&] {
+            before = std::move(rows);
             rows = ListViewRows(RecorderList());
-            return rows.size() == c.rows && rows.back() == std::vector<std::string>{"127.0.0.1"};
+            return rows == before && rows.size() == c.rows && rows.back() == std::vector<std::string>{"127.0.0.1"};
         }, 120000)) << rows.size();
         if (c.first >= 0 && !rows.empty()) {
             EXPECT_EQ(rows.front(), std::vector<std::string>{FloodSource(c.first)});
             EXPECT_EQ(rows[rows.size() - 2], std::vector<std::string>{FloodSource(599)});
+            EXPECT_EQ(ListViewSelected(RecorderList()), 0) << "the row after the selected one taken away";
         }
         ASSERT_TRUE(proc_.Running());
         proc_.Kill();
@@ -287,6 +294,66 @@ TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {
     for (int i = 0; i < 2000; ++i) expected += "T\t2026-03-04 05:06:07\tflood " + std::to_string(i) + "\r\n";
     // A loaded machine works the queue off more slowly than it came.
     EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200, 120000)), expected);
+}
+
+TEST_F(Sentova, FiveHundredRecordersAtAThousandReportsASecondAreAllLoggedInOrder) {
+    // Ten rounds from 500 recorders, 1000 reports a second: each round every
+    // recorder raises or clears input 1 and sends one run-log line. Every
+    // report reaches its recorder's logs in the order sent, while the window
+    // shown keeps answering.
+    constexpr int kRecorders = 500, kRounds = 10;
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const std::string to = " to=127.0.0.1:" + std::to_string(port_) + " from=127.0.1.1 spread=" +
+                           std::to_string(kRecorders) + " count=" + std::to_string(kRecorders) + " rate=1000";
+    std::string last;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string inputs = sim_.Control("alarm inputs n=1 mask=" + std::to_string(1 - round % 2) + to);
+        ASSERT_EQ(inputs.rfind("ok", 0), 0u) << inputs;
+        last = sim_.Control("alarm log time=2026-02-03T04:05:06" + to + " text=round " + std::to_string(round) +
+                            " {n}");
+        ASSERT_EQ(last.rfind("ok", 0), 0u) << last;
+    }
+    // The window answers throughout (measured; the bound is the benchmark's).
+    DWORD slowest = 0;
+    int asked = 0;
+    const std::string done = "alarm-done id=" + testsupport::Field(last, "id");
+    while (sim_.Count(done) <= 0) {
+        const DWORD start = GetTickCount();
+        DWORD_PTR r = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(info_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &r)) << "the window hangs";
+        slowest = std::max(slowest, GetTickCount() - start);
+        ++asked;
+        ASSERT_LT(asked, 100000) << "the flood never ended";
+    }
+    std::printf("window answered %d times during the flood, slowest %lu ms\n", asked, static_cast<unsigned long>(slowest));
+
+    const std::string on = English("ID_UDP_MSG1"), off = English("ID_UDP_MSG2");
+    for (int k = 0; k < kRecorders; ++k) {
+        const std::string source = FloodSource(k);
+        std::string inputs, runlog;
+        for (int round = 0; round < kRounds; ++round) {
+            inputs += "T\t1 " + (round % 2 == 0 ? on : off) + "\r\n";
+            runlog += "T\t2026-02-03 04:05:06\tround " + std::to_string(round) + " " + std::to_string(k) + "\r\n";
+        }
+        ASSERT_EQ(StampedLines(WaitLog("ExternalAlarm@" + source + ".log", kRounds, 60000)), inputs) << source;
+        ASSERT_EQ(StampedLines(WaitLog("RunTimeInfo@" + source + ".log", kRounds, 60000)), runlog) << source;
+    }
+    // The window shows them too: the recorders' rows, and the last lines in
+    // the tickers. A loaded machine shows them more slowly than they came.
+    const HWND recorders = RecorderList();
+    DWORD_PTR rows = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return SendMessageTimeoutA(recorders, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows) &&
+               rows == DWORD_PTR(kRecorders);
+    }, 120000)) << rows << " rows";
+    const std::string newest = "round " + std::to_string(kRounds - 1) + " " + std::to_string(kRecorders - 1);
+    EXPECT_TRUE(WaitUntil([&] {
+        for (HWND l : FindChildren(info_, Of("Static")))
+            if (GetText(l).find(newest) != std::string::npos) return true;
+        return false;
+    }, 120000)) << newest;
+    ASSERT_TRUE(proc_.Running());
 }
 
 // Holds a UDP port as another program would.

@@ -52,6 +52,28 @@ TEST_F(TimerTest, ZeroIntervalOrDisabledNeverFires) {
   EXPECT_GT(ticks, 0);
 }
 
+TEST_F(TimerTest, AHeldTimerKeepsItsStateButTakesNoTicksUntilReleased) {
+  int ticks = 0;
+  TTimer t(nullptr);
+  t.Name = "held";
+  t.OnTimer = [&](TObject*) { ++ticks; };
+  t.SetInterval(20);
+  t.SetHeld(true);
+  Pump(300);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(t.Enabled());
+  EXPECT_EQ(ui::NamedTimerState("held"), 2) << "held is not stopped";
+  // Enabling again while held still takes no tick.
+  t.SetEnabled(false);
+  t.SetEnabled(true);
+  Pump(200);
+  EXPECT_EQ(ticks, 0);
+  t.SetHeld(false);
+  const DWORD start = GetTickCount();
+  while (ticks == 0 && GetTickCount() - start < 5000) Pump(20);
+  EXPECT_GT(ticks, 0);
+}
+
 TEST_F(TimerTest, ChangingIntervalOrEnabledStartsAnew) {
   struct Case {
     const char* what;

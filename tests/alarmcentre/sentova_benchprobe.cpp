@@ -1,0 +1,70 @@
+// The alarm centre benchmark's hands inside wine: opens Sentova's information
+// window from its tray menu as the operator does, and measures how long the
+// window takes to answer while a flood comes in.
+//   sentova_benchprobe show
+//   sentova_benchprobe answer MILLISECONDS
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/driver/guidriver.h"
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 0x110;
+constexpr int kShowItem = 1;
+
+HWND Find(const char* cls) {
+  guidriver::WindowQuery q;
+  q.cls = cls;
+  q.visibleOnly = false;
+  return guidriver::WaitForWindow(q, 30000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  const HWND tray = Find("TTrayIconWindow");
+  const HWND info = Find("TFmAlarmInfo");
+  if (!tray || !info) {
+    std::printf("no Sentova window\n");
+    return 1;
+  }
+  if (what == "show") {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tray, &pid);
+    const bool shown = guidriver::ChooseFromPopupMenu(
+        pid, [&] { PostMessageA(tray, kTrayCallback, 0, WM_LBUTTONUP); }, kShowItem,
+        [&] { return IsWindowVisible(info) != FALSE; }, true);
+    std::printf(shown ? "shown\n" : "not shown\n");
+    return shown ? 0 : 1;
+  }
+  if (what == "answer" && argc > 2) {
+    const DWORD total = DWORD(std::atoi(argv[2]));
+    std::vector<DWORD> times;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < total) {
+      const DWORD asked = GetTickCount();
+      DWORD_PTR r = 0;
+      if (!SendMessageTimeoutA(info, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &r)) {
+        std::printf("no answer\n");
+        return 1;
+      }
+      times.push_back(GetTickCount() - asked);
+      // A question every 10 ms at most: the probe itself must not be the load.
+      if (times.back() < 10) Sleep(10 - times.back());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("answers %zu median %lu p99 %lu slowest %lu\n", times.size(),
+                static_cast<unsigned long>(times[times.size() / 2]),
+                static_cast<unsigned long>(times[times.size() * 99 / 100]), static_cast<unsigned long>(times.back()));
+    return 0;
+  }
+  std::printf("usage: sentova_benchprobe show | answer MILLISECONDS\n");
+  return 2;
+}

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The alarm centre benchmark (scripts/bench-sentova.sh): Sentova's processor
+time idle in the tray and with its window shown, then 500 recorders sending
+1000 reports a second for 10 s (half of them input changes), then 600 new
+senders and one report. Runs inside scripts/wine-env.sh (its own wine state);
+the recorders are the native simulator's alarm sender."""
+import argparse
+import glob
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+WINE = "/usr/lib/wine/wine64"
+TICK = os.sysconf("SC_CLK_TCK")
+RECORDERS, ROUNDS = 500, 10
+
+
+def cpu_ticks(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return 0
+
+
+def environ_has(pid, entry):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return entry.encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def pids_of(word, prefix):
+    found = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if word in cmd and environ_has(d, "WINEPREFIX=" + prefix):
+            found.append(int(d))
+    return found
+
+
+def measure(seconds, prefix):
+    """Cores used by Sentova and by this prefix's wineserver over `seconds`."""
+    sentova = pids_of("Sentova.exe", prefix)
+    server = pids_of("wineserver", prefix)
+    a = [sum(cpu_ticks(p) for p in sentova), sum(cpu_ticks(p) for p in server)]
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    b = [sum(cpu_ticks(p) for p in sentova), sum(cpu_ticks(p) for p in server)]
+    span = time.monotonic() - t0
+    return [(b[i] - a[i]) / TICK / span for i in range(2)]
+
+
+class Recsim:
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path, "--port", "0", "--control", "0", "--exit-after", "900"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.proc.stdout.readline()
+        self.control = int(line.split("control=")[1].split()[0])
+
+    def ask(self, line):
+        with socket.create_connection(("127.0.0.1", self.control), timeout=60) as s:
+            s.sendall((line + "\n").encode())
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        return answer.decode(errors="replace").strip()
+
+    def done(self, reply):
+        ident = reply.split("id=")[1].split()[0]
+        r = self.ask(f"count alarm-done id={ident}")
+        return r.startswith("ok ") and int(r[3:]) > 0
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def lines_of(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().split(b"\r\n")[:-1]
+    except OSError:
+        return []
+
+
+def source(k):
+    n = 1 + k
+    return f"127.0.{1 + n // 256}.{n % 256}"
+
+
+def free_udp_port():
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def line(what, value, ref):
+    print(f"  {what}: {value} (target {ref})", flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, help="the build's bin folder with Sentova.exe")
+    ap.add_argument("--probe", required=True)
+    ap.add_argument("--recsim", required=True)
+    ap.add_argument("--idle-seconds", type=float, default=10)
+    args = ap.parse_args()
+    prefix = os.environ["WINEPREFIX"]
+    work = tempfile.mkdtemp(prefix="sentova-bench-", dir=os.path.dirname(prefix))
+    folder = os.path.join(work, "Sentova bench")
+    os.makedirs(os.path.join(folder, "Sentova"))
+    os.makedirs(os.path.join(folder, "Languages"))
+    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
+        shutil.copy(os.path.join(args.bin, f), folder)
+    for f in glob.glob(os.path.join(args.bin, "Languages", "*.lng")):
+        shutil.copy(f, os.path.join(folder, "Languages"))
+    port = free_udp_port()
+    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
+        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
+                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
+    env = dict(os.environ, WINEDEBUG="-all")
+    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sim = None
+    try:
+        probe = [WINE, args.probe]
+        subprocess.run(probe + ["answer", "100"], env=env, check=True, stdout=subprocess.DEVNULL)
+        print(f"Sentova from {args.bin} (cores: Sentova + its wineserver over {args.idle_seconds:g} s)")
+        time.sleep(3)  # start-up work of wine's own services settles
+        s, w = measure(args.idle_seconds, prefix)
+        line("idle in the tray", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
+        subprocess.run(probe + ["show"], env=env, check=True, stdout=subprocess.DEVNULL)
+        time.sleep(2)
+        s, w = measure(args.idle_seconds, prefix)
+        line("idle with the window shown", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
+
+        sim = Recsim(args.recsim)
+        to = f" to=127.0.0.1:{port} from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
+        answering = subprocess.Popen(probe + ["answer", str(ROUNDS * 2000 + 4000)], env=env,
+                                     stdout=subprocess.PIPE, text=True)
+        t0 = time.monotonic()
+        c0 = [sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))]
+        last = None
+        for r in range(ROUNDS):
+            sim.ask(f"alarm inputs n=1 mask={1 - r % 2}{to}")
+            last = sim.ask(f"alarm log time=2026-02-03T04:05:06{to} text=round {r} {{n}}")
+        while not sim.done(last):
+            time.sleep(0.05)
+        sent_for = time.monotonic() - t0
+        # Everything logged, in order per recorder?
+        logdir = os.path.join(folder, "Sentova")
+        deadline = time.monotonic() + 60
+        while True:
+            logged, in_order = 0, 0
+            for k in range(RECORDERS):
+                ext = lines_of(os.path.join(logdir, f"ExternalAlarm@{source(k)}.log"))
+                run = lines_of(os.path.join(logdir, f"RunTimeInfo@{source(k)}.log"))
+                logged += len(ext) + len(run)
+                want = [f"round {r} {k}".encode() for r in range(ROUNDS)]
+                got = [l.rsplit(b"\t", 1)[-1] for l in run]
+                flips = [l.rsplit(b"\t", 1)[-1].split(b" ", 1)[0] for l in ext]
+                in_order += got == want and len(ext) == ROUNDS and flips == [b"1"] * ROUNDS
+            if logged >= RECORDERS * ROUNDS * 2 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        logged_after = time.monotonic() - t0 - sent_for
+        line("reports logged", f"{logged} of {RECORDERS * ROUNDS * 2} sent in {sent_for:.1f} s", "all")
+        line("recorders with every report in order", f"{in_order} of {RECORDERS}", f"{RECORDERS}")
+        line("last report logged after the flood ended", f"{max(0.0, logged_after):.2f} s", "at once")
+
+        news = sim.ask(f"alarm disk used=1 capacity=1 to=127.0.0.1:{port} from=127.0.10.1 spread=600 count=600")
+        after = os.path.join(logdir, "RunTimeInfo@127.0.0.1.log")
+        report = sim.ask(f"alarm log to=127.0.0.1:{port} text=after the newcomers")
+        while not sim.done(report):
+            time.sleep(0.001)
+        sent = time.monotonic()
+        while not lines_of(after) and time.monotonic() - sent < 60:
+            time.sleep(0.005)
+        line("600 new senders then one report: logged after it was sent", f"{time.monotonic() - sent:.3f} s",
+             "under 1 s")
+        out = answering.communicate()[0].split()
+        # "answers N median M p99 P slowest S"
+        fig = dict(zip(out[0::2], out[1::2]))
+        line("window answers during the flood", f"median {fig.get('median')} ms, p99 {fig.get('p99')} ms, "
+             f"slowest {fig.get('slowest')} ms of {fig.get('answers')}", "within 200 ms")
+        c1 = sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))
+        line("Sentova's processor time per report", f"{(c1 - c0[0]) / TICK * 1000 / (RECORDERS * ROUNDS * 2 + 601):.2f} ms",
+             "-")
+    finally:
+        if sim:
+            sim.stop()
+        sentova.kill()
+        sentova.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
