@@ -111,7 +111,11 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const std::string&
   index = std::max(0, std::min(index, static_cast<int>(list.size())));
   list.insert(list.begin() + index, n);
   if (tv_->HandleAllocated() && (!parent || parent->item_)) {
-    HTREEITEM after = index == 0 ? TVI_FIRST : list[static_cast<size_t>(index) - 1]->item_;
+    // An append names no sibling: the control then finds the place at once,
+    // where a named sibling is looked for among all its items.
+    HTREEITEM after = index == 0 ? TVI_FIRST
+                      : static_cast<size_t>(index) + 1 == list.size() ? TVI_LAST
+                                                                      : list[static_cast<size_t>(index) - 1]->item_;
     tv_->PushNode(n, after);
   }
   return n;
