@@ -187,7 +187,8 @@ void TFileView::ShowFiles(void* disk, int session) {
     const FileInfo file = ReadFile(f);
     FileRow row;
     row.data = RowData(static_cast<uint32_t>(session), i);
-    row.channel = std::strtol(std::to_string(file.channel).c_str(), nullptr, 10);
+    row.channel = file.channel;
+    row.channelKey = std::strtol(std::to_string(file.channel).c_str(), nullptr, 10);
     row.start = DateTimeText(file.start);
     row.end = DateTimeText(file.end);
     row.type = ValueText(TypeTextId(file.type), file.type);
@@ -213,7 +214,7 @@ void TFileView::Sort(int column) {
         const uint32_t x = RowFile(a.data), y = RowFile(b.data);
         return x < y ? -1 : x > y ? 1 : 0;
       }
-      case 1: return a.channel < b.channel ? -1 : a.channel > b.channel ? 1 : 0;
+      case 1: return a.channelKey < b.channelKey ? -1 : a.channelKey > b.channelKey ? 1 : 0;
       case 2: return CompareCells(column, a.start, b.start);
       case 3: return CompareCells(column, a.end, b.end);
       case 4: return a.type == b.type ? 0 : CompareCells(column, *a.type, *b.type);

@@ -21,7 +21,8 @@ class TFileList;
 // filled, so that showing and sorting read no record.
 struct FileRow {
   uint32_t data;
-  long channel;   // the channel cell as a number, as the sort reads it
+  uint32_t channel;
+  long channelKey;   // the channel cell as a number, as the sort reads it
   std::string start, end;
   const std::string* type;
   const std::string* quality;
