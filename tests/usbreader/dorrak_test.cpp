@@ -126,19 +126,22 @@ class DorrakTest : public ::testing::Test {
     if (!ClickToolBarButton(Ctl(kToolBar), kOpen)) return nullptr;
     return WaitForModal(frame_);
   }
-  // Chooses device-list entry `entry` and presses OK.
-  void ChooseDisk(int entry) {
+  // Chooses device-list entry `entry` and presses OK; the dialog ends at
+  // once, as the disk is read behind the window. With `opened` it waits for
+  // the disk to be open (the open button disabled).
+  void ChooseDisk(int entry, bool opened = true) {
     HWND dlg = OpenDeviceDialog();
     ASSERT_NE(dlg, nullptr);
     // The dialog fills its list after it shows.
     const HWND list = Ctl(dlg, kDeviceList);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return static_cast<int>(ListBoxItems(list).size()) > entry; }, 10000));
     ASSERT_TRUE(ClickListBoxItem(list, entry));
-    // OK opens the disk on the dialog's thread: on a slow machine that can
-    // outlast a sent click's wait, so the click is posted and the dialog's
-    // end awaited.
     ClickAsync(Ctl(dlg, IDOK));
-    ASSERT_TRUE(WaitForWindowGone(dlg, 20000));
+    ASSERT_TRUE(WaitForWindowGone(dlg, 10000)) << "the device dialog stayed after OK";
+    if (opened) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !ToolBarButtonEnabled(Ctl(kToolBar), kOpen); }, 60000))
+          << "the disk was not opened";
+    }
   }
   void ExpectBox(const std::string& text, const std::string& title, const std::string& press = "OK") {
     MessageBoxInfo box;
@@ -402,6 +405,41 @@ TEST_F(DorrakTest, AHugeDiskIsShownSortedAndClosedPromptly) {
   PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
   PostMessageA(frame_, WM_CLOSE, 0, 0);
   EXPECT_TRUE(app_.WaitExit(20000)) << "Dorrak did not close while it loaded the files";
+}
+
+// Whether some program holds the file open (the disk library keeps its image
+// open while the disk is).
+bool FileInUse(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(h);
+  return false;
+}
+
+// While a huge disk is still being read the window answers, and the operator
+// may choose another disk (the huge one is let go, and closed once read) or
+// leave the program.
+TEST_F(DorrakTest, AHugeDiskBeingReadGivesWayToAnotherDiskOrToClosing) {
+  const std::string huge = Data("huge.img");
+  ASSERT_TRUE(images_.Set("2", huge));
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another disk" : "closing");
+    if (!app_.Running()) Start();
+    ChooseDisk(1, false);
+    ASSERT_TRUE(Sync(frame_, 2000)) << "the window does not answer while the disk is read";
+    if (another) {
+      ChooseDisk(0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !FileInUse(huge); }, 120000))
+          << "the huge disk was never let go";
+      auto tree = TreeItems(Ctl(kTree));
+      ASSERT_EQ(tree.size(), 1u);
+      EXPECT_EQ(tree[0].children.size(), 3u);
+      EXPECT_FALSE(ToolBarButtonEnabled(Ctl(kToolBar), kOpen));
+      EXPECT_TRUE(ToolBarButtonEnabled(Ctl(kToolBar), kClose));
+    }
+    PostMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app_.WaitExit(10000)) << "Dorrak did not close";
+  }
 }
 
 TEST_F(DorrakTest, ListMenuAsksForTheRightChoiceOfRows) {

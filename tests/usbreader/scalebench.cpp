@@ -64,6 +64,19 @@ int main(int argc, char** argv) {
       !SetText(kImages, "0", argv[1]))
     return Fail("cannot write the disk entries");
 
+  // What the disk library alone takes to read the image, for comparison:
+  // the program cannot show the sessions before it has them.
+  if (HMODULE lib = LoadLibraryA((OwnFolder() + "Kestrum.dll").c_str())) {
+    auto open = reinterpret_cast<void*(__cdecl*)(int)>(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(1))));
+    auto close = reinterpret_cast<void(__cdecl*)(void*)>(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(4))));
+    if (open && close) {
+      const auto from = std::chrono::steady_clock::now();
+      void* disk = open(0);
+      std::printf("  the disk library's own open of the image: %.2f s (no target)\n", Seconds(from));
+      if (disk) close(disk);
+    }
+    FreeLibrary(lib);
+  }
   Process app = Process::Start(OwnFolder() + "Dorrak.exe");
   WindowQuery q;
   q.title = "Dorrak";
@@ -79,6 +92,8 @@ int main(int argc, char** argv) {
   const HWND tree = Child(frame, 0xE900), list = Child(frame, 0xE901);
   auto start = std::chrono::steady_clock::now();
   ClickAsync(Child(dlg, IDOK));
+  if (!WaitForWindowGone(dlg, kHang)) return Fail("the device dialog never went");
+  std::printf("  device dialog gone after OK: %.2f s (target 1 s)\n", Seconds(start));
   if (!WaitUntil([&] { return Ask(tree, TVM_GETCOUNT, 0, 0) == 65537; }, kHang))
     return Fail("the tree never held 65536 sessions");
   std::printf("  open, 65536 sessions shown: %.2f s (target 2 s)\n", Seconds(start));
@@ -93,17 +108,20 @@ int main(int argc, char** argv) {
     int column;
     const char* what;
   };
-  double worst = 0;
+  // A sort runs on the window thread: it is over when the list answers
+  // again after the click. The first row is checked where a sort moves it.
+  const std::vector<std::string> first = ListViewRow(list, 0);
   for (const Sort& s : {Sort{2, "by start"}, Sort{2, "by start, reversed"}, Sort{1, "by channel"},
                         Sort{0, "by number"}}) {
-    const std::vector<std::string> before = ListViewRow(list, 0);
     start = std::chrono::steady_clock::now();
-    if (!ClickListViewHeader(list, s.column)) return Fail("no header to click");
-    if (!WaitUntil([&] { return ListViewRow(list, 0) != before; }, kHang)) return Fail("the sort changed nothing");
+    ClickListViewHeader(list, s.column);
+    if (!WaitUntil([&] { return Sync(list, 1000); }, kHang)) return Fail("the list never answered after a sort");
     const double took = Seconds(start);
-    if (took > worst) worst = took;
     std::printf("  sort of 65536 files %s: %.2f s (target 1 s)\n", s.what, took);
+    if (s.column == 2 && std::string(s.what).find("reversed") != std::string::npos && ListViewRow(list, 0) == first)
+      return Fail("the reversed sort left the first row in place");
   }
+  if (ListViewRow(list, 0) != first) return Fail("sorting by number did not restore the file order");
   start = std::chrono::steady_clock::now();
   PostMessageA(frame, WM_CLOSE, 0, 0);
   if (!app.WaitExit(kHang)) {
