@@ -256,9 +256,7 @@ void TMainFrame::FillTree(void* disk) {
   const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
   tree_->Items->BeginUpdate();
   for (uint32_t i = 0; i < count; ++i) {
-    TTreeNode* n = tree_->Items->AddChildObject(root, node + std::to_string(i),
-                                                reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
-    n->SetImageIndex(1);
+    tree_->Items->AddChildObject(root, node + std::to_string(i), reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
   }
   tree_->Items->EndUpdate();
   root->Expand();
