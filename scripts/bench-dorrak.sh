@@ -2,7 +2,8 @@
 # The large-disk benchmark (not part of the tests): Dorrak opens a backup image
 # of 65536 sessions, the last of them of 65536 records of one file (the image
 # tool's --session-copies and --copies), driven as an operator drives it; it
-# prints how long the tree, the file list and four sorts took and the close.
+# prints how long the disk library alone takes to read the image, then the
+# device dialog's end, the tree, the file list, four sorts and the close.
 # Runs in a wine state of its own, from a folder of links to the win64
 # programs, so nothing is left in the registry or beside the programs. Needs
 # the native and win64 builds. Usage:
