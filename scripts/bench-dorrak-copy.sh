@@ -6,7 +6,9 @@
 # complete; best of three, the first reading the image into the cache) and,
 # side by side under wine64, the same bytes copied with
 # CopyFile (best of three, warm cache). Prints MB/s of both and their ratio.
-# Needs the native and win64 builds. Usage:
+# Runs in a wine state of its own, from a folder of links to the win64
+# programs (the copies and the disk entries go there and into that state's
+# registry, and are removed with it). Needs the native and win64 builds. Usage:
 #   scripts/bench-dorrak-copy.sh [MEGABYTES]     (default 256)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +22,8 @@ for f in "$exe" "$tool" "$image" build/win64/bin/Dorrak.exe; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-dorrak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+for f in "$root"/build/win64/bin/*; do ln -s "$f" "$work/bin/"; done
 src=$work/20260101-120000-01000301.mp4
 "$tool" --seconds 60 --start 2026-01-01T12:00:00 "$work/minute.mp4"
 piece=$(stat -c %s "$work/minute.mp4")
@@ -29,4 +33,5 @@ for _ in $(seq "$copies"); do cat "$work/minute.mp4" >>"$src"; done
 "$image" "$work/disk.img" --session "$src"
 echo "stream file: $(( $(stat -c %s "$src") / 1048576 )) MB; image: $(( $(stat -c %s "$work/disk.img") / 1048576 )) MB of 512-byte sectors"
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
-KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$(win "$work/disk.img")" "$(win "$src")"
+KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 \
+  "$work/bin/$(basename "$exe")" "$(win "$work/disk.img")" "$(win "$src")"

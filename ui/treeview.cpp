@@ -103,15 +103,20 @@ TTreeNodes::~TTreeNodes() {
   for (TTreeNode* n : roots_) delete n;
 }
 
-TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const std::string& text) {
+TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const std::string& text, int image) {
   auto* n = new TTreeNode(tv_);
   n->parent_ = parent;
   n->text_ = text;
+  n->image_ = image;
   auto& list = parent ? parent->children_ : roots_;
   index = std::max(0, std::min(index, static_cast<int>(list.size())));
   list.insert(list.begin() + index, n);
   if (tv_->HandleAllocated() && (!parent || parent->item_)) {
-    HTREEITEM after = index == 0 ? TVI_FIRST : list[static_cast<size_t>(index) - 1]->item_;
+    // An append names no sibling: the control then finds the place at once,
+    // where a named sibling is looked for among all its items.
+    HTREEITEM after = index == 0 ? TVI_FIRST
+                      : static_cast<size_t>(index) + 1 == list.size() ? TVI_LAST
+                                                                      : list[static_cast<size_t>(index) - 1]->item_;
     tv_->PushNode(n, after);
   }
   return n;
@@ -134,6 +139,12 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data) {
   TTreeNode* n = AddChild(parent, text);
+  n->Data = data;
+  return n;
+}
+
+TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data, int image) {
+  TTreeNode* n = InsertAt(parent, parent ? parent->Count() : RootCount(), text, image);
   n->Data = data;
   return n;
 }
@@ -256,7 +267,9 @@ void TTreeView::HandleDestroying() {
   std::vector<TTreeNode*> all;
   Flatten(Items->roots_, all);
   for (TTreeNode* n : all) {
-    n->expanded_ = n->Expanded();
+    // Only a node with children has a state worth keeping; the control looks
+    // for each item it is asked about among all of them.
+    if (n->Count() > 0) n->expanded_ = n->Expanded();
     n->item_ = nullptr;
   }
 }

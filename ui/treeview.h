@@ -61,6 +61,9 @@ class TTreeNodes {
   // A node after the last child of `parent` (a root node when it is null).
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
   TTreeNode* AddChildObject(TTreeNode* parent, const std::string& text, void* data);
+  // The same with its image: one message to the control instead of two, each
+  // of which it pays for with a look through all its items.
+  TTreeNode* AddChildObject(TTreeNode* parent, const std::string& text, void* data, int image);
   // A node before `sibling`.
   TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
   void Delete(TTreeNode* node);
@@ -77,7 +80,7 @@ class TTreeNodes {
  private:
   friend class TTreeNode;
   friend class TTreeView;
-  TTreeNode* InsertAt(TTreeNode* parent, int index, const std::string& text);
+  TTreeNode* InsertAt(TTreeNode* parent, int index, const std::string& text, int image = -1);
   TTreeView* tv_;
   std::vector<TTreeNode*> roots_;
   int updating_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
@@ -21,15 +22,85 @@ const Column kColumns[] = {{"IDS_LIST_NUM", 40},
                            {"IDS_RECORDE_QUALITY", 68},
                            {"IDS_LIST_AUDIO", 40}};
 
-std::string ValueText(const char* id, uint32_t value) {
-  return id ? ui::LoadText(id) : std::to_string(value);
-}
-
 void Inform(const char* id) { ui::MessageBoxById(id, "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION); }
 }  // namespace
 
+// The list asks for the cells it shows, so a session of tens of thousands of
+// files is listed and sorted without a window item per row.
+class TFileList : public TListView {
+ public:
+  explicit TFileList(TComponent* owner) : TListView(owner) {}
+  std::function<std::string(int row, int column)> CellText;
+  void SetRowCount(size_t rows) {
+    rows_ = static_cast<int>(rows);
+    if (HandleAllocated()) {
+      SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
+      Invalidate();
+    }
+  }
+  void SelectOnly(const std::vector<int>& rows) {
+    if (!HandleAllocated()) return;
+    LVITEMA off{};
+    off.stateMask = LVIS_SELECTED;
+    SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&off));
+    for (int r : rows) {
+      LVITEMA on{};
+      on.stateMask = on.state = LVIS_SELECTED;
+      SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&on));
+    }
+  }
+  std::vector<int> SelectedIndexes() {
+    std::vector<int> rows;
+    if (!HandleAllocated()) return rows;
+    for (LRESULT i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); i >= 0;
+         i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))
+      rows.push_back(static_cast<int>(i));
+    return rows;
+  }
+
+ protected:
+  void GetCreateParams(CreateParams& p) override {
+    TListView::GetCreateParams(p);
+    p.style |= LVS_OWNERDATA;
+  }
+  void HandleCreated() override {
+    TListView::HandleCreated();
+    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
+  }
+  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override {
+    result = 0;
+    switch (hdr->code) {
+      case LVN_GETDISPINFOA: {
+        LVITEMA& it = reinterpret_cast<NMLVDISPINFOA*>(hdr)->item;
+        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !CellText) return true;
+        text_ = CellText(it.iItem, it.iSubItem);
+        lstrcpynA(it.pszText, text_.c_str(), it.cchTextMax);
+        return true;
+      }
+      case LVN_GETDISPINFOW: {
+        LVITEMW& it = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
+        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !CellText) return true;
+        text_ = CellText(it.iItem, it.iSubItem);
+        if (!MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, it.pszText, it.cchTextMax))
+          it.pszText[it.cchTextMax - 1] = L'\0';
+        return true;
+      }
+      case LVN_ITEMCHANGED:
+      case LVN_ODSTATECHANGED:
+        return true;
+      default:
+        return TListView::NotifyNotify(hdr, result);
+    }
+  }
+
+ private:
+  int rows_ = 0;
+  std::string text_;
+};
+
 TFileView::TFileView(TForm* form, TControl* parent) : form_(form) {
-  list_ = new TListView(form);
+  list_ = new TFileList(form);
+  list_->CellText = [this](int row, int column) { return Cell(row, column); };
   list_->SetCtlId(0xE901);
   list_->MultiSelect = true;
   list_->HideSelection = false;
@@ -68,8 +139,38 @@ void TFileView::ReloadTexts() {
   if (disk_ && session_ != -1) ShowFiles(disk_, session_);
 }
 
+TListView* TFileView::List() const { return list_; }
+
+const std::string* TFileView::ValueText(const char* id, uint32_t value) {
+  std::string key = id ? std::string(id) : "#" + std::to_string(value);
+  for (const auto& v : valueIndex_)
+    if (v.first == key) return v.second;
+  valueTexts_.push_back(std::make_unique<std::string>(id ? ui::LoadText(id) : std::to_string(value)));
+  valueIndex_.emplace_back(std::move(key), valueTexts_.back().get());
+  return valueTexts_.back().get();
+}
+
+std::string TFileView::Cell(int row, int column) const {
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return std::string();
+  const FileRow& r = rows_[static_cast<size_t>(row)];
+  switch (column) {
+    case 0: return std::to_string(RowFile(r.data));
+    case 1: return std::to_string(r.channel);
+    case 2: return r.start;
+    case 3: return r.end;
+    case 4: return *r.type;
+    case 5: return *r.quality;
+    case 6: return *r.audio;
+    default: return std::string();
+  }
+}
+
 void TFileView::ShowFiles(void* disk, int session) {
-  list_->Items->Clear();
+  list_->SelectOnly({});
+  list_->SetRowCount(0);
+  rows_.clear();
+  valueTexts_.clear();
+  valueIndex_.clear();
   disk_ = disk;
   session_ = session;
   sortColumn_ = 0;
@@ -79,22 +180,23 @@ void TFileView::ShowFiles(void* disk, int session) {
   const void* s = Kestrum().GetSession(disk, session);
   if (!s) return;
   const uint32_t count = std::min(ReadSession(s).file_count, kMaxFiles);
-  list_->Items->BeginUpdate();
+  rows_.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const void* f = Kestrum().GetFile(disk, session, static_cast<int>(i));
     if (!f) break;
     const FileInfo file = ReadFile(f);
-    TListItem* row = list_->Items->Add();
-    row->SetCaption(std::to_string(i));
-    row->SubItems->Add(std::to_string(file.channel));
-    row->SubItems->Add(DateTimeText(file.start));
-    row->SubItems->Add(DateTimeText(file.end));
-    row->SubItems->Add(ValueText(TypeTextId(file.type), file.type));
-    row->SubItems->Add(ValueText(QualityTextId(file.quality), file.quality));
-    row->SubItems->Add(ValueText(AudioTextId(file.audio), file.audio));
-    row->Data = reinterpret_cast<void*>(static_cast<uintptr_t>(RowData(static_cast<uint32_t>(session), i)));
+    FileRow row;
+    row.data = RowData(static_cast<uint32_t>(session), i);
+    row.channel = file.channel;
+    row.channelKey = std::strtol(std::to_string(file.channel).c_str(), nullptr, 10);
+    row.start = DateTimeText(file.start);
+    row.end = DateTimeText(file.end);
+    row.type = ValueText(TypeTextId(file.type), file.type);
+    row.quality = ValueText(QualityTextId(file.quality), file.quality);
+    row.audio = ValueText(AudioTextId(file.audio), file.audio);
+    rows_.push_back(std::move(row));
   }
-  list_->Items->EndUpdate();
+  list_->SetRowCount(rows_.size());
 }
 
 void TFileView::Sort(int column) {
@@ -105,49 +207,55 @@ void TFileView::Sort(int column) {
     ascending_ = true;
   }
   sorted_ = true;
-  struct Row {
-    std::vector<std::string> cells;
-    void* data;
-    bool selected;
+  const std::vector<uint32_t> chosen = SelectedRows();
+  auto compare = [column](const FileRow& a, const FileRow& b) -> int {
+    switch (column) {
+      case 0: {
+        const uint32_t x = RowFile(a.data), y = RowFile(b.data);
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case 1: return a.channelKey < b.channelKey ? -1 : a.channelKey > b.channelKey ? 1 : 0;
+      case 2: return CompareCells(column, a.start, b.start);
+      case 3: return CompareCells(column, a.end, b.end);
+      case 4: return a.type == b.type ? 0 : CompareCells(column, *a.type, *b.type);
+      case 5: return a.quality == b.quality ? 0 : CompareCells(column, *a.quality, *b.quality);
+      case 6: return a.audio == b.audio ? 0 : CompareCells(column, *a.audio, *b.audio);
+      default: return 0;
+    }
   };
-  std::vector<Row> rows;
-  for (int i = 0; i < list_->Items->Count(); ++i) {
-    TListItem* it = list_->Items->Item(i);
-    Row r{{it->Caption()}, it->Data, it->Selected()};
-    for (int s = 0; s < it->SubItems->Count(); ++s) r.cells.push_back(it->SubItems->Strings(s));
-    rows.push_back(std::move(r));
-  }
-  const size_t col = static_cast<size_t>(column);
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    const std::string& x = col < a.cells.size() ? a.cells[col] : std::string();
-    const std::string& y = col < b.cells.size() ? b.cells[col] : std::string();
-    const int c = CompareCells(column, x, y);
-    return ascending_ ? c < 0 : c > 0;
+  const bool up = ascending_;
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const FileRow& a, const FileRow& b) {
+    const int c = compare(a, b);
+    return up ? c < 0 : c > 0;
   });
-  list_->Items->BeginUpdate();
-  list_->Items->Clear();
-  for (const Row& r : rows) {
-    TListItem* it = list_->Items->Add();
-    it->SetCaption(r.cells[0]);
-    for (size_t s = 1; s < r.cells.size(); ++s) it->SubItems->Add(r.cells[s]);
-    it->Data = r.data;
-    if (r.selected) it->SetSelected(true);
+  // The chosen rows stay chosen where they went.
+  std::vector<int> at;
+  if (!chosen.empty()) {
+    std::vector<uint32_t> sortedChosen(chosen);
+    std::sort(sortedChosen.begin(), sortedChosen.end());
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (std::binary_search(sortedChosen.begin(), sortedChosen.end(), rows_[i].data)) at.push_back(static_cast<int>(i));
   }
-  list_->Items->EndUpdate();
+  list_->SelectOnly(at);
+  list_->Invalidate();
+}
+
+std::vector<uint32_t> TFileView::SelectedRows() const {
+  std::vector<uint32_t> rows;
+  for (int i : list_->SelectedIndexes())
+    if (static_cast<size_t>(i) < rows_.size()) rows.push_back(rows_[static_cast<size_t>(i)].data);
+  return rows;
 }
 
 void TFileView::Play() {
-  const int n = list_->SelCount();
-  if (n == 0) return Inform("IDD_M_11");
-  if (n > 1) return Inform("IDD_M_12");
-  if (OnPlay) OnPlay(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list_->Selected()->Data)));
+  const std::vector<uint32_t> rows = SelectedRows();
+  if (rows.empty()) return Inform("IDD_M_11");
+  if (rows.size() > 1) return Inform("IDD_M_12");
+  if (OnPlay) OnPlay(rows[0]);
 }
 
 void TFileView::Download() {
-  std::vector<uint32_t> rows;
-  for (int i = 0; i < list_->Items->Count(); ++i)
-    if (list_->Items->Item(i)->Selected())
-      rows.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list_->Items->Item(i)->Data)));
+  const std::vector<uint32_t> rows = SelectedRows();
   if (rows.empty()) return Inform("IDD_M_10");
   if (OnDownload) OnDownload(rows);
 }

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ui.h"
@@ -12,10 +15,24 @@ namespace dorrak {
 constexpr int kCommandPlay = 32773;
 constexpr int kCommandDownload = 32774;
 
+class TFileList;
+
+// One row: its item data and its cells' texts, made once when the list is
+// filled, so that showing and sorting read no record.
+struct FileRow {
+  uint32_t data;
+  uint32_t channel;
+  long channelKey;   // the channel cell as a number, as the sort reads it
+  std::string start, end;
+  const std::string* type;
+  const std::string* quality;
+  const std::string* audio;
+};
+
 class TFileView {
  public:
   TFileView(TForm* form, TControl* parent);
-  TListView* List() const { return list_; }
+  TListView* List() const;
   // Session -1 or no disk empties the list.
   void ShowFiles(void* disk, int session);
   void ReloadTexts();   // columns anew, then the rows
@@ -28,8 +45,14 @@ class TFileView {
   void Sort(int column);
   void Play();
   void Download();
+  std::string Cell(int row, int column) const;
+  const std::string* ValueText(const char* id, uint32_t value);
+  std::vector<uint32_t> SelectedRows() const;   // item data, top down
   TForm* form_;
-  TListView* list_;
+  TFileList* list_;
+  std::vector<FileRow> rows_;
+  std::vector<std::unique_ptr<std::string>> valueTexts_;   // the type, quality and audio texts in use
+  std::vector<std::pair<std::string, const std::string*>> valueIndex_;
   TPopupMenu* menu_;
   TMenuItem* play_;
   TMenuItem* download_;

@@ -1,6 +1,8 @@
 #include "usbreader/mainframe.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "outside/language/language.h"
 #include "suite/messages.h"
@@ -13,6 +15,36 @@
 
 namespace dorrak {
 namespace {
+
+constexpr UINT WM_DISK_OPENED = WM_PRIVATE(43);
+
+// Gives up a job: a disk the library has already handed over is closed here,
+// one still coming is closed by the worker.
+void GiveUp(DiskOpening& job) {
+  void* orphan = nullptr;
+  {
+    std::lock_guard<std::mutex> g(job.lock);
+    job.given_up = true;
+    std::swap(orphan, job.disk);
+  }
+  if (orphan) Kestrum().CloseDisk(orphan);
+}
+
+void OpenWork(std::shared_ptr<DiskOpening> job, int index, HWND window) {
+  void* disk = Kestrum().OpenDisk(index);
+  bool kept = false;
+  {
+    std::lock_guard<std::mutex> g(job->lock);
+    if (!job->given_up) {
+      job->disk = disk;
+      job->answered = kept = true;
+      disk = nullptr;
+    }
+  }
+  if (disk) Kestrum().CloseDisk(disk);
+  // A window already gone takes no answer: the disk is not left open.
+  if (kept && !PostMessageA(window, WM_DISK_OPENED, 0, 0)) GiveUp(*job);
+}
 
 // A strip of plain pictures, one colour each, on a transparent ground.
 HBITMAP Pictures(const COLORREF* colours, int count, COLORREF ground) {
@@ -156,12 +188,25 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     }
     return true;
   });
+  // The wait cursor stands over the window while a disk is being opened;
+  // the window keeps answering meanwhile.
+  SetMessageHandler(WM_SETCURSOR, [this](TMessage& m) {
+    if (!opening_ || LOWORD(m.LParam) != HTCLIENT) return false;
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    m.Result = TRUE;
+    return true;
+  });
+  SetMessageHandler(WM_DISK_OPENED, [this](TMessage&) {
+    DiskOpened();
+    return true;
+  });
   FillTree(nullptr);
   ShowStatus(-1);
   SetDiskCommands();
 }
 
 TMainFrame::~TMainFrame() {
+  GiveUpOpening();
   if (disk_) Kestrum().CloseDisk(disk_);
 }
 
@@ -211,9 +256,7 @@ void TMainFrame::FillTree(void* disk) {
   const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
   tree_->Items->BeginUpdate();
   for (uint32_t i = 0; i < count; ++i) {
-    TTreeNode* n = tree_->Items->AddChildObject(root, node + std::to_string(i),
-                                                reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
-    n->SetImageIndex(1);
+    tree_->Items->AddChildObject(root, node + std::to_string(i), reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
   }
   tree_->Items->EndUpdate();
   root->Expand();
@@ -255,9 +298,46 @@ void TMainFrame::ShowStatus(int session) {
 void TMainFrame::OpenDisk() {
   TSelectUsbDlg dlg(this);
   if (dlg.ShowModal() != mrOk || dlg.Result < 0) return;
-  HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  void* disk = Kestrum().OpenDisk(dlg.Result);
-  SetCursor(old);
+  // Another disk chosen while one is still being opened replaces it, also
+  // when that one came while the device dialog was shown.
+  GiveUpOpening();
+  CloseDisk();
+  auto job = std::make_shared<DiskOpening>();
+  try {
+    std::thread(OpenWork, job, dlg.Result, Handle()).detach();
+  } catch (const std::system_error&) {
+    // No worker to be had: the disk is opened here, as the window waits.
+    HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    job->disk = Kestrum().OpenDisk(dlg.Result);
+    job->answered = true;
+    SetCursor(old);
+    opening_ = job;
+    DiskOpened();
+    return;
+  }
+  opening_ = job;
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+}
+
+void TMainFrame::GiveUpOpening() {
+  if (!opening_) return;
+  GiveUp(*opening_);
+  opening_.reset();
+}
+
+void TMainFrame::DiskOpened() {
+  if (!opening_) return;
+  void* disk = nullptr;
+  {
+    std::lock_guard<std::mutex> g(opening_->lock);
+    // An answer posted by a job given up earlier, before this one's own.
+    if (!opening_->answered) return;
+    std::swap(disk, opening_->disk);
+  }
+  opening_.reset();
+  POINT at;
+  HWND under = GetCursorPos(&at) ? WindowFromPoint(at) : nullptr;
+  if (under && GetAncestor(under, GA_ROOT) == Handle()) SetCursor(LoadCursor(nullptr, IDC_ARROW));
   // Sector buffers hold 2048 bytes: a disk of larger sectors, or of none,
   // could not be played or copied, so it is not opened at all.
   if (disk && !SectorSizeUsable(ReadDisk(disk).sector_size)) {

@@ -2,6 +2,7 @@
 // and a five-pane status bar that shows the disk or the chosen session.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "ui/ui.h"
@@ -16,6 +17,17 @@ constexpr int kToolBarId = 0xE800;
 constexpr int kStatusBarId = 0xE801;
 constexpr int kTreeId = 0xE900;
 
+// A disk being opened by a worker: the library reads the whole image before
+// it answers, which can take long. A job given up keeps its worker, which
+// closes the disk it gets; the frame takes the disk only from the job it is
+// waiting for.
+struct DiskOpening {
+  std::mutex lock;
+  bool given_up = false;
+  bool answered = false;   // the library has answered; disk is its answer
+  void* disk = nullptr;
+};
+
 class TMainFrame : public TForm {
  public:
   explicit TMainFrame(TComponent* owner);
@@ -25,6 +37,8 @@ class TMainFrame : public TForm {
 
  private:
   void OpenDisk();
+  void DiskOpened();        // the worker's answer, on the window thread
+  void GiveUpOpening();     // a disk still being opened is left to its worker
   void CloseDisk();
   void ClearDisk();
   void About();
@@ -37,6 +51,7 @@ class TMainFrame : public TForm {
   void* disk_ = nullptr;
   void* treeDisk_ = nullptr;
   int statusSession_ = -1;
+  std::shared_ptr<DiskOpening> opening_;
   TMenuItem* fileMenu_;
   TMenuItem* helpMenu_;
   TMenuItem* open_;

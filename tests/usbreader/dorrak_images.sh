@@ -16,6 +16,9 @@ c=$out/20251231-080000-03020200.mp4
   --session --backup 2026-03-01T10:20:30 "$a" "$b" --type 9 --quality 7 --audio 5 "$c" \
   --session --file-count 0 "$a" \
   --session --file-count 1 "$a" "$b"
+# 65536 sessions, the last of them of 65536 records of one file in an order
+# of their own (the tool moves each copy's times on).
+"$bin/backupimage" "$out/huge.img" --session --session-copies 65535 "$a" --session "$a" --copies 65536
 "$bin/backupimage" --sector-size 4096 "$out/big.img" --session "$a"
 "$bin/backupimage" --sector-size 0 "$out/none.img" --session "$a"
 # Sector 5 of the first file cannot be read.

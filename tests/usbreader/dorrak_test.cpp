@@ -9,12 +9,17 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "outside/kestrum/kestrum.h"
+#include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
 #include "tests/support/programfolder.h"
@@ -121,19 +126,22 @@ class DorrakTest : public ::testing::Test {
     if (!ClickToolBarButton(Ctl(kToolBar), kOpen)) return nullptr;
     return WaitForModal(frame_);
   }
-  // Chooses device-list entry `entry` and presses OK.
-  void ChooseDisk(int entry) {
+  // Chooses device-list entry `entry` and presses OK; the dialog ends at
+  // once, as the disk is read behind the window. With `opened` it waits for
+  // the disk to be open (the open button disabled).
+  void ChooseDisk(int entry, bool opened = true) {
     HWND dlg = OpenDeviceDialog();
     ASSERT_NE(dlg, nullptr);
     // The dialog fills its list after it shows.
     const HWND list = Ctl(dlg, kDeviceList);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return static_cast<int>(ListBoxItems(list).size()) > entry; }, 10000));
     ASSERT_TRUE(ClickListBoxItem(list, entry));
-    // OK opens the disk on the dialog's thread: on a slow machine that can
-    // outlast a sent click's wait, so the click is posted and the dialog's
-    // end awaited.
     ClickAsync(Ctl(dlg, IDOK));
-    ASSERT_TRUE(WaitForWindowGone(dlg, 20000));
+    ASSERT_TRUE(WaitForWindowGone(dlg, 10000)) << "the device dialog stayed after OK";
+    if (opened) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !ToolBarButtonEnabled(Ctl(kToolBar), kOpen); }, 60000))
+          << "the disk was not opened";
+    }
   }
   void ExpectBox(const std::string& text, const std::string& title, const std::string& press = "OK") {
     MessageBoxInfo box;
@@ -295,6 +303,142 @@ TEST_F(DorrakTest, SortingByAColumnThenByNumberRestoresFileOrder) {
         },
         3000);
     EXPECT_EQ(last, c.numbers);
+  }
+}
+
+// The rows of one session as the list shows them, from the image's own tables.
+std::vector<std::vector<std::string>> ImageRows(const std::string& path, size_t session) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  backupimage::Image image;
+  std::string error;
+  const bool ok = backupimage::DecodeTables(
+      [&](uint64_t at, uint8_t* dst, size_t n) -> size_t {
+        if (at >= bytes.size()) return 0;
+        const size_t k = std::min<size_t>(n, bytes.size() - static_cast<size_t>(at));
+        std::memcpy(dst, bytes.data() + at, k);
+        return k;
+      },
+      &image, &error);
+  std::vector<std::vector<std::string>> rows;
+  if (!ok || session >= image.sessions.size()) return rows;
+  // The texts of the values the tool writes for a file named ...-01000301 (as
+  // the first disk's first file shows them); any other value shows as a number
+  // and is looked up nowhere.
+  auto text = [](uint32_t value, uint32_t named, const char* shown) {
+    return value == named ? std::string(shown) : "?" + std::to_string(value);
+  };
+  auto when = [](const backupimage::DateTime& t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return std::string(text);
+  };
+  const auto& files = image.sessions[session].files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& f = files[i];
+    rows.push_back({std::to_string(i), std::to_string(f.channel), when(f.start), when(f.end),
+                    text(f.type, 0, "Manual"), text(f.quality, 3, "Better"), text(f.audio, 1, "Yes")});
+  }
+  return rows;
+}
+
+TEST_F(DorrakTest, AHugeDiskIsShownSortedAndClosedPromptly) {
+  const auto rows = ImageRows(Data("huge.img"), 65535);
+  ASSERT_EQ(rows.size(), 65536u) << "the image holds no session of 65536 files";
+  ASSERT_TRUE(images_.Set("2", Data("huge.img")));
+  ChooseDisk(1);
+  const HWND tree = Ctl(kTree), list = Ctl(kList);
+  auto send = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 1000, &result) ? static_cast<LPARAM>(result) : 0;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return send(tree, TVM_GETCOUNT, 0, 0) == 65537; }, 30000))
+      << "the tree holds " << send(tree, TVM_GETCOUNT, 0, 0) << " items";
+  const LPARAM last = send(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
+  ASSERT_NE(last, 0);
+  PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ListViewCount(list) == 65536; }, 30000))
+      << "the list holds " << ListViewCount(list) << " rows";
+  EXPECT_EQ(SelectedTreeItem(tree), "Backup65535");
+
+  // The first and last rows, in file order and sorted by three columns; a
+  // sort keeps the order it found among equal cells.
+  std::vector<size_t> at(rows.size());
+  for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+  auto sort = [&](int column, bool up) {
+    std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+      const std::string& x = rows[a][static_cast<size_t>(column)];
+      const std::string& y = rows[b][static_cast<size_t>(column)];
+      const long nx = std::atol(x.c_str()), ny = std::atol(y.c_str());
+      const int c = column <= 1 ? (nx > ny) - (nx < ny) : x.compare(y);
+      return up ? c < 0 : c > 0;
+    });
+  };
+  struct Step {
+    int click;   // -1: none
+    int column;
+    bool up;
+  };
+  const Step steps[] = {{-1, 0, true}, {2, 2, true}, {2, 2, false}, {1, 1, true}, {0, 0, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.click);
+    sort(s.column, s.up);
+    if (s.click >= 0) {
+      ASSERT_TRUE(ClickListViewHeader(list, s.click));
+    }
+    std::vector<std::string> top;
+    testsupport::WaitUntil(
+        [&] {
+          top = ListViewRow(list, 0);
+          return top == rows[at[0]];
+        },
+        20000);
+    ASSERT_EQ(top, rows[at[0]]);
+    for (size_t r : {size_t(1), size_t(2), size_t(17), size_t(4095), size_t(32768), size_t(65534), size_t(65535)})
+      EXPECT_EQ(ListViewRow(list, static_cast<int>(r)), rows[at[r]]) << "row " << r;
+  }
+
+  // Chosen anew while its files load, the program still closes at once.
+  PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ListViewCount(list) == 0; }, 20000));
+  PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
+  PostMessageA(frame_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(app_.WaitExit(20000)) << "Dorrak did not close while it loaded the files";
+}
+
+// Whether some program holds the file open (the disk library keeps its image
+// open while the disk is).
+bool FileInUse(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(h);
+  return false;
+}
+
+// While a huge disk is still being read the window answers, and the operator
+// may choose another disk (the huge one is let go, and closed once read) or
+// leave the program.
+TEST_F(DorrakTest, AHugeDiskBeingReadGivesWayToAnotherDiskOrToClosing) {
+  const std::string huge = Data("huge.img");
+  ASSERT_TRUE(images_.Set("2", huge));
+  for (const bool another : {true, false}) {
+    SCOPED_TRACE(another ? "another disk" : "closing");
+    if (!app_.Running()) Start();
+    ChooseDisk(1, false);
+    ASSERT_TRUE(Sync(frame_, 2000)) << "the window does not answer while the disk is read";
+    if (another) {
+      ChooseDisk(0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !FileInUse(huge); }, 120000))
+          << "the huge disk was never let go";
+      auto tree = TreeItems(Ctl(kTree));
+      ASSERT_EQ(tree.size(), 1u);
+      EXPECT_EQ(tree[0].children.size(), 3u);
+      EXPECT_FALSE(ToolBarButtonEnabled(Ctl(kToolBar), kOpen));
+      EXPECT_TRUE(ToolBarButtonEnabled(Ctl(kToolBar), kClose));
+    }
+    PostMessageA(frame_, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app_.WaitExit(10000)) << "Dorrak did not close";
   }
 }
 

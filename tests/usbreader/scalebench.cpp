@@ -1,0 +1,133 @@
+// The large-disk benchmark's program (scripts/bench-dorrak.sh): Dorrak opens
+// an image of 65536 sessions, the last of them of 65536 files, driven as an
+// operator drives it; timed are the tree's filling from the OK press, the
+// file list's filling from the session's choice, and each sort from the
+// header's click to its first row's change; then the close.
+//   dorrak_scalebench IMAGE
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/driver/guidriver.h"
+
+using namespace guidriver;
+
+namespace {
+
+constexpr char kDiskEnum[] = "System\\CurrentControlSet\\Services\\Disk\\Enum";
+constexpr char kImages[] = "SOFTWARE\\Kestrum\\Images";
+constexpr DWORD kHang = 600000;
+
+bool SetValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExA(k, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return ok;
+}
+bool SetText(const char* key, const char* name, const std::string& text) {
+  return SetValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "scalebench: %s\n", what);
+  return 1;
+}
+
+HWND Child(HWND parent, int id) {
+  ChildQuery q;
+  q.id = id;
+  return FindChild(parent, q);
+}
+
+LPARAM Ask(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, 1000, &result) ? static_cast<LPARAM>(result) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return Fail("usage: dorrak_scalebench IMAGE");
+  const DWORD one = 1;
+  if (!SetValue(kDiskEnum, "Count", REG_DWORD, &one, sizeof one) || !SetText(kDiskEnum, "0", "USBSTOR\\Bench") ||
+      !SetText(kImages, "0", argv[1]))
+    return Fail("cannot write the disk entries");
+
+  // What the disk library alone takes to read the image, for comparison:
+  // the program cannot show the sessions before it has them.
+  if (HMODULE lib = LoadLibraryA((OwnFolder() + "Kestrum.dll").c_str())) {
+    auto open = reinterpret_cast<void*(__cdecl*)(int)>(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(1))));
+    auto close = reinterpret_cast<void(__cdecl*)(void*)>(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(4))));
+    if (open && close) {
+      const auto from = std::chrono::steady_clock::now();
+      void* disk = open(0);
+      std::printf("  the disk library's own open of the image: %.2f s (no target)\n", Seconds(from));
+      if (disk) close(disk);
+    }
+    FreeLibrary(lib);
+  }
+  Process app = Process::Start(OwnFolder() + "Dorrak.exe");
+  WindowQuery q;
+  q.title = "Dorrak";
+  q.pid = app.Pid();
+  HWND frame = WaitForWindow(q, 30000);
+  if (!frame) return Fail("Dorrak's window did not appear");
+  if (!ClickToolBarButton(Child(frame, 0xE800), 32771)) return Fail("no open button");
+  HWND dlg = WaitForModal(frame);
+  HWND devices = dlg ? Child(dlg, 1022) : nullptr;
+  if (!devices || !WaitUntil([&] { return !ListBoxItems(devices).empty(); }, 10000) ||
+      !ClickListBoxItem(devices, 0))
+    return Fail("the disk was not chosen");
+  const HWND tree = Child(frame, 0xE900), list = Child(frame, 0xE901);
+  auto start = std::chrono::steady_clock::now();
+  ClickAsync(Child(dlg, IDOK));
+  if (!WaitForWindowGone(dlg, kHang)) return Fail("the device dialog never went");
+  std::printf("  device dialog gone after OK: %.2f s (target 1 s)\n", Seconds(start));
+  if (!WaitUntil([&] { return Ask(tree, TVM_GETCOUNT, 0, 0) == 65537; }, kHang))
+    return Fail("the tree never held 65536 sessions");
+  std::printf("  open, 65536 sessions shown: %.2f s (target 2 s)\n", Seconds(start));
+
+  const LPARAM last = Ask(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
+  start = std::chrono::steady_clock::now();
+  PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
+  if (!WaitUntil([&] { return ListViewCount(list) == 65536; }, kHang)) return Fail("the list never held 65536 files");
+  std::printf("  65536 files shown: %.2f s (target 2 s)\n", Seconds(start));
+
+  struct Sort {
+    int column;
+    const char* what;
+  };
+  // A sort runs on the window thread: it is over when the list answers
+  // again after the click. The first row is checked where a sort moves it.
+  const std::vector<std::string> first = ListViewRow(list, 0);
+  for (const Sort& s : {Sort{2, "by start"}, Sort{2, "by start, reversed"}, Sort{1, "by channel"},
+                        Sort{0, "by number"}}) {
+    start = std::chrono::steady_clock::now();
+    ClickListViewHeader(list, s.column);
+    if (!WaitUntil([&] { return Sync(list, 1000); }, kHang)) return Fail("the list never answered after a sort");
+    const double took = Seconds(start);
+    std::printf("  sort of 65536 files %s: %.2f s (target 1 s)\n", s.what, took);
+    if (s.column == 2 && std::string(s.what).find("reversed") != std::string::npos && ListViewRow(list, 0) == first)
+      return Fail("the reversed sort left the first row in place");
+  }
+  if (ListViewRow(list, 0) != first) return Fail("sorting by number did not restore the file order");
+  start = std::chrono::steady_clock::now();
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  if (!app.WaitExit(kHang)) {
+    app.Kill();
+    return Fail("Dorrak did not close");
+  }
+  std::printf("  close: %.2f s (target 1 s)\n", Seconds(start));
+  return 0;
+}
