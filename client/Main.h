@@ -184,7 +184,10 @@ class TMainForm : public TForm {
   void DisconnectClick(TObject* Sender);
   void TmReconnectTimer(TObject* Sender);
   // Window w is live again: its reconnect mark goes, and the timer with the last one.
+  // Window w waits to reconnect, until ReconnectDone; its button's hint says so.
+  void ReconnectStarted(int w);
   void ReconnectDone(int w);
+  void ShowReconnecting(int w);
   // administrator session
   void RemoteConnectBtnClick(TObject* Sender);
   void RemoteConfigBtnClick(TObject* Sender);

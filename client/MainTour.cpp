@@ -62,14 +62,11 @@ void TourGlyph(bool touring) {
 
 void NothingToShow() { ui::MessageBoxById("IDM_M83", "IDM_TITLE_ALARM", MB_OK | MB_ICONWARNING); }
 
-// The windows the last step claimed and that are still connecting are given up.
+// The windows the last step claimed are released, and its connects still
+// under way are given up.
 void ReleaseClaims() {
-  for (int w = 0; w < kWindowSlots; ++w) {
-    if (!g_claimed[w]) continue;
-    g_claimed[w] = false;
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowIdle) AbandonAttempt(w);
-  }
+  for (bool& c : g_claimed) c = false;
+  WallGate().GiveUpAll(TWallCaller::Tour);
 }
 
 // An open e-map view is closed and opened again, so it starts afresh from
@@ -212,7 +209,7 @@ void TMainForm::TourStep(int index) {
       [&] {
         for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
           const _CHANNEL_INFO* c = GetChannelInfo(w);
-          if (c && c->state == kWindowIdle && !g_claimed[w]) return w;
+          if (c && WallGate().Free(w) && !g_claimed[w]) return w;
         }
         return -1;
       },
@@ -225,9 +222,9 @@ void TMainForm::TourStep(int index) {
           return 1;
         for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
           const _CHANNEL_INFO* c = GetChannelInfo(w);
-          if (!c || c->state != kWindowIdle || g_claimed[w]) continue;
+          if (!c || !WallGate().Free(w) || g_claimed[w]) continue;
           SetFocusWindow(w);
-          const int result = ConnectWindow(host.IP, port, *o.Password, channel, false);
+          const int result = ConnectWindow(w, TWallCaller::Tour, host.IP, port, *o.Password, channel, false);
           if (result == 0) g_claimed[w] = true;
           return result;
         }
@@ -266,7 +263,7 @@ void TMainForm::StopTour() {
   CircleHostTime->SetEnabled(false);
   CircleTotalTime->SetEnabled(false);
   Touring = false;
-  for (bool& c : g_claimed) c = false;
+  ReleaseClaims();
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || !LightBtn[w]) continue;

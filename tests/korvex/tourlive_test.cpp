@@ -190,6 +190,36 @@ TEST_F(korvex_TourLive, ARefusalIsPassedOverAndAConnectionErrorStopsTheTour) {
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), none, 0)) << "another box: " << none.text;
 }
 
+// The tour stopped while its logins are still on their way: none of its
+// windows goes live after the stop, and the recorder is left with no session.
+TEST_F(korvex_TourLive, AStopMidConnectLeavesNoWindowLive) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_EQ(rec_.Control("fault login.delay=4000 always"), "ok");
+  std::vector<HostChannel> four;
+  for (int c = 1; c <= 4; ++c) four.push_back({"C" + std::to_string(c), 1, 30, 20});
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 4, four}})));
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_FALSE(rec_.Wait("rx proto=tcp cmd=0x11f4", testsupport::kRecsimWaitMs, mark).empty()) << "no tour login";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH1"); },
+                                     testsupport::kRecsimWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+                                     testsupport::kRecsimWaitMs));
+  // The late logins are answered; their streams are not opened, or closed at once.
+  ASSERT_FALSE(rec_.Wait("login result=accepted", testsupport::kRecsimWaitMs, mark).empty());
+  HWND wall[4];
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  for (int k = 0; k < 4; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  EXPECT_TRUE(testsupport::HoldsFor(6000, [&] {
+    return std::none_of(wall, wall + 4, [](HWND w) { return ShowsColourBars(w); });
+  })) << "a window went live after the stop";
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return rec_.ControlList("sessions").empty(); }, testsupport::kRecsimWaitMs))
+      << rec_.ControlList("sessions").size() << " sessions left";
+}
+
 // An alarm with linked recording suspends the running tour: its windows
 // close, the alarm windows open and record, and the tour comes back, through
 // its password dialog, only once the last of them has ended.
