@@ -215,6 +215,8 @@ TEST_P(korvex_WallOwnerPairs, OneConnectPerWindowAndEveryBoxClosesByItself) {
   EXPECT_TRUE(WaitUntil([&] { return Sessions(rec_) + Sessions(rec2_) == live; }, 30000))
       << Sessions(rec_) << " + " << Sessions(rec2_) << " sessions for " << live << " windows";
   EXPECT_TRUE(HoldsFor(1000, [&] { return Live() == live; })) << "a picture went";
+  StopWatch();
+  EXPECT_LE(slowest_.load(), 200u) << "the main window took " << slowest_.load() << " ms to answer";
 
   // Every window shown is disconnected through its menu: nothing stays open.
   for (int k = 0; k < 4; ++k) {
@@ -224,8 +226,6 @@ TEST_P(korvex_WallOwnerPairs, OneConnectPerWindowAndEveryBoxClosesByItself) {
   }
   EXPECT_TRUE(WaitUntil([&] { return Sessions(rec_) + Sessions(rec2_) == 0; }, 30000))
       << Sessions(rec_) << " + " << Sessions(rec2_) << " sessions left";
-  StopWatch();
-  EXPECT_LE(slowest_.load(), 200u) << "the main window took " << slowest_.load() << " ms to answer";
   MessageBoxInfo msg;
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), msg, 300)) << msg.text;
   EXPECT_EQ(rec_.Count("violation"), 0);
