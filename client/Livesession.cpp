@@ -600,32 +600,35 @@ int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port
   return 0;
 }
 
-bool ConnectArrivedLive(TSessionResult& r) {
+// 0 live, 1 refused or no stream, 2 no connection (its box shown).
+int ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !MainForm) return false;
+  if (!c || w >= kWindowSlots || !MainForm) return 1;
   const QuietConnect q = g_quiet[w];
   const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
-  if (login != 0) {
-    MainForm->TourConnectFailed(w, login);
-    return false;
-  }
-  if (!r.udp) return false;
+  if (login != 0) return login;
+  if (!r.udp) return 1;
   c->session = r.socket;
   c->udp.Take(*r.udp);
   c->channelAsked = q.channel;
   if (!ApplyStreamReply(w, r.streamReply, false)) {
     CloseWindowSession(w);
-    return false;
+    return 1;
   }
-  return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0;
+  return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0 ? 0 : 1;
 }
 
-// A window an alarm opened starts its recording once it is live.
+// A window an alarm opened starts its recording once it is live; a tour's
+// step goes on once the window is free of the attempt.
 void ConnectArrived(TSessionResult& r) {
-  const TWallAttemptScope scope(r.slot, r.attempt);
-  const bool live = ConnectArrivedLive(r);
-  if (MainForm) MainForm->AlarmWindowConnected(r.slot, live);
+  int result = 1;
+  {
+    const TWallAttemptScope scope(r.slot, r.attempt);
+    result = ConnectArrivedLive(r);
+    if (MainForm) MainForm->AlarmWindowConnected(r.slot, result == 0);
+  }
+  if (MainForm) MainForm->TourConnectEnded(r.slot, r.attempt, result);
 }
 
 }  // namespace

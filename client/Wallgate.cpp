@@ -51,6 +51,8 @@ bool TWallGate::Current(int w, uint32_t attempt) const {
   return Valid(w) && attempt != 0 && attempt_[w] == attempt && AttemptCurrent(w, attempt);
 }
 
+uint32_t TWallGate::Attempt(int w) const { return Connecting(w) ? attempt_[w] : 0; }
+
 void TWallGate::Done(int w, uint32_t attempt) {
   if (!Current(w, attempt)) return;
   caller_[w] = TWallCaller::None;

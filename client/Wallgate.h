@@ -27,6 +27,8 @@ class TWallGate {
   // pending on the window; the reconnect timer takes only its own windows.
   uint32_t Take(int w, TWallCaller caller);
   bool Current(int w, uint32_t attempt) const;
+  // The attempt of the connect under way, 0 when there is none.
+  uint32_t Attempt(int w) const;
   // The attempt's result has been applied (live, or failed with its box):
   // the window is no longer being connected.
   void Done(int w, uint32_t attempt);
