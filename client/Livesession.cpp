@@ -506,7 +506,9 @@ void ReconnectArrived(TSessionResult& r) {
   // A reconnect given up since, or a window no longer waiting: the result is
   // dropped with its sockets.
   if (!WallGate().Current(w, r.attempt)) return;
-  const TWallAttemptScope scope(w, r.attempt);
+  // The window stays the reconnect's while it is pending; a box shown for
+  // this attempt (the other video standard) does not hold up the next one.
+  WallGate().Done(w, r.attempt);
   if (c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
   if (!r.connected) return;
   ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
