@@ -119,21 +119,15 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
     return true;
   }
   if (flagOnly || Touring) return true;
-  int idle = -1;
-  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowIdle && !alarmPending_[w]) {
-      idle = w;
-      break;
-    }
-  }
+  const int idle = WallGate().FirstFree(WindowCount);
   if (idle < 0) return false;
   SetFocusWindow(idle);
   const std::string password(AdminConnect->HostPassword, strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
   // The quiet connect finishes on its worker; AlarmWindowConnected records.
   alarmPending_[idle] = true;
   alarmInterval_[idle] = interval;
-  if (ConnectWindow(AdminConnect->HostIP, AdminConnect->HostPort, password, channel, true) != 0) {
+  if (ConnectWindow(idle, TWallCaller::Alarm, AdminConnect->HostIP, AdminConnect->HostPort, password, channel, true) !=
+      0) {
     alarmPending_[idle] = false;
     return false;
   }

@@ -83,7 +83,7 @@ void TConnectProgress::FormShow(TObject*) {
   Showing = this;
   if (attempt_ != 0) return;
   slot_ = AdminMode ? kAdminAttemptSlot : Window;
-  attempt_ = NewAttempt(slot_);
+  attempt_ = !AdminMode && Attempt != 0 ? Attempt : NewAttempt(slot_);
   auto job = std::make_shared<Job>();
   job->socket = Socket;
   job->address = Address;
@@ -106,7 +106,7 @@ void TConnectProgress::GiveUpAttempt() {
   if (!waiting_) return;
   waiting_ = false;
   StopWaitingForLoginResult(slot_);
-  AbandonAttempt(slot_);
+  if (AdminMode || Attempt == 0) AbandonAttempt(slot_);
 }
 
 void TConnectProgress::CancelConnectBtnClick(TObject*) {

@@ -35,6 +35,10 @@ class TConnectProgress : public TForm {
   std::string Password;
   std::string HostName;
   int Window = 0;
+  // A window's connect: the attempt the wall's gate gave it. The box's
+  // Cancel drops the worker's answer; the window stays taken until its
+  // caller has closed what the attempt opened.
+  uint32_t Attempt = 0;
   // A live channel connect: the worker also opens this channel's stream (-1: no stream).
   int StreamChannel = -1;
   bool AdminMode = false;

@@ -18,6 +18,7 @@
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
+#include "client/Wallgate.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
 #include "recorder/records/filerequest.h"
@@ -49,9 +50,6 @@ bool Touring() { return MainForm && MainForm->Touring; }
 
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
-// The reconnect attempt running for each window, 0 when none.
-uint32_t g_reconnecting[kWindowSlots] = {};
-
 // The stream a progress box's worker opened with the login, until
 // ConnectWindow takes it.
 std::unique_ptr<TSessionResult> g_opened[kWindowSlots];
@@ -216,6 +214,7 @@ void SessionResultArrived(LPARAM lParam) {
     return;
   }
   if (!AttemptCurrent(r->slot, r->attempt)) return;
+  if (r->slot < kWindowSlots && !WallGate().Current(r->slot, r->attempt)) return;
   if (r->work == TSessionWork::Connect) {
     ConnectArrived(*r);
     return;
@@ -247,8 +246,6 @@ void TakeLiveNames(_CHANNEL_INFO& c, const std::string& host, int channel) {
       MainForm->HostBook->GetChannelSettings(c.hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
 }
 
-bool WindowFree(const _CHANNEL_INFO* c) { return c && (c->state == kWindowIdle || c->state == kWindowPlaybackEnded); }
-
 }  // namespace
 
 int ApplyWindowLogin(int w, int type, const TSessionResult& r) {
@@ -267,11 +264,10 @@ int ApplyWindowLogin(int w, int type, const TSessionResult& r) {
   return 0;
 }
 
-int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password) {
+int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& host, int port,
+                      const std::string& password) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!WindowFree(c)) return 1;
-  // Whatever an earlier attempt of the window still brings back is stale now.
-  NewAttempt(w);
+  if (!c || !WallGate().Current(w, attempt)) return 1;
   c->session = NewSessionSocket();
   if (!c->session) {
     ConnectionErrorBox(c->hostName);
@@ -287,6 +283,7 @@ int OpenWindowSession(int w, int channel, const std::string& host, int port, con
   box->Password = password;
   box->HostName = ShownName(c->hostName);
   box->Window = w;
+  box->Attempt = attempt;
   box->StreamChannel = channel;
   box->SetLabelText([hostText = ShownName(c->hostName), channelText = ShownName(c->channelName)] {
     return ui::LoadText("ID_PROGRESS_LC3") + " " + hostText + " : " + channelText + " " + ui::LoadText("ID_PROGRESS_LC2");
@@ -334,14 +331,15 @@ void PlaybackWorker(std::unique_ptr<TSessionResult> r, std::string host, int por
 uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const std::string& password,
                               uint32_t fileTag) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!WindowFree(c) || !MainForm) return 0;
+  if (!c || !MainForm) return 0;
+  const uint32_t attempt = WallGate().Take(w, TWallCaller::Playback);
+  if (attempt == 0) return 0;
   c->hostName = MainForm->AdminHostName;
   c->channelName.clear();
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Playback;
   r->slot = w;
-  r->attempt = NewAttempt(w);
-  const uint32_t attempt = r->attempt;
+  r->attempt = attempt;
   std::thread(PlaybackWorker, std::move(r), host, port, password, fileTag, MainForm->Handle()).detach();
   return attempt;
 }
@@ -505,10 +503,13 @@ void ReconnectArrived(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || w >= kWindowSlots || !MainForm) return;
-  if (g_reconnecting[w] == r.attempt) g_reconnecting[w] = 0;
-  // A connect of the window since, or a window no longer waiting: the
-  // result is dropped with its sockets.
-  if (!AttemptCurrent(w, r.attempt) || c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
+  // A reconnect given up since, or a window no longer waiting: the result is
+  // dropped with its sockets.
+  if (!WallGate().Current(w, r.attempt)) return;
+  // The window stays the reconnect's while it is pending; a box shown for
+  // this attempt (the other video standard) does not hold up the next one.
+  WallGate().Done(w, r.attempt);
+  if (c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
   if (!r.connected) return;
   ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
   if (r.login.result != 1 || !r.udp) return;
@@ -535,12 +536,13 @@ bool ReconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return false;
   if (c->state > kWindowIdle) return true;
-  if (g_reconnecting[w] != 0) return false;
+  // A reconnect still under way, or the window given to another caller's connect.
+  const uint32_t attempt = WallGate().Take(w, TWallCaller::Reconnect);
+  if (attempt == 0) return false;
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Reconnect;
   r->slot = w;
-  r->attempt = NewAttempt(w);
-  g_reconnecting[w] = r->attempt;
+  r->attempt = attempt;
   std::thread(ReconnectWorker, std::move(r), std::string(c->address), c->port, std::string(c->password), c->channel,
               MainForm->Handle())
       .detach();
@@ -586,57 +588,66 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
   return 0;
 }
 
-int BeginQuietConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
+int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port, const std::string& password,
+                      int channel) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!WindowFree(c) || !MainForm) return 1;
+  if (!c || !MainForm) return 1;
   TakeLiveNames(*c, host, channel);
   g_quiet[w] = QuietConnect{host, password, port, channel};
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Connect;
   r->slot = w;
-  r->attempt = NewAttempt(w);
+  r->attempt = attempt;
   std::thread(ReconnectWorker, std::move(r), host, port, password, channel, MainForm->Handle()).detach();
   return 0;
 }
 
-bool ConnectArrivedLive(TSessionResult& r) {
+// 0 live, 1 refused or no stream, 2 no connection (its box shown).
+int ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !WindowFree(c) || !MainForm) return false;
+  if (!c || w >= kWindowSlots || !MainForm) return 1;
   const QuietConnect q = g_quiet[w];
   const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
-  if (login != 0) {
-    MainForm->TourConnectFailed(w, login);
-    return false;
-  }
-  if (!r.udp) return false;
+  if (login != 0) return login;
+  if (!r.udp) return 1;
   c->session = r.socket;
   c->udp.Take(*r.udp);
   c->channelAsked = q.channel;
   if (!ApplyStreamReply(w, r.streamReply, false)) {
     CloseWindowSession(w);
-    return false;
+    return 1;
   }
-  return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0;
+  return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0 ? 0 : 1;
 }
 
-// A window an alarm opened starts its recording once it is live.
+// A window an alarm opened starts its recording once it is live; a tour's
+// step goes on once the window is free of the attempt.
 void ConnectArrived(TSessionResult& r) {
-  const bool live = ConnectArrivedLive(r);
-  if (MainForm) MainForm->AlarmWindowConnected(r.slot, live);
+  int result = 1;
+  {
+    const TWallAttemptScope scope(r.slot, r.attempt);
+    result = ConnectArrivedLive(r);
+    if (MainForm) MainForm->AlarmWindowConnected(r.slot, result == 0);
+  }
+  if (MainForm) MainForm->TourConnectEnded(r.slot, r.attempt, result);
 }
 
 }  // namespace
 
-int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet) {
+int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, const std::string& password,
+                  int channel, bool quiet) {
   WaitCursor cursor;
-  const int w = FocusWindow;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return 1;
+  const uint32_t attempt = WallGate().Take(w, caller);
+  if (attempt == 0) return 1;
   // The host book's own text names the window's recorder everywhere; only the
   // sockets resolve it to an address, on the workers.
-  if (quiet || Touring()) return BeginQuietConnect(w, host, port, password, channel);
-  const int session = OpenWindowSession(w, channel, host, port, password);
+  if (quiet || Touring()) return BeginQuietConnect(w, attempt, host, port, password, channel);
+  // The window stays taken through the box and whatever boxes follow it.
+  const TWallAttemptScope scope(w, attempt);
+  const int session = OpenWindowSession(w, attempt, channel, host, port, password);
   std::unique_ptr<TSessionResult> opened = std::move(g_opened[w]);
   if (session != 0) return session;
   // The progress box's worker opened the stream with the login; without its
@@ -710,9 +721,7 @@ void PlayEnded(int reason, int handle) {
   ClosePlayer(w);
   if (wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
       !MainForm->NoAutoReconnect) {
-    MainForm->ReconnectPending[w] = true;
-    ++MainForm->ReconnectCount;
-    MainForm->TmReconnect->SetEnabled(true);
+    MainForm->ReconnectStarted(w);
     return;
   }
   static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
+#include "client/Wallgate.h"
 #include "recorder/proto/stream.h"
 #include "suite/messages.h"
 
@@ -102,7 +103,8 @@ void StopWaitingForLoginResult(int slot);
 // The live login of window w through the progress box: 0 logged in (the
 // worker's stream, if it opened one, waits for ConnectWindow), 1 refused or
 // cancelled, 2 no connection.
-int OpenWindowSession(int w, int channel, const std::string& host, int port, const std::string& password);
+int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& host, int port,
+                      const std::string& password);
 // Starts window w's playback session on a worker: connect, login and the
 // request for the file `fileTag`. The result goes to PlaybackSessionArrived;
 // 0 when the window is not free for it.
@@ -123,9 +125,11 @@ void CloseWindowSession(int w);
 bool ReconnectWindow(int w);
 void ApplyOsd(int w);
 
-// Connects the focused window. With the progress box 0 means live; a quiet
-// connect runs on a worker and 0 means it was started.
-int ConnectWindow(const std::string& host, int port, const std::string& password, int channel, bool quiet);
+// Connects window w for caller, when the wall's gate gives it the window.
+// With the progress box 0 means live; a quiet connect runs on a worker and 0
+// means it was started.
+int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, const std::string& password,
+                  int channel, bool quiet);
 void DisconnectWindow(int w);
 int FindWindowByPlayer(int handle);
 

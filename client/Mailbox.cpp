@@ -90,12 +90,11 @@ void ReadMonitorCommand() {
 
 void OpenCommandWindow(const proto::MONITORCOMMAND& block) {
   if (!MainForm) return;
-  const int count = std::min(MainForm->WindowCount, kWindowSlots);
-  int w = 0;
-  while (w < count && GetChannelInfo(w)->state != kWindowIdle) ++w;
-  if (w >= count) return;
+  // A window being connected is as taken as a live one.
+  const int w = WallGate().FirstFree(std::min(MainForm->WindowCount, kWindowSlots));
+  if (w < 0) return;
   FocusWindow = w;
-  ConnectWindow(block.host, block.port, block.password, block.channel, false);
+  ConnectWindow(w, TWallCaller::Mailbox, block.host, block.port, block.password, block.channel, false);
   CommandWindows.push_back({block.key, w});
 }
 

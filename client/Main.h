@@ -184,7 +184,10 @@ class TMainForm : public TForm {
   void DisconnectClick(TObject* Sender);
   void TmReconnectTimer(TObject* Sender);
   // Window w is live again: its reconnect mark goes, and the timer with the last one.
+  // Window w waits to reconnect, until ReconnectDone; its button's hint says so.
+  void ReconnectStarted(int w);
   void ReconnectDone(int w);
+  void ShowReconnecting(int w);
   // administrator session
   void RemoteConnectBtnClick(TObject* Sender);
   void RemoteConfigBtnClick(TObject* Sender);
@@ -299,8 +302,9 @@ class TMainForm : public TForm {
   // suspended tour starts again at the host it showed (passwords asked again).
   void ResumeTour();
   void BindTourHandlers();
-  // A tour connect's login came back: 2 (no connection) stops the tour.
-  void TourConnectFailed(int w, int result);
+  // A tour connect of window w ended (0 live, 1 refused or no stream, 2 no
+  // connection): the step waiting for it goes on.
+  void TourConnectEnded(int w, uint32_t attempt, int result);
 
  private:
   // alarm-linked recording

@@ -19,11 +19,10 @@ void TMainForm::BindMapHooks() {
     }
   };
   hooks.ConnectChannel = [this](const std::string& hostIP, int port, const std::string& password, int channel) {
-    for (int w = 0; w < WindowCount && w < 9; ++w) {
-      _CHANNEL_INFO* c = GetChannelInfo(w);
-      if (!c || c->state != kWindowIdle) continue;
+    const int w = WallGate().FirstFree(WindowCount);
+    if (w >= 0) {
       SetFocusWindow(w);
-      return ConnectWindow(hostIP, port, password, channel, false) == 0;
+      return ConnectWindow(w, TWallCaller::Map, hostIP, port, password, channel, false) == 0;
     }
     ui::ShowMessageBox(ui::LoadTextOr("IDM_M79", "No video window is free."),
                        ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);

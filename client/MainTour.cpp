@@ -25,6 +25,14 @@ TTourWalk g_walk;
 // Windows whose connect the current step started; they count as taken until
 // the stay is over, though their login may still be on its way.
 bool g_claimed[kWindowSlots] = {};
+// The tour's connect under way, whose result its step waits for.
+struct TourWait {
+  int window = -1;
+  uint32_t attempt = 0;
+};
+TourWait g_wait;
+// The host book as the step under way walks it.
+std::vector<TTourHost> g_hosts;
 // A tour handler is running (a step's boxes, the password dialog): timers
 // and alarms that come meanwhile do not enter it again.
 bool g_busy = false;
@@ -62,14 +70,49 @@ void TourGlyph(bool touring) {
 
 void NothingToShow() { ui::MessageBoxById("IDM_M83", "IDM_TITLE_ALARM", MB_OK | MB_ICONWARNING); }
 
-// The windows the last step claimed and that are still connecting are given up.
+// The windows the last step claimed are released, and its connects still
+// under way are given up.
 void ReleaseClaims() {
-  for (int w = 0; w < kWindowSlots; ++w) {
-    if (!g_claimed[w]) continue;
-    g_claimed[w] = false;
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowIdle) AbandonAttempt(w);
+  for (bool& c : g_claimed) c = false;
+  g_wait = TourWait{};
+  WallGate().GiveUpAll(TWallCaller::Tour);
+}
+
+int TourFreeWindow() {
+  for (int w = 0; w < g_params.Pictures && w < kWindowSlots; ++w)
+    if (WallGate().Free(w) && !g_claimed[w]) return w;
+  return -1;
+}
+
+// A channel's connect starts into the first free window; its result comes
+// to TourConnectEnded.
+int TourOpen(const TTourOpen& o) {
+  const TTourHost& host = g_hosts[static_cast<size_t>(o.HostIndex)];
+  int port = 0, channel = 0;
+  std::string bookPassword;
+  if (!MainForm->HostBook->FindHostChannel(host.IP, host.Channels[static_cast<size_t>(o.ChannelIndex)].Name, &port,
+                                           &channel, &bookPassword))
+    return 1;
+  const int w = TourFreeWindow();
+  if (w < 0) return 1;
+  SetFocusWindow(w);
+  const int result = ConnectWindow(w, TWallCaller::Tour, host.IP, port, *o.Password, channel, false);
+  if (result != 0) return result;
+  g_claimed[w] = true;
+  g_wait = TourWait{w, WallGate().Attempt(w)};
+  return kTourOpenUnderWay;
+}
+
+// A step has ended, or waits for its connect.
+void TourStepEnded(TTourStepEnd end) {
+  MainForm->TourIndex = g_walk.Index;
+  if (end == TTourStepEnd::Waiting) return;
+  if (end == TTourStepEnd::NothingYet || end == TTourStepEnd::ConnectFailed) {
+    MainForm->StopTour();
+    NothingToShow();
+    return;
   }
+  if (MainForm->Touring) MainForm->CircleHostTime->SetEnabled(true);
 }
 
 // An open e-map view is closed and opened again, so it starts afresh from
@@ -205,41 +248,17 @@ void TMainForm::TourStep(int index) {
   if (!Touring) return;
   BusyScope busy;
   g_walk.Index = index;
-  const std::vector<TTourHost> hosts = BookHosts();
-  const int pictures = g_params.Pictures;
-  const TTourStepEnd end = g_walk.Step(
-      hosts,
-      [&] {
-        for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
-          const _CHANNEL_INFO* c = GetChannelInfo(w);
-          if (c && c->state == kWindowIdle && !g_claimed[w]) return w;
-        }
-        return -1;
-      },
-      [&](const TTourOpen& o) {
-        const TTourHost& host = hosts[static_cast<size_t>(o.HostIndex)];
-        int port = 0, channel = 0;
-        std::string bookPassword;
-        if (!HostBook->FindHostChannel(host.IP, host.Channels[static_cast<size_t>(o.ChannelIndex)].Name, &port,
-                                       &channel, &bookPassword))
-          return 1;
-        for (int w = 0; w < pictures && w < kWindowSlots; ++w) {
-          const _CHANNEL_INFO* c = GetChannelInfo(w);
-          if (!c || c->state != kWindowIdle || g_claimed[w]) continue;
-          SetFocusWindow(w);
-          const int result = ConnectWindow(host.IP, port, *o.Password, channel, false);
-          if (result == 0) g_claimed[w] = true;
-          return result;
-        }
-        return 1;
-      });
-  TourIndex = g_walk.Index;
-  if (end == TTourStepEnd::NothingYet || end == TTourStepEnd::ConnectFailed) {
-    StopTour();
-    NothingToShow();
-    return;
-  }
-  if (Touring) CircleHostTime->SetEnabled(true);
+  g_hosts = BookHosts();
+  TourStepEnded(g_walk.Step(g_hosts, TourFreeWindow, TourOpen));
+}
+
+void TMainForm::TourConnectEnded(int w, uint32_t attempt, int result) {
+  if (!Touring || g_wait.window != w || g_wait.attempt != attempt) return;
+  g_wait = TourWait{};
+  // A window that shows nothing is free for the step's next channel.
+  if (result != 0) g_claimed[w] = false;
+  BusyScope busy;
+  TourStepEnded(g_walk.Resume(result, g_hosts, TourFreeWindow, TourOpen));
 }
 
 void TMainForm::CircleHostTimeTimer(TObject*) {
@@ -266,7 +285,7 @@ void TMainForm::StopTour() {
   CircleHostTime->SetEnabled(false);
   CircleTotalTime->SetEnabled(false);
   Touring = false;
-  for (bool& c : g_claimed) c = false;
+  ReleaseClaims();
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || !LightBtn[w]) continue;
@@ -316,10 +335,4 @@ void TMainForm::ResumeTour() {
   TourSuspended = false;
   StartTour(TourIndex);
   CircleMonitorBtn->SetEnabled(true);
-}
-
-void TMainForm::TourConnectFailed(int, int result) {
-  if (!Touring || result != 2 || g_busy) return;
-  StopTour();
-  NothingToShow();
 }

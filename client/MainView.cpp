@@ -80,11 +80,15 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
 
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   bool show = false;
+  // A reconnect gives way to the operator: its window offers a connect, and
+  // a disconnect that stops it. Any other caller's connect keeps the window busy.
+  const bool reconnecting = WallGate().ReconnectPending(w) || WallGate().Caller(w) == TWallCaller::Reconnect;
   if (c->state == kWindowIdle) {
-    Connect->SetEnabled(true);
-    Disconnect->SetEnabled(false);
+    const bool busy = WallGate().Connecting(w) && !reconnecting;
+    Connect->SetEnabled(!busy);
+    Disconnect->SetEnabled(reconnecting);
     if (AdminConnected) {
-      StartPlayBack->SetEnabled(true);
+      StartPlayBack->SetEnabled(!busy && !reconnecting);
       StopPlayBack->SetEnabled(false);
     }
     show = !Touring && !TourSuspended;
@@ -214,11 +218,19 @@ void TMainForm::ApplyStateTexts() {
 }
 
 void TMainForm::ConnectClick(TObject*) {
-  MonitorConnect->SetCaption(IdText("IDS_MAIN_SELECT") + std::to_string(FocusWindow + 1) + IdText("IDS_MAIN_VIDEO_NUM"));
+  // The window chosen through its menu, whatever takes the focus while the dialog is up.
+  const int w = FocusWindow;
+  MonitorConnect->SetCaption(IdText("IDS_MAIN_SELECT") + std::to_string(w + 1) + IdText("IDS_MAIN_VIDEO_NUM"));
   MonitorConnect->CB_host->SetEnabled(true);
   MonitorConnect->CB_channels->SetEnabled(true);
   if (MonitorConnect->ShowModal() != mrOk) return;
-  ConnectWindow(MonitorConnect->HostIP, MonitorConnect->HostPort, MonitorConnect->HostPassword,
+  // Another caller may have taken the window while the dialog was up.
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || (WallGate().Connecting(w) && WallGate().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
+    ui::MessageBoxById("IDM_M79", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    return;
+  }
+  ConnectWindow(w, TWallCaller::Dialog, MonitorConnect->HostIP, MonitorConnect->HostPort, MonitorConnect->HostPassword,
                 MonitorConnect->ChannelNumber, false);
 }
 
@@ -226,6 +238,12 @@ void TMainForm::DisconnectClick(TObject*) {
   // A window the mailbox opened under a key leaves the mailbox's index.
   const int key = FindKeyByWindow(FocusWindow);
   if (key > 0) RemoveKey(key);
+  // A window waiting to reconnect holds nothing but its reconnect.
+  const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
+  if (c && c->state == kWindowIdle) {
+    WallGate().StopReconnect(FocusWindow);
+    return;
+  }
   DisconnectWindow(FocusWindow);
 }
 
@@ -247,8 +265,23 @@ void TMainForm::TmReconnectTimer(TObject*) {
   reconnecting_ = false;
 }
 
+void TMainForm::ReconnectStarted(int w) {
+  if (w < 0 || w >= kWindowSlots || ReconnectPending[w]) return;
+  ReconnectPending[w] = true;
+  ++ReconnectCount;
+  TmReconnect->SetEnabled(true);
+  ShowReconnecting(w);
+}
+
 void TMainForm::ReconnectDone(int w) {
   if (w < 0 || w >= kWindowSlots || !ReconnectPending[w]) return;
   ReconnectPending[w] = false;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
+  ShowReconnecting(w);
+}
+
+void TMainForm::ShowReconnecting(int w) {
+  if (w < 0 || w >= kWindowSlots || !ChannelBtn[w]) return;
+  const std::string name = "Window " + std::to_string(w + 1);
+  ChannelBtn[w]->SetHint(ReconnectPending[w] ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
 }

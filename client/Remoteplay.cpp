@@ -103,7 +103,7 @@ void FreePlayList(int w) {
   // A session still under way asks for a node of this list: its result is dropped.
   if (w >= 0 && w < kWindowSlots) {
     ++g_listGeneration[w];
-    if (g_pending[w].attempt != 0 && AttemptCurrent(w, g_pending[w].attempt)) AbandonAttempt(w);
+    if (g_pending[w].attempt != 0) WallGate().GiveUp(w, g_pending[w].attempt);
     g_pending[w] = PendingPlay{};
   }
   korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
@@ -149,6 +149,7 @@ int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
 void PlaybackSessionArrived(TSessionResult& r) {
   const int w = r.slot;
   if (!Valid(w)) return;
+  const TWallAttemptScope scope(w, r.attempt);
   const PendingPlay pending = g_pending[w];
   if (pending.attempt != r.attempt || !pending.node) return;
   g_pending[w] = PendingPlay{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "client/Channelinfo.h"
+#include "client/Wallgate.h"
 #include "client/F_search_condition.h"
 #include "client/Main.h"
 #include "client/Remoteplay.h"
@@ -204,16 +205,10 @@ void TSearchResponse::PlayClick(TObject*) {
 
   int w = -1;
   const _CHANNEL_INFO* focused = GetChannelInfo(FocusWindow);
-  if (focused && focused->state == kWindowIdle) {
+  if (focused && focused->state == kWindowIdle && WallGate().Free(FocusWindow)) {
     w = FocusWindow;
   } else {
-    for (int i = 0; i < MainForm->WindowCount && i < kWindowSlots; ++i) {
-      const _CHANNEL_INFO* c = GetChannelInfo(i);
-      if (c && c->state == kWindowIdle) {
-        w = i;
-        break;
-      }
-    }
+    w = WallGate().FirstFree(MainForm->WindowCount);
   }
   if (w < 0) {
     ui::MessageBoxById("IDM_M65", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);

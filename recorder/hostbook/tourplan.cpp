@@ -106,29 +106,55 @@ void TTourWalk::Begin(int first, int pictures, std::vector<std::string> tourHost
 
 TTourStepEnd TTourWalk::Step(const std::vector<TTourHost>& hosts, const std::function<int()>& freeWindow,
                              const std::function<int(const TTourOpen&)>& open) {
-    const int hostCount = static_cast<int>(hosts.size());
     // Hosts looked at in this step without a picture; a whole pass of them ends
     // the step instead of moving on without end.
-    int idle = 0;
+    idle_ = 0;
+    return Walk(hosts, freeWindow, open, false, 0);
+}
+
+TTourStepEnd TTourWalk::Resume(int result, const std::vector<TTourHost>& hosts,
+                               const std::function<int()>& freeWindow,
+                               const std::function<int(const TTourOpen&)>& open) {
+    return Walk(hosts, freeWindow, open, true, result);
+}
+
+TTourStepEnd TTourWalk::Walk(const std::vector<TTourHost>& hosts, const std::function<int()>& freeWindow,
+                             const std::function<int(const TTourOpen&)>& open, bool resuming, int result) {
+    const int hostCount = static_cast<int>(hosts.size());
     for (;;) {
-        if (Index < 0 || Index >= hostCount) {
-            if (!HasShown || hostCount == 0) return TTourStepEnd::NothingYet;
-            Index = 0;
+        if (!resuming) {
+            if (Index < 0 || Index >= hostCount) {
+                if (!HasShown || hostCount == 0) return TTourStepEnd::NothingYet;
+                Index = 0;
+            }
+            if (idle_ >= hostCount) return HasShown ? TTourStepEnd::NothingThisPass : TTourStepEnd::NothingYet;
+            if (!Pending) Cursor = 1;
+            Opened = 0;
+            result = 0;
         }
-        if (idle >= hostCount) return HasShown ? TTourStepEnd::NothingThisPass : TTourStepEnd::NothingYet;
-        if (!Pending) Cursor = 1;
         const TTourHost& host = hosts[Index];
         const auto at = std::find(Hosts.begin(), Hosts.end(), host.Name);
         const int count = std::min(std::max(host.Num, 0), static_cast<int>(host.Channels.size()));
-        int result = 0;
-        Opened = 0;
-        if (at != Hosts.end() && Cursor <= count) {
+        if (at != Hosts.end() && (resuming || Cursor <= count)) {
             const std::string& password = Passwords[at - Hosts.begin()];
-            for (int c = Cursor; c <= count; ++c) {
+            // The open a resumed step waited for counts as the loop below counts it.
+            bool full = false;
+            if (resuming && result == 0) {
+                ++Opened;
+                HasShown = true;
+                full = Opened >= Pictures;
+            }
+            const bool failed = resuming && result == 2;
+            resuming = false;
+            for (int c = Cursor; !full && !failed && c <= count; ++c) {
                 ++Cursor;
                 if (!TourChannelChosen(host.Channels[c - 1].CirclePlay)) continue;
                 if (freeWindow() < 0) break;
                 result = open(TTourOpen{Index, c - 1, &password});
+                if (result == kTourOpenUnderWay) {
+                    Pending = Cursor <= count;
+                    return TTourStepEnd::Waiting;
+                }
                 if (result == 2) break;
                 if (result == 1) continue;
                 if (result == 0) {
@@ -141,9 +167,10 @@ TTourStepEnd TTourWalk::Step(const std::vector<TTourHost>& hosts, const std::fun
             if (result == 2) return TTourStepEnd::ConnectFailed;
             if (Opened > 0) return TTourStepEnd::Shown;
         }
+        resuming = false;
         // Nothing shown from this host: the next one, from its first channel.
         ++Index;
-        ++idle;
+        ++idle_;
         Pending = false;
     }
 }

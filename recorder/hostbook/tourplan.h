@@ -70,10 +70,13 @@ enum class TTourStepEnd {
     NothingYet,       // a whole pass before the tour's first picture: the tour stops ("IDM_M83")
     ConnectFailed,    // a connection ended in an error: the tour stops ("IDM_M83")
     NothingThisPass,  // a whole pass without a picture after the first: the stay timer tries again
+    Waiting,          // an open is under way: Resume goes on with its result
 };
 
 // The open of one channel into a free window: 0 opened, 1 refused (passed
-// over), 2 no connection, any other value a failure (passed over).
+// over), 2 no connection, kTourOpenUnderWay its result comes later (through
+// Resume), any other value a failure (passed over).
+constexpr int kTourOpenUnderWay = -1;
 struct TTourOpen {
     int HostIndex;
     int ChannelIndex;  // position among the host's channel elements
@@ -88,6 +91,10 @@ public:
     // window for a picture (-1 when none); open opens a channel into it.
     TTourStepEnd Step(const std::vector<TTourHost>& hosts, const std::function<int()>& freeWindow,
                       const std::function<int(const TTourOpen&)>& open);
+    // The result of the open a step was Waiting for; the step goes on from
+    // the channel after it, as Step would have.
+    TTourStepEnd Resume(int result, const std::vector<TTourHost>& hosts, const std::function<int()>& freeWindow,
+                        const std::function<int(const TTourOpen&)>& open);
     // The stay time is over: the next host unless this one has channels left.
     void StayOver();
     // The tour stopped: a later start begins at a host's first channel.
@@ -104,4 +111,10 @@ public:
     int Pictures = 4;
     std::vector<std::string> Hosts;
     std::vector<std::string> Passwords;
+
+private:
+    TTourStepEnd Walk(const std::vector<TTourHost>& hosts, const std::function<int()>& freeWindow,
+                      const std::function<int(const TTourOpen&)>& open, bool resuming, int result);
+    // Hosts looked at in the current step without a picture.
+    int idle_ = 0;
 };

@@ -110,6 +110,8 @@ struct Wall {
     int windows = 9;
     std::vector<std::string> shown;
     std::vector<std::string> passwords;
+    // Each open's result comes later, as a worker's does: the step waits and resumes.
+    bool async = false;
 
     static TTourHost Host(const std::string& name, int num, int channels, const std::string& chosen) {
         TTourHost h{name, "10.0.0." + name, num, {}};
@@ -122,17 +124,31 @@ struct Wall {
     // One step: the screenful as "host:ch,ch" (or the end's name).
     std::string Step(TTourWalk& walk) {
         shown.clear();
-        const TTourStepEnd end = walk.Step(
-            hosts, [&] { return static_cast<int>(shown.size()) < std::min(walk.Pictures, windows) ? 0 : -1; },
-            [&](const TTourOpen& o) {
-                const TTourHost& h = hosts[o.HostIndex];
-                const std::string name = h.Channels[o.ChannelIndex].Name;
-                passwords.push_back(*o.Password);
-                const auto r = results.find(name);
-                const int result = r == results.end() ? 0 : r->second;
-                if (result == 0) shown.push_back(name);
-                return result;
-            });
+        int late = 0;
+        bool underWay = false;
+        const auto freeWindow = [&] {
+            EXPECT_FALSE(underWay) << "a window asked for while an open is under way";
+            return static_cast<int>(shown.size()) < std::min(walk.Pictures, windows) ? 0 : -1;
+        };
+        const auto open = [&](const TTourOpen& o) {
+            EXPECT_FALSE(underWay) << "two opens under way";
+            const TTourHost& h = hosts[o.HostIndex];
+            const std::string name = h.Channels[o.ChannelIndex].Name;
+            passwords.push_back(*o.Password);
+            const auto r = results.find(name);
+            const int result = r == results.end() ? 0 : r->second;
+            if (result == 0) shown.push_back(name);
+            if (!async) return result;
+            late = result;
+            underWay = true;
+            return kTourOpenUnderWay;
+        };
+        TTourStepEnd end = walk.Step(hosts, freeWindow, open);
+        while (end == TTourStepEnd::Waiting) {
+            EXPECT_TRUE(underWay);
+            underWay = false;
+            end = walk.Resume(late, hosts, freeWindow, open);
+        }
         switch (end) {
             case TTourStepEnd::NothingYet:
                 return "M83";
@@ -140,6 +156,7 @@ struct Wall {
                 return "M83 connect";
             case TTourStepEnd::NothingThisPass:
                 return "retry";
+            case TTourStepEnd::Waiting:
             case TTourStepEnd::Shown:
                 break;
         }
@@ -197,9 +214,12 @@ TEST(TourPlan, ScreenfulsOverTheHostBook) {
          {"A:A1,A2,A3", "A:A1,A2,A3"}},
         {"an empty host book", {}, 4, {}, {"M83"}},
     };
+    // Opens that end at once, and opens whose results come later: the same screenfuls.
+    for (const bool async : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (async ? " (results later)" : ""));
         Wall wall;
+        wall.async = async;
         wall.hosts = c.hosts;
         wall.results = c.results;
         TTourWalk walk;

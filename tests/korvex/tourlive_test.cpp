@@ -190,6 +190,96 @@ TEST_F(korvex_TourLive, ARefusalIsPassedOverAndAConnectionErrorStopsTheTour) {
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), none, 0)) << "another box: " << none.text;
 }
 
+// The tour stopped while its logins are still on their way: none of its
+// windows goes live after the stop, and the recorder is left with no session.
+TEST_F(korvex_TourLive, AStopMidConnectLeavesNoWindowLive) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_EQ(rec_.Control("fault login.delay=4000 always"), "ok");
+  std::vector<HostChannel> four;
+  for (int c = 1; c <= 4; ++c) four.push_back({"C" + std::to_string(c), 1, 30, 20});
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 4, four}})));
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_FALSE(rec_.Wait("rx proto=tcp cmd=0x11f4", testsupport::kRecsimWaitMs, mark).empty()) << "no tour login";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH1"); },
+                                     testsupport::kRecsimWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+                                     testsupport::kRecsimWaitMs));
+  // The late logins are answered; their streams are not opened, or closed at once.
+  ASSERT_FALSE(rec_.Wait("login result=accepted", testsupport::kRecsimWaitMs, mark).empty());
+  HWND wall[4];
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  for (int k = 0; k < 4; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  EXPECT_TRUE(testsupport::HoldsFor(6000, [&] {
+    return std::none_of(wall, wall + 4, [](HWND w) { return ShowsColourBars(w); });
+  })) << "a window went live after the stop";
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return rec_.ControlList("sessions").empty(); }, testsupport::kRecsimWaitMs))
+      << rec_.ControlList("sessions").size() << " sessions left";
+}
+
+// A pass over the book that shows nothing stops the tour with one "IDM_M83",
+// after the box of the connection error that ended the step, if any: every
+// chosen channel is asked once, and nothing more goes out after the stop.
+struct PassCase {
+  const char* name;
+  bool closedPort;  // the book names a port nobody listens on
+  std::vector<const char*> boxes;  // "title id: text id"
+  int logins;  // logins the recorder sees, all refused
+};
+
+class korvex_TourPass : public korvex_TourLive, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(korvex_TourPass, APassWithoutAPictureStopsTheTourOnce) {
+  const PassCase& c = GetParam();
+  if (!rec_.Start("--channels 4 --password 4321:1")) GTEST_SKIP() << "no simulated recorder";
+  // Bound and never listening: a connect to it is refused at once.
+  SOCKET closed = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(closed, INVALID_SOCKET);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(closed, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const int port = c.closedPort ? ntohs(a.sin_port) : rec_.port();
+  std::vector<HostChannel> four;
+  for (int k = 1; k <= 4; ++k) four.push_back({"C" + std::to_string(k), 1, 30, 20});
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", kParams));
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(korvextest::HostBookXml({{"Gate", "127.0.0.1", port, 4, four}})));
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  std::vector<std::string> want, got;
+  for (const char* b : c.boxes) {
+    const std::string ids(b);
+    const size_t colon = ids.find(": ");
+    std::string text = English(ids.substr(colon + 2).c_str());
+    if (ids.substr(colon + 2) == "IDM_M66") text += " Gate  " + English("IDM_M67");
+    want.push_back(English(ids.substr(0, colon).c_str()) + ": " + text);
+    got.push_back(AnswerBoxWith("OK"));
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); },
+                                     testsupport::kRecsimWaitMs));
+  guidriver::MessageBoxInfo none;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), none, 3000)) << "another box: " << none.text;
+  const std::string from = " from=" + std::to_string(mark);
+  EXPECT_EQ(rec_.Count("rx proto=tcp cmd=0x11f4" + from), c.logins);
+  EXPECT_EQ(rec_.Count("login result=refused" + from), c.logins);
+  EXPECT_EQ(rec_.Count("stream-start" + from), 0);
+  closesocket(closed);
+}
+
+const PassCase kPasses[] = {
+    {"WrongTourPassword", false, {"IDM_TITLE_ALARM: IDM_M83"}, 4},
+    {"ClosedPort", true, {"IDM_TITLE_ERROR: IDM_M66", "IDM_TITLE_ALARM: IDM_M83"}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Passes, korvex_TourPass, ::testing::ValuesIn(kPasses),
+                         [](const ::testing::TestParamInfo<PassCase>& i) { return std::string(i.param.name); });
+
 // An alarm with linked recording suspends the running tour: its windows
 // close, the alarm windows open and record, and the tour comes back, through
 // its password dialog, only once the last of them has ended.
