@@ -10,6 +10,7 @@
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 #include "recorder/records/playnode.h"
+#include "ui/ownerdatalist.h"
 
 using korvex::RECORDINFO;
 
@@ -29,73 +30,9 @@ const Column kColumns[korvex::kRecordColumns] = {
 
 // The result list: a reply may hold 65535 rows, so the list holds only their
 // count and asks for a row's texts when it shows or is asked for them.
-class TRecordRows : public TListView {
+class TRecordRows : public TOwnerDataListView {
  public:
-  explicit TRecordRows(TComponent* AOwner) : TListView(AOwner) {}
-  std::function<std::string(int row, int column)> RowText;
-
-  void SetRowCount(int n) {
-    rows_ = n < 0 ? 0 : n;
-    if (!HandleAllocated()) return;
-    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
-    Invalidate();
-  }
-  std::vector<int> SelectedRows() {
-    std::vector<int> rows;
-    if (!HandleAllocated()) return rows;
-    for (LRESULT i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); i >= 0;
-         i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))
-      rows.push_back(static_cast<int>(i));
-    return rows;
-  }
-
- protected:
-  void GetCreateParams(CreateParams& p) override {
-    TListView::GetCreateParams(p);
-    p.style |= LVS_OWNERDATA;
-  }
-  void HandleCreated() override {
-    TListView::HandleCreated();
-    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
-  }
-  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override {
-    result = 0;
-    switch (hdr->code) {
-      case LVN_GETDISPINFOA: {
-        LVITEMA& it = reinterpret_cast<NMLVDISPINFOA*>(hdr)->item;
-        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !RowText) return true;
-        text_ = RowText(it.iItem, it.iSubItem);
-        lstrcpynA(it.pszText, text_.c_str(), it.cchTextMax);
-        return true;
-      }
-      case LVN_GETDISPINFOW: {
-        LVITEMW& it = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
-        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !RowText) return true;
-        text_ = RowText(it.iItem, it.iSubItem);
-        if (!MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, it.pszText, it.cchTextMax))
-          it.pszText[it.cchTextMax - 1] = L'\0';
-        return true;
-      }
-      case LVN_ITEMCHANGED: {
-        auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
-        if ((nm->uChanged & LVIF_STATE) && ((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
-          OnSelectItem(this, nullptr, (nm->uNewState & LVIS_SELECTED) != 0);
-        return true;
-      }
-      case LVN_ODSTATECHANGED: {
-        auto* nm = reinterpret_cast<NMLVODSTATECHANGE*>(hdr);
-        if (((nm->uOldState ^ nm->uNewState) & LVIS_SELECTED) && OnSelectItem)
-          OnSelectItem(this, nullptr, (nm->uNewState & LVIS_SELECTED) != 0);
-        return true;
-      }
-      default:
-        return TListView::NotifyNotify(hdr, result);
-    }
-  }
-
- private:
-  int rows_ = 0;
-  std::string text_;
+  explicit TRecordRows(TComponent* AOwner) : TOwnerDataListView(AOwner) {}
 };
 
 TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchResponse") {
@@ -138,7 +75,7 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
     c->ReadOnly = true;
   });
   VideoResult = rows_;
-  rows_->RowText = [this](int row, int column) {
+  rows_->CellText = [this](int row, int column) {
     if (row < 0 || static_cast<size_t>(row) >= records_.size() || column < 0) return std::string();
     const std::vector<std::string> cells =
         korvex::RecordRowTexts(records_[static_cast<size_t>(row)], row, SearchCondition->ChannelNames, texts_);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/ownerdatalist.h"
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
 #include "usbreader/kestrumlib.h"
@@ -27,75 +28,9 @@ void Inform(const char* id) { ui::MessageBoxById(id, "IDD_M_TITLE1", MB_OK | MB_
 
 // The list asks for the cells it shows, so a session of tens of thousands of
 // files is listed and sorted without a window item per row.
-class TFileList : public TListView {
+class TFileList : public TOwnerDataListView {
  public:
-  explicit TFileList(TComponent* owner) : TListView(owner) {}
-  std::function<std::string(int row, int column)> CellText;
-  void SetRowCount(size_t rows) {
-    rows_ = static_cast<int>(rows);
-    if (HandleAllocated()) {
-      SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
-      Invalidate();
-    }
-  }
-  void SelectOnly(const std::vector<int>& rows) {
-    if (!HandleAllocated()) return;
-    LVITEMA off{};
-    off.stateMask = LVIS_SELECTED;
-    SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&off));
-    for (int r : rows) {
-      LVITEMA on{};
-      on.stateMask = on.state = LVIS_SELECTED;
-      SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&on));
-    }
-  }
-  std::vector<int> SelectedIndexes() {
-    std::vector<int> rows;
-    if (!HandleAllocated()) return rows;
-    for (LRESULT i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); i >= 0;
-         i = SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))
-      rows.push_back(static_cast<int>(i));
-    return rows;
-  }
-
- protected:
-  void GetCreateParams(CreateParams& p) override {
-    TListView::GetCreateParams(p);
-    p.style |= LVS_OWNERDATA;
-  }
-  void HandleCreated() override {
-    TListView::HandleCreated();
-    SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_), 0);
-  }
-  bool NotifyNotify(NMHDR* hdr, LRESULT& result) override {
-    result = 0;
-    switch (hdr->code) {
-      case LVN_GETDISPINFOA: {
-        LVITEMA& it = reinterpret_cast<NMLVDISPINFOA*>(hdr)->item;
-        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !CellText) return true;
-        text_ = CellText(it.iItem, it.iSubItem);
-        lstrcpynA(it.pszText, text_.c_str(), it.cchTextMax);
-        return true;
-      }
-      case LVN_GETDISPINFOW: {
-        LVITEMW& it = reinterpret_cast<NMLVDISPINFOW*>(hdr)->item;
-        if (!(it.mask & LVIF_TEXT) || !it.pszText || it.cchTextMax <= 0 || !CellText) return true;
-        text_ = CellText(it.iItem, it.iSubItem);
-        if (!MultiByteToWideChar(CP_ACP, 0, text_.c_str(), -1, it.pszText, it.cchTextMax))
-          it.pszText[it.cchTextMax - 1] = L'\0';
-        return true;
-      }
-      case LVN_ITEMCHANGED:
-      case LVN_ODSTATECHANGED:
-        return true;
-      default:
-        return TListView::NotifyNotify(hdr, result);
-    }
-  }
-
- private:
-  int rows_ = 0;
-  std::string text_;
+  explicit TFileList(TComponent* owner) : TOwnerDataListView(owner) {}
 };
 
 TFileView::TFileView(TForm* form, TControl* parent) : form_(form) {
@@ -196,7 +131,7 @@ void TFileView::ShowFiles(void* disk, int session) {
     row.audio = ValueText(AudioTextId(file.audio), file.audio);
     rows_.push_back(std::move(row));
   }
-  list_->SetRowCount(rows_.size());
+  list_->SetRowCount(static_cast<int>(rows_.size()));
 }
 
 void TFileView::Sort(int column) {
@@ -242,7 +177,7 @@ void TFileView::Sort(int column) {
 
 std::vector<uint32_t> TFileView::SelectedRows() const {
   std::vector<uint32_t> rows;
-  for (int i : list_->SelectedIndexes())
+  for (int i : list_->SelectedRows())
     if (static_cast<size_t>(i) < rows_.size()) rows.push_back(rows_[static_cast<size_t>(i)].data);
   return rows;
 }
