@@ -14,46 +14,16 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/usbreader/benchdisk.h"
 
+using namespace benchdisk;
 using namespace guidriver;
 
 namespace {
 
-constexpr char kDiskEnum[] = "System\\CurrentControlSet\\Services\\Disk\\Enum";
-constexpr char kImages[] = "SOFTWARE\\Kestrum\\Images";
-
-bool SetValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
-  HKEY k = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
-    return false;
-  const bool ok = RegSetValueExA(k, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
-  RegCloseKey(k);
-  return ok;
-}
-bool SetText(const char* key, const char* name, const std::string& text) {
-  return SetValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
-}
-
-void RemoveValue(const char* key, const char* name) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
-  RegDeleteValueA(k, name);
-  RegCloseKey(k);
-}
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 int Fail(const char* what) {
   std::fprintf(stderr, "copybench: %s\n", what);
   return 1;
-}
-
-HWND Child(HWND parent, int id) {
-  ChildQuery q;
-  q.id = id;
-  return FindChild(parent, q);
 }
 
 }  // namespace
