@@ -164,6 +164,8 @@ void PlaybackSessionArrived(TSessionResult& r) {
     const uint32_t generation = g_listGeneration[w];
     ErrorBox("IDM_M73");
     CloseWindowSession(w);
+    // The refused login is over: the list's next file takes the window anew.
+    WallGate().Done(w, r.attempt);
     // The list may have gone while the box was up.
     if (generation != g_listGeneration[w] || g_pending[w].attempt != 0) return;
     if (!node->next)
