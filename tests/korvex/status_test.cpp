@@ -271,10 +271,12 @@ TEST_F(korvex_Status, ATakenPortIsToldAndKorvexRunsOn) {
 
 // Input 3's channels 1 and 3 are not shown: each is opened quietly in an idle
 // window, recorded as an alarm recording into Mpeg\ while its light blinks
-// yellow, and closed after the 2 s of its channel. A second alarm meanwhile
-// opens nothing more and does not extend the first.
+// yellow, and closed after the 8 s of its channel. A second alarm meanwhile
+// opens nothing more and does not extend the first. (The time leaves room
+// for the checks before the second alarm on a loaded machine: an alarm after
+// the first recordings ended rightly opens new ones.)
 TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
-  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b101, 2));
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b101, 8));
   const std::string mpeg = folder_.Path() + "Mpeg\\";
   ASSERT_TRUE(FilesIn(mpeg).empty());
   const int mark = rec_.Mark();
@@ -289,8 +291,8 @@ TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
   Report("alarms mask=0");
   Report("alarms mask=4");
   // Both windows close after their time; the light goes out.
-  ASSERT_NE(rec_.Wait("close ch=0", 20000, mark), "") << "window of channel 1 not closed";
-  ASSERT_NE(rec_.Wait("close ch=2", 20000, mark), "") << "window of channel 3 not closed";
+  ASSERT_NE(rec_.Wait("close ch=0", 30000, mark), "") << "window of channel 1 not closed";
+  ASSERT_NE(rec_.Wait("close ch=2", 30000, mark), "") << "window of channel 3 not closed";
   ASSERT_NO_FATAL_FAILURE(Settle("after-alarm"));
   EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 2);
   EXPECT_EQ(FilesIn(mpeg).size(), 2u);
@@ -320,9 +322,10 @@ TEST_F(korvex_Status, AnAlarmBehindARunLogBurstRecordsInTimeAndTheListKeepsTheNe
   ASSERT_NO_FATAL_FAILURE(Report("log burst count=1200 gap=1"));
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(Report("alarms mask=4"));
-  // The quiet connect of an idle window takes well under a second here; a
+  // The quiet connect of an idle window takes well under a second on a quiet
+  // machine and up to about 5 s with twice as many test lanes as cores; a
   // backlog of rows in front of the alarm costs tens of seconds.
-  constexpr int kAlarmBoundMs = 5000;
+  constexpr int kAlarmBoundMs = 10000;
   ASSERT_NE(rec_.Wait("stream-start ch=2", kAlarmBoundMs, mark), "") << "the alarm waited behind the rows";
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
             kAlarmBoundMs);
