@@ -42,4 +42,25 @@ inline HWND Child(HWND parent, int id) {
   return guidriver::FindChild(parent, q);
 }
 
+// Starts Dorrak, opens its device dialog and chooses the first disk; the
+// dialog waits for OK. Null (with the reason in `error`) when a step failed.
+inline HWND ChooseFirstDisk(guidriver::Process& app, HWND& frame, const char*& error) {
+  app = guidriver::Process::Start(guidriver::OwnFolder() + "Dorrak.exe");
+  guidriver::WindowQuery q;
+  q.title = "Dorrak";
+  q.pid = app.Pid();
+  frame = guidriver::WaitForWindow(q, 30000);
+  error = "Dorrak's window did not appear";
+  if (!frame) return nullptr;
+  error = "no open button";
+  if (!guidriver::ClickToolBarButton(Child(frame, 0xE800), 32771)) return nullptr;
+  HWND dlg = guidriver::WaitForModal(frame);
+  HWND devices = dlg ? Child(dlg, 1022) : nullptr;
+  error = "the disk was not chosen";
+  if (!devices || !guidriver::WaitUntil([&] { return !guidriver::ListBoxItems(devices).empty(); }, 10000) ||
+      !guidriver::ClickListBoxItem(devices, 0))
+    return nullptr;
+  return dlg;
+}
+
 }  // namespace benchdisk

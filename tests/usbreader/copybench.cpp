@@ -39,18 +39,12 @@ int main(int argc, char** argv) {
   testsupport::RemoveTree(mpeg);
   CreateDirectoryA(mpeg.c_str(), nullptr);
 
-  Process app = Process::Start(OwnFolder() + "Dorrak.exe");
-  WindowQuery q;
-  q.title = "Dorrak";
-  q.pid = app.Pid();
-  HWND frame = WaitForWindow(q, 30000);
-  if (!frame) return Fail("Dorrak's window did not appear");
-  if (!ClickToolBarButton(Child(frame, 0xE800), 32771)) return Fail("no open button");
-  HWND dlg = WaitForModal(frame);
-  HWND list = dlg ? Child(dlg, 1022) : nullptr;
-  if (!list || !WaitUntil([&] { return !ListBoxItems(list).empty(); }, 10000) || !ClickListBoxItem(list, 0) ||
-      !Click(Child(dlg, IDOK)) || !WaitForWindowGone(dlg))
-    return Fail("the disk was not chosen");
+  Process app;
+  HWND frame = nullptr;
+  const char* error = nullptr;
+  const HWND dlg = ChooseFirstDisk(app, frame, error);
+  if (!dlg) return Fail(error);
+  if (!Click(Child(dlg, IDOK)) || !WaitForWindowGone(dlg)) return Fail("the disk was not chosen");
   HWND files = Child(frame, 0xE901);
   if (!SelectTreeItem(Child(frame, 0xE900), {"USB disk", "Backup0"}) || !Sync(frame) ||
       !SelectListViewRow(files, 0))

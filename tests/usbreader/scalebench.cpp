@@ -55,18 +55,11 @@ int main(int argc, char** argv) {
     }
     FreeLibrary(lib);
   }
-  Process app = Process::Start(OwnFolder() + "Dorrak.exe");
-  WindowQuery q;
-  q.title = "Dorrak";
-  q.pid = app.Pid();
-  HWND frame = WaitForWindow(q, 30000);
-  if (!frame) return Fail("Dorrak's window did not appear");
-  if (!ClickToolBarButton(Child(frame, 0xE800), 32771)) return Fail("no open button");
-  HWND dlg = WaitForModal(frame);
-  HWND devices = dlg ? Child(dlg, 1022) : nullptr;
-  if (!devices || !WaitUntil([&] { return !ListBoxItems(devices).empty(); }, 10000) ||
-      !ClickListBoxItem(devices, 0))
-    return Fail("the disk was not chosen");
+  Process app;
+  HWND frame = nullptr;
+  const char* error = nullptr;
+  const HWND dlg = ChooseFirstDisk(app, frame, error);
+  if (!dlg) return Fail(error);
   const HWND tree = Child(frame, 0xE900), list = Child(frame, 0xE901);
   auto start = std::chrono::steady_clock::now();
   ClickAsync(Child(dlg, IDOK));
