@@ -3,7 +3,7 @@
 #include "client/Main.h"
 #include "recorder/hostbook/hostbook.h"
 
-TSavedAttribute Remember(const TXMLNode& node, const std::string& name) {
+TSavedAttribute Remember(const TBookNode& node, const std::string& name) {
   return {node, name, node.HasAttribute(name), node.AttributeW(name)};
 }
 

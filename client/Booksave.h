@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 // An attribute as it was before a change, to put back when the save fails.
 struct TSavedAttribute {
-  TXMLNode node;
+  TBookNode node;
   std::string name;
   bool present;
   std::wstring value;
 };
 
-TSavedAttribute Remember(const TXMLNode& node, const std::string& name);
+TSavedAttribute Remember(const TBookNode& node, const std::string& name);
 void Restore(std::vector<TSavedAttribute>& saved);
 // Saves the book; on failure puts `saved` back and shows the save's error.
 bool SaveBookOrUndo(std::vector<TSavedAttribute>& saved);

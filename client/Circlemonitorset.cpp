@@ -71,10 +71,10 @@ void TFmCircleMonitorSet::FormActivate(TObject*) { Texts.Load(); }
 void TFmCircleMonitorSet::FillTourTree(TTreeView* tree, int value) {
   if (!root_) return;
   for (int h = 0; h < root_.ChildCount(); ++h) {
-    const TXMLNode host = root_.Child(h);
+    const TBookNode host = root_.Child(h);
     TTreeNode* node = nullptr;
     for (int c = 0; c < host.ChildCount(); ++c) {
-      const TXMLNode ch = host.Child(c);
+      const TBookNode ch = host.Child(c);
       if (TourParamInt(ch.Attribute("CirclePlay"), 1) != value) continue;
       if (!node) node = tree->Items->AddChild(nullptr, host.Attribute("Name"));
       tree->Items->AddChild(node, ch.Attribute("Name"));
@@ -113,7 +113,7 @@ void TFmCircleMonitorSet::MoveAll(TTreeView* from, TTreeView* to) {
   to->Items->Clear();
   if (!root_) return;
   for (int h = 0; h < root_.ChildCount(); ++h) {
-    const TXMLNode host = root_.Child(h);
+    const TBookNode host = root_.Child(h);
     if (host.ChildCount() == 0) continue;
     TTreeNode* node = to->Items->AddChild(nullptr, host.Attribute("Name"));
     for (int c = 0; c < host.ChildCount(); ++c) to->Items->AddChild(node, host.Child(c).Attribute("Name"));
@@ -122,10 +122,10 @@ void TFmCircleMonitorSet::MoveAll(TTreeView* from, TTreeView* to) {
 
 bool TFmCircleMonitorSet::SetCirclePlay(const std::string& hostName, const std::string& channelName, bool value) {
   for (int h = 0; h < root_.ChildCount(); ++h) {
-    const TXMLNode host = root_.Child(h);
+    const TBookNode host = root_.Child(h);
     if (host.Attribute("Name") != hostName) continue;
     for (int c = 0; c < host.ChildCount(); ++c) {
-      TXMLNode ch = host.Child(c);
+      TBookNode ch = host.Child(c);
       if (ch.Attribute("Name") != channelName) continue;
       ch.SetAttribute("CirclePlay", value ? 1 : 0);
       return true;

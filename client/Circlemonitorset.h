@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TFmCircleMonitorSet : public TForm {
@@ -43,5 +44,5 @@ class TFmCircleMonitorSet : public TForm {
   bool SetCirclePlay(const std::string& hostName, const std::string& channelName, bool value);
   bool LoadTourParams();
   bool SaveTourParams();
-  TXMLNode root_;
+  TBookNode root_;
 };

@@ -29,8 +29,8 @@ TAdminConnect::TAdminConnect(TComponent* AOwner) : TForm(AOwner, "TAdminConnect"
 
 // The host book's root as the main window holds it (the document is reloaded
 // when the operator edits the host book, so it is looked up each time).
-TXMLNode TAdminConnect::Root() const {
-  return MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+TBookNode TAdminConnect::Root() const {
+  return MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
 }
 
 void TAdminConnect::FormActivate(TObject*) {
@@ -44,18 +44,18 @@ void TAdminConnect::FormActivate(TObject*) {
 
 void TAdminConnect::FillServerList() {
   CB_server->Items->Clear();
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (root) {
-    for (const TXMLNode& host : root.Children()) CB_server->Items->Add(host.Attribute("Name"));
+    for (const TBookNode& host : root.Children()) CB_server->Items->Add(host.Attribute("Name"));
   }
   CB_server->SetItemIndex(CB_server->Items->Count() > 0 ? 0 : -1);
 }
 
 void TAdminConnect::OKClick(TObject*) {
   if (CB_server->Items->Count() == 0) return;
-  TXMLNode root = Root();
+  TBookNode root = Root();
   const int i = CB_server->ItemIndex();
-  TXMLNode host = root && i >= 0 ? root.Child(i) : TXMLNode();
+  TBookNode host = root && i >= 0 ? root.Child(i) : TBookNode();
   if (!host) return;
   CopyField(HostIP, sizeof HostIP, host.Attribute("IP"));
   HostPort = host.AttributeIntDef("Port", 0);

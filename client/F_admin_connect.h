@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TAdminConnect : public TForm {
@@ -29,7 +30,7 @@ class TAdminConnect : public TForm {
   void FillServerList();
 
  private:
-  TXMLNode Root() const;
+  TBookNode Root() const;
 };
 
 extern TAdminConnect* AdminConnect;

@@ -1,5 +1,6 @@
 // When idle sessions are cut, and whether dropped live windows reconnect.
 #pragma once
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TDisconnectTimeForm : public TForm {
@@ -19,5 +20,5 @@ class TDisconnectTimeForm : public TForm {
   void OKClick(TObject* Sender);
 
  private:
-  TXMLNode root_;
+  TBookNode root_;
 };

@@ -145,17 +145,17 @@ THostSetForm::~THostSetForm() {
 
 // ---- the book
 
-TXMLNode THostSetForm::Root() const { return MainForm->XMLDocument->DocumentElement(); }
+TBookNode THostSetForm::Root() const { return MainForm->XMLDocument->DocumentElement(); }
 
-TXMLNode THostSetForm::HostAt(int index) const {
-  TXMLNode root = Root();
-  if (!root || index < 0 || index >= root.ChildCount()) return TXMLNode();
+TBookNode THostSetForm::HostAt(int index) const {
+  TBookNode root = Root();
+  if (!root || index < 0 || index >= root.ChildCount()) return TBookNode();
   return root.Child(index);
 }
 
-TXMLNode THostSetForm::ChannelAt(int host, int channel) const {
-  TXMLNode h = HostAt(host);
-  if (!h || channel < 0 || channel >= h.ChildCount()) return TXMLNode();
+TBookNode THostSetForm::ChannelAt(int host, int channel) const {
+  TBookNode h = HostAt(host);
+  if (!h || channel < 0 || channel >= h.ChildCount()) return TBookNode();
   return h.Child(channel);
 }
 
@@ -173,16 +173,16 @@ void THostSetForm::BuildHostTree() {
   building_ = true;
   items->BeginUpdate();
   items->Clear();
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (root) {
     TTreeNode* system = items->AddChild(nullptr, root.Attribute("Name"));
     system->SetImageIndex(0);
     for (int i = 0; i < root.ChildCount(); ++i) {
-      TXMLNode host = root.Child(i);
+      TBookNode host = root.Child(i);
       TTreeNode* h = items->AddChild(system, host.Attribute("Name"));
       h->SetImageIndex(1);
       for (int j = 0; j < host.ChildCount(); ++j) {
-        TXMLNode ch = host.Child(j);
+        TBookNode ch = host.Child(j);
         items->AddChild(h, ch.Attribute("Name"))->SetImageIndex(ChannelTourImage(ch.Attribute("CirclePlay")));
       }
     }
@@ -193,7 +193,7 @@ void THostSetForm::BuildHostTree() {
 }
 
 void THostSetForm::ShowHost(int index) {
-  TXMLNode host = HostAt(index);
+  TBookNode host = HostAt(index);
   shownHost_ = host ? index : -1;
   shownName_ = host.Attribute("Name");
   shownIP_ = host.Attribute("IP");
@@ -207,7 +207,7 @@ void THostSetForm::ShowHost(int index) {
 }
 
 void THostSetForm::ShowChannel(int host, int channel) {
-  TXMLNode ch = ChannelAt(host, channel);
+  TBookNode ch = ChannelAt(host, channel);
   shownChannel_ = ch ? channel : -1;
   ChannelName->SetText(ch.Attribute("Name"));
   RecordTime->SetText(ch.Attribute("AlarmRecordTime"));
@@ -320,7 +320,7 @@ bool THostSetForm::AdminGuard() {
 bool THostSetForm::HostNameTaken(int exceptIndex, const std::string& exceptName) {
   const std::string name = HostName->Text();
   if (name == exceptName && exceptIndex >= 0) return false;
-  TXMLNode root = Root();
+  TBookNode root = Root();
   for (int i = 0; root && i < root.ChildCount(); ++i) {
     if (i != exceptIndex && root.Child(i).Attribute("Name") == name) {
       ui::MessageBoxById("IDM_M51", "IDM_TITLE_ERROR", MB_ICONERROR);
@@ -334,7 +334,7 @@ bool THostSetForm::HostNameTaken(int exceptIndex, const std::string& exceptName)
 bool THostSetForm::ChannelNameTaken(int host, int exceptIndex, const std::string& exceptName) {
   const std::string name = ChannelName->Text();
   if (name == exceptName) return false;
-  TXMLNode h = HostAt(host);
+  TBookNode h = HostAt(host);
   for (int i = 0; h && i < h.ChildCount(); ++i) {
     if (i != exceptIndex && h.Child(i).Attribute("Name") == name) {
       ui::MessageBoxById("IDM_M53", "IDM_TITLE_ERROR", MB_ICONERROR);
@@ -371,15 +371,15 @@ void THostSetForm::B_insertClick(TObject*) {
   for (int i = 0; i < 5; ++i) {
     if (RB[i]->Checked()) num = kHostChannelCounts[i];
   }
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (!root) return;
-  TXMLNode host = root.AddChild("Host");
+  TBookNode host = root.AddChild("Host");
   // A new recorder has no passwords yet, whichever recorder was shown before.
   for (const auto& a : NewHostAttributes(HostName->Text(), HostIP->Text(), HostPort->Text(), "", "", num,
                                          root.ChildCount()))
     host.SetAttribute(a.first, a.second);
   for (int i = 0; i < num; ++i) {
-    TXMLNode ch = host.AddChild("channel");
+    TBookNode ch = host.AddChild("channel");
     for (const auto& a : NewChannelAttributes(i, NewChannelName(i))) ch.SetAttribute(a.first, a.second);
   }
   if (!Save()) {
@@ -421,7 +421,7 @@ void THostSetForm::B_edit1Click(TObject*) {
   if (Refused(CheckHostNameText(HostName->Text()), HostName) || Refused(CheckHostIPText(HostIP->Text()), HostIP) ||
       Refused(CheckHostPortText(HostPort->Text()), HostPort))
     return;
-  TXMLNode host = HostAt(shownHost_);
+  TBookNode host = HostAt(shownHost_);
   if (host && HostNameTaken(shownHost_, shownName_)) return;
   if (host) {
     std::vector<TSavedAttribute> saved;
@@ -456,21 +456,14 @@ void THostSetForm::B_edit1Click(TObject*) {
 void THostSetForm::B_deleteClick(TObject*) {
   if (HostName->Text().empty()) return;
   if (ui::MessageBoxById("IDM_M63", "IDM_TITLE_ALARM", MB_OKCANCEL) != IDOK) return;
-  TXMLNode root = Root();
-  TXMLNode host = HostAt(shownHost_);
+  TBookNode root = Root();
+  TBookNode host = HostAt(shownHost_);
   if (root && host) {
-    TXMLNode next = HostAt(shownHost_ + 1);
+    TBookNode next = HostAt(shownHost_ + 1);
     root.RemoveChild(host);
     if (!Save()) {
       // Put it back where it was.
-      VARIANT ref;
-      VariantInit(&ref);
-      if (next) {
-        ref.vt = VT_DISPATCH;
-        ref.pdispVal = next.Element();
-      }
-      IXMLDOMNode* out = nullptr;
-      if (SUCCEEDED(root.Element()->insertBefore(host.Element(), ref, &out)) && out) out->Release();
+      root.InsertBefore(host, next);
       return;
     }
   }
@@ -524,7 +517,7 @@ void THostSetForm::B_edit2Click(TObject*) {
   if (Refused(CheckChannelNameText(ChannelName->Text()), ChannelName) ||
       Refused(CheckRecordTimeText(RecordTime->Text()), RecordTime))
     return;
-  TXMLNode ch = ChannelAt(shownHost_, shownChannel_);
+  TBookNode ch = ChannelAt(shownHost_, shownChannel_);
   if (ch && ChannelNameTaken(shownHost_, shownChannel_, OldChannelName)) return;
   if (ch) {
     std::vector<TSavedAttribute> saved;
@@ -568,8 +561,8 @@ void THostSetForm::B_AlarmSetClick(TObject*) {
   // The alarm-linked recording dialog finds the channel by these two names,
   // compared in the book's own characters: a field unchanged since it was
   // shown passes the name the book holds, not the code page's rendering.
-  TXMLNode host = HostAt(shownHost_);
-  TXMLNode ch = ChannelAt(shownHost_, shownChannel_);
+  TBookNode host = HostAt(shownHost_);
+  TBookNode ch = ChannelAt(shownHost_, shownChannel_);
   const std::string hostText = HostName->Text(), channelText = ChannelName->Text();
   MainForm->AlarmSetHost = host && hostText == shownName_ ? host.AttributeW("Name") : ui::Widen(hostText);
   MainForm->AlarmSetChannel = ch && channelText == OldChannelName && channelText == ch.Attribute("Name")
@@ -594,7 +587,7 @@ void THostSetForm::B_edit3Click(TObject*) {
     return;
   }
   if (Refused(CheckSystemNameText(SysName->Text()), SysName)) return;
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (root && SysName->Text() != OldSystemName) {
     std::vector<TSavedAttribute> saved{Remember(root, "Name")};
     root.SetAttribute("Name", SysName->Text());

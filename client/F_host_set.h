@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "recorder/hostbook/hostrules.h"
 #include "ui/ui.h"
 
@@ -44,9 +45,9 @@ class THostSetForm : public TForm {
  private:
   enum class THostPanel { Idle, Adding, Modifying };
 
-  TXMLNode Root() const;
-  TXMLNode HostAt(int index) const;
-  TXMLNode ChannelAt(int host, int channel) const;
+  TBookNode Root() const;
+  TBookNode HostAt(int index) const;
+  TBookNode ChannelAt(int host, int channel) const;
   void ShowHost(int index);
   void ShowChannel(int host, int channel);
   void ClearFields();

@@ -42,28 +42,28 @@ void TMonitorConnect::FormActivate(TObject*) {
 
 void TMonitorConnect::FillHosts() {
   CB_host->Items->Clear();
-  TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+  TBookNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
   if (root) {
-    for (const TXMLNode& host : root.Children()) CB_host->Items->Add(host.Attribute("Name"));
+    for (const TBookNode& host : root.Children()) CB_host->Items->Add(host.Attribute("Name"));
   }
   CB_host->SetItemIndex(CB_host->Items->Count() > 0 ? 0 : -1);
   FillChannels();
 }
 
-TXMLNode TMonitorConnect::SelectedHost() const {
-  TXMLNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+TBookNode TMonitorConnect::SelectedHost() const {
+  TBookNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
   const int i = CB_host->ItemIndex();
-  return root && i >= 0 ? root.Child(i) : TXMLNode();
+  return root && i >= 0 ? root.Child(i) : TBookNode();
 }
 
 void TMonitorConnect::FillChannels() {
   CB_channels->Items->Clear();
-  TXMLNode host = SelectedHost();
+  TBookNode host = SelectedHost();
   if (host) {
     const int n = host.AttributeIntDef("num", 0);
-    const std::vector<TXMLNode> channels = host.Children();
+    const std::vector<TBookNode> channels = host.Children();
     for (int i = 0; i < n && i < static_cast<int>(channels.size()); ++i) {
-      const TXMLNode& ch = channels[static_cast<size_t>(i)];
+      const TBookNode& ch = channels[static_cast<size_t>(i)];
       if (ch.AttributeIntDef("ChannelState", 0) == 1) CB_channels->Items->Add(ch.Attribute("Name"));
     }
   }
@@ -74,7 +74,7 @@ void TMonitorConnect::CB_hostSelect(TObject*) { FillChannels(); }
 
 void TMonitorConnect::OKClick(TObject*) {
   if (CB_channels->Items->Count() == 0) return;
-  TXMLNode host = SelectedHost();
+  TBookNode host = SelectedHost();
   if (!host) return;
   const int n = host.AttributeIntDef("num", 0);
   const std::string chosen = CB_channels->Items->Get(CB_channels->ItemIndex() < 0 ? 0 : CB_channels->ItemIndex());
@@ -82,7 +82,7 @@ void TMonitorConnect::OKClick(TObject*) {
     ChannelNumber = 0x80;
   } else {
     ChannelNumber = 0;
-    const std::vector<TXMLNode> channels = host.Children();
+    const std::vector<TBookNode> channels = host.Children();
     for (int i = 0; i < n && i < static_cast<int>(channels.size()); ++i) {
       if (channels[static_cast<size_t>(i)].Attribute("Name") == chosen) {
         ChannelNumber = i;

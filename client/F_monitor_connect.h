@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TMonitorConnect : public TForm {
@@ -32,7 +33,7 @@ class TMonitorConnect : public TForm {
   void CancelClick(TObject* Sender);
 
  private:
-  TXMLNode SelectedHost() const;
+  TBookNode SelectedHost() const;
   void FillHosts();
   void FillChannels();
 };

@@ -79,9 +79,9 @@ uint16_t TSearchCondition::GetChannelMask() const {
 
 void TSearchCondition::FormActivate(TObject*) {
   int count = 0;
-  TXMLNode recorder;
-  TXMLNode root = MainForm->HostBook->Root();
-  for (const TXMLNode& host : root ? root.Children() : std::vector<TXMLNode>()) {
+  TBookNode recorder;
+  TBookNode root = MainForm->HostBook->Root();
+  for (const TBookNode& host : root ? root.Children() : std::vector<TBookNode>()) {
     if (host.Attribute("Name") == MainForm->AdminHostName) {
       recorder = host;
       count = host.AttributeIntDef("num", 0);
@@ -98,13 +98,13 @@ void TSearchCondition::FormActivate(TObject*) {
   // A recorder missing from the host book, or with fewer channel entries
   // than its count, leaves its channels unnamed instead of failing.
   if (recorder && IsRecorderChannelCount(count)) {
-    const std::vector<TXMLNode> channels = recorder.Children();
+    const std::vector<TBookNode> channels = recorder.Children();
     for (int k = 0; k < 16; ++k) {
       if (k >= count) {
         ChannelNames[k].clear();
         continue;
       }
-      TXMLNode channel = k < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(k)] : TXMLNode();
+      TBookNode channel = k < static_cast<int>(channels.size()) ? channels[static_cast<size_t>(k)] : TBookNode();
       const std::string name = channel ? channel.Attribute("Name") : std::string();
       CB[k]->SetEnabled(true);
       CB[k]->SetCaption(ShownName(name));

@@ -3,10 +3,10 @@
 #include "client/Main.h"
 
 bool AdminHostChannelNames(int* num, std::vector<std::string>* names) {
-  TXMLNode root = MainForm ? MainForm->HostBookRoot : TXMLNode();
+  TBookNode root = MainForm ? MainForm->HostBookRoot : TBookNode();
   if (!root) return false;
-  TXMLNode host;
-  for (const TXMLNode& h : root.Children()) {
+  TBookNode host;
+  for (const TBookNode& h : root.Children()) {
     if (h.Attribute("Name") == MainForm->AdminHostName) {
       host = h;
       break;
@@ -15,7 +15,7 @@ bool AdminHostChannelNames(int* num, std::vector<std::string>* names) {
   if (!host) return false;
   const int n = host.AttributeIntDef("num", 0);
   if (n != 2 && n != 4 && n != 8 && n != 13 && n != 16) return false;
-  const std::vector<TXMLNode> channels = host.Children();
+  const std::vector<TBookNode> channels = host.Children();
   if (static_cast<int>(channels.size()) < n) return false;
   names->clear();
   for (int k = 0; k < n; ++k) names->push_back(channels[static_cast<size_t>(k)].Attribute("Name"));

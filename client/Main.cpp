@@ -31,7 +31,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     CreateControls();
     CreateMenus();
     CreateTimers();
-    XMLDocument = new TXMLDocument(this);
+    XMLDocument = new TBookDocument(this);
     OnShow = [this](TObject* s) { FormShow(s); };
     Texts.AfterLoad = [this] { ApplyStateTexts(); };
     OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -251,7 +251,7 @@ void TMainForm::FormDestroy(TObject*) {
     MapViewOpen = false;
   }
   if (NetBackupForm) FreeAndNil(NetBackupForm);
-  HostBookRoot = TXMLNode();
+  HostBookRoot = TBookNode();
 }
 
 void TMainForm::PowerBtnClick(TObject*) {

@@ -50,10 +50,10 @@ class BusyScope {
 
 std::vector<TTourHost> BookHosts() {
   std::vector<TTourHost> hosts;
-  const TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  const TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (!root) return hosts;
   for (int h = 0; h < root.ChildCount(); ++h) {
-    const TXMLNode host = root.Child(h);
+    const TBookNode host = root.Child(h);
     TTourHost t{host.Attribute("Name"), host.Attribute("IP"), TourParamInt(host.Attribute("num"), 0), {}};
     for (int c = 0; c < host.ChildCount(); ++c)
       t.Channels.push_back({host.Child(c).Attribute("Name"), host.Child(c).Attribute("CirclePlay")});
@@ -203,7 +203,7 @@ bool TMainForm::BuildTourList() {
 
 void TMainForm::StartTour(int first) {
   BusyScope busy;
-  const TXMLNode root = XMLDocument->DocumentElement();
+  const TBookNode root = XMLDocument->DocumentElement();
   if (!root || root.ChildCount() == 0) {
     ui::MessageBoxById("IDM_M80", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
     return;
@@ -330,9 +330,11 @@ void TMainForm::ResumeTour() {
   if (!TourSuspended || g_busy) return;
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->alarmState != 0) return;
+    if ((c && c->alarmState != 0) || alarmPending_[w] || alarmHeld_[w]) return;
   }
   TourSuspended = false;
   StartTour(TourIndex);
+  // Its passwords cancelled, or its time used up: no tour runs.
+  if (!Touring) TourGlyph(false);
   CircleMonitorBtn->SetEnabled(true);
 }

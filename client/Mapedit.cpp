@@ -65,7 +65,7 @@ void TFormMapEdit::FreeMarkers() {
 void TFormMapEdit::FormActivate(TObject*) { Texts.Load(); }
 
 void TFormMapEdit::FormShow(TObject*) {
-  TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (!ChannelMap) {
     Node = root;
     HostBmp = MarkerBitmap(TMarkerBitmap::Host);
@@ -91,7 +91,7 @@ void TFormMapEdit::FormShow(TObject*) {
   TImageStruct** tail = &Markers;
   const int n = Node ? Node.ChildCount() : 0;
   for (int i = 0; i < n; ++i) {
-    TXMLNode child = Node.Child(i);
+    TBookNode child = Node.Child(i);
     auto* m = new TImageStruct;
     m->Title = child.Attribute("Name");
     m->Image = ui::Make<TMarkerImage>(this, {Image1, child.AttributeIntDef("CoordinateX", 0),
@@ -176,7 +176,7 @@ void TFormMapEdit::ButtonConfirmClick(TObject*) {
     int i = 0;
     for (TImageStruct* m = Markers; m; m = m->Next, ++i) {
       if (i >= Node.ChildCount()) break;
-      TXMLNode child = Node.Child(i);
+      TBookNode child = Node.Child(i);
       saved.push_back(Remember(child, "CoordinateX"));
       saved.push_back(Remember(child, "CoordinateY"));
       child.SetAttribute("CoordinateX", m->Image->Left());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/Mapmarker.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/scrollbox.h"
 #include "ui/ui.h"
 
@@ -23,7 +24,7 @@ class TFormMapEdit : public TForm {
   TLabel* Label1;
   TButton *ToolButton4, *ButtonCancel;
 
-  TXMLNode Node;
+  TBookNode Node;
   bool ChannelMap = false;
   int RowIndex = 0;
   std::wstring MapFile;  // in the book's own characters

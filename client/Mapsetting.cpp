@@ -47,7 +47,7 @@ TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSe
 void TFormMapSetting::FormCreate() {
   Root = MainForm->XMLDocument->DocumentElement();
   if (!Root) return;
-  auto add = [this](const std::string& caption, const TXMLNode& node) {
+  auto add = [this](const std::string& caption, const TBookNode& node) {
     TListItem* row = ListView1->Items->Add();
     row->SetCaption(caption);
     Paths.push_back(MapPathShown(node.AttributeW("map")));
@@ -92,7 +92,7 @@ void TFormMapSetting::ButtonConfirmClick(TObject*) {
   if (Modified && Root) {
     std::vector<TSavedAttribute> saved;
     // Only a path that differs from the book's is written, in its own characters.
-    auto set = [&](TXMLNode node, const std::wstring& path) {
+    auto set = [&](TBookNode node, const std::wstring& path) {
       if (node.HasAttribute("map") && node.AttributeW("map") == path) return;
       saved.push_back(Remember(node, "map"));
       node.SetAttributeW("map", path);

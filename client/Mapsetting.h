@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TFormMapSetting : public TForm {
@@ -16,8 +17,8 @@ class TFormMapSetting : public TForm {
   TButton *ButtonBrowse, *ButtonEdit, *ButtonConfirm, *ButtonCancel;
 
   bool Modified = false;
-  TXMLNode Root;
-  TXMLNode HostNode;
+  TBookNode Root;
+  TBookNode HostNode;
   // Each row's path in the book's own characters; the list shows them as
   // the code page can.
   std::vector<std::wstring> Paths;

@@ -139,7 +139,7 @@ void TFormMapView::Draw(TImageStruct* m) {
 
 void TFormMapView::LoadMap() {
   if (!HostBmp) return;
-  TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (!root) return;
   // The book may have changed under a channel map: the recorder shown keeps
   // its map wherever it now stands, and a recorder gone shows the top map.
@@ -152,7 +152,7 @@ void TFormMapView::LoadMap() {
   }
   if (Level == 0) {
     CurNode = root;
-    ShownHost = TXMLNode();
+    ShownHost = TBookNode();
     Label1->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
   } else {
     CurNode = root.Child(HostIndex);
@@ -173,7 +173,7 @@ void TFormMapView::LoadMap() {
   if (pictureFile_.empty()) {
     std::vector<TMapPoint> points;
     for (int i = 0; i < CurNode.ChildCount(); ++i) {
-      TXMLNode c = CurNode.Child(i);
+      TBookNode c = CurNode.Child(i);
       points.push_back({c.AttributeIntDef("CoordinateX", 0), c.AttributeIntDef("CoordinateY", 0)});
     }
     TMapSize size = BlankMapSize(points);
@@ -202,7 +202,7 @@ void TFormMapView::CreateMarkers(double s) {
   TImageStruct** tail = &Markers;
   const bool channelMap = Level == 1;
   for (int i = 0; i < CurNode.ChildCount(); ++i) {
-    TXMLNode child = CurNode.Child(i);
+    TBookNode child = CurNode.Child(i);
     auto* m = new TImageStruct;
     m->Title = child.Attribute("Name");
     if (channelMap) {
@@ -293,10 +293,10 @@ void TFormMapView::ButtonReturnClick(TObject*) {
 
 void TFormMapView::PopupMenu2Popup(TObject*) {
   const int i = IndexOf(SelMarker);
-  TXMLNode root = MainForm->XMLDocument->DocumentElement();
-  TXMLNode ch;
+  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode ch;
   if (i >= 0 && root && HostIndex >= 0 && HostIndex < root.ChildCount()) {
-    TXMLNode host = root.Child(HostIndex);
+    TBookNode host = root.Child(HostIndex);
     if (i < host.ChildCount()) ch = host.Child(i);
   }
   // A marker whose channel went from the book offers neither.
@@ -313,7 +313,7 @@ void TFormMapView::RestoreSize() {
 void TFormMapView::ChannelConnectClick(TObject*) {
   TImageStruct* m = SelMarker;
   const int i = IndexOf(m);
-  TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (i < 0 || !root || HostIndex < 0 || HostIndex >= root.ChildCount() || !CurNode || i >= CurNode.ChildCount())
     return;
   const std::string ip = root.Child(HostIndex).Attribute("IP");
@@ -332,7 +332,7 @@ void TFormMapView::ChannelConnectClick(TObject*) {
 
 void TFormMapView::ChannelDisconnectClick(TObject*) {
   const int i = IndexOf(SelMarker);
-  TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (i < 0 || !root || HostIndex < 0 || HostIndex >= root.ChildCount() || !CurNode || i >= CurNode.ChildCount())
     return;
   const std::string host = root.Child(HostIndex).Attribute("Name");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/Mapmarker.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/scrollbox.h"
 #include "ui/ui.h"
 
@@ -28,11 +29,11 @@ class TFormMapView : public TForm {
   TPopupMenu* PopupMenu1;
   TMenuItem* mnuExpand;
 
-  TXMLNode CurNode;
+  TBookNode CurNode;
   // The recorder whose channel map was built last; null on the top map. The
   // book may change under the map, so the element, not its index, says
   // which recorder it is.
-  TXMLNode ShownHost;
+  TBookNode ShownHost;
   std::unique_ptr<TBitmap> Channel1Bmp, Channel2Bmp, Channel3Bmp, HostBmp;
   int HostIndex = -1;
   int Level = 0;

@@ -34,7 +34,7 @@ TAlarmSetForm::TAlarmSetForm(TComponent* AOwner) : TForm(AOwner, "TAlarmSetForm"
 int TAlarmSetForm::ReadAlarmRecordMask(const std::wstring& hostName, const std::wstring& channelName) {
   num_ = 0;
   channelIndex_ = -1;
-  const TXMLNode root = MainForm->XMLDocument->DocumentElement();
+  const TBookNode root = MainForm->XMLDocument->DocumentElement();
   if (!root) return 0;
   for (int h = 0; h < root.ChildCount(); ++h) {
     if (root.Child(h).AttributeW("Name") == hostName) {
@@ -79,7 +79,7 @@ void TAlarmSetForm::B_edit2Click(TObject*) {
     if (CB[k]->Checked()) mask_ |= 1 << k;
   }
   if (host_ && channelIndex_ >= 0) {
-    TXMLNode channel = host_.Child(channelIndex_);
+    TBookNode channel = host_.Child(channelIndex_);
     std::vector<TSavedAttribute> saved{Remember(channel, "AlarmRecord")};
     channel.SetAttribute("AlarmRecord", mask_);
     SaveBookOrUndo(saved);

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TAlarmSetForm : public TForm {
@@ -25,5 +26,5 @@ class TAlarmSetForm : public TForm {
   int mask_ = 0;
   int num_ = 0;
   int channelIndex_ = -1;
-  TXMLNode host_;
+  TBookNode host_;
 };

@@ -1,5 +1,6 @@
 // Which overlay items every player draws.
 #pragma once
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TOSDSetForm : public TForm {
@@ -17,5 +18,5 @@ class TOSDSetForm : public TForm {
   void OKClick(TObject* Sender);
 
  private:
-  TXMLNode root_;
+  TBookNode root_;
 };

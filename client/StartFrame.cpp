@@ -35,14 +35,14 @@ TStartFrameForm::TStartFrameForm(TComponent* AOwner) : TForm(AOwner, "TStartFram
   CancelButton = Cancel;
   Cancel->ModalResult = mrCancel;
   OK->OnClick = [this](TObject* s) { OKClick(s); };
-  root_ = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TXMLNode();
+  root_ = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
 }
 
 void TStartFrameForm::FormActivate(TObject*) {
   Texts.Load();
   CB_host->Items->Clear();
   if (root_) {
-    for (const TXMLNode& host : root_.Children()) CB_host->Items->Add(host.Attribute("Name"));
+    for (const TBookNode& host : root_.Children()) CB_host->Items->Add(host.Attribute("Name"));
   }
   CB_host->SetItemIndex(CB_host->Items->Count() > 0 ? 0 : -1);
   LoadHostChannels(CB_host->ItemIndex() >= 0 ? CB_host->Items->Get(CB_host->ItemIndex()) : std::string());
@@ -54,9 +54,9 @@ void TStartFrameForm::CB_hostSelect(TObject*) {
 }
 
 void TStartFrameForm::LoadHostChannels(const std::string& name) {
-  TXMLNode host;
+  TBookNode host;
   if (root_ && !name.empty()) {
-    for (const TXMLNode& h : root_.Children()) {
+    for (const TBookNode& h : root_.Children()) {
       if (h.Attribute("Name") == name) {
         host = h;
         break;

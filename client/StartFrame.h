@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TStartFrameForm : public TForm {
@@ -26,7 +27,7 @@ class TStartFrameForm : public TForm {
 
  private:
   void LoadHostChannels(const std::string& name);
-  TXMLNode root_;
+  TBookNode root_;
   std::string ip_;
   int port_ = 0;
   std::string password_;

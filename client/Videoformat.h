@@ -1,5 +1,6 @@
 // The video standard of the wall; it takes effect at the next start.
 #pragma once
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 class TVideoFormatForm : public TForm {
@@ -15,7 +16,7 @@ class TVideoFormatForm : public TForm {
   void OKClick(TObject* Sender);
 
  private:
-  TXMLNode root_;
+  TBookNode root_;
   int shown_ = 0;
 };
 

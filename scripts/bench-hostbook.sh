@@ -5,12 +5,18 @@
 # reads the book. Runs in a wine state of its own, removed at the end, so the
 # tests' wineserver is left alone. Needs the win64 build. Usage:
 #   scripts/bench-hostbook.sh [HOSTS ...]     (default 2000 20000)
+# KX_HOSTBOOK_BEFORE=<hostbookbench.exe of another build> runs that one
+# first, for the figures before a change.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 exe=build/win64/bin/hostbookbench.exe
-[ -e "$exe" ] || { echo "missing $exe: run scripts/build.sh win64 first" >&2; exit 2; }
-state=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-hostbook.XXXXXX")
-trap 'rm -rf "$state"' EXIT
-echo "Host book (generated books):"
-KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$@"
+kx_bench_need "$exe"
+kx_bench_work hostbook
+if [ -n "${KX_HOSTBOOK_BEFORE:-}" ]; then
+  echo "Host book (generated books), before: $KX_HOSTBOOK_BEFORE"
+  KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$KX_HOSTBOOK_BEFORE" "$@"
+  echo "Host book (generated books), this build:"
+else
+  echo "Host book (generated books):"
+fi
+KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$@"

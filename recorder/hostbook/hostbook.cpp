@@ -1,6 +1,10 @@
 #include "recorder/hostbook/hostbook.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "recorder/hostbook/hostrules.h"
 #include "ui/strconv.h"
@@ -11,28 +15,128 @@ namespace {
 const char kBookFile[] = "Korvex.xml";
 
 // "Host "dvr1"" or "channel 3 of Host "dvr1"", for the error texts.
-std::string Describe(const TXMLNode& node) {
+std::string Describe(const TBookNode& node) {
   std::string d = node.NodeName();
   if (node.HasAttribute("Name")) return d + " \"" + node.Attribute("Name") + "\"";
-  TXMLNode parent = node.ParentNode();
-  std::vector<TXMLNode> siblings = parent ? parent.Children() : std::vector<TXMLNode>();
+  TBookNode parent = node.ParentNode();
+  std::vector<TBookNode> siblings = parent ? parent.Children() : std::vector<TBookNode>();
   auto it = std::find(siblings.begin(), siblings.end(), node);
   if (it != siblings.end()) d += " " + std::to_string(it - siblings.begin());
   if (parent && parent.ParentNode()) d += " of " + Describe(parent);
   return d;
 }
 
-bool AttributeIs(const TXMLNode& node, const char* attr, const std::wstring& value) {
+bool AttributeIs(const TBookNode& node, const char* attr, const std::wstring& value) {
   return node.HasAttribute(attr) && node.AttributeW(attr) == value;
 }
 
 // A counter that was never written, or was spoiled, starts again from 0.
-int MonitorStateOf(const TXMLNode& channel) {
+int MonitorStateOf(const TBookNode& channel) {
   int v = 0;
   return ui::TryStrToInt(channel.Attribute("MonitorState"), v) ? v : 0;
 }
 
 }  // namespace
+
+// Writes the books it is given, newest first: a book that waits is replaced
+// by a newer one, and a write never puts an older book over a newer one. A
+// book comes as a snapshot, joined into the file's text here, off the
+// caller's thread, or as the text itself.
+class THostBook::Saver {
+ public:
+  Saver() : thread_([this] { Run(); }) {}
+  ~Saver() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  // An empty snapshot with the room of one already written, to take the next in.
+  bookxml::Snapshot Spare() {
+    std::lock_guard<std::mutex> lock(m_);
+    return std::move(spare_);
+  }
+  void Post(std::string path, bookxml::Snapshot snap, std::string encoding) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (waiting_) spare_ = std::move(pending_.snap);
+      pending_ = {++issued_, std::move(path), std::string(), std::move(encoding), std::move(snap), true};
+      waiting_ = true;
+    }
+    wake_.notify_all();
+  }
+  // Writes on the caller's thread; a book still waiting is older and is dropped.
+  bool WriteNow(std::string path, std::string text, std::string encoding, std::string& error) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job = {++issued_, std::move(path), std::move(text), std::move(encoding), bookxml::Snapshot(), false};
+      waiting_ = false;
+    }
+    bool ok = Write(job, error);
+    wake_.notify_all();
+    return ok;
+  }
+  bool Flush(std::string& error) {
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return !waiting_ && !writing_; });
+    if (!lastError_.empty()) error = lastError_;
+    return lastError_.empty();
+  }
+
+ private:
+  struct Job {
+    uint64_t seq = 0;
+    std::string path, text, encoding;
+    bookxml::Snapshot snap;
+    bool snapped = false;   // the book is in snap, not yet in text
+  };
+  bool Write(Job& job, std::string& error) {
+    std::lock_guard<std::mutex> file(fileMutex_);
+    if (job.seq < written_) return true;
+    if (job.snapped) job.text = bookxml::WriteText(job.snap);
+    bool ok = TBookDocument::WriteText(job.path, job.text, job.encoding, error);
+    written_ = job.seq;
+    std::lock_guard<std::mutex> lock(m_);
+    lastError_ = ok ? std::string() : error;
+    if (job.snapped) spare_ = std::move(job.snap);
+    return ok;
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [this] { return waiting_ || stop_; });
+      if (!waiting_) break;
+      Job job = std::move(pending_);
+      waiting_ = false;
+      writing_ = true;
+      lock.unlock();
+      std::string error;
+      Write(job, error);
+      lock.lock();
+      writing_ = false;
+      done_.notify_all();
+    }
+    done_.notify_all();
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  Job pending_;
+  bookxml::Snapshot spare_;
+  bool waiting_ = false, writing_ = false, stop_ = false;
+  uint64_t issued_ = 0;
+  std::string lastError_;
+  std::mutex fileMutex_;   // one write at a time; taken before m_
+  uint64_t written_ = 0;
+  std::thread thread_;     // last: it starts once the rest is ready
+};
+
+THostBook::THostBook(TBookDocument& doc) : doc_(doc), saver_(std::make_unique<Saver>()) {}
+
+THostBook::~THostBook() { Flush(); }
 
 std::string AllChannelsCaption() { return ui::LoadTextOr("ID_MONITORCONNECT_LC3", "All channels"); }
 
@@ -63,7 +167,7 @@ bool THostBook::Load(const std::string& fileName) {
 
 bool THostBook::ReadSettings(THostBookSettings& out) {
   error_.clear();
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (!root) return Fail("No host book is open");
   int ticks = 0;
   if (!ReadInt(root, "DisconnectTime", ticks)) return false;
@@ -80,11 +184,24 @@ bool THostBook::ReadSettings(THostBookSettings& out) {
 }
 
 bool THostBook::Save() {
-  if (doc_.SaveToFile()) return true;
-  return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
+  std::string text, why;
+  if (doc_.SaveToText(text) && saver_->WriteNow(doc_.FileName, std::move(text), doc_.Encoding(), why)) return true;
+  if (why.empty()) why = doc_.LastError();
+  return Fail("The host book " + doc_.FileName + " cannot be written: " + why);
 }
 
-bool THostBook::ReadInt(const TXMLNode& node, const char* attr, int& out) {
+void THostBook::SaveLater() {
+  bookxml::Snapshot snap = saver_->Spare();
+  if (doc_.SaveToSnapshot(snap)) saver_->Post(doc_.FileName, std::move(snap), doc_.Encoding());
+}
+
+bool THostBook::Flush() {
+  std::string why;
+  if (saver_->Flush(why)) return true;
+  return Fail("The host book " + doc_.FileName + " cannot be written: " + why);
+}
+
+bool THostBook::ReadInt(const TBookNode& node, const char* attr, int& out) {
   if (!node.HasAttribute(attr)) return Fail(Describe(node) + " has no attribute \"" + attr + "\"");
   std::string text = node.Attribute(attr);
   if (!ui::TryStrToInt(text, out))
@@ -92,54 +209,49 @@ bool THostBook::ReadInt(const TXMLNode& node, const char* attr, int& out) {
   return true;
 }
 
-bool THostBook::ReadChannelCount(const TXMLNode& host, int& num) {
+bool THostBook::ReadChannelCount(const TBookNode& host, int& num) {
   if (!ReadInt(host, "num", num)) return false;
   if (num < 0) return Fail("Attribute \"num\" of " + Describe(host) + " is not a channel count: " + std::to_string(num));
   return true;
 }
 
-bool THostBook::ReadText(const TXMLNode& node, const char* attr, std::string& out) {
+bool THostBook::ReadText(const TBookNode& node, const char* attr, std::string& out) {
   if (!node.HasAttribute(attr)) return Fail(Describe(node) + " has no attribute \"" + attr + "\"");
   out = node.Attribute(attr);
   return true;
 }
 
-TXMLNode THostBook::HostByName(const std::string& name, int* index) {
-  TXMLNode root = Root();
-  if (!root) return TXMLNode();
-  std::wstring key = ui::Widen(name);
-  std::vector<TXMLNode> hosts = root.Children();
-  for (size_t i = 0; i < hosts.size(); ++i) {
-    if (AttributeIs(hosts[i], "Name", key)) {
-      if (index) *index = static_cast<int>(i);
-      return hosts[i];
+// One pass over the root's children comparing the file's own text: no
+// conversion per host, so a book of tens of thousands of hosts is searched in
+// well under a millisecond on each connect and disconnect.
+static TBookNode FirstHostWith(const TBookNode& root, const char* attr, const std::string& value, int* index) {
+  if (!root) return TBookNode();
+  const std::string key = ui::Narrow(ui::Widen(value), CP_UTF8);
+  int i = 0;
+  for (const auto& c : root.Element()->children) {
+    if (c->kind != bookxml::Node::kElement) continue;
+    const std::string* v = c->Attr(attr);
+    if (v && *v == key) {
+      if (index) *index = i;
+      return TBookNode(c);
     }
+    ++i;
   }
-  return TXMLNode();
+  return TBookNode();
 }
 
-TXMLNode THostBook::HostByIP(const std::string& ip, int* index) {
-  TXMLNode root = Root();
-  if (!root) return TXMLNode();
-  std::wstring key = ui::Widen(ip);
-  std::vector<TXMLNode> hosts = root.Children();
-  for (size_t i = 0; i < hosts.size(); ++i) {
-    if (AttributeIs(hosts[i], "IP", key)) {
-      if (index) *index = static_cast<int>(i);
-      return hosts[i];
-    }
-  }
-  return TXMLNode();
-}
+TBookNode THostBook::HostByName(const std::string& name, int* index) { return FirstHostWith(Root(), "Name", name, index); }
+
+TBookNode THostBook::HostByIP(const std::string& ip, int* index) { return FirstHostWith(Root(), "IP", ip, index); }
 
 // Searches the first num channels; a "num" beyond the elements the host has
 // searches the elements there are. Not found gives num.
-bool THostBook::ChannelIndexByName(const TXMLNode& host, const std::string& channelName, int& index, bool* found) {
+bool THostBook::ChannelIndexByName(const TBookNode& host, const std::string& channelName, int& index, bool* found) {
   if (found) *found = false;
   int num = 0;
   if (!ReadChannelCount(host, num)) return false;
   std::wstring key = ui::Widen(channelName);
-  std::vector<TXMLNode> channels = host.Children();
+  std::vector<TBookNode> channels = host.Children();
   int n = std::min(num, static_cast<int>(channels.size()));
   index = num;
   for (int i = 0; i < n; ++i) {
@@ -155,7 +267,7 @@ bool THostBook::ChannelIndexByName(const TXMLNode& host, const std::string& chan
 std::string THostBook::GetChannelSettings(const std::string& hostName, int channel, int* alarmRecordTime,
                                           int* alarmRecord, int* port, std::string* password) {
   error_.clear();
-  TXMLNode host = HostByName(hostName, nullptr);
+  TBookNode host = HostByName(hostName, nullptr);
   if (!host) return "";
   int hostPort = 0;
   std::string hostPassword;
@@ -169,7 +281,7 @@ std::string THostBook::GetChannelSettings(const std::string& hostName, int chann
     return AllChannelsCaption();
   }
   if (channel < 0 || channel > 15) return "0";
-  TXMLNode ch = host.Child(channel);
+  TBookNode ch = host.Child(channel);
   if (!ch) return "0";
   int time = 0, mask = 0;
   std::string name;
@@ -182,7 +294,7 @@ std::string THostBook::GetChannelSettings(const std::string& hostName, int chann
 
 std::string THostBook::GetHostNameByIP(const std::string& ip) {
   error_.clear();
-  TXMLNode host = HostByIP(ip, nullptr);
+  TBookNode host = HostByIP(ip, nullptr);
   std::string name;
   if (!host || !ReadText(host, "Name", name)) return "";
   return name;
@@ -191,7 +303,7 @@ std::string THostBook::GetHostNameByIP(const std::string& ip) {
 bool THostBook::FindHostChannel(const std::string& ip, const std::string& channelName, int* port,
                                 int* channelIndex, std::string* password) {
   error_.clear();
-  TXMLNode host = HostByIP(ip, nullptr);
+  TBookNode host = HostByIP(ip, nullptr);
   if (!host) return false;
   int hostPort = 0, index = 0;
   std::string hostPassword;
@@ -208,7 +320,7 @@ bool THostBook::GetHostChannelIndex(const std::string& hostName, const std::stri
                                     int* channelIndex) {
   error_.clear();
   int hi = 0, ci = 0;
-  TXMLNode host = HostByName(hostName, &hi);
+  TBookNode host = HostByName(hostName, &hi);
   if (!host || !ChannelIndexByName(host, channelName, ci)) return false;
   if (hostIndex) *hostIndex = hi;
   if (channelIndex) *channelIndex = ci;
@@ -220,7 +332,7 @@ bool THostBook::AddMonitorState(const std::string& hostName, const std::string& 
   error_.clear();
   if (channel == kAllChannels || channelName == AllChannelsCaption()) return false;
   int hostIndex = 0, channelIndex = channel;
-  TXMLNode host;
+  TBookNode host;
   if (hostName == "0" && channelName == "0") {
     host = HostByIP(hostIP, &hostIndex);
     if (!host) return false;
@@ -230,7 +342,7 @@ bool THostBook::AddMonitorState(const std::string& hostName, const std::string& 
     if (!host || !ChannelIndexByName(host, channelName, channelIndex, &found)) return false;
     if (!found) channelIndex = channel;
   }
-  TXMLNode ch = host.Child(channelIndex);
+  TBookNode ch = host.Child(channelIndex);
   if (!ch) return Fail(Describe(host) + " has no channel " + std::to_string(channelIndex));
   // A window that connected under other names than it disconnects with must
   // not drive a count below zero: the e-map would show the channel on view.
@@ -239,20 +351,20 @@ bool THostBook::AddMonitorState(const std::string& hostName, const std::string& 
   } catch (const EXMLError& e) {
     return Fail(e.what());
   }
-  bool saved = Save();
+  SaveLater();
   if (Hooks.ChannelStateChanged) Hooks.ChannelStateChanged(hostIndex, channelIndex);
-  return saved;
+  return true;
 }
 
 bool THostBook::ResetMonitorStates() {
   error_.clear();
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (!root) return Fail("No host book is open");
   // Every channel element, not only the first num: a count on any of them
   // would otherwise outlive the run.
   try {
-    for (const TXMLNode& host : root.Children())
-      for (TXMLNode& ch : host.Children()) ch.SetAttribute("MonitorState", 0);
+    for (const TBookNode& host : root.Children())
+      for (TBookNode& ch : host.Children()) ch.SetAttribute("MonitorState", 0);
   } catch (const EXMLError& e) {
     return Fail(e.what());
   }
@@ -261,8 +373,8 @@ bool THostBook::ResetMonitorStates() {
 
 int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& tourHosts) {
   error_.clear();
-  TXMLNode root = Root();
-  TXMLNode host = root ? root.Child(hostIndex) : TXMLNode();
+  TBookNode root = Root();
+  TBookNode host = root ? root.Child(hostIndex) : TBookNode();
   if (!host) return 0;
   std::string name;
   if (!ReadText(host, "Name", name)) return 0;
@@ -274,7 +386,7 @@ int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& t
   int closed = 0;
   for (int i = 0; i < num; ++i) {
     // Looked up afresh: each disconnect writes the counters.
-    TXMLNode ch = host.Child(i);
+    TBookNode ch = host.Child(i);
     if (!ch) break;
     if (MonitorStateOf(ch) == 0) continue;
     if (Hooks.DisconnectByName) Hooks.DisconnectByName(name, ch.Attribute("Name"));
@@ -286,7 +398,7 @@ int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& t
 bool THostBook::LoadAdminChannelCount(const std::string& hostName, int* adminChannelCount) {
   error_.clear();
   if (hostName.empty()) return false;
-  TXMLNode host = HostByName(hostName, nullptr);
+  TBookNode host = HostByName(hostName, nullptr);
   int num = 0;
   if (!host || !ReadChannelCount(host, num)) return false;
   if (adminChannelCount) *adminChannelCount = num;
@@ -310,27 +422,27 @@ bool THostBook::MapDisconnectChannel(const std::string& hostName, const std::str
   return true;
 }
 
-TXMLNode THostBook::AddHost(const std::string& name, const std::string& ip, int port, const std::string& password,
+TBookNode THostBook::AddHost(const std::string& name, const std::string& ip, int port, const std::string& password,
                             const std::string& admin, int num) {
   error_.clear();
-  TXMLNode root = Root();
+  TBookNode root = Root();
   if (!root) {
     Fail("No host book is open");
-    return TXMLNode();
+    return TBookNode();
   }
-  TXMLNode host;
+  TBookNode host;
   try {
     host = root.AddChild("Host");
     for (const auto& a : NewHostAttributes(name, ip, std::to_string(port), password, admin, num, root.ChildCount()))
       host.SetAttribute(a.first, a.second);
     for (int i = 0; i < num; ++i) {
-      TXMLNode ch = host.AddChild("channel");
+      TBookNode ch = host.AddChild("channel");
       for (const auto& a : NewChannelAttributes(i, NewChannelName(i))) ch.SetAttribute(a.first, a.second);
     }
   } catch (const EXMLError& e) {
     if (host) root.RemoveChild(host);
     Fail(std::string("The recorder cannot be added: ") + e.what());
-    return TXMLNode();
+    return TBookNode();
   }
   Save();
   return host;

@@ -1,8 +1,11 @@
 // Korvex's host book: the recorders and their channels in "Korvex.xml",
-// held by the main window's XML document for the whole run, with the lookups
+// held by the main window's book document for the whole run, with the lookups
 // and the live-view counters the client runs on it.
 //
-// Every change is written back to the file before the call returns. Failures
+// Every change is written back to the file before the call returns, except
+// the live-view counters of connects and disconnects: those are written by a
+// saver thread, the latest book each time, so a connect waits neither for the
+// file nor for its text (it takes a snapshot of the book); Flush (and the book's end) waits until they are in it. Failures
 // of the book itself (an entry without an attribute that is read, a number
 // that is not a number, a file that cannot be written) never throw: the call
 // gives its "not found" result and LastError() says what was wrong, so the
@@ -13,10 +16,11 @@
 // matches by accident.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/xmldoc.h"
+#include "recorder/hostbook/bookdoc.h"
 
 // The channel number that stands for all channels of a recorder.
 constexpr int kAllChannels = 128;
@@ -47,7 +51,9 @@ struct THostBookHooks {
 
 class THostBook {
  public:
-  explicit THostBook(TXMLDocument& doc) : doc_(doc) {}
+  explicit THostBook(TBookDocument& doc);
+  // Writes what is still to be written.
+  ~THostBook();
   THostBook(const THostBook&) = delete;
   THostBook& operator=(const THostBook&) = delete;
 
@@ -61,9 +67,15 @@ class THostBook {
   bool ReadSettings(THostBookSettings& out);
   // Writes the whole document back to its file.
   bool Save();
+  // The same, done by the saver thread: returns once a snapshot of the
+  // document is taken. A later Save or SaveLater supersedes a write not yet done.
+  void SaveLater();
+  // Waits until every SaveLater is in the file; false when the last write
+  // failed (LastError says why).
+  bool Flush();
 
-  TXMLDocument& Document() { return doc_; }
-  TXMLNode Root() const { return doc_.DocumentElement(); }
+  TBookDocument& Document() { return doc_; }
+  TBookNode Root() const { return doc_.DocumentElement(); }
   const std::string& LastError() const { return error_; }
 
   THostBookHooks Hooks;
@@ -84,7 +96,7 @@ class THostBook {
   // The index of the first host named hostName and its channel's index as FindHostChannel.
   bool GetHostChannelIndex(const std::string& hostName, const std::string& channelName, int* hostIndex,
                            int* channelIndex);
-  // Adds delta to one channel's count of live windows, saves, and tells
+  // Adds delta to one channel's count of live windows, saves (SaveLater), and tells
   // Hooks.ChannelStateChanged. hostName and channelName "0" select the host
   // by hostIP and the channel by number; otherwise both go by name (a channel
   // name that is not found counts on the channel number). Nothing happens
@@ -108,18 +120,21 @@ class THostBook {
 
   // Appends a recorder with num channels, every attribute set as for a new
   // entry; saves. Returns the new element (null when it could not be added).
-  TXMLNode AddHost(const std::string& name, const std::string& ip, int port, const std::string& password,
+  TBookNode AddHost(const std::string& name, const std::string& ip, int port, const std::string& password,
                    const std::string& admin, int num);
 
  private:
-  TXMLNode HostByName(const std::string& name, int* index);
-  TXMLNode HostByIP(const std::string& ip, int* index);
-  bool ReadInt(const TXMLNode& node, const char* attr, int& out);
-  bool ReadChannelCount(const TXMLNode& host, int& num);
-  bool ReadText(const TXMLNode& node, const char* attr, std::string& out);
-  bool ChannelIndexByName(const TXMLNode& host, const std::string& channelName, int& index, bool* found = nullptr);
+  TBookNode HostByName(const std::string& name, int* index);
+  TBookNode HostByIP(const std::string& ip, int* index);
+  bool ReadInt(const TBookNode& node, const char* attr, int& out);
+  bool ReadChannelCount(const TBookNode& host, int& num);
+  bool ReadText(const TBookNode& node, const char* attr, std::string& out);
+  bool ChannelIndexByName(const TBookNode& host, const std::string& channelName, int& index, bool* found = nullptr);
   bool Fail(const std::string& what);
 
-  TXMLDocument& doc_;
+  class Saver;
+
+  TBookDocument& doc_;
   std::string error_;
+  std::unique_ptr<Saver> saver_;
 };

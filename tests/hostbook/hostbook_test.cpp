@@ -82,8 +82,10 @@ class HostBookTest : public ::testing::Test {
     s << f.rdbuf();
     return s.str();
   }
-  // The MonitorState of every channel as the file holds it, host by host.
+  // The MonitorState of every channel as the file holds it, host by host,
+  // once the counters the book still writes are in it.
   std::vector<std::vector<std::string>> SavedStates() {
+    EXPECT_TRUE(book_.Flush()) << book_.LastError();
     TXMLDocument doc;
     EXPECT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
     std::vector<std::vector<std::string>> states;
@@ -95,7 +97,7 @@ class HostBookTest : public ::testing::Test {
   }
 
   std::string path_;
-  TXMLDocument doc_;
+  TBookDocument doc_;
   THostBook book_{doc_};
   std::vector<std::pair<int, int>> redraws_;
   std::vector<std::pair<std::string, std::string>> disconnects_;
@@ -166,13 +168,79 @@ TEST_F(HostBookTest, StartupSettings) {
 }
 
 TEST_F(HostBookTest, LoadFailsForAMissingOrMalformedBook) {
-  TXMLDocument doc;
+  TBookDocument doc;
   THostBook book(doc);
   EXPECT_FALSE(book.Load(path_ + ".missing"));
   EXPECT_FALSE(book.LastError().empty());
   WriteFile("<?xml version=\"1.0\"?><Korvex DisconnectTime=\"1\"><Host></Korvex>");
   EXPECT_FALSE(book.Load(path_));
   EXPECT_FALSE(book.LastError().empty());
+}
+
+// Books the platform's DOM read: a document type without declarations of
+// its own, and UTF-16 without a byte order mark. Their hosts are found and a
+// counter reaches the file.
+TEST_F(HostBookTest, ReadsADocumentTypeAndUtf16WithoutAMark) {
+  const std::string book =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<!DOCTYPE Korvex SYSTEM \"korvex.dtd\">\r\n"
+      "<Korvex DisconnectTime=\"0\">\r\n" +
+      Host("Name=\"dvr7\" IP=\"10.0.0.7\" Port=\"5050\" Password=\"7\" Admin=\"\" num=\"1\"") +
+      Channel("door", 0, 0, 30, 20) + "  </Host>\r\n</Korvex>\r\n";
+  auto utf16 = [&book](bool bigEndian) {
+    std::string out;
+    for (char c : book) {
+      out += bigEndian ? '\0' : c;
+      out += bigEndian ? c : '\0';
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"little-endian", utf16(false)}, {"big-endian", utf16(true)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(c.bytes);
+    TBookDocument doc;
+    THostBook book7(doc);
+    ASSERT_TRUE(book7.Load(path_)) << book7.LastError();
+    EXPECT_EQ(book7.GetHostNameByIP("10.0.0.7"), "dvr7");
+    ASSERT_TRUE(book7.AddMonitorState("dvr7", "door", "0", 0, +1)) << book7.LastError();
+    ASSERT_TRUE(book7.Flush()) << book7.LastError();
+    TXMLDocument saved;
+    ASSERT_TRUE(saved.LoadFromFile(path_)) << saved.LastError();
+    EXPECT_EQ(saved.DocumentElement().Child(0).Child(0).Attribute("MonitorState"), "1");
+  }
+}
+
+// A book the reader refuses is told as a book that cannot be read, with the
+// reason, and is left as it is: no counter, reset or end of the book writes
+// over it.
+TEST_F(HostBookTest, ARefusedBookIsToldAndLeftAsItIs) {
+  const struct {
+    std::string bytes;
+    const char* reason;
+  } books[] = {
+      {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE Korvex [<!ENTITY site \"10.0.0.1\">]>\r\n"
+       "<Korvex DisconnectTime=\"0\"><Host Name=\"a\" IP=\"&site;\" num=\"0\"/></Korvex>\r\n",
+       "document type"},
+      {"<?xml version=\"1.0\"?><Korvex DisconnectTime=\"1\"><Host></Korvex>", "</Korvex>"},
+  };
+  for (const auto& [bytes, reason] : books) {
+    SCOPED_TRACE(bytes);
+    WriteFile(bytes);
+    {
+      TBookDocument doc;
+      THostBook refused(doc);
+      EXPECT_FALSE(refused.Load(path_));
+      EXPECT_EQ(refused.LastError().rfind("The host book " + path_ + " cannot be read: ", 0), 0u) << refused.LastError();
+      EXPECT_NE(refused.LastError().find(reason), std::string::npos) << refused.LastError();
+      EXPECT_FALSE(refused.ResetMonitorStates());
+      EXPECT_FALSE(refused.AddMonitorState("a", "0", "0", 0, +1));
+      EXPECT_TRUE(refused.Flush());
+    }
+    EXPECT_EQ(ReadFile(), bytes);
+  }
 }
 
 TEST_F(HostBookTest, ChannelSettings) {
@@ -315,7 +383,7 @@ TEST_F(HostBookTest, MonitorStateCountsAndResets) {
   EXPECT_TRUE(redraws_.empty());
 
   // The next run starts from zero whatever the file held.
-  TXMLDocument doc;
+  TBookDocument doc;
   THostBook next(doc);
   ASSERT_TRUE(next.Load(path_));
   ASSERT_TRUE(next.ResetMonitorStates());
@@ -353,7 +421,7 @@ TEST_F(HostBookTest, MapConnectsByAddressAndChannelName) {
 }
 
 TEST_F(HostBookTest, ANewHostGetsEveryAttribute) {
-  TXMLNode host = book_.AddHost("new", "10.1.1.1", 5050, "p", "a", 13);
+  TBookNode host = book_.AddHost("new", "10.1.1.1", 5050, "p", "a", 13);
   ASSERT_TRUE(host) << book_.LastError();
   TXMLDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_));
@@ -379,4 +447,37 @@ TEST_F(HostBookTest, ANewHostGetsEveryAttribute) {
   EXPECT_EQ(index, 1);
 }
 
+// The counters are written by the saver thread: many changes in a row end
+// in the file as the last of them, a save of the editor that follows is not
+// overwritten by a counter written before it, and a book that ends (as at
+// the program's exit) leaves its last change in the file.
+TEST_F(HostBookTest, CountersReachTheFileInOrderAndAtTheEnd) {
+  ASSERT_TRUE(book_.ResetMonitorStates());
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(book_.AddMonitorState("0", "0", "10.0.0.2", 0, +1));
+  EXPECT_EQ(SavedStates()[1], (std::vector<std::string>{"200", "0"}));
+
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(book_.AddMonitorState("dvr2", "yard", "0", 0, -1));
+  book_.Root().Child(1).SetAttribute("Port", "6061");
+  ASSERT_TRUE(book_.Save());
+  ASSERT_TRUE(book_.Flush());
+  {
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(path_));
+    EXPECT_EQ(doc.DocumentElement().Child(1).Attribute("Port"), "6061");
+    EXPECT_EQ(doc.DocumentElement().Child(1).Child(0).Attribute("MonitorState"), "150");
+  }
+
+  {
+    TBookDocument doc;
+    THostBook last(doc);
+    ASSERT_TRUE(last.Load(path_));
+    ASSERT_TRUE(last.AddMonitorState("0", "0", "10.0.0.3", 0, +1));
+  }
+  TXMLDocument doc;
+  ASSERT_TRUE(doc.LoadFromFile(path_));
+  EXPECT_EQ(doc.DocumentElement().Child(3).Child(0).Attribute("MonitorState"), "1");
+  EXPECT_EQ(doc.DocumentElement().Child(1).Child(0).Attribute("MonitorState"), "150");
+}
+
 }  // namespace
+

@@ -1,8 +1,8 @@
-// How long listing the hosts of a large host book takes: the one walk along
-// the book's children that the host lists make, beside a walk that asks the
-// DOM's child list for each item by its index, and the live-view counter of the
-// book's last channel counted up and down (its lookup, and the save of the
-// whole book that each count makes). Prints one line per book size.
+// How long loading and saving a large host book takes, listing its hosts,
+// and how long the live-view counter of the book's last channel, counted up
+// and down as connects and disconnects count it, holds the caller (its
+// lookup, and handing the book to the saver), and how soon the saver has the
+// last count in the file. Prints one line per figure and book size.
 // Usage: hostbookbench [HOSTS ...] (default 2000 20000).
 #include <windows.h>
 
@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "recorder/hostbook/hostbook.h"
-#include "ui/xmldoc.h"
 
 namespace {
 
@@ -42,23 +42,6 @@ std::string BookFile(int hosts) {
   return path;
 }
 
-// The names by an indexed walk of the root's child list.
-size_t IndexedWalk(const TXMLNode& root) {
-  com::ComPtr<IXMLDOMNodeList> list;
-  if (root.Element()->get_childNodes(list.Put()) != S_OK || !list) return 0;
-  long n = 0;
-  list->get_length(&n);
-  size_t names = 0;
-  for (long i = 0; i < n; ++i) {
-    com::ComPtr<IXMLDOMNode> node;
-    DOMNodeType type;
-    if (list->get_item(i, node.Put()) != S_OK || !node || node->get_nodeType(&type) != S_OK) continue;
-    if (type == NODE_ELEMENT && !TXMLNode(node.As<IXMLDOMElement>(IID_IXMLDOMElement)).Attribute("Name").empty())
-      ++names;
-  }
-  return names;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,21 +50,18 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {2000, 20000};
   for (int hosts : sizes) {
     const std::string path = BookFile(hosts);
-    TXMLDocument doc;
+    TBookDocument doc;
     auto t0 = Clock::now();
     if (!doc.LoadFromFile(path)) {
       std::printf("hosts=%d load failed: %s\n", hosts, doc.LastError().c_str());
       return 1;
     }
     const double loadMs = MsSince(t0);
-    const TXMLNode root = doc.DocumentElement();
+    const TBookNode root = doc.DocumentElement();
     t0 = Clock::now();
     size_t listed = 0;
-    for (const TXMLNode& host : root.Children()) listed += host.Attribute("Name").empty() ? 0 : 1;
+    for (const TBookNode& host : root.Children()) listed += host.Attribute("Name").empty() ? 0 : 1;
     const double walkMs = MsSince(t0);
-    t0 = Clock::now();
-    const size_t indexed = IndexedWalk(root);
-    const double indexedMs = MsSince(t0);
     // The last host's counter, up and down, as a connect and a disconnect make it.
     constexpr int kCounts = 20;
     THostBook book(doc);
@@ -90,6 +70,9 @@ int main(int argc, char** argv) {
     int counted = 0;
     for (int i = 0; i < kCounts; ++i) counted += book.AddMonitorState(last, "Door", "0", 0, i % 2 ? -1 : +1) ? 1 : 0;
     const double countMs = MsSince(t0) / kCounts;
+    t0 = Clock::now();
+    book.Flush();
+    const double flushMs = MsSince(t0);
     t0 = Clock::now();
     for (int i = 0; i < kCounts; ++i) doc.SaveToFile();
     const double saveMs = MsSince(t0) / kCounts;
@@ -112,6 +95,7 @@ int main(int argc, char** argv) {
     int countedRead = 0;
     for (int i = 0; i < kCounts; ++i) countedRead += book.AddMonitorState(last, "Door", "0", 0, i % 2 ? -1 : +1) ? 1 : 0;
     const double countReadMs = MsSince(t0) / kCounts;
+    book.Flush();
     reading = false;
     reader.join();
     // Targets: a load under 1 s and a save under 300 ms at 20,000 hosts, the
@@ -123,8 +107,8 @@ int main(int argc, char** argv) {
                 countMs, counted, kCounts);
     std::printf("  %d hosts, the same while another program reads the book: %.1f ms, %d/%d counted (target no save)\n",
                 hosts, countReadMs, countedRead, kCounts);
-    std::printf("  %d hosts, host list walk: %.0f ms (%zu listed; by index %.0f ms, %zu)\n", hosts, walkMs, listed,
-                indexedMs, indexed);
+    std::printf("  %d hosts, last count in the file %.0f ms after it (target none lost)\n", hosts, flushMs);
+    std::printf("  %d hosts, host list walk: %.0f ms (%zu listed)\n", hosts, walkMs, listed);
     std::fflush(stdout);
     DeleteFileA(path.c_str());
   }

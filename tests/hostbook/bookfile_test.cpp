@@ -1,0 +1,136 @@
+// The host book's own reader and writer against the platform's DOM (MSXML 3
+// through ui's TXMLDocument, which wrote the book before and writes the
+// programs' other documents): for the same file both write the same bytes,
+// before and after the changes the programs make.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recorder/hostbook/bookdoc.h"
+#include "ui/xmldoc.h"
+
+namespace {
+
+// GB2312 bytes of Chinese names, and the same characters in UTF-8.
+const char kZhongwenGb[] = "\xD6\xD0\xCE\xC4";   // U+4E2D U+6587
+const char kTongdaoGb[] = "\xCD\xA8\xB5\xC0";    // U+901A U+9053
+const char kZhongwenU8[] = "\xE4\xB8\xAD\xE6\x96\x87";
+const char kTongdaoU8[] = "\xE9\x80\x9A\xE9\x81\x93";
+
+std::string Channel(const std::string& name, const std::string& eol) {
+  return "    <channel Name=\"" + name +
+         "\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"2\" AlarmRecord=\"65535\" AlarmRecordTime=\"30\" "
+         "CoordinateX=\"20\" CoordinateY=\"20\"/>" + eol;
+}
+
+// A book with every attribute, names in the encoding's characters, the
+// characters markup needs escaped, empty fields and a comment.
+std::string Book(const std::string& decl, const std::string& zhong, const std::string& tong, const std::string& eol) {
+  return decl + "<Korvex Name=\"" + zhong + " &amp; &lt;site&gt; &quot;A&quot; &apos;B&apos;\" DisconnectTime=\"3\" "
+         "AutoReconnect=\"1\" VideoFormat=\"0\" OSD=\"15\" ThirdSoft=\"C:\\Program Files\\x.exe\" map=\"\" "
+         "TimeSetInterval=\"2\">" + eol +
+         "  <Host Name=\"" + zhong + "1\" IP=\"192.168.1.10\" Port=\"5050\" Password=\"p&amp;w&lt;&gt;\" Admin=\"\" "
+         "num=\"2\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">" + eol +
+         Channel(tong + "1", eol) + Channel("", eol) + "  </Host>" + eol + "  <!-- note " + zhong + " -->" + eol +
+         "  <Host Name=\"\" IP=\"\" Port=\"0\" Password=\"\" Admin=\"'\" num=\"0\" map=\"\" CoordinateX=\"0\" "
+         "CoordinateY=\"0\"></Host>" + eol + "</Korvex>" + eol;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<Case> Cases() {
+  const std::string gb = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n";
+  const std::string u8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  return {
+      {"GB2312, CRLF", Book(gb, kZhongwenGb, kTongdaoGb, "\r\n")},
+      {"GB2312, LF", Book("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n", kZhongwenGb, kTongdaoGb, "\n")},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + Book(u8, kZhongwenU8, kTongdaoU8, "\r\n")},
+      {"UTF-8, standalone, lower-case name",
+       Book("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n", kZhongwenU8, kTongdaoU8, "\n")},
+      {"no declaration", Book("", kZhongwenU8, kTongdaoU8, "\r\n")},
+      {"single quotes, references, other attribute order, line ends in values",
+       u8 + "<Korvex DisconnectTime='0' Name='&#x4E2D;&#25991; \"q\"'>\r\n"
+            "\t<Host num=\"1\" Name=\"a\r\nb\tc\" IP='10.0.0.1' Port=\"1\" Password=\"&#10;&#13;&#9;\" Admin=\"\" map=\"\" "
+            "CoordinateX=\"1\" CoordinateY=\"2\"><channel MonitorState=\"0\" Name=\"x\"/></Host>\r\n"
+            "<Host Name=\"t\">text &amp; &lt;more&gt; ]] \"q\" 'a'</Host><?pi some data?>\r\n"
+            "</Korvex>\r\n<!-- after -->\r\n"},
+      {"characters GB2312 cannot carry", gb + "<Korvex Name=\"&#xAC00;&#x1F600;" + kZhongwenGb +
+                                              "\" DisconnectTime=\"0\"/>\r\n"},
+      {"comment and instruction before the root", u8 + "<!-- head -->\r\n<?app x=\"1\"?>\r\n<Korvex DisconnectTime=\"0\"/>"},
+      {"elements without texts between them",
+       u8 + "<Book map=\"m\"><Host Name=\"a\"><channel Name=\"x\"/><!--c--><![CDATA[d]]></Host>"
+            "<Host Name=\"b\"><?pi x?><channel Name=\"y\">t<e><f/></e></channel></Host><Host/></Book>"},
+  };
+}
+
+// The changes the programs make: a counter, a new host with a channel, an
+// attribute removed, a host taken out.
+template <class Document>
+void Change(Document& doc) {
+  auto root = doc.DocumentElement();
+  auto host = root.Child(0);
+  if (host && host.Child(0)) host.Child(0).SetAttribute("MonitorState", "17");
+  auto added = root.AddChild("Host");
+  added.SetAttributeW("Name", L"\u65B0 & <new>");
+  added.SetAttribute("num", "1");
+  added.AddChild("channel").SetAttribute("Name", "c\"1\"");
+  root.RemoveAttribute("map");
+  if (root.ChildCount() > 2) root.RemoveChild(root.Child(1));
+}
+
+TEST(BookFile, WritesWhatTheDomWritesForTheSameBook) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TXMLDocument dom;
+    ASSERT_TRUE(dom.LoadFromBytes(c.bytes)) << dom.LastError();
+    TBookDocument own;
+    ASSERT_TRUE(own.LoadFromBytes(c.bytes)) << own.LastError();
+    std::string written;
+    ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
+    std::string expected;
+    ASSERT_TRUE(dom.SaveToBytes(expected)) << dom.LastError();
+    EXPECT_EQ(expected, written);
+    Change(dom);
+    Change(own);
+    ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
+    ASSERT_TRUE(dom.SaveToBytes(expected)) << dom.LastError();
+    EXPECT_EQ(expected, written) << "after the changes";
+    // What it wrote reads back to the same bytes.
+    TBookDocument again;
+    ASSERT_TRUE(again.LoadFromBytes(written)) << again.LastError();
+    std::string rewritten;
+    ASSERT_TRUE(again.SaveToBytes(rewritten));
+    EXPECT_EQ(written, rewritten);
+  }
+}
+
+TEST(BookFile, RefusesWhatTheDomRefuses) {
+  const char* const bad[] = {
+      "",
+      "<?xml version=\"1.0\"?>",
+      "<a>",
+      "<a></b>",
+      "<a x=\"1\" x=\"2\"/>",
+      "<a x=1/>",
+      "<a>&nbsp;</a>",
+      "<a/><b/>",
+      "text<a/>",
+      "<a x=\"<\"/>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a n=\"\xFF\"/>",
+      "<a>&#0;</a>",
+  };
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    TXMLDocument dom;
+    EXPECT_FALSE(dom.LoadFromBytes(b));
+    TBookDocument own;
+    EXPECT_FALSE(own.LoadFromBytes(b));
+    EXPECT_FALSE(own.LastError().empty());
+  }
+}
+
+}  // namespace
