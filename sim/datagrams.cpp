@@ -149,6 +149,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         s->transport = 0xFF;
     }
 
+    s->stream_gone = {};  // a new stream: what ended before is answered for
     const int filter_channel = frame_view ? -1 : int(req.channel);
     std::vector<Fault> faults = faults_.Take("open", s->type, filter_channel);
     std::vector<Fault> stream_faults = faults_.Take("stream", s->type, filter_channel);
@@ -291,6 +292,7 @@ void Server::HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endp
         std::lock_guard<std::mutex> lock(mutex_);
         std::shared_ptr<Session> s = FindSession(req.session);
         if (!s) {
+            if (!tcp && AfterStreamGone(req.session, nullptr, cmd)) return;
             Violation(via, from, req.session, cmd, "unknown-session");
             return;
         }
@@ -300,6 +302,7 @@ void Server::HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endp
         if (req.channel != want)
             Violation(via, from, s->id, cmd, "channel got=" + std::to_string(req.channel) + " want=" + std::to_string(want));
         if (!s->HasStream()) {
+            if (!tcp && AfterStreamGone(s->id, s.get(), cmd)) return;
             Violation(via, from, s->id, cmd, "no-stream");
             return;
         }
@@ -333,6 +336,7 @@ void Server::HandleKeepAlive(const uint8_t* data, size_t n, const simnet::Endpoi
     std::lock_guard<std::mutex> lock(mutex_);
     std::shared_ptr<Session> s = FindSession(req.session);
     if (!s) {
+        if (AfterStreamGone(req.session, nullptr, cmd)) return;
         Violation("udp", from, req.session, cmd, "unknown-session");
         return;
     }
@@ -342,6 +346,7 @@ void Server::HandleKeepAlive(const uint8_t* data, size_t n, const simnet::Endpoi
     if (req.channel != want)
         Violation("udp", from, s->id, cmd, "channel got=" + std::to_string(req.channel) + " want=" + std::to_string(want));
     if (!s->HasStream()) {
+        if (AfterStreamGone(s->id, s.get(), cmd)) return;
         Violation("udp", from, s->id, cmd, "no-stream");
         return;
     }
@@ -419,6 +424,7 @@ void Server::Housekeeping() {
                 to_stop.emplace_back(s.stream, "ended");
                 s.stream = nullptr;
                 s.transport = 0xFF;
+                s.stream_gone = now;
             } else if (s.stream && s.transport == proto::kTransportUdp && now - s.last_keepalive > udp_limit) {
                 to_stop.emplace_back(s.stream, "keepalive-timeout");
                 s.stream = nullptr;
@@ -429,6 +435,7 @@ void Server::Housekeeping() {
                 bool gone = g == groups_.end() || g->second->stream->ended();
                 bool expired = now - s.last_keepalive > group_limit;
                 if (gone || expired) {
+                    if (gone) s.stream_gone = now;
                     log_->Add("unsubscribe session=" + std::to_string(s.id) + " ch=" + std::to_string(s.group_channel) +
                               " reason=" + (gone ? "ended" : "keepalive-timeout"));
                     if (!gone && --g->second->subscribers <= 0) {
@@ -441,6 +448,7 @@ void Server::Housekeeping() {
             }
             if (s.tcp_fd < 0 && !s.HasStream()) {
                 log_->Add("session-end session=" + std::to_string(s.id));
+                if (s.stream_gone != Clock::time_point{}) gone_[s.id] = s.stream_gone;
                 it = sessions_.erase(it);
             } else {
                 ++it;

@@ -227,6 +227,20 @@ std::shared_ptr<Server::Session> Server::FindSession(uint8_t id) {
     return it == sessions_.end() ? nullptr : it->second;
 }
 
+bool Server::AfterStreamGone(uint8_t id, const Session* s, uint16_t cmd) {
+    Clock::time_point gone{};
+    if (s) {
+        gone = s->stream_gone;
+    } else {
+        auto it = gone_.find(id);
+        if (it == gone_.end()) return false;
+        gone = it->second;
+    }
+    if (gone == Clock::time_point{} || Clock::now() - gone >= std::chrono::milliseconds(kStreamGoneMs)) return false;
+    log_->Add("after-stream-end session=" + std::to_string(id) + " name=" + proto::CommandName(cmd));
+    return true;
+}
+
 std::vector<std::string> Server::SessionLines() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> lines;
@@ -258,6 +272,7 @@ bool Server::Kick(int session) {
         std::shared_ptr<Session> s = session >= 0 && session < 256 ? FindSession(uint8_t(session)) : nullptr;
         if (!s) return false;
         log_->Add("kick session=" + std::to_string(s->id));
+        if (s->HasStream()) s->stream_gone = Clock::now();
         if (s->stream) s->stream->RequestStop("kick");
         if (s->tcp_fd >= 0) simnet::ShutdownBoth(s->tcp_fd);
         stop = s->stream;

@@ -134,6 +134,10 @@ private:
 
     uint8_t NewSessionByte();  // under mutex_
     std::shared_ptr<Session> FindSession(uint8_t id);  // under mutex_
+    // Whether a close or keep-alive for session id (s, or a session already
+    // ended) comes so soon after its stream ended unasked that the client sent
+    // it before it could know; logs it if so. Under mutex_.
+    bool AfterStreamGone(uint8_t id, const Session* s, uint16_t cmd);
     std::unique_ptr<Streamer> MakeStreamer(const std::vector<int>& channels, uint8_t standard,
                                            std::unique_ptr<FrameSink> sink, long close_after,
                                            const std::string& tag);
@@ -172,6 +176,8 @@ private:
 
     std::mutex mutex_;  // sessions_, groups_, connections_, next_session_, clock_offset_, configs
     std::map<uint8_t, std::shared_ptr<Session>> sessions_;
+    // Ended sessions whose stream ended unasked, by when (Session::stream_gone).
+    std::map<uint8_t, std::chrono::steady_clock::time_point> gone_;
     std::map<int, std::shared_ptr<GroupStream>> groups_;
     std::set<int> connections_;  // TCP connections being served
     uint8_t next_session_ = 1;

@@ -15,6 +15,9 @@ namespace sim {
 namespace detail {
 
 inline constexpr int kPollSliceMs = 100;
+// How long after a stream ended unasked the client's close and keep-alive
+// for it are taken as sent before the client could know.
+inline constexpr int kStreamGoneMs = 5000;
 inline constexpr uint16_t kRefusedReply = 0x11F6;
 inline constexpr uint16_t kDefaultWrongStreamReply = 0x105B;
 inline constexpr size_t kMaxDatagram = 65536;
@@ -57,6 +60,11 @@ struct Server::Session {
     simnet::Endpoint udp_peer;         // the client's datagram socket
     int group_channel = -1;            // multicast subscription
     Clock::time_point last_keepalive{};
+    // When the stream ended other than by the client's own close request: the
+    // client's disconnect (its datagram close, sent just before, may be read
+    // after it on another thread), a kick, or the stream's own end or cut.
+    // Until it knows, the client's close and keep-alive may still come.
+    Clock::time_point stream_gone{};
     uint32_t playing_tag = 0;
     std::unique_ptr<FileSender> playback;  // a recorded file going out on the TCP connection
 

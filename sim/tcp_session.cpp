@@ -154,6 +154,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
             session->login_time = NowLongTime();
             session->tcp_fd = fd;
             sessions_[id] = session;
+            gone_.erase(id);
         }
     }
     if (accepted) {
@@ -192,6 +193,7 @@ void Server::ServeConnection(int fd, simnet::Endpoint peer) {
             stream = session->stream;
             session->stream = nullptr;
             session->transport = 0xFF;
+            session->stream_gone = Clock::now();
         }
     }
     if (stream) stream->Stop("client-closed");
@@ -395,7 +397,15 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     case proto::kCmdReportsOff: {
         std::lock_guard<std::mutex> lock(mutex_);
         s->reports_on = command == proto::kCmdReportsOn;
-        log_->Add(std::string("reports session=") + std::to_string(s->id) + (s->reports_on ? " on" : " off"));
+        // Talk sessions whose client had not closed them when this came: what
+        // the client did first, read from the connections' own state rather
+        // than from which of our threads logs first.
+        int talks = 0;
+        for (const auto& kv : sessions_)
+            if (kv.second->type == proto::kLoginTalk && kv.second->tcp_fd >= 0 && !simnet::PeerClosed(kv.second->tcp_fd))
+                ++talks;
+        log_->Add(std::string("reports session=") + std::to_string(s->id) + (s->reports_on ? " on" : " off") +
+                  " talks-open=" + std::to_string(talks));
         break;
     }
     case proto::kCmdGetTime: {

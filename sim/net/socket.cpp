@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -264,6 +265,14 @@ bool LeaveGroup(int fd, uint32_t group, uint32_t iface) {
 
 void ShutdownBoth(int fd) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+bool PeerClosed(int fd) {
+    if (fd < 0) return true;
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return false;
+    return info.tcpi_state == TCP_CLOSE_WAIT || info.tcpi_state == TCP_LAST_ACK || info.tcpi_state == TCP_CLOSE;
 }
 
 }  // namespace simnet

@@ -92,4 +92,8 @@ bool LeaveGroup(int fd, uint32_t group, uint32_t iface);
 // Ends both directions so that blocked calls on fd return.
 void ShutdownBoth(int fd);
 
+// Whether the peer of the TCP connection fd has closed its side: its FIN has
+// come, whatever data before it is still unread.
+bool PeerClosed(int fd);
+
 }  // namespace simnet

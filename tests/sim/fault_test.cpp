@@ -200,6 +200,38 @@ TEST_F(SimTest, StreamBreaksOffMidFrame) {
     EXPECT_EQ(datagrams, 4) << "three frames and half a fourth";
 }
 
+// Held for the whole run (given on the command line), the cut comes to every
+// stream in turn: each reconnect is cut again after as many frames.
+TEST_F(SimTest, CommandLineCutEndsEveryStream) {
+    for (const char* transport : {"tcp", "udp"}) {
+        SCOPED_TRACE(transport);
+        StartSim({"--transport", transport, "--fault", "stream.close-after=4"});
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            proto::LOGINREPLY login;
+            simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+            ASSERT_TRUE(tcp.valid());
+            UdpClient udp(port());
+            proto::STREAMREPLY reply;
+            ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+            if (std::string(transport) == "tcp") {
+                SocketSource source(tcp.get(), false, kWaitMs);
+                media::FrameReader reader(source);
+                EXPECT_EQ(ReadFrames(reader, 100).size(), 4u);
+            } else {
+                std::vector<uint8_t> d;
+                int datagrams = 0;
+                while (udp.Receive(&d, 600)) ++datagrams;
+                EXPECT_EQ(datagrams, 5) << "four frames and half a fifth";
+            }
+            EXPECT_NE(control().Wait("stream-stop session=" + std::to_string(login.session) +
+                                     " reason=fault-close frames=4"),
+                      "");
+        }
+        EXPECT_EQ(control().Count(std::string("reason=fault-close transport=") + transport), 3u);
+    }
+}
+
 TEST_F(SimTest, KickBreaksASessionOff) {
     StartSim({"--transport", "tcp"});
     proto::LOGINREPLY login;
@@ -217,6 +249,14 @@ TEST_F(SimTest, KickBreaksASessionOff) {
     size_t n = 0;
     EXPECT_EQ(simnet::RecvSome(tcp.get(), &b, 1, kWaitMs, &n), simnet::Io::kClosed);
     EXPECT_EQ(control().Command("kick session=250").rfind("err", 0), 0u);
+    // The client's keep-alive and close, on their way before it saw the kick,
+    // are no fault of its own.
+    const std::string id = std::to_string(login.session);
+    ASSERT_TRUE(udp.Send(proto::MakeKeepAlive(login.session, 0)));
+    EXPECT_NE(control().Wait("after-stream-end session=" + id + " name=keep-alive"), "");
+    ASSERT_TRUE(udp.Send(proto::MakeStreamClose(login.session, 0)));
+    EXPECT_NE(control().Wait("after-stream-end session=" + id + " name=stream-close"), "");
+    EXPECT_EQ(Count("violation"), 0u);
 }
 
 }  // namespace

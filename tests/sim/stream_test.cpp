@@ -136,7 +136,17 @@ TEST_F(SimTest, TcpStreamFlowsOnTheSessionSocketUntilItCloses) {
     EXPECT_EQ(VideoCount(frames), 10);
     ExpectWellFormed(frames, {3});
     l.tcp.reset();
-    EXPECT_NE(control().Wait("stream-stop session=" + std::to_string(l.login.session) + " reason=client-closed"), "");
+    const std::string id = std::to_string(l.login.session);
+    EXPECT_NE(control().Wait("stream-stop session=" + id + " reason=client-closed"), "");
+    // The client's stream close goes by datagram just before it closes the
+    // connection; read after the disconnect, before or after the session
+    // ended, it is that stream's close and no fault of the client's.
+    ASSERT_TRUE(udp.Send(proto::MakeStreamClose(l.login.session, 3)));
+    EXPECT_NE(control().Wait("after-stream-end session=" + id + " name=stream-close"), "");
+    EXPECT_NE(control().Wait("session-end session=" + id), "");
+    const size_t mark = control().Mark();
+    ASSERT_TRUE(udp.Send(proto::MakeStreamClose(l.login.session, 3)));
+    EXPECT_NE(control().Wait("after-stream-end session=" + id + " name=stream-close", kWaitMs, mark), "");
     EXPECT_EQ(Count("violation"), 0u);
 }
 

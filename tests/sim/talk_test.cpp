@@ -6,6 +6,8 @@
 #include "media/common/adpcm.h"
 #include "media/common/bytes.h"
 #include "media/common/frame.h"
+#include "recorder/proto/cmdheader.h"
+#include "recorder/proto/commands.h"
 #include "tests/sim/simfixture.h"
 #include "tests/support/tone.h"
 #include "tests/support/wait.h"
@@ -341,6 +343,27 @@ TEST_F(TalkTest, TalkFaultsShapeTheRecordersSound) {
     };
     for (const auto& c : refused) EXPECT_EQ(control().Command(c.first), c.second) << c.first;
     EXPECT_EQ(Count("violation"), 0u);
+}
+
+// The administrator's reports switch says which talk sessions were still open
+// when it came, from the connections' own state: a close the client made
+// before it counts, however late the talk's own thread notices it.
+TEST_F(TalkTest, TheReportsSwitchCountsTheTalksTheClientHadNotClosed) {
+    StartSim();
+    proto::LOGINREPLY admin;
+    simnet::Fd fd = LoginSession(port(), proto::kLoginAdmin, "x", &admin);
+    ASSERT_TRUE(fd.valid());
+    simnet::Fd talk = Talk();
+    ASSERT_TRUE(talk.valid());
+    uint8_t command[4];
+    proto::EncodeBareCommand(proto::kCmdReportsOn, command);
+    ASSERT_EQ(simnet::SendAll(fd.get(), command, 4, kWaitMs), simnet::Io::kOk);
+    EXPECT_NE(control().Wait("reports on talks-open=1"), "");
+    talk.reset();
+    const size_t mark = control().Mark();
+    proto::EncodeBareCommand(proto::kCmdReportsOff, command);
+    ASSERT_EQ(simnet::SendAll(fd.get(), command, 4, kWaitMs), simnet::Io::kOk);
+    EXPECT_NE(control().Wait("reports off talks-open=0", kWaitMs, mark), "");
 }
 
 }  // namespace
