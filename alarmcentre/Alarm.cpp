@@ -119,9 +119,15 @@ void TFmMain::StopReceiving() {
 }
 
 void TFmMain::StartAlarmSignal() {
-  TrayIcon->SetIcons(ImageList2);
-  TrayIcon->SetAnimateInterval(50);
-  TrayIcon->SetAnimate(true);
+  // Alarms in a row keep the animation running and the sound looping rather
+  // than starting both again: a flood would otherwise never get past the
+  // sound's first moments.
+  if (TrayIcon->Icons() != ImageList2 || !TrayIcon->Animate()) {
+    TrayIcon->SetIcons(ImageList2);
+    TrayIcon->SetAnimateInterval(50);
+    TrayIcon->SetAnimate(true);
+  }
+  if (alarmSignalled_) return;
   // Resolved against the program folder: the bare name would depend on the
   // current folder the program was started from.
   PlaySoundA((programFolder_ + "Alarm.wav").c_str(), nullptr, SND_FILENAME | SND_LOOP | SND_ASYNC);
@@ -137,6 +143,7 @@ void TFmMain::StopAlarmSignal() {
 }
 
 void TFmMain::ShowNormalTrayIcon() {
+  if (!TrayIcon->Animate() && TrayIcon->Icons() == ImageList && TrayIcon->IconIndex() == 1) return;
   TrayIcon->SetAnimate(false);
   TrayIcon->SetIcons(ImageList);
   TrayIcon->SetIconIndex(1);

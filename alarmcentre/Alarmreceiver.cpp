@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +22,13 @@ constexpr size_t kMaxRecorders = 500;
 // How long one turn of the main thread shows reports before the window's
 // input and painting come first again.
 constexpr DWORD kShowSliceMs = 40;
+// Datagrams read before their log lines are written: a crash loses at most
+// the lines of one batch.
+constexpr size_t kReadBatch = 256;
+constexpr DWORD kReadGapMs = 20;
+// How long the reading thread goes on logging what the socket holds once the
+// program closes.
+constexpr DWORD kClosingDrainMs = 2000;
 
 std::string Now() {
   SYSTEMTIME t;
@@ -62,6 +70,15 @@ TListItem* FindRow(TListView* view, const std::string& caption) {
   return nullptr;
 }
 
+// A new row on top of a view that lists reports newest first. The view keeps
+// its newest kViewRows rows: the log files hold every report, and a recorder
+// reporting without end would otherwise take memory until the program fails.
+TListItem* InsertNewest(TListView* view) {
+  TListItem* row = view->Items->Insert(0);
+  while (view->Items->Count() > AlarmReceiver::kViewRows) view->Items->Delete(view->Items->Count() - 1);
+  return row;
+}
+
 // Replaces the row's sub-items, or inserts a new row at the top.
 void PutRow(TListView* view, TListItem* row, const std::string& caption, const std::vector<std::string>& subs) {
   if (row) {
@@ -78,22 +95,28 @@ void PutRow(TListView* view, TListItem* row, const std::string& caption, const s
 AlarmReceiver::LogFile::LogFile(const std::string& path) : path_(path) {}
 
 AlarmReceiver::LogFile::~LogFile() {
+  Flush();
   if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
 }
 
-void AlarmReceiver::LogFile::Append(const std::string& line) {
-  // Kept open between reports; each line goes to the system at once, so a
-  // crash of the program loses nothing written. Others may read, and even
+void AlarmReceiver::LogFile::Append(const std::string& line) { pending_ += line; }
+
+void AlarmReceiver::LogFile::Flush() {
+  // Kept open between batches; a batch's lines go to the system at once, so
+  // a crash of the program loses nothing written. Others may read, and even
   // delete, the file meanwhile.
+  if (pending_.empty()) return;
   if (h_ == INVALID_HANDLE_VALUE)
     h_ = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h_ == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (!WriteFile(h_, line.data(), DWORD(line.size()), &written, nullptr)) {
-    CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
+  if (h_ != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    if (!WriteFile(h_, pending_.data(), DWORD(pending_.size()), &written, nullptr)) {
+      CloseHandle(h_);
+      h_ = INVALID_HANDLE_VALUE;
+    }
   }
+  pending_.clear();
 }
 
 AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder)
@@ -121,6 +144,7 @@ AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder
   }
   readable_ = WSACreateEvent();
   wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  drained_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   WSAEventSelect(socket_, readable_, FD_READ);
   LoadReportTexts();
   thread_ = std::thread([this] { Run(); });
@@ -134,6 +158,7 @@ AlarmReceiver::~AlarmReceiver() {
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   if (readable_ != WSA_INVALID_EVENT) WSACloseEvent(readable_);
   if (wake_) CloseHandle(wake_);
+  if (drained_) CloseHandle(drained_);
   if (wsa_) WSACleanup();
 }
 
@@ -162,31 +187,104 @@ void AlarmReceiver::Run() {
       WaitForSingleObject(wake_, INFINITE);
       continue;
     }
+    // The window is that far behind: what comes meanwhile waits in the
+    // socket, as it does while receiving is stopped.
+    if (Backlogged()) {
+      HANDLE events[2] = {drained_, wake_};
+      WaitForMultipleObjects(2, events, FALSE, INFINITE);
+      continue;
+    }
     ReadWaiting();
+    // Datagrams that come one by one are read a few milliseconds' worth at a
+    // time: each wake costs the same calls into the platform whether it
+    // brings one datagram or many, and the socket holds far more meanwhile.
+    if (WaitForSingleObject(wake_, kReadGapMs) == WAIT_OBJECT_0) continue;
     WSAEVENT events[2] = {readable_, wake_};
     WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
     WSANETWORKEVENTS seen;
     WSAEnumNetworkEvents(socket_, readable_, &seen);
   }
+  // The program is closing: what reached the socket before is logged still,
+  // shown or not.
+  if (reading_) ReadWaiting(true);
 }
 
-void AlarmReceiver::ReadWaiting() {
+bool AlarmReceiver::Backlogged() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_.size() >= kMaxWaiting;
+}
+
+void AlarmReceiver::ReadWaiting(bool closing) {
   static uint8_t buffer[65536];
-  while (reading_ && !quit_) {
-    sockaddr_in from{};
-    int fromLen = sizeof from;
-    const int n = recvfrom(socket_, reinterpret_cast<char*>(buffer), int(sizeof buffer), 0,
-                           reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAEMSGSIZE) continue;
-      return;
+  bool drained = false;
+  // Closing, a sender that goes on must not keep the program from ending.
+  const DWORD start = GetTickCount();
+  auto go = [&] { return reading_ && (closing ? GetTickCount() - start < kClosingDrainMs : !quit_.load()); };
+  while (go() && !drained && (closing || !Backlogged())) {
+    CheckInputNames();
+    for (size_t read = 0; read < kReadBatch && go();) {
+      sockaddr_in from{};
+      int fromLen = sizeof from;
+      const int n = recvfrom(socket_, reinterpret_cast<char*>(buffer), int(sizeof buffer), 0,
+                             reinterpret_cast<sockaddr*>(&from), &fromLen);
+      if (n == SOCKET_ERROR) {
+        if (WSAGetLastError() == WSAEMSGSIZE) continue;
+        drained = true;
+        break;
+      }
+      ++read;
+      if (n <= 0 || size_t(n) > proto::kAlarmReportMax) continue;
+      const uint32_t ip = ntohl(from.sin_addr.s_addr);
+      char address[16];
+      std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
+      Take(buffer, size_t(n), address);
     }
-    if (n <= 0 || size_t(n) > proto::kAlarmReportMax) continue;
-    const uint32_t ip = ntohl(from.sin_addr.s_addr);
-    char address[16];
-    std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
-    Take(buffer, size_t(n), address);
+    // Logged before shown: what the window has not yet shown when the
+    // program ends is in the logs already.
+    FlushLogs();
+    if (closing) batch_.clear();
+    else Publish();
   }
+}
+
+void AlarmReceiver::FlushLogs() {
+  for (LogFile* log : written_) log->Flush();
+  written_.clear();
+}
+
+void AlarmReceiver::Publish() {
+  if (batch_.empty()) return;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first = waiting_.empty();
+    for (Report& r : batch_) waiting_.push_back(std::move(r));
+  }
+  batch_.clear();
+  if (first) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
+}
+
+void AlarmReceiver::CheckInputNames() {
+  // The names are read from the file as it is when the report comes: an
+  // edit takes effect with the next batch.
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  const bool exists = GetFileAttributesExA(ini_.c_str(), GetFileExInfoStandard, &a) != 0;
+  const uint64_t size = (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  if (exists != iniExists_ || !exists || CompareFileTime(&a.ftLastWriteTime, &iniWritten_) != 0 || size != iniSize_)
+    iniNames_.clear();
+  iniExists_ = exists;
+  iniWritten_ = a.ftLastWriteTime;
+  iniSize_ = size;
+}
+
+std::string AlarmReceiver::InputName(const std::string& section, const std::string& key) {
+  if (!iniExists_) return "UnConfig";
+  const std::string id = section + '\0' + key;
+  auto known = iniNames_.find(id);
+  if (known != iniNames_.end()) return known->second;
+  char value[256] = {};
+  GetPrivateProfileStringA(section.c_str(), key.c_str(), "UnConfig", value, sizeof value, ini_.c_str());
+  return iniNames_[id] = value;
 }
 
 void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& address) {
@@ -204,6 +302,7 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       auto silent = std::min_element(recorders_.begin(), recorders_.end(),
                                      [](const Recorder& a, const Recorder& b) { return a.lastHeard < b.lastHeard; });
       report.evicted = silent->address;
+      FlushLogs();
       logs_.erase("ExternalAlarm@" + silent->address + ".log");
       logs_.erase("RunTimeInfo@" + silent->address + ".log");
       recorders_.erase(silent);
@@ -226,8 +325,7 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       // The key is the GB2312 bytes of "channel" and the input number, read
       // with the ANSI API like the file itself.
       const std::string key = "\xCD\xA8\xB5\xC0" + std::to_string(c.input);
-      char value[256] = {};
-      GetPrivateProfileStringA(section.c_str(), key.c_str(), "UnConfig", value, sizeof value, ini_.c_str());
+      const std::string value = InputName(section, key);
       const proto::AlarmInputName name = proto::ParseAlarmInputName(value);
       if (name.ignored) continue;
       InputEvent e;
@@ -244,18 +342,13 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
     Append("RunTimeInfo@" + address + ".log", sentova::RunTimeLine(report.received, report.r.runlog));
   }
 
-  bool first = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    first = waiting_.empty();
-    waiting_.push_back(std::move(report));
-  }
-  if (first) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
+  batch_.push_back(std::move(report));
 }
 
 void AlarmReceiver::Append(const std::string& file, const std::string& line) {
   std::unique_ptr<LogFile>& log = logs_[file];
   if (!log) log = std::make_unique<LogFile>(logFolder_ + file);
+  if (!log->Pending()) written_.push_back(log.get());
   log->Append(line);
 }
 
@@ -266,24 +359,40 @@ void AlarmReceiver::ReceiveWaiting() {
     return;
   }
   const DWORD start = GetTickCount();
-  // The recorder list is drawn once for the slice's rows, not once per row.
-  FmAlarmInfo->LstvIP->Items->BeginUpdate();
+  // Reports that come one by one are shown in batches: what a batch costs
+  // once (drawing, tickers, the tray) is then paid a few times a second, not
+  // once a report.
+  if (shownAt_ && start - shownAt_ < kShowGapMs) {
+    SetTimer(window_, kContinueTimer, kShowGapMs - (start - shownAt_), nullptr);
+    return;
+  }
   bool more = true;
+  std::deque<Report> slice;
   while (more && GetTickCount() - start < kShowSliceMs) {
-    Report report;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (waiting_.empty()) {
-        more = false;
-        break;
+      // Taken a few at a time: the reading thread is kept waiting only briefly.
+      for (int i = 0; i < 16 && !waiting_.empty(); ++i) {
+        slice.push_back(std::move(waiting_.front()));
+        waiting_.pop_front();
       }
-      report = std::move(waiting_.front());
-      waiting_.pop_front();
       more = !waiting_.empty();
     }
-    Show(report);
+    if (slice.empty()) break;
+    SetEvent(drained_);
+    while (!slice.empty() && GetTickCount() - start < kShowSliceMs) {
+      Show(slice.front());
+      slice.pop_front();
+    }
+    if (!slice.empty()) {
+      // The slice's time is up: the rest goes first next time.
+      std::lock_guard<std::mutex> lock(mutex_);
+      waiting_.insert(waiting_.begin(), std::make_move_iterator(slice.begin()), std::make_move_iterator(slice.end()));
+      slice.clear();
+      more = true;
+    }
   }
-  FmAlarmInfo->LstvIP->Items->EndUpdate();
+  ReleaseRedraw();
   // What a slice asked of the selection, the tickers and the tray is done
   // once, as its last report left it.
   FmAlarmInfo->SettleSelection();
@@ -291,7 +400,27 @@ void AlarmReceiver::ReceiveWaiting() {
   if (signal_) FmMain->StartAlarmSignal();
   if (normalIcon_) FmMain->ShowNormalTrayIcon();
   signal_ = normalIcon_ = false;
+  // Behind, the next slice follows at once; caught up, the next batch waits
+  // for the gap.
+  shownAt_ = more ? 0 : std::max<DWORD>(GetTickCount(), 1);
   if (more) SetTimer(window_, kContinueTimer, 1, nullptr);
+}
+
+void AlarmReceiver::HoldRedraw(TListView* view) {
+  if (!view->HandleAllocated() || std::find(held_.begin(), held_.end(), view) != held_.end()) return;
+  view->Items->BeginUpdate();
+  held_.push_back(view);
+}
+
+void AlarmReceiver::ReleaseRedraw(RecorderLogPanel* panel) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (!panel || (*it)->Parent() == panel->Panel) {
+      (*it)->Items->EndUpdate();
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void AlarmReceiver::Show(const Report& report) {
@@ -307,7 +436,14 @@ void AlarmReceiver::Show(const Report& report) {
 }
 
 void AlarmReceiver::AddReportingRecorder(const Report& report) {
-  if (!report.evicted.empty()) FmAlarmInfo->RemoveRecorder(FmAlarmInfo->RecorderIndex(report.evicted));
+  // The recorder list is drawn once for the slice's new rows, not once per
+  // row; a slice that only changes rows' pictures leaves it as it is.
+  HoldRedraw(FmAlarmInfo->LstvIP);
+  if (!report.evicted.empty()) {
+    // The recorder taken away takes its views with it.
+    if (RecorderLogPanel* gone = FmAlarmInfo->FindRecorderPanel(report.evicted)) ReleaseRedraw(gone);
+    FmAlarmInfo->RemoveRecorder(FmAlarmInfo->RecorderIndex(report.evicted));
+  }
   const std::string& address = report.address;
   std::string caption = address;
   const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
@@ -331,6 +467,7 @@ void AlarmReceiver::HandleChannelState(const std::string& address, const proto::
                                                           : ui::LoadText("ID_UDP_STATE1");
   const std::vector<std::string> subs = {Text(proto::AlarmStateTextId(r.state)), event,
                                          Text(proto::AlarmSignalTextId(r.signal))};
+  HoldRedraw(panel->Channels);
   PutRow(panel->Channels, FindRow(panel->Channels, caption), caption, subs);
   normalIcon_ = true;
 }
@@ -340,6 +477,7 @@ void AlarmReceiver::HandleExternalAlarm(const Report& report) {
   RecorderLogPanel* panel = FmAlarmInfo->FindRecorderPanel(address);
   const int index = FmAlarmInfo->RecorderIndex(address);
   if (!panel || index < 0) return;
+  if (!report.inputs.empty()) HoldRedraw(panel->ExternalAlarms);
   for (const InputEvent& e : report.inputs) {
     if (e.active) FmAlarmInfo->SetRecorderImage(index, 1);
     const char* suffix = e.active ? "\xB2\xFA\xC9\xFA\xB8\xE6\xBE\xAF" : "\xB8\xE6\xBE\xAF\xCF\xFB\xCA\xA7";
@@ -349,7 +487,7 @@ void AlarmReceiver::HandleExternalAlarm(const Report& report) {
       shown = e.name + suffix;
       ticker = report.received + "  " + address + "  " + shown;
     }
-    TListItem* row = panel->ExternalAlarms->Items->Insert(0);
+    TListItem* row = InsertNewest(panel->ExternalAlarms);
     row->SetCaption(report.received);
     row->SubItems->Add(shown);
     FmAlarmInfo->PushExternalTicker(ticker);
@@ -365,7 +503,8 @@ void AlarmReceiver::HandleRunLog(const std::string& address, const proto::ALARM_
   RecorderLogPanel* panel = FmAlarmInfo->FindRecorderPanel(address);
   if (!panel) return;
   const std::string when = proto::RunLogTimeText(r);
-  TListItem* row = panel->RunLog->Items->Insert(0);
+  HoldRedraw(panel->RunLog);
+  TListItem* row = InsertNewest(panel->RunLog);
   row->SetCaption(when);
   const std::string shown = ConvertRecorderText(r.text);
   FmAlarmInfo->PushRecorderTicker(address + "  " + when + "  " + shown);
@@ -382,6 +521,7 @@ void AlarmReceiver::HandleOnlineUser(const std::string& address, const proto::AL
                                          proto::SecondsSince2000Text(r.login_time)};
   const std::string caption = std::to_string(r.id);
   TListView* view = panel->Users;
+  HoldRedraw(view);
   // A counter below the last one starts a new listing.
   if (int(r.counter) < lastUserCounter_) view->Items->Clear();
   PutRow(view, FindRow(view, caption), caption, subs);
@@ -392,7 +532,8 @@ void AlarmReceiver::HandleOnlineUser(const std::string& address, const proto::AL
 void AlarmReceiver::HandleDiskInfo(const Report& report) {
   RecorderLogPanel* panel = FmAlarmInfo->FindRecorderPanel(report.address);
   if (!panel) return;
-  TListItem* row = panel->Disks->Items->Insert(0);
+  HoldRedraw(panel->Disks);
+  TListItem* row = InsertNewest(panel->Disks);
   row->SetCaption(report.received);
   row->SubItems->Add(std::to_string(report.r.disk.capacity_mb));
   row->SubItems->Add(std::to_string(report.r.disk.used_percent));

@@ -1,10 +1,14 @@
 // The receiver of the recorders' alarm and status reports: one UDP socket on
-// the settings' port. A thread of its own reads every datagram as it comes,
-// keeps the recorder table's order and the inputs' previous masks, and
-// writes the recorders' log files; the main thread is told once reports
-// wait and shows them in the information window's views, the tickers and the
-// tray's alarm signal, a bounded slice at a time so that the window keeps
-// answering during a flood.
+// the settings' port. A thread of its own reads the datagrams in batches of
+// what the socket holds, a few milliseconds' worth at a time, keeps the
+// recorder table's order and the inputs' previous masks, and writes the
+// recorders' log files, one write per file and batch; the main thread is
+// told once reports wait and shows them in the information window's views,
+// the tickers and the tray's alarm signal, a batch at a time and at most one
+// batch per kShowGapMs, each for a bounded slice so that the window keeps
+// answering during a flood. Reports waiting to be shown are bounded: beyond
+// kMaxWaiting, further datagrams wait in the socket until the window has
+// caught up.
 #pragma once
 #include <winsock2.h>
 
@@ -19,6 +23,9 @@
 #include <vector>
 
 #include "recorder/proto/alarm_report.h"
+
+class RecorderLogPanel;
+class TListView;
 
 class AlarmReceiver {
  public:
@@ -36,6 +43,10 @@ class AlarmReceiver {
   // again once the window's input and painting have had their turn.
   void ReceiveWaiting();
   static constexpr UINT_PTR kContinueTimer = 0x5E7;
+  static constexpr DWORD kShowGapMs = 50;
+  static constexpr size_t kMaxWaiting = 50000;
+  // Rows a newest-first view of a recorder keeps.
+  static constexpr int kViewRows = 1000;
   void LoadReportTexts();
 
  private:
@@ -66,19 +77,31 @@ class AlarmReceiver {
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
+    // Lines wait until Flush, which writes them with one call.
     void Append(const std::string& line);
+    void Flush();
+    bool Pending() const { return !pending_.empty(); }
 
    private:
     std::string path_;
+    std::string pending_;
     HANDLE h_ = INVALID_HANDLE_VALUE;
   };
 
   void Run();
-  void ReadWaiting();
+  void ReadWaiting(bool closing = false);
   void Take(const uint8_t* data, size_t n, const std::string& address);
   void Append(const std::string& file, const std::string& line);
+  void FlushLogs();
+  void Publish();
+  bool Backlogged();
+  void CheckInputNames();
+  std::string InputName(const std::string& section, const std::string& key);
 
   void Show(const Report& report);
+  void HoldRedraw(TListView* view);
+  // Draws the held views again: all of them, or those of one panel.
+  void ReleaseRedraw(RecorderLogPanel* panel = nullptr);
   void AddReportingRecorder(const Report& report);
   void HandleChannelState(const std::string& address, const proto::ALARM_CHANNEL& r);
   void HandleExternalAlarm(const Report& report);
@@ -101,14 +124,24 @@ class AlarmReceiver {
   std::atomic<bool> quit_{false};
   std::vector<Recorder> recorders_;   // in the order of the window's rows
   std::map<std::string, std::unique_ptr<LogFile>> logs_;
+  std::vector<LogFile*> written_;   // logs with lines of the batch being read
+  std::deque<Report> batch_;        // read and logged, not yet handed over
   uint64_t reports_ = 0;
+  // AlarmConfig.ini's names as read, while the file stays as it was.
+  bool iniExists_ = false;
+  FILETIME iniWritten_{};
+  uint64_t iniSize_ = 0;
+  std::map<std::string, std::string> iniNames_;
 
   // Between the two threads.
   std::mutex mutex_;
   std::deque<Report> waiting_;
+  HANDLE drained_ = nullptr;   // set when the window has taken reports
   std::string raisedText_, clearedText_;
 
   // Main thread.
   int lastUserCounter_ = 0;
   bool signal_ = false, normalIcon_ = false;
+  DWORD shownAt_ = 0;   // when the last batch was shown, 0: none yet
+  std::vector<TListView*> held_;   // views drawn once at the batch's end
 };

@@ -4,24 +4,31 @@
 # recorders of the simulator sending 1000 reports a second for 10 s, half of
 # them input changes: reports logged and in order per recorder, how long the
 # window takes to answer meanwhile, and how soon one report is logged after
-# 600 new senders. Runs in a wine state of its own, removed at the end.
+# 600 new senders. With --seconds N the flood lasts N seconds and every 10 s
+# prints reports logged a second, the backlog (sent less logged), Sentova's
+# resident memory and the processor time of Sentova and its wineserver.
+# Runs in a wine state of its own, removed at the end.
 # Needs the native and win64 builds.
-# Usage: scripts/bench-sentova.sh [--ref OTHER/win64/bin]   (also measures that build's Sentova first)
+# Usage: scripts/bench-sentova.sh [--seconds N] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 bin=$root/build/win64/bin
 probe=$bin/sentova_benchprobe.exe
 recsim=$root/build/native/bin/recsim
-for f in "$bin/Sentova.exe" "$probe" "$recsim"; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
+kx_bench_need "$bin/Sentova.exe" "$probe" "$recsim"
 bins=("$bin")
-if [ "${1:-}" = --ref ] && [ -n "${2:-}" ]; then bins=("$(cd "$2" && pwd)" "$bin"); fi
+seconds=10
+while [ $# -gt 1 ]; do
+  case $1 in
+    --ref) bins=("$(cd "$2" && pwd)" "$bin") ;;
+    --seconds) seconds=$2 ;;
+    *) echo "usage: $0 [--seconds N] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
+  esac
+  shift 2
+done
 for b in "${bins[@]}"; do
-  state=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-sentova.XXXXXX")
-  KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh \
-    python3 tools/bench/sentovabench.py --bin "$b" --probe "$probe" --recsim "$recsim" || status=$?
-  rm -rf "$state"
+  kx_bench_work sentova
+  KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh \
+    python3 tools/bench/sentovabench.py --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" || status=$?
   [ "${status:-0}" = 0 ] || exit "$status"
 done

@@ -189,6 +189,19 @@ protected:
             [&] { return ShownView() && !FindChildren(info_, Of("Static", title.c_str())).empty(); }, 300);
         return ok ? ShownView() : nullptr;
     }
+    // The n-th input report of a run, then a disk report behind it that marks
+    // it handled: the external-alarm view and its log then read as given.
+    void ExpectInputStep(const std::string& command, size_t n, const Rows& rows, const std::string& log) {
+        ASSERT_NO_FATAL_FAILURE(Send(command));
+        ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+        const HWND disks = ChooseView(kDisks);
+        ASSERT_TRUE(disks != nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return ListViewRows(disks).size() == n; }, kWaitMs));
+        const HWND external = ChooseView(kExternal);
+        ASSERT_TRUE(external != nullptr);
+        EXPECT_EQ(Stamped(ListViewRows(external)), rows);
+        EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), log);
+    }
     Rows WaitRows(HWND view, size_t count) {
         Rows rows;
         WaitUntil([&] { return (rows = ListViewRows(view)).size() >= count; }, kWaitMs);

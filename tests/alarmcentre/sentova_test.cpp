@@ -160,18 +160,10 @@ TEST_F(Sentova, ExternalInputsShowTheirChangesByTheirConfiguredNames) {
     Rows rows;
     std::string log;
     for (const Step& s : steps) {
-        ASSERT_NO_FATAL_FAILURE(Send(s.command));
-        // A disk report behind it marks that the report was handled.
-        ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+        SCOPED_TRACE(s.command);
         rows.insert(rows.begin(), s.added.begin(), s.added.end());
         log += s.log;
-        const HWND disks = ChooseView(kDisks);
-        ASSERT_TRUE(disks != nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return ListViewRows(disks).size() == size_t(&s - steps + 1); }, kWaitMs));
-        const HWND external = ChooseView(kExternal);
-        ASSERT_TRUE(external != nullptr);
-        EXPECT_EQ(Stamped(ListViewRows(external)), rows) << s.command;
-        EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), log) << s.command;
+        ASSERT_NO_FATAL_FAILURE(ExpectInputStep(s.command, size_t(&s - steps + 1), rows, log));
     }
     // Another recorder's names come from its own section.
     ASSERT_NO_FATAL_FAILURE(Send("inputs n=2 mask=2 from=127.0.0.2"));
@@ -294,6 +286,19 @@ TEST_F(Sentova, RunLogFloodsReachTheLogInOrderWhileTheMenuAnswers) {
     for (int i = 0; i < 2000; ++i) expected += "T\t2026-03-04 05:06:07\tflood " + std::to_string(i) + "\r\n";
     // A loaded machine works the queue off more slowly than it came.
     EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 2200, 120000)), expected);
+    // The view keeps its newest thousand rows, newest on top; the file keeps them all.
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND runlog = ChooseView(kRunLog);
+    ASSERT_TRUE(runlog != nullptr);
+    Rows rows;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            rows = ListViewRows(runlog);
+            return !rows.empty() && rows.front().back() == "flood 1999";
+        },
+        60000));
+    ASSERT_EQ(rows.size(), 1000u);
+    EXPECT_EQ(rows.back().back(), "flood 1000");
 }
 
 TEST_F(Sentova, FiveHundredRecordersAtAThousandReportsASecondAreAllLoggedInOrder) {
@@ -354,6 +359,92 @@ TEST_F(Sentova, FiveHundredRecordersAtAThousandReportsASecondAreAllLoggedInOrder
         return false;
     }, 120000)) << newest;
     ASSERT_TRUE(proc_.Running());
+}
+
+TEST_F(Sentova, EveryReportThatReachedItBeforeItIsClosedIsLogged) {
+    // A burst from 20 recorders, back to back, while the window shows; it is
+    // closed as soon as the last datagram is out, whatever it has shown by
+    // then. Each recorder's logs hold every report of the burst, whole lines
+    // in the order sent, as one report at a time writes them.
+    constexpr int kRecorders = 20, kRounds = 10, kLines = 4;
+    struct Case {
+        const char* how;
+        int third;   // the third octet of the burst's sources
+        std::function<void()> close;
+    } cases[] = {
+        {"the tray menu's quit", 1, [this] { ASSERT_TRUE(ChooseTray(kQuit, [] { return true; })); }},
+        {"a close message from outside", 2, [this] { PostMessageA(main_, WM_CLOSE, 0, 0); }},
+    };
+    const std::string on = English("ID_UDP_MSG1"), off = English("ID_UDP_MSG2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(StartReceiving());
+        ASSERT_NO_FATAL_FAILURE(ShowInfo());
+        const std::string from = "127.0." + std::to_string(c.third) + ".";
+        const std::string to = " to=127.0.0.1:" + std::to_string(port_) + " from=" + from + "1 spread=" +
+                               std::to_string(kRecorders);
+        std::string last;
+        for (int round = 0; round < kRounds; ++round) {
+            const std::string inputs = sim_.Control("alarm inputs n=1 mask=" + std::to_string(1 - round % 2) + to +
+                                                    " count=" + std::to_string(kRecorders));
+            ASSERT_EQ(inputs.rfind("ok", 0), 0u) << inputs;
+            last = sim_.Control("alarm log time=2026-02-03T04:05:06" + to + " count=" +
+                                std::to_string(kRecorders * kLines) + " text=round " + std::to_string(round) + " {n}");
+            ASSERT_EQ(last.rfind("ok", 0), 0u) << last;
+        }
+        ASSERT_FALSE(sim_.Wait("alarm-done id=" + testsupport::Field(last, "id"), 60000).empty());
+        ASSERT_NO_FATAL_FAILURE(c.close());
+        DWORD code = 1;
+        ASSERT_TRUE(proc_.WaitExit(kWaitMs, &code)) << "it does not end";
+        EXPECT_EQ(code, 0u);
+        for (int k = 0; k < kRecorders; ++k) {
+            const std::string source = from + std::to_string(1 + k);
+            std::string inputs, runlog;
+            for (int round = 0; round < kRounds; ++round) {
+                inputs += "T\t1 " + (round % 2 == 0 ? on : off) + "\r\n";
+                for (int line = 0; line < kLines; ++line)
+                    runlog += "T\t2026-02-03 04:05:06\tround " + std::to_string(round) + " " +
+                              std::to_string(k + line * kRecorders) + "\r\n";
+            }
+            ASSERT_EQ(StampedLines(Log("ExternalAlarm@" + source + ".log")), inputs) << source;
+            ASSERT_EQ(StampedLines(Log("RunTimeInfo@" + source + ".log")), runlog) << source;
+        }
+    }
+}
+
+TEST_F(Sentova, InputNamesFollowTheConfigFileAsItIsEdited) {
+    // The names are read as the file is when the report comes: written,
+    // changed, marked ignored and taken away again while the program runs.
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const std::string on = English("ID_UDP_MSG1"), off = English("ID_UDP_MSG2");
+    const std::string ini = dir_ + "AlarmConfig.ini";
+    struct Step {
+        const char* name;   // input 1's name in the file; null: no file
+        int mask;
+        std::vector<std::string> added;   // the row's text, none when ignored
+        std::string log;
+    } steps[] = {
+        {nullptr, 1, {"1 " + on}, "T\t1 " + on + "\r\n"},
+        {"Door", 0, {"Door" + kCleared}, "T\t1 " + off + "\r\n"},
+        {"Gate", 1, {"Gate" + kRaised}, "T\t1 " + on + "\r\n"},
+        {"Gate-", 0, {}, ""},
+        {"Gate", 1, {"Gate" + kRaised}, "T\t1 " + on + "\r\n"},
+        {nullptr, 0, {"1 " + off}, "T\t1 " + off + "\r\n"},
+    };
+    Rows rows;
+    std::string log;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name ? s.name : "no file");
+        if (s.name)
+            ASSERT_TRUE(testsupport::WriteFile(ini, "[DVR IP=127.0.0.1]\r\n" + kInputKey + "1=" + s.name + "\r\n"));
+        else
+            DeleteFileA(ini.c_str());
+        for (const std::string& text : s.added) rows.insert(rows.begin(), {"T", text});
+        log += s.log;
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectInputStep("inputs n=1 mask=" + std::to_string(s.mask), size_t(&s - steps + 1), rows, log));
+    }
 }
 
 // Holds a UDP port as another program would.

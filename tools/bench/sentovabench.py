@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The alarm centre benchmark (scripts/bench-sentova.sh): Sentova's processor
 time idle in the tray and with its window shown, then 500 recorders sending
-1000 reports a second for 10 s (half of them input changes), then 600 new
-senders and one report. Runs inside scripts/wine-env.sh (its own wine state);
-the recorders are the native simulator's alarm sender."""
+1000 reports a second for 10 s (half of them input changes; --seconds for a
+longer flood, sampled every 10 s), then 600 new senders and one report. Runs
+inside scripts/wine-env.sh (its own wine state); the recorders are the native
+simulator's alarm sender."""
 import argparse
 import glob
 import os
@@ -17,6 +18,22 @@ import time
 WINE = "/usr/lib/wine/wine64"
 TICK = os.sysconf("SC_CLK_TCK")
 RECORDERS, ROUNDS = 500, 10
+
+
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def resident_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for row in f:
+                if row.startswith("VmRSS:"):
+                    return int(row.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def cpu_ticks(pid):
@@ -81,6 +98,10 @@ class Recsim:
                 answer += chunk
         return answer.decode(errors="replace").strip()
 
+    def count(self, tokens):
+        r = self.ask("count " + tokens)
+        return int(r[3:]) if r.startswith("ok ") else -1
+
     def done(self, reply):
         ident = reply.split("id=")[1].split()[0]
         r = self.ask(f"count alarm-done id={ident}")
@@ -89,6 +110,63 @@ class Recsim:
     def stop(self):
         self.proc.kill()
         self.proc.wait()
+
+
+class LogCounter:
+    """Lines in the recorders' logs so far, reading only what was added since the last look."""
+
+    def __init__(self, logdir):
+        self.logdir, self.seen, self.lines = logdir, {}, 0
+
+    def count(self):
+        for k in range(RECORDERS):
+            for name in (f"ExternalAlarm@{source(k)}.log", f"RunTimeInfo@{source(k)}.log"):
+                path = os.path.join(self.logdir, name)
+                at = self.seen.get(path, 0)
+                try:
+                    with open(path, "rb") as f:
+                        f.seek(at)
+                        added = f.read()
+                except OSError:
+                    continue
+                # A line is counted once its CR LF is there.
+                end = added.rfind(b"\r\n")
+                if end < 0:
+                    continue
+                self.lines += added[:end + 2].count(b"\r\n")
+                self.seen[path] = at + end + 2
+        return self.lines
+
+
+class Sampler:
+    """Every 10 s of the flood: reports logged a second, the backlog (sent less logged), Sentova's resident
+    memory and the processor time of Sentova and of its wineserver."""
+
+    def __init__(self, sim, logdir, prefix):
+        self.sim, self.counter, self.prefix = sim, LogCounter(logdir), prefix
+        self.t0 = self.t = time.monotonic()
+        self.logged = 0
+        self.cpu = self.ticks()
+        print("  t s | logged/s | sent | logged | backlog | Sentova MB | cores Sentova + wineserver | load",
+              flush=True)
+
+    def ticks(self):
+        return [sum(cpu_ticks(p) for p in pids_of("Sentova.exe", self.prefix)),
+                sum(cpu_ticks(p) for p in pids_of("wineserver", self.prefix))]
+
+    def sample(self):
+        now = time.monotonic()
+        # Sent counted after logged: the backlog may come out a little high, never low.
+        logged = self.counter.count()
+        sent = max(0, self.sim.count("alarm kind=inputs")) + max(0, self.sim.count("alarm kind=log"))
+        cpu = self.ticks()
+        span = now - self.t
+        cores = [(cpu[i] - self.cpu[i]) / TICK / span for i in range(2)]
+        rss = sum(resident_kb(p) for p in pids_of("Sentova.exe", self.prefix)) / 1024
+        row = (now - self.t0, (logged - self.logged) / span, sent, logged, sent - logged, rss, cores)
+        print(f"  {row[0]:5.0f} | {row[1]:8.0f} | {sent:7d} | {logged:7d} | {sent - logged:7d} | {rss:10.1f} | "
+              f"{cores[0]:.2f} + {cores[1]:.2f} | {load()}", flush=True)
+        self.t, self.logged, self.cpu = now, logged, cpu
 
 
 def lines_of(path):
@@ -122,7 +200,9 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--recsim", required=True)
     ap.add_argument("--idle-seconds", type=float, default=10)
+    ap.add_argument("--seconds", type=int, default=10, help="how long the flood lasts")
     args = ap.parse_args()
+    rounds = max(1, args.seconds)
     prefix = os.environ["WINEPREFIX"]
     work = tempfile.mkdtemp(prefix="sentova-bench-", dir=os.path.dirname(prefix))
     folder = os.path.join(work, "Sentova bench")
@@ -143,7 +223,8 @@ def main():
     try:
         probe = [WINE, args.probe]
         subprocess.run(probe + ["answer", "100"], env=env, check=True, stdout=subprocess.DEVNULL)
-        print(f"Sentova from {args.bin} (cores: Sentova + its wineserver over {args.idle_seconds:g} s)")
+        print(f"Sentova from {args.bin} (cores: Sentova + its wineserver over {args.idle_seconds:g} s), "
+              f"load average {load()} on {os.cpu_count()} cores")
         time.sleep(3)  # start-up work of wine's own services settles
         s, w = measure(args.idle_seconds, prefix)
         line("idle in the tray", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
@@ -154,19 +235,32 @@ def main():
 
         sim = Recsim(args.recsim)
         to = f" to=127.0.0.1:{port} from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
-        answering = subprocess.Popen(probe + ["answer", str(ROUNDS * 2000 + 4000)], env=env,
+        answering = subprocess.Popen(probe + ["answer", str(rounds * 1000 + 14000)], env=env,
                                      stdout=subprocess.PIPE, text=True)
+        logdir = os.path.join(folder, "Sentova")
         t0 = time.monotonic()
         c0 = [sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))]
-        last = None
-        for r in range(ROUNDS):
+        # A round is one second of the flood: an input change and a run-log report from every recorder. Two
+        # rounds wait in the simulator at most, so that the rate stays 1000 a second however long it lasts.
+        sampler = Sampler(sim, logdir, prefix) if rounds > ROUNDS else None
+        pending, last = [], None
+        for r in range(rounds):
             sim.ask(f"alarm inputs n=1 mask={1 - r % 2}{to}")
             last = sim.ask(f"alarm log time=2026-02-03T04:05:06{to} text=round {r} {{n}}")
+            pending.append(last)
+            while len(pending) > 2:
+                if sim.done(pending[0]):
+                    pending.pop(0)
+                else:
+                    time.sleep(0.05)
+                if sampler and time.monotonic() - sampler.t >= 10:
+                    sampler.sample()
         while not sim.done(last):
             time.sleep(0.05)
         sent_for = time.monotonic() - t0
+        if sampler:
+            sampler.sample()
         # Everything logged, in order per recorder?
-        logdir = os.path.join(folder, "Sentova")
         deadline = time.monotonic() + 60
         while True:
             logged, in_order = 0, 0
@@ -174,15 +268,15 @@ def main():
                 ext = lines_of(os.path.join(logdir, f"ExternalAlarm@{source(k)}.log"))
                 run = lines_of(os.path.join(logdir, f"RunTimeInfo@{source(k)}.log"))
                 logged += len(ext) + len(run)
-                want = [f"round {r} {k}".encode() for r in range(ROUNDS)]
+                want = [f"round {r} {k}".encode() for r in range(rounds)]
                 got = [l.rsplit(b"\t", 1)[-1] for l in run]
                 flips = [l.rsplit(b"\t", 1)[-1].split(b" ", 1)[0] for l in ext]
-                in_order += got == want and len(ext) == ROUNDS and flips == [b"1"] * ROUNDS
-            if logged >= RECORDERS * ROUNDS * 2 or time.monotonic() > deadline:
+                in_order += got == want and len(ext) == rounds and flips == [b"1"] * rounds
+            if logged >= RECORDERS * rounds * 2 or time.monotonic() > deadline:
                 break
             time.sleep(0.2)
         logged_after = time.monotonic() - t0 - sent_for
-        line("reports logged", f"{logged} of {RECORDERS * ROUNDS * 2} sent in {sent_for:.1f} s", "all")
+        line("reports logged", f"{logged} of {RECORDERS * rounds * 2} sent in {sent_for:.1f} s", "all")
         line("recorders with every report in order", f"{in_order} of {RECORDERS}", f"{RECORDERS}")
         line("last report logged after the flood ended", f"{max(0.0, logged_after):.2f} s", "at once")
 
@@ -202,7 +296,7 @@ def main():
         line("window answers during the flood", f"median {fig.get('median')} ms, p99 {fig.get('p99')} ms, "
              f"slowest {fig.get('slowest')} ms of {fig.get('answers')}", "within 200 ms")
         c1 = sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))
-        line("Sentova's processor time per report", f"{(c1 - c0[0]) / TICK * 1000 / (RECORDERS * ROUNDS * 2 + 601):.2f} ms",
+        line("Sentova's processor time per report", f"{(c1 - c0[0]) / TICK * 1000 / (RECORDERS * rounds * 2 + 601):.2f} ms",
              "-")
     finally:
         if sim:
