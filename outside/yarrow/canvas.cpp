@@ -1,5 +1,6 @@
 #include "outside/yarrow/canvas.h"
 
+#include <climits>
 #include <cstring>
 
 namespace yarrow {
@@ -105,6 +106,7 @@ void TextLayer::Update(const std::vector<std::string>& lines, int width) {
     lines_ = lines;
     width_ = width;
     pixels_.clear();
+    blendable_ = true;
     if (lines.empty() || width <= 0) return;
 
     // Drawn over black and over white: per channel, black gives the texts'
@@ -139,6 +141,48 @@ void TextLayer::Update(const std::vector<std::string>& lines, int width) {
         }
         pixels_.push_back(p);
     }
+    MakeBlend();
+}
+
+void TextLayer::MakeBlend() {
+    blendable_ = true;
+    box_ = RECT{width_, LONG(INT_MAX), 0, 0};
+    for (const Pixel& p : pixels_) {
+        const int keep = p.keep[0];
+        if (p.keep[1] != keep || p.keep[2] != keep || p.add[0] > 255 - keep || p.add[1] > 255 - keep ||
+            p.add[2] > 255 - keep)
+            blendable_ = false;
+        const LONG x = LONG(p.offset % uint32_t(width_)), y = LONG(p.offset / uint32_t(width_));
+        box_.left = x < box_.left ? x : box_.left;
+        box_.right = x + 1 > box_.right ? x + 1 : box_.right;
+        box_.top = y < box_.top ? y : box_.top;
+        box_.bottom = y + 1 > box_.bottom ? y + 1 : box_.bottom;
+    }
+    if (!blendable_ || pixels_.empty()) return;
+    const int bw = box_.right - box_.left, bh = box_.bottom - box_.top;
+    if (!blend_.Ensure(nullptr, bw, bh)) {
+        blendable_ = false;
+        return;
+    }
+    GdiFlush();
+    std::memset(blend_.bits(), 0, size_t(bw) * size_t(bh) * 4);
+    for (const Pixel& p : pixels_) {
+        const int x = int(p.offset % uint32_t(width_)) - box_.left, y = int(p.offset / uint32_t(width_)) - box_.top;
+        uint8_t* px = blend_.bits() + (size_t(y) * size_t(bw) + size_t(x)) * 4;
+        px[0] = p.add[0];
+        px[1] = p.add[1];
+        px[2] = p.add[2];
+        px[3] = uint8_t(255 - p.keep[0]);
+    }
+}
+
+void TextLayer::Blend(HDC dc, int x, int y, int w, int h) const {
+    if (pixels_.empty() || !blendable_ || !blend_.dc()) return;
+    const int bw = (box_.right < w ? box_.right : w) - box_.left;
+    const int bh = (box_.bottom < h ? box_.bottom : h) - box_.top;
+    if (bw <= 0 || bh <= 0) return;
+    BLENDFUNCTION f{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(dc, x + box_.left, y + box_.top, bw, bh, blend_.dc(), 0, 0, bw, bh, f);
 }
 
 void TextLayer::Apply(Canvas& canvas) const {

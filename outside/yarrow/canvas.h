@@ -47,8 +47,15 @@ public:
     void Update(const std::vector<std::string>& lines, int width);
     // Lays the texts over the canvas's pixels.
     void Apply(Canvas& canvas) const;
+    // True when one alpha blend gives what Apply gives: every pixel keeps the
+    // same share of each channel and adds no more than it lets go.
+    bool Blendable() const { return blendable_; }
+    // Lays the texts over dc's rectangle at (x, y), w x h, with that blend.
+    void Blend(HDC dc, int x, int y, int w, int h) const;
 
 private:
+    void MakeBlend();
+
     struct Pixel {
         uint32_t offset;  // within the layer, in pixels
         uint8_t keep[3];  // how much of the picture stays, /255, per channel
@@ -57,6 +64,9 @@ private:
     std::vector<std::string> lines_;
     int width_ = -1;
     std::vector<Pixel> pixels_;
+    bool blendable_ = true;
+    RECT box_{0, 0, 0, 0};  // where the layer's pixels lie
+    Canvas blend_;          // the box as premultiplied B, G, R, alpha
 };
 
 }  // namespace yarrow

@@ -151,18 +151,28 @@ void Player::OnAudio(const uint8_t* block, size_t length) {
 void Player::Redraw() {
     // The window's own thread paints: no device context crosses threads.
     TheWall().MarkFresh(setup_.window);
-    InvalidateRect(setup_.video, nullptr, FALSE);
 }
 
 void Player::Paint(HDC dc, const RECT& client) {
     int w = client.right - client.left, h = client.bottom - client.top;
     if (w <= 0 || h <= 0) return;
-    // Drawn off screen first, so the texts and frame never flicker.
+    text_layer_.Update(OverlayLines(), w);
+    if (text_layer_.Blendable()) {
+        // Straight into the window, texts and frame over the picture in the
+        // same paint: the screen gets the finished picture, and no copy of
+        // the whole window is made per picture.
+        if (picture_.Paint(dc, client))
+            text_layer_.Blend(dc, client.left, client.top, w, h);
+        else
+            TheWall().PaintIdle(dc, client, setup_.window);
+        TheWall().DrawDecoration(dc, client, setup_.window);
+        return;
+    }
+    // Texts that one blend cannot give are laid over a copy off screen.
     if (!canvas_.Ensure(dc, w, h)) return;
     HDC mem = canvas_.dc();
     RECT r{0, 0, w, h};
     if (picture_.Paint(mem, r)) {
-        text_layer_.Update(OverlayLines(), w);
         GdiFlush();
         text_layer_.Apply(canvas_);
     } else {

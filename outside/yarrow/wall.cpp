@@ -14,14 +14,25 @@ constexpr wchar_t kWindowClass[] = L"YarrowVideoWindow";
 constexpr COLORREF kFocusColour = RGB(0, 200, 0);
 constexpr COLORREF kFrameColour = RGB(64, 64, 64);
 constexpr COLORREF kNumberColour = RGB(96, 96, 96);
+// Posted to the first wall window: paint the windows marked fresh.
+constexpr UINT kPaintFreshMessage = YARROW_WM_QUERY + 1;
 
-void DrawFrame(HDC dc, RECT r, int thickness, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
+void DrawFrame(HDC dc, RECT r, int thickness, HBRUSH brush) {
     for (int i = 0; i < thickness && r.right - r.left > 0 && r.bottom - r.top > 0; ++i) {
         FrameRect(dc, &r, brush);
         InflateRect(&r, -1, -1);
     }
-    DeleteObject(brush);
+}
+
+// Made once: a frame is drawn with every picture.
+HBRUSH FocusBrush() {
+    static const HBRUSH brush = CreateSolidBrush(kFocusColour);
+    return brush;
+}
+
+HBRUSH FrameBrush() {
+    static const HBRUSH brush = CreateSolidBrush(kFrameColour);
+    return brush;
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ bool Wall::Start(HINSTANCE instance, HWND panel, int size) {
     if (Started() || size < 1 || size > wall::kMaxWindows) return false;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -59,11 +70,14 @@ bool Wall::Start(HINSTANCE instance, HWND panel, int size) {
         }
         SetWindowLongPtrW(windows_[i], GWLP_USERDATA, i);
     }
+    fresh_ = 0;
+    wake_ = windows_[0];
     ApplyLayout();
     return true;
 }
 
 void Wall::Stop() {
+    wake_ = nullptr;
     for (HWND& w : windows_) {
         if (w && IsWindow(w)) DestroyWindow(w);
         w = nullptr;
@@ -166,9 +180,9 @@ void Wall::PaintIdle(HDC dc, const RECT& r, int index) const {
 
 void Wall::DrawDecoration(HDC dc, const RECT& r, int index) const {
     if (index == focus_)
-        DrawFrame(dc, r, 2, kFocusColour);
+        DrawFrame(dc, r, 2, FocusBrush());
     else
-        DrawFrame(dc, r, 1, kFrameColour);
+        DrawFrame(dc, r, 1, FrameBrush());
 }
 
 void Wall::Paint(HWND hwnd, int index) {
@@ -183,19 +197,35 @@ void Wall::Paint(HWND hwnd, int index) {
         DrawDecoration(dc, r, index);
     }
     EndPaint(hwnd, &ps);
-    if (inPass_) return;
-    inPass_ = true;
-    unsigned fresh = fresh_.exchange(0) & ~(1u << index);
+}
+
+// Straight into each window's own device context, outside WM_PAINT: a
+// picture costs no invalidation, update region or paint message.
+void Wall::PaintFresh() {
+    unsigned fresh = fresh_.exchange(0);
     for (int k = 0; fresh && k < size_; ++k) {
         if (!(fresh & (1u << k))) continue;
         fresh &= ~(1u << k);
-        if (windows_[k]) UpdateWindow(windows_[k]);
+        HWND w = windows_[k];
+        if (!w || !painter_ || !IsWindowVisible(w)) continue;
+        HDC dc = GetDC(w);
+        if (!dc) continue;
+        // Nothing of it on the screen (its window minimised): the paint that
+        // shows it again draws the newest picture.
+        RECT r;
+        if (GetClipBox(dc, &r) != NULLREGION) {
+            GetClientRect(w, &r);
+            painter_(w, k, dc, r);
+        }
+        ReleaseDC(w, dc);
     }
-    inPass_ = false;
 }
 
 void Wall::MarkFresh(int index) {
-    if (index >= 0 && index < wall::kMaxWindows) fresh_.fetch_or(1u << index);
+    if (index < 0 || index >= wall::kMaxWindows) return;
+    if (fresh_.fetch_or(1u << index) != 0) return;  // a wake is already on its way
+    HWND wake = wake_;
+    if (!wake || !PostMessageW(wake, kPaintFreshMessage, 0, 0)) fresh_ = 0;
 }
 
 // The client handles presses and double clicks on its panel; the video
@@ -237,6 +267,9 @@ LRESULT CALLBACK Wall::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
+        case kPaintFreshMessage:
+            if (ours) wall.PaintFresh();
+            return 0;
         case WM_NCDESTROY:
             if (ours) wall.windows_[index] = nullptr;
             break;

@@ -34,9 +34,10 @@ public:
     void PaintIdle(HDC dc, const RECT& r, int index) const;
     // The window's frame, green while it has the focus. Safe from any thread.
     void DrawDecoration(HDC dc, const RECT& r, int index) const;
-    // A player has a new picture for window `index` (any thread): the next
-    // paint of any wall window paints it too, so no window waits its turn
-    // behind the others' paints.
+    // A player has a new picture for window `index` (any thread). The window
+    // thread paints every window marked so in one pass, woken by one message
+    // for all the pictures that come before it runs, so no window waits its
+    // turn behind the others' paints.
     void MarkFresh(int index);
 
 private:
@@ -44,6 +45,7 @@ private:
     void ApplyLayout();
     void LeaveFullScreen();
     void Paint(HWND hwnd, int index);
+    void PaintFresh();
     void PassToPanel(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
     HINSTANCE instance_ = nullptr;
@@ -56,7 +58,7 @@ private:
     int fullScreen_ = -1;
     Painter painter_ = nullptr;
     std::atomic<unsigned> fresh_{0};
-    bool inPass_ = false;
+    std::atomic<HWND> wake_{nullptr};  // receives the message that paints the marked windows
 };
 
 Wall& TheWall();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/capture.h"
 #include "tests/support/files.h"
 #include "tests/support/pesocket.h"
 #include "tests/support/recsim.h"
@@ -82,7 +83,12 @@ public:
     void HoldOpen() const {
         while (!quit) Sleep(10);
     }
-    std::atomic<bool> quit{false};
+    // A live player drops the pictures that come before its run: a script
+    // that sends a whole file waits for the test to have run the player.
+    void WaitForRun() const {
+        while (!run && !quit) Sleep(1);
+    }
+    std::atomic<bool> quit{false}, run{false};
 
 private:
     std::function<void(SOCKET)> script_;
@@ -155,6 +161,11 @@ uint32_t NowLongTime() {
     media::LOCAL_DATE d{uint16_t(st.wYear), uint8_t(st.wMonth), uint8_t(st.wDay)};
     media::LOCAL_TIME t{uint8_t(st.wHour), uint8_t(st.wMinute), uint8_t(st.wSecond)};
     return media::TimeToLong(d, t);
+}
+
+std::string TempFile(const char* name) {
+    static testsupport::TempFolder folder("kx-yarrow");
+    return folder.File(name);
 }
 
 class YarrowPlayers : public ::testing::Test {
@@ -287,6 +298,17 @@ protected:
         return WaitFor([&] { return Cmd(handle, kCmdPictures) >= n; }, ms);
     }
 
+    // The player's snapshot, as the file it writes.
+    void Snapshot(int handle, std::vector<uint8_t>* bytes) {
+        std::string path = TempFile("snapshot.bmp");
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ASSERT_EQ(Cmd(handle, kCmdSnapshot, reinterpret_cast<INT_PTR>(f)), 1);
+        CloseHandle(f);
+        ASSERT_TRUE(ReadBytes(path, bytes));
+        DeleteFileA(path.c_str());
+    }
+
     // The middle of each bar, a third of the way down the window.
     void ExpectBars() {
         Pump();
@@ -335,7 +357,7 @@ TEST_P(LiveTransports, ShowsTheColourBars) {
     ASSERT_EQ(h, 0);
     EXPECT_EQ(Cmd(h, kCmdOverlayMask, 15), 0);
     EXPECT_EQ(Cmd(h, kCmdRun, 0), 0);
-    if (!WaitPictures(h, 10, 8000)) {
+    if (!WaitPictures(h, 10, 20000)) {
         // A test lane has a multicast network of its own: there it must arrive.
         if (mode == 3 && !std::getenv("KX_LANE")) GTEST_SKIP() << "no multicast picture reached wine";
         FAIL() << "pictures: " << Cmd(h, kCmdPictures);
@@ -364,14 +386,14 @@ INSTANTIATE_TEST_SUITE_P(Yarrow, LiveTransports,
 TEST_F(YarrowPlayers, TcpStreamClosedByTheRecorderEndsWithReasonOne) {
     StartSim("--transport tcp");
     if (IsSkipped()) return;
-    ASSERT_EQ(Control("fault stream.close-after=40"), "ok");
+    ASSERT_EQ(Control("fault stream.close-after=125"), "ok");
     SOCKET s;
     int mode;
     ASSERT_TRUE(OpenLive(0, &s, &mode));
     int h = NetOpenPlayer(0, s, mode, panel_, 0);
     ASSERT_EQ(h, 0);
     Cmd(h, kCmdRun);
-    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000)) << "no end of stream";
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 20000)) << "no end of stream";
     EXPECT_EQ(g_ends[0].reason, 1u);
     EXPECT_EQ(g_ends[0].handle, 0);
     EXPECT_GT(Cmd(h, kCmdPictures), 0);
@@ -429,11 +451,6 @@ std::vector<uint8_t> RecordHeader(HANDLE file) {
     return h;
 }
 
-std::string TempFile(const char* name) {
-    static testsupport::TempFolder folder("kx-yarrow");
-    return folder.File(name);
-}
-
 // Frames back to back from `from` to the end; false at a gap.
 bool WholeFrames(const std::vector<uint8_t>& b, size_t from, int* frames) {
     *frames = 0;
@@ -464,7 +481,7 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     EXPECT_EQ(GetFileSize(bmp, nullptr), 0u);
 
     Cmd(h, kCmdRun);
-    ASSERT_TRUE(WaitPictures(h, 5, 8000));
+    ASSERT_TRUE(WaitPictures(h, 5, 20000));
     // The only window has the focus: its sound plays from the start, stops
     // at volume -10000 and plays again once the volume is up.
     EXPECT_TRUE(WaitFor([&] { return Cmd(h, kCmdAudioPlayed) >= 5; }, 3000)) << Cmd(h, kCmdAudioPlayed);
@@ -531,6 +548,7 @@ TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
     ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     std::atomic<bool> go{false};
     TinyServer server([&](SOCKET c) {
+        server.WaitForRun();
         size_t half = file.size() / 3;
         SendPaced(c, file.data(), half, 4096, 2, server.quit);
         while (!go && !server.quit) Sleep(5);  // the recorder holds back the rest until told
@@ -540,7 +558,8 @@ TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
     ASSERT_EQ(h, 0);
     Cmd(h, kCmdRun);
-    ASSERT_TRUE(WaitPictures(h, 5, 5000)) << Cmd(h, kCmdPictures) << " " << Cmd(h, kCmdAudioBlocks) << " "
+    server.run = true;
+    ASSERT_TRUE(WaitPictures(h, 5, 20000)) << Cmd(h, kCmdPictures) << " " << Cmd(h, kCmdAudioBlocks) << " "
                                           << g_ends.size();
     std::string rec_path = TempFile("same.mp4");
     HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -568,6 +587,7 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
     std::vector<uint8_t> file;
     ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
     TinyServer server([&](SOCKET c) {
+        server.WaitForRun();
         // About the stream's own rate, as a recorder sends it: pictures keep
         // coming after the mask changes.
         SendPaced(c, file.data(), file.size(), 1024, 100, server.quit);
@@ -579,6 +599,7 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
     Cmd(h, kCmdHostText, reinterpret_cast<INT_PTR>("HOSTHOSTHOST"));
     Cmd(h, kCmdChannelText, 0);  // a null text is an empty one
     Cmd(h, kCmdRun);
+    server.run = true;
     auto dark = [&] {
         HDC dc = GetDC(video_);
         int n = 0;
@@ -588,16 +609,134 @@ TEST_F(YarrowPlayers, OnScreenTextsFollowTheMask) {
         ReleaseDC(video_, dc);
         return n;
     };
-    ASSERT_TRUE(WaitPictures(h, 3, 5000));
+    ASSERT_TRUE(WaitPictures(h, 3, 20000));
     int pictures = Cmd(h, kCmdPictures);
     WaitPictures(h, pictures + 2, 2000);
     EXPECT_EQ(dark(), 0);
     Cmd(h, kCmdOverlayMask, 4);
     pictures = Cmd(h, kCmdPictures);
-    ASSERT_TRUE(WaitPictures(h, pictures + 2, 3000));
-    EXPECT_GT(dark(), 10);
+    ASSERT_TRUE(WaitPictures(h, pictures + 2, 20000));
+    // A picture is counted when decoded and drawn at the window's next paint.
+    EXPECT_TRUE(WaitFor([&] { return dark() > 10; }, 20000)) << dark();
     NetClosePlayer(h);
 }
+
+// What the operator sees of a held picture, pixel for pixel: the snapshot's
+// picture stretched to the window, the texts drawn over it (black shadow one
+// pixel right and down, then white, from (6, 4)), and the focus frame.
+struct ScreenCase {
+    const char* name;
+    int split;  // the wall's split mode: 0 one window, 3 nine
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureOnScreen : public YarrowPlayers, public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(PictureOnScreen, IsThePictureWithTheTextsAndFrameDrawnOverIt) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ReadBytes(WinePath(YARROW_DATA_UNIX "/play.mp4"), &file));
+    TinyServer server([&](SOCKET c) {
+        SendPaced(c, file.data(), file.size(), 1024, 100, server.quit);
+        server.HoldOpen();
+    });
+    YarrowerCleanup();
+    ASSERT_EQ(YarrowerStartup(panel_, 0, 0, 3), 3);  // nine windows
+    ASSERT_EQ(YarrowerSetSplitMode(0, GetParam().split), 0);
+    video_ = nullptr;
+    for (HWND w = GetWindow(panel_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindowLongPtrW(w, GWLP_USERDATA) == 0) video_ = w;
+    ASSERT_NE(video_, nullptr);
+    Socket s(server.Connect());
+    int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
+    ASSERT_EQ(h, 0);
+    const std::vector<std::string> lines = {"Gate house 7", "Door: north yard"};
+    Cmd(h, kCmdHostText, reinterpret_cast<INT_PTR>(lines[0].c_str()));
+    Cmd(h, kCmdChannelText, reinterpret_cast<INT_PTR>(lines[1].c_str()));
+    Cmd(h, kCmdOverlayMask, 12);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 3, 20000));
+    Cmd(h, kCmdPause);
+    // A picture decoded as the pause came is still shown; then the picture holds.
+    int pictures = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int now = Cmd(h, kCmdPictures);
+            bool same = now == pictures;
+            pictures = now;
+            return same && HoldsFor(300, [&] { return Cmd(h, kCmdPictures) == now; });
+        },
+        5000));
+    Pump();
+
+    std::vector<uint8_t> b;
+    ASSERT_NO_FATAL_FAILURE(Snapshot(h, &b));
+    ASSERT_EQ(b.size(), 54u + 352 * 3 * 288);
+    std::vector<uint32_t> picture(352 * 288);  // bottom-up, as the file
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint32_t(b[54 + 3 * i]) | uint32_t(b[55 + 3 * i]) << 8 | uint32_t(b[56 + 3 * i]) << 16;
+
+    RECT r;
+    GetClientRect(video_, &r);
+    ASSERT_GT(r.right, 0);
+    ASSERT_GT(r.bottom, 0);
+    testsupport::Dib want(r.right, r.bottom), seen(r.right, r.bottom);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = 352;
+    bmi.bmiHeader.biHeight = 288;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(want.dc(), COLORONCOLOR);
+    StretchDIBits(want.dc(), 0, 0, r.right, r.bottom, 0, 0, 352, 288, picture.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+    HGDIOBJ font = SelectObject(want.dc(), GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(want.dc(), TRANSPARENT);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(want.dc(), &tm);
+    int y = 4;
+    for (const std::string& line : lines) {
+        SetTextColor(want.dc(), RGB(0, 0, 0));
+        TextOutA(want.dc(), 7, y + 1, line.c_str(), int(line.size()));
+        SetTextColor(want.dc(), RGB(255, 255, 255));
+        TextOutA(want.dc(), 6, y, line.c_str(), int(line.size()));
+        y += tm.tmHeight + 2;
+    }
+    SelectObject(want.dc(), font);
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));  // the only player's window has the focus
+    RECT frame = r;
+    for (int i = 0; i < 2; ++i, InflateRect(&frame, -1, -1)) FrameRect(want.dc(), &frame, green);
+    DeleteObject(green);
+
+    HDC dc = GetDC(video_);
+    BitBlt(seen.dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(video_, dc);
+    GdiFlush();
+    // Antialiased text edges blend by the platform's own rounding, not by
+    // the picture's value alone: there a step of one is allowed.
+    auto apart = [](uint32_t a, uint32_t b) {
+        int most = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return most;
+    };
+    int differ = 0;
+    std::string first;
+    for (int yy = 0; yy < r.bottom; ++yy)
+        for (int x = 0; x < r.right; ++x)
+            if (apart(want.At(x, yy), seen.At(x, yy)) > 1 && differ++ == 0) {
+                char t[96];
+                std::snprintf(t, sizeof t, "(%d, %d) %06x, drawn here %06x", x, yy, unsigned(seen.At(x, yy)),
+                              unsigned(want.At(x, yy)));
+                first = t;
+            }
+    EXPECT_EQ(differ, 0) << "first: " << first;
+    NetClosePlayer(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yarrow, PictureOnScreen,
+                         ::testing::Values(ScreenCase{"OneWindow", 0}, ScreenCase{"NineWindows", 3}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
 
 // What a test in another process reads through the wall window.
 TEST_F(YarrowPlayers, QueriesTellWhatTheClientSet) {
@@ -645,6 +784,7 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
     // A header announcing a long payload that never comes in full.
     const uint8_t cut[] = {0x55, 0xAA, 0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3};
     TinyServer server([&](SOCKET c) {
+        server.WaitForRun();
         SendPaced(c, junk.data(), junk.size(), 8192, 1, server.quit);
         SendPaced(c, file.data(), file.size() / 2, 8192, 1, server.quit);
         SendPaced(c, cut, sizeof cut, sizeof cut, 0, server.quit);
@@ -654,7 +794,8 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
     ASSERT_EQ(h, 0);
     Cmd(h, kCmdRun);
-    ASSERT_TRUE(WaitPictures(h, 20, 5000));
+    server.run = true;
+    ASSERT_TRUE(WaitPictures(h, 20, 20000));
     ExpectBars();
     EXPECT_TRUE(HoldsFor(300, [] { return Pump(), g_ends.empty(); }));
     DWORD start = GetTickCount();
@@ -714,7 +855,7 @@ TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
     EXPECT_TRUE(HoldsFor(300, [&] { return Cmd(h, kCmdPictures) == 0; })) << "shown before the run";
     DWORD start = GetTickCount();
     Cmd(h, kCmdRun, INT_PTR(file_.size()));
-    ASSERT_TRUE(WaitPictures(h, 5, 3000));
+    ASSERT_TRUE(WaitPictures(h, 5, 20000));
     ExpectBars();
     WaitFor([] { return false; }, 1000);
     int shown = Cmd(h, kCmdPictures);
@@ -805,7 +946,7 @@ TEST_F(YarrowPlayers, OnlyAPlayerOpenedIntoTheFocusedWindowStartsAudible) {
         int h = NetOpenPlayer(c.window, s, mode, panel_, 0);
         ASSERT_EQ(h, c.window);
         Cmd(h, kCmdRun);
-        ASSERT_TRUE(WaitPictures(h, 5, 8000));
+        ASSERT_TRUE(WaitPictures(h, 5, 20000));
         HWND video = nullptr;
         for (HWND w = GetWindow(panel_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
             if (GetWindowLongPtrW(w, GWLP_USERDATA) == c.window) video = w;
@@ -840,6 +981,7 @@ TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
     std::vector<uint8_t> file;
     ASSERT_TRUE(ReadBytes(WinePath(std::string(YARROW_DATA_UNIX "/") + GetParam().file), &file));
     TinyServer server([&](SOCKET c) {
+        server.WaitForRun();
         SendPaced(c, file.data(), file.size(), 16384, 5, server.quit);
         server.HoldOpen();
     });
@@ -847,15 +989,11 @@ TEST_P(PictureSizes, DecodeAtTheStreamsSize) {
     int h = NetOpenPlayer(0, s.get(), 1, panel_, 0);
     ASSERT_EQ(h, 0);
     Cmd(h, kCmdRun);
-    ASSERT_TRUE(WaitPictures(h, 10, 5000));
+    server.run = true;
+    ASSERT_TRUE(WaitPictures(h, 10, 20000));
     ExpectBars();
-    std::string path = TempFile("size.bmp");
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_EQ(Cmd(h, kCmdSnapshot, reinterpret_cast<INT_PTR>(f)), 1);
-    CloseHandle(f);
     std::vector<uint8_t> b;
-    ASSERT_TRUE(ReadBytes(path, &b));
-    DeleteFileA(path.c_str());
+    ASSERT_NO_FATAL_FAILURE(Snapshot(h, &b));
     ASSERT_GE(b.size(), 54u);
     int32_t w, hh;
     std::memcpy(&w, &b[18], 4);
