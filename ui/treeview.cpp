@@ -251,12 +251,18 @@ void TTreeView::PushNode(TTreeNode* n, HTREEITEM after) {
   ins.item.iImage = ins.item.iSelectedImage = n->image_;
   ins.item.pszText = const_cast<char*>(n->text_.c_str());
   ins.item.lParam = reinterpret_cast<LPARAM>(n);
-  n->item_ = reinterpret_cast<HTREEITEM>(SendMessageA(hwnd_, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&ins)));
+  // Straight to the control's own procedure: nothing in the subclass chain
+  // wants an insert, and under wine each subclass on the way looks its data
+  // up in the window's properties, a round trip to the server per message.
+  const auto lp = reinterpret_cast<LPARAM>(&ins);
+  n->item_ = reinterpret_cast<HTREEITEM>(ownProc_ ? CallWindowProcA(ownProc_, hwnd_, TVM_INSERTITEMA, 0, lp)
+                                                  : SendMessageA(hwnd_, TVM_INSERTITEMA, 0, lp));
   for (TTreeNode* c : n->children_) PushNode(c, TVI_LAST);
   if (n->expanded_) SendMessageA(hwnd_, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(n->item_));
 }
 
 void TTreeView::HandleCreated() {
+  ownProc_ = reinterpret_cast<WNDPROC>(GetClassLongPtrA(hwnd_, GCLP_WNDPROC));
   if (images_) SendMessageA(hwnd_, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(images_));
   for (TTreeNode* n : Items->roots_) PushNode(n, TVI_LAST);
   if (selected_ && selected_->item_)

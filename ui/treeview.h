@@ -120,4 +120,5 @@ class TTreeView : public TControl {
   TTreeNode* selected_ = nullptr;
   bool destroying_ = false;
   HIMAGELIST images_ = nullptr;
+  WNDPROC ownProc_ = nullptr;   // the control's class procedure, below every subclass
 };

@@ -37,6 +37,8 @@ struct Disk {
 
 // Sectors read ahead of the caller: copies and playback read in order.
 constexpr uint32_t kReadAheadBytes = 1024 * 1024;
+// Reads of the tables, when a disk is opened.
+constexpr size_t kTableBlockBytes = 1024 * 1024;
 // Larger sectors than this are not read at all (no device has them).
 constexpr uint32_t kMaxSectorSize = 64 * 1024;
 
@@ -221,10 +223,14 @@ void* OpenDisk(int index) {
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     d->file.reset(h);
     std::string error;
-    const backupimage::ReadAt read = [h](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
-        DWORD got = 0;
-        return ReadAt(h, offset, dst, DWORD(n), &got) ? got : 0;
-    };
+    // The tables are read a block at a time: a read of the device per
+    // record costs more than the parsing of the whole table.
+    const backupimage::ReadAt read = backupimage::Buffered(
+        [h](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
+            DWORD got = 0;
+            return ReadAt(h, offset, dst, DWORD(n), &got) ? got : 0;
+        },
+        kTableBlockBytes);
     if (!backupimage::DecodeTables(read, &d->image, &error)) return nullptr;
     BuildRecords(d.get());
     d->sector_delay_ms = std::min<DWORD>(FaultValue("SectorDelayMs"), 1000);

@@ -1,6 +1,8 @@
 #include "outside/portable/backupimage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace backupimage {
 namespace {
@@ -73,7 +75,31 @@ void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+struct Block {
+    ReadAt read;
+    std::vector<uint8_t> bytes;
+    uint64_t at = 0;  // file offset of bytes[0]
+    size_t have = 0;  // bytes[0, have) hold the file's bytes from `at`
+};
+
 }  // namespace
+
+ReadAt Buffered(ReadAt read, size_t block) {
+    auto b = std::make_shared<Block>();
+    b->read = std::move(read);
+    b->bytes.resize(std::max<size_t>(block, 1));
+    return [b](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
+        const bool inside = offset >= b->at && offset - b->at <= b->have && n <= b->have - (offset - b->at);
+        if (!inside) {
+            if (n >= b->bytes.size()) return std::min(b->read(offset, dst, n), n);
+            b->at = offset;
+            b->have = std::min(b->read(offset, b->bytes.data(), b->bytes.size()), b->bytes.size());
+        }
+        const size_t k = std::min<uint64_t>(n, b->have - std::min<uint64_t>(offset - b->at, b->have));
+        std::memcpy(dst, b->bytes.data() + (offset - b->at), k);
+        return k;
+    };
+}
 
 std::vector<uint8_t> EncodeTables(Image* image) {
     Writer w;

@@ -74,6 +74,11 @@ std::vector<uint8_t> EncodeTables(Image* image);
 // Reads up to n bytes at a file offset; returns how many it placed.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
 
+// `read` fetched `block` bytes at a time: the small reads in order that
+// DecodeTables makes are answered from the last block. A read never places
+// more than was asked for, nor more than `read` gave.
+ReadAt Buffered(ReadAt read, size_t block);
+
 // Reads header and tables through `read`, checking every count against what
 // can be read. False with *error set on a bad or cut image.
 bool DecodeTables(const ReadAt& read, Image* image, std::string* error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "outside/portable/backupimage.h"
 #include "tests/support/hex.h"
@@ -146,6 +147,95 @@ TEST(BackupImageFormat, CutOrBadImagesAreRefused) {
         std::string error;
         EXPECT_FALSE(backupimage::DecodeTables(Over(bytes), &read, &error)) << c.what;
     }
+}
+
+// A reader that answers from a copy of its own, of the exact size asked for,
+// so that a read past what was asked lands outside it.
+size_t Exact(const backupimage::ReadAt& read, uint64_t offset, size_t n, std::vector<uint8_t>* out) {
+    std::unique_ptr<uint8_t[]> dst(new uint8_t[n ? n : 1]);
+    const size_t got = read(offset, dst.get(), n);
+    out->assign(dst.get(), dst.get() + std::min(got, n));
+    return got;
+}
+
+// Block reads give the bytes the file holds, and never more than asked for
+// or than the file has, wherever a read starts: inside the last block, across
+// its end, before it or past the file's end.
+TEST(BackupImageFormat, BlockReadsGiveWhatTheFileHolds) {
+    std::vector<uint8_t> file(300);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + 1);
+    struct Read {
+        uint64_t offset;
+        size_t n;
+    };
+    const Read reads[] = {{0, 4},   {4, 36},  {40, 1},   {2, 3},    {60, 100}, {150, 200},
+                          {299, 1}, {299, 2}, {300, 1},  {301, 0},  {1000, 8}, {0, 300},
+                          {0, 301}, {10, 0},  {120, 64}, {183, 64}, {64, 64},  {uint64_t(-8), 4}};
+    for (size_t block : {size_t(1), size_t(7), size_t(64), size_t(4096)}) {
+        const backupimage::ReadAt buffered = backupimage::Buffered(Over(file), block);
+        for (const Read& r : reads) {
+            std::vector<uint8_t> want, got;
+            const size_t n_want = Exact(Over(file), r.offset, r.n, &want);
+            const size_t n_got = Exact(buffered, r.offset, r.n, &got);
+            EXPECT_EQ(n_got, n_want) << "block " << block << " at " << r.offset << " for " << r.n;
+            EXPECT_EQ(got, want) << "block " << block << " at " << r.offset << " for " << r.n;
+        }
+    }
+}
+
+backupimage::Image SessionsImage() {
+    backupimage::Image image = OneFileImage();
+    for (uint32_t i = 0; i < 5; ++i) {
+        backupimage::Session s = image.sessions[0];
+        s.sectors = 100 + i;
+        for (uint32_t k = 0; k < i; ++k) {
+            s.files.push_back(s.files[0]);
+            s.files.back().channel = k + 1;
+            s.files.back().size = 1000 * i + k;
+        }
+        image.sessions.push_back(s);
+    }
+    return image;
+}
+
+// An image read in blocks, whole, cut anywhere or with counts and offsets
+// that do not fit the file, reads as it does record by record: the same
+// tables or the same refusal.
+TEST(BackupImageFormat, BlockReadImagesReadAsRecordByRecord) {
+    backupimage::Image image = SessionsImage();
+    const std::vector<uint8_t> good = backupimage::EncodeTables(&image);
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t cut = 0; cut <= good.size(); ++cut) files.emplace_back(good.begin(), good.begin() + cut);
+    // Session count, unreadable count, data offset, the third session's record count.
+    const size_t third = backupimage::kHeaderSize + 2 * backupimage::kSessionSize + 2 * backupimage::kFileSize + 32;
+    for (size_t at : {size_t(20), size_t(24), size_t(28), third}) {
+        for (uint8_t v : {uint8_t(0), uint8_t(0x7F), uint8_t(0xFF)}) {
+            std::vector<uint8_t> bad = good;
+            bad[at + 3] = v;
+            files.push_back(bad);
+        }
+    }
+    ASSERT_EQ(good[third], 2u) << "the third session's record count is where the test looks";
+    size_t refused = 0;
+    for (const std::vector<uint8_t>& bytes : files) {
+        for (size_t block : {size_t(1), size_t(50), size_t(4096)}) {
+            backupimage::Image direct, blocks;
+            std::string direct_error, blocks_error;
+            const bool direct_ok = backupimage::DecodeTables(Over(bytes), &direct, &direct_error);
+            const bool blocks_ok =
+                backupimage::DecodeTables(backupimage::Buffered(Over(bytes), block), &blocks, &blocks_error);
+            ASSERT_EQ(blocks_ok, direct_ok) << bytes.size() << " bytes, block " << block;
+            EXPECT_EQ(blocks_error, direct_error) << bytes.size() << " bytes, block " << block;
+            if (direct_ok) {
+                EXPECT_EQ(backupimage::EncodeTables(&blocks), backupimage::EncodeTables(&direct));
+            } else {
+                ++refused;
+            }
+        }
+    }
+    // Every cut short of the whole is refused, and so are the six counts past
+    // the file; a data offset past it is no fault of the tables.
+    EXPECT_EQ(refused, 3 * (good.size() + 6));
 }
 
 }  // namespace

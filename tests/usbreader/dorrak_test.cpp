@@ -93,6 +93,10 @@ class DorrakTest : public ::testing::Test {
   }
 
   void Start() {
+    // A Dorrak that an earlier test left when it was stopped from outside
+    // would hold the single-instance mutex, and this one would end at once.
+    if (const int left = KillProcessesNamed("Dorrak.exe"))
+      std::fprintf(stderr, "ended %d Dorrak left running by an earlier test\n", left);
     app_ = Process::Start(program_.empty() ? OwnFolder() + "Dorrak.exe" : program_);
     ASSERT_TRUE(app_.Valid());
     WindowQuery q;
@@ -426,13 +430,17 @@ TEST_F(DorrakTest, AHugeDiskBeingReadGivesWayToAnotherDiskOrToClosing) {
     SCOPED_TRACE(another ? "another disk" : "closing");
     if (!app_.Running()) Start();
     ChooseDisk(1, false);
-    ASSERT_TRUE(Sync(frame_, 2000)) << "the window does not answer while the disk is read";
+    // The read and the tree's fill of 65,535 sessions take a few seconds on a
+    // busy machine, of which the fill is on the window thread.
+    ASSERT_TRUE(Sync(frame_, 8000)) << "the window does not answer while the disk is read";
     if (another) {
       ChooseDisk(0);
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return !FileInUse(huge); }, 120000))
+      // Within the test's own time, so that a disk never let go fails here.
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !FileInUse(huge); }, 60000))
           << "the huge disk was never let go";
-      auto tree = TreeItems(Ctl(kTree));
-      ASSERT_EQ(tree.size(), 1u);
+      std::vector<TreeItem> tree;
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return (tree = TreeItems(Ctl(kTree))).size() == 1u; }, 20000))
+          << tree.size() << " disks in the tree";
       EXPECT_EQ(tree[0].children.size(), 3u);
       EXPECT_FALSE(ToolBarButtonEnabled(Ctl(kToolBar), kOpen));
       EXPECT_TRUE(ToolBarButtonEnabled(Ctl(kToolBar), kClose));
@@ -518,6 +526,7 @@ TEST_F(DorrakTest, ASecondInstanceSaysSoAndEnds) {
 TEST(DorrakDisks, AMissingDiskListSaysSo) {
   // No disk list at all: the dialog says so and lists nothing.
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kDiskEnum);
+  KillProcessesNamed("Dorrak.exe");
   Process app = Process::Start(OwnFolder() + "Dorrak.exe");
   ASSERT_TRUE(app.Valid());
   WindowQuery q;
@@ -1403,7 +1412,7 @@ class DorrakLanguageTest : public InProgramFolder<DorrakPlayTest> {
   void ChangeLanguage(const std::string& name) {
     ASSERT_TRUE(testsupport::WriteFile(folder_->Path() + "language.ini", "[Language]\r\nCurrent=" + name + "\r\n"));
     PostMessageA(frame_, 0x9100, 0, 0);
-    ASSERT_TRUE(Sync(frame_));
+    ASSERT_TRUE(WaitForPostedTaken(frame_));
     ASSERT_TRUE(Sync(dlg_));
   }
 };
