@@ -13,16 +13,28 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
+#include "client/Wallgate.h"
+#include "recorder/hostbook/locallog.h"
+#include "recorder/records/streamfileheader.h"
 
 namespace {
 
 const TColor kLightLive = 0x008000;
+
+bool g_streamEnded[kWindowSlots] = {};
 
 void Lamp(int w, TColor c) {
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
 }
 
 }  // namespace
+
+void EndAlarmAtStreamEnd(int w) {
+  if (!MainForm || w < 0 || w >= kWindowSlots) return;
+  g_streamEnded[w] = true;
+  MainForm->EndAlarmRecord(w);
+  g_streamEnded[w] = false;
+}
 
 void PlayAlarmSound(bool on) {
   if (on) {
@@ -119,6 +131,20 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
     return true;
   }
   if (flagOnly || Touring) return true;
+  // A window of the channel whose stream was cut and which waits to
+  // reconnect records the alarm once it is back, for what is left of the
+  // alarm's time.
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (!c || !ReconnectPending[w] || c->state != kWindowIdle || c->channelAsked != channel ||
+        c->hostName != AdminHostName)
+      continue;
+    if (alarmHeld_[w]) return false;
+    alarmHeld_[w] = 1;
+    AlarmTime[w]->SetInterval(interval);
+    AlarmTime[w]->SetEnabled(true);
+    return true;
+  }
   const int idle = WallGate().FirstFree(WindowCount);
   if (idle < 0) return false;
   SetFocusWindow(idle);
@@ -137,7 +163,12 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
 void TMainForm::AlarmWindowConnected(int w, bool connected) {
   if (w < 0 || w >= kWindowSlots || !alarmPending_[w]) return;
   alarmPending_[w] = false;
-  if (!connected) return;
+  // No recording will end for a window that did not open: a tour the alarm
+  // suspended comes back now, unless another alarm window holds it.
+  if (!connected) {
+    ResumeTour();
+    return;
+  }
   GetChannelInfo(w)->alarmState = 3;
   AlarmTime[w]->SetInterval(alarmInterval_[w]);
   AlarmTime[w]->SetEnabled(true);
@@ -151,7 +182,7 @@ void TMainForm::StartAwaitedAlarmRecordings() {
   for (int w = 0; w < kWindowSlots; ++w) {
     if (!alarmAwaitingTime_[w]) continue;
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || c->alarmState != 3 || c->state != kWindowLive) {
+    if (!c || (c->alarmState != 1 && c->alarmState != 3) || c->state != kWindowLive) {
       alarmAwaitingTime_[w] = false;
       continue;
     }
@@ -167,11 +198,73 @@ void TMainForm::StartAwaitedAlarmRecordings() {
   alarmTimeWait_->SetEnabled(waiting);
 }
 
+void TMainForm::StopAlarmRecording(int w) {
+  const std::string path = RecordingPath(w);
+  StopRecording(w);
+  WIN32_FILE_ATTRIBUTE_DATA file;
+  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &file)) return;
+  if (file.nFileSizeHigh != 0 || file.nFileSizeLow > korvex::kStreamFileHeaderSize) return;
+  // The header alone: the stream brought nothing between the alarm's start
+  // and its end.
+  DeleteFileA(path.c_str());
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  AppendLocalLog((c ? c->hostName + " : " + c->channelName + "  " : std::string()) + ui::LoadText("IDS_ALARMREC_EMPTY"),
+                 llAlarm);
+}
+
+void TMainForm::HoldAlarmAtStreamEnd(int w) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->alarmState == 0) return;
+  // A window only flagged records nothing to carry on.
+  if (c->alarmState != 1 && c->alarmState != 3) {
+    EndAlarmAtStreamEnd(w);
+    return;
+  }
+  const int state = c->alarmState;
+  alarmAwaitingTime_[w] = false;
+  // The state goes to 0 first, as at the alarm's end: the recording stop
+  // would hand the window back here otherwise. Its timer runs on: the
+  // alarm's time is not the stream's.
+  c->alarmState = 0;
+  StopAlarmRecording(w);
+  alarmHeld_[w] = state;
+}
+
+void TMainForm::AlarmWindowReconnected(int w) {
+  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
+  GetChannelInfo(w)->alarmState = alarmHeld_[w];
+  alarmHeld_[w] = 0;
+  // A new file, named by the time of the first picture after the cut.
+  alarmAwaitingTime_[w] = true;
+  StartAwaitedAlarmRecordings();
+}
+
+void TMainForm::EndHeldAlarm(int w, bool told) {
+  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
+  const int state = alarmHeld_[w];
+  alarmHeld_[w] = 0;
+  if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (told && c)
+    AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
+  // A window the alarm opened is not brought back once the alarm is over.
+  if (state == 3 && ReconnectPending[w]) {
+    WallGate().StopReconnect(w);
+    Lamp(w, clNone);
+  }
+  ResumeTour();
+}
+
 void TMainForm::EndAlarmRecord(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   alarmAwaitingTime_[w] = false;
+  // The alarm's time ran out while its window waited to reconnect.
+  if (c->alarmState == 0 && alarmHeld_[w]) {
+    EndHeldAlarm(w, true);
+    return;
+  }
   // The state goes to 0 first: StopRecording and DisconnectWindow hand a
   // window under alarm back here.
   switch (c->alarmState) {
@@ -179,7 +272,7 @@ void TMainForm::EndAlarmRecord(int w) {
       return;
     case 1:
       c->alarmState = 0;
-      StopRecording(w);
+      StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
       Lamp(w, kLightLive);
@@ -190,11 +283,11 @@ void TMainForm::EndAlarmRecord(int w) {
       break;
     case 3:
       c->alarmState = 0;
-      StopRecording(w);
+      StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
       SetFocusWindow(w);
-      DisconnectWindow(w);
+      if (!g_streamEnded[w]) DisconnectWindow(w);
       Lamp(w, clNone);
       break;
     default:

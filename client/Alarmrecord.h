@@ -10,5 +10,9 @@ struct TAlarmLink {
   int recordMask = 0;
 };
 
+// The alarm of window w ends because its stream has: the end of the stream
+// closes the window, the alarm's end leaves that to it.
+void EndAlarmAtStreamEnd(int w);
+
 // Plays "Alarm.wav" once, asynchronously, by name; off stops any sound.
 void PlayAlarmSound(bool on);

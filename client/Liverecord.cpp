@@ -19,6 +19,7 @@ const TColor kPlaybackLight = RGBColor(128, 0, 128);
 
 // The record files of the windows; 0 while a window does not record.
 HANDLE g_recordFile[kWindowSlots] = {};
+std::string g_recordPath[kWindowSlots];
 
 void Light(int w, TColor c) {
   if (MainForm && w >= 0 && w < kWindowSlots && MainForm->LightBtn[w]) MainForm->LightBtn[w]->SetLampColor(c);
@@ -106,6 +107,7 @@ void ToggleRecording(int w) {
     SetRecordButton(c && g_recordFile[FocusWindow] != nullptr, "ID_FLOAT_RECORD_BH1");
     return;
   }
+  g_recordPath[FocusWindow] = path;
   SetRecordButton(true, "ID_FLOAT_RECORD_BH1");
 }
 
@@ -169,6 +171,7 @@ void StopRecording(int w) {
   StampRecordFileTime(w);
   CloseHandle(g_recordFile[w]);
   g_recordFile[w] = nullptr;
+  g_recordPath[w].clear();
   if (c->mode == 1 || c->mode == 3 || c->mode == 4) Light(w, kLiveLight);
   if (c->mode == 2) Light(w, kPlaybackLight);
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
@@ -183,3 +186,5 @@ bool PlayerTimeKnown(int w) {
 }
 
 bool Recording(int w) { return w >= 0 && w < kWindowSlots && g_recordFile[w] != nullptr; }
+
+std::string RecordingPath(int w) { return Recording(w) ? g_recordPath[w] : std::string(); }

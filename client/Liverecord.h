@@ -21,3 +21,5 @@ void StampRecordFileTime(int w);
 bool PlayerTimeKnown(int w);
 // True while w records.
 bool Recording(int w);
+// The path of the file w records into; empty while it records none.
+std::string RecordingPath(int w);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/Adminsession.h"
+#include "client/Alarmrecord.h"
 #include "client/Channelinfo.h"
 #include "client/Recordsearch.h"
 #include "client/Dialogparts.h"
@@ -415,7 +416,7 @@ void ApplyOsd(int w) {
   std::string quality[6];
   for (int i = 0; i < 6; ++i) quality[i] = ui::LoadText("IDS_OSD_L" + std::to_string(i + 1));
   int mask = 0;
-  TXMLNode root = MainForm->HostBook->Root();
+  TBookNode root = MainForm->HostBook->Root();
   if (root) mask = root.AttributeIntDef("OSD", 0);
   const std::string host = c->hostName;
   const std::string channelText =
@@ -527,6 +528,7 @@ void ReconnectArrived(TSessionResult& r) {
   }
   SetLight(w, Touring() ? kLightTour : kLightLive);
   MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
+  MainForm->AlarmWindowReconnected(w);
   MainForm->ReconnectDone(w);
 }
 
@@ -717,10 +719,21 @@ void PlayEnded(int reason, int handle) {
   const bool wasLive = c.state == kWindowLive;
   if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
   if (MainForm->TourSuspended && !OtherWindowLive(w)) MainForm->StopTour();
+  const bool reconnect = wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
+                         !MainForm->NoAutoReconnect;
+  // The alarm ends here, not through the player's close, whose recording
+  // stop would disconnect the window a second time. A window that comes
+  // back carries its alarm recording on for the rest of the alarm's time.
+  if (c.alarmState != 0) {
+    if (reconnect) {
+      MainForm->HoldAlarmAtStreamEnd(w);
+    } else {
+      EndAlarmAtStreamEnd(w);
+    }
+  }
   CloseWindowSession(w);
   ClosePlayer(w);
-  if (wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
-      !MainForm->NoAutoReconnect) {
+  if (reconnect) {
     MainForm->ReconnectStarted(w);
     return;
   }

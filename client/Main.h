@@ -89,10 +89,10 @@ class TMainForm : public TForm {
   TTimer* Timer_MCastHeartBeat;
   TTimer* TmFrame;
 
-  TXMLDocument* XMLDocument;
+  TBookDocument* XMLDocument;
 
   // ---- state
-  TXMLNode HostBookRoot;
+  TBookNode HostBookRoot;
   std::unique_ptr<THostBook> HostBook;  // operations on XMLDocument
   int DisconnectTicks = 0;
   int AutoReconnectOn = 1;
@@ -157,6 +157,12 @@ class TMainForm : public TForm {
   // The quiet connect of a window an alarm opened has ended.
   void AlarmWindowConnected(int w, bool connected);
   void EndAlarmRecord(int w);
+  // The stream of window w ended during its alarm recording and w is to be
+  // reconnected: the file so far is finished, and the alarm goes on for the
+  // rest of its time in a new file once w is live again.
+  void HoldAlarmAtStreamEnd(int w);
+  // Window w is live again after its reconnect.
+  void AlarmWindowReconnected(int w);
 
   // ---- handlers
   void FormShow(TObject* Sender);
@@ -316,6 +322,15 @@ class TMainForm : public TForm {
   TTimer* alarmTimeWait_ = nullptr;
   void StartAwaitedAlarmRecordings();
   unsigned alarmInterval_[kWindowSlots] = {};
+  // The alarm state of a window whose alarm recording waits for its
+  // reconnect (HoldAlarmAtStreamEnd); 0 for none.
+  int alarmHeld_[kWindowSlots] = {};
+  // The alarm of a held window ends before it came back; `told` writes the
+  // local event log's word that the recording was cut short.
+  void EndHeldAlarm(int w, bool told);
+  // Stops w's alarm recording; a file that got no picture is removed, and
+  // the local event log says so.
+  void StopAlarmRecording(int w);
   bool reconnecting_ = false;
   bool sessionLostUntold_ = false;
   void CreateControls();

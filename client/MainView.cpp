@@ -278,6 +278,9 @@ void TMainForm::ReconnectDone(int w) {
   ReconnectPending[w] = false;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
   ShowReconnecting(w);
+  // The reconnect was given up, or the window taken by another connect: an
+  // alarm that waited for it is over.
+  EndHeldAlarm(w, false);
 }
 
 void TMainForm::ShowReconnecting(int w) {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "media/common/framereader.h"
+#include "recorder/records/streamfileheader.h"
+
 namespace korvextest {
 
 namespace {
@@ -61,6 +64,26 @@ std::string DownloadName(const Recording& r) {
   std::snprintf(s, sizeof s, "%04d%02d%02d-%02d%02d%02d-%02d%02d%02d%02d.mp4", r.start.year, r.start.month,
                 r.start.day, r.start.hour, r.start.minute, r.start.second, r.channel, r.type, 2, 1);
   return s;
+}
+
+StreamFileFrames FramesOf(const std::string& file) {
+  StreamFileFrames f;
+  if (file.size() < korvex::kStreamFileHeaderSize) return f;
+  const auto* data = reinterpret_cast<const uint8_t*>(file.data()) + korvex::kStreamFileHeaderSize;
+  media::MemorySource source(data, file.size() - korvex::kStreamFileHeaderSize);
+  media::FrameReader reader(source);
+  std::vector<uint8_t> payload(1 << 20);
+  media::FRAME_HEADER h;
+  while (reader.Next(&h, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame) {
+    ++f.frames;
+    if (h.type == media::kFrameKey) ++f.keys;
+    f.bytes += media::kFrameHeaderSize + h.length;
+    if (h.time != 0) {
+      if (f.firstTime < 0) f.firstTime = h.time;
+      f.lastTime = h.time;
+    }
+  }
+  return f;
 }
 
 }  // namespace korvextest

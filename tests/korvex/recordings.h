@@ -27,4 +27,13 @@ std::vector<Recording> Recordings(testsupport::Recsim& rec);
 korvex::RECORDINFO RecordOf(const Recording& r);
 std::string DownloadName(const Recording& r);
 
+// What a stream file (header, then frames) holds behind its header, frame by
+// frame, up to the first frame that is not whole.
+struct StreamFileFrames {
+  int frames = 0, keys = 0;
+  uint64_t bytes = 0;  // of the whole frames, headers included
+  long long firstTime = -1, lastTime = -1;  // seconds since 2000 of the frames that carry one
+};
+StreamFileFrames FramesOf(const std::string& file);
+
 }  // namespace korvextest

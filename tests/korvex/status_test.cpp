@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "client/Mainids.h"
-#include "media/common/framereader.h"
 #include "media/common/longtime.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tests/korvex/recordings.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -40,19 +40,6 @@ std::vector<int> AlarmRecordedChannels(const std::string& folder) {
   return channels;
 }
 
-// Seconds since 2000 of the first frame that carries a time, after the
-// stream-file header; -1 when none does.
-long long FirstFrameTime(const std::string& file) {
-  const auto* data = reinterpret_cast<const uint8_t*>(file.data()) + korvex::kStreamFileHeaderSize;
-  media::MemorySource source(data, file.size() - korvex::kStreamFileHeaderSize);
-  media::FrameReader reader(source);
-  std::vector<uint8_t> payload(1 << 20);
-  media::FRAME_HEADER h;
-  while (reader.Next(&h, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame)
-    if (h.time != 0) return h.time;
-  return -1;
-}
-
 // The start time a stream-file name gives, in seconds since 2000.
 long long NamedTime(const std::string& name) {
   korvex::StreamFileInfo info;
@@ -72,11 +59,15 @@ class korvex_Status : public KorvexSession {
   // reports switched on.
   // `yardAlarmRecord` is the record mask of input 3 (channel "Yard"); every
   // channel's alarm recording lasts `alarmSeconds`.
-  void StartAndLogIn(bool logIn = true, int yardAlarmRecord = 0, int alarmSeconds = 30) {
-    if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  // `recorder` adds to the simulator's options; `autoReconnect` is the
+  // book's setting.
+  void StartAndLogIn(bool logIn = true, int yardAlarmRecord = 0, int alarmSeconds = 30,
+                     const std::string& recorder = "", int autoReconnect = 0) {
+    if (!rec_.Start("--channels 4 " + recorder)) GTEST_SKIP() << "no simulated recorder";
     std::string book = HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 4,
                                      {{"Door", 1, alarmSeconds, 20}, {"Hall", 1, alarmSeconds, 40},
-                                      {"Yard", 1, alarmSeconds, 60}, {"Roof", 1, alarmSeconds, 80}}}});
+                                      {"Yard", 1, alarmSeconds, 60}, {"Roof", 1, alarmSeconds, 80}}}},
+                                   autoReconnect);
     const size_t yard = book.find("Name=\"Yard\"");
     const size_t mask = book.find("AlarmRecord=\"0\"", yard);
     if (yard == std::string::npos || mask == std::string::npos) FAIL() << "host book without Yard";
@@ -302,7 +293,7 @@ TEST_F(korvex_Status, AlarmOpensAndRecordsItsLinkedChannelsForTheirTime) {
     std::string bytes;
     ASSERT_TRUE(ReadFile(mpeg + name, bytes));
     ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize) << name;
-    const long long first = FirstFrameTime(bytes), named = NamedTime(name);
+    const long long first = FramesOf(bytes).firstTime, named = NamedTime(name);
     EXPECT_TRUE(first >= named && first <= named + 3) << name << ": first frame at " << first << ", named " << named;
   }
 
@@ -410,6 +401,126 @@ TEST_F(korvex_Status, AlarmRecordsTheLiveWindowsOfItsChannelsThenTheirLightsTurn
   EXPECT_TRUE(ShowsColourBars(yard));
   EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
   EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
+}
+
+// Yard is live in window 1 with reconnecting on, and input 3's alarm records
+// it for 30 s; a few seconds into the recording the recorder cuts the
+// stream. The recording is not lost with the stream: its file is finished at
+// the cut, and once the window is back the alarm goes on in a new file until
+// its time is over. Each file holds whole frames only, a key picture among
+// them, no more frames than the recorder sent that stream, and the two
+// together span the alarm's time. Over TCP the cut shows at once, over UDP
+// after 5 s without a datagram.
+class korvex_StatusCut : public korvex_Status, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(korvex_StatusCut, AnAlarmRecordingCutWithItsStreamGoesOnAfterTheReconnect) {
+  constexpr int kAlarmSeconds = 30;
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, kAlarmSeconds, std::string("--transport ") + GetParam(), 1));
+  if (IsSkipped()) return;
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND yard = WallWindow(0);
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
+  const std::string first = rec_.Wait("stream-start ch=2 ", kWaitMs, mark);
+  ASSERT_NE(first, "") << "Yard not shown";
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(yard); }, 30000)) << "not live";
+
+  mark = rec_.Mark();
+  Report("alarms mask=4");
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, 30000)) << "no alarm recording";
+  const std::string before = FilesIn(mpeg)[0];
+  // Some seconds of pictures in it (a few thousand bytes a second).
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(mpeg + before) > 10000; }, 30000))
+      << "the alarm recording does not grow";
+  const std::string session = Field(first, "session");
+  ASSERT_EQ(rec_.Control("kick session=" + session), "ok");
+  const std::string cut = rec_.Wait("stream-stop session=" + session + " ", kWaitMs, mark);
+  ASSERT_NE(cut, "");
+  // Back in the same window, without a box, and recorded on.
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", 30000, mark), "") << "not reconnected";
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 2; }, 30000)) << "not recorded after the reconnect";
+  // The alarm's time over, the window stays live and its light turns green
+  // for good (it blinks while the alarm records).
+  HWND light = Ctl(mainids::kLightBtn1);
+  auto green = [&] { return LightPixel(light) == kGreen; };
+  ASSERT_TRUE(WaitUntil([&] { return green() && HoldsFor(1200, green); }, (kAlarmSeconds + 20) * 1000))
+      << "the alarm recording did not end";
+  EXPECT_TRUE(ShowsColourBars(yard));
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 500)) << box.text;
+
+  std::vector<std::string> names = FilesIn(mpeg);
+  ASSERT_EQ(names.size(), 2u);
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names[0], before);
+  StreamFileFrames part[2];
+  for (int i = 0; i < 2; ++i) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(mpeg + names[i], bytes));
+    ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize) << names[i];
+    EXPECT_EQ(bytes.compare(0, 7, "VEMAMP4"), 0) << names[i];
+    part[i] = FramesOf(bytes);
+    EXPECT_EQ(part[i].bytes, bytes.size() - korvex::kStreamFileHeaderSize) << names[i] << ": not whole frames";
+    EXPECT_GT(part[i].keys, 0) << names[i] << ": no key picture";
+    const long long named = NamedTime(names[i]);
+    EXPECT_TRUE(part[i].firstTime >= named && part[i].firstTime <= named + 3)
+        << names[i] << ": first frame at " << part[i].firstTime;
+  }
+  EXPECT_LE(part[0].frames, std::stoi(Field(cut, "frames"))) << "more frames than the cut stream sent";
+  EXPECT_LT(part[0].lastTime, part[1].firstTime) << "the parts overlap";
+  // From the alarm's first picture to its last, the alarm's time (seconds of
+  // the stream's clock; a late timer on a busy machine).
+  const long long span = part[1].lastTime - part[0].firstTime;
+  EXPECT_GE(span, kAlarmSeconds - 2);
+  EXPECT_LE(span, kAlarmSeconds + 5);
+  EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_EMPTY")), 0);
+  EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_CUT")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, korvex_StatusCut, ::testing::Values("tcp", "udp"));
+
+// Yard's datagram stream goes silent and input 3's alarm comes before Korvex
+// has missed it: the alarm's first file gets no picture until the stream is
+// given up 5 s after its last datagram. That file is not left behind empty:
+// it is removed and the local event log says so; once the window is back the
+// alarm records on in a new file, which holds the pictures.
+TEST_F(korvex_Status, AnAlarmFileThatGotNoPictureBeforeTheCutIsRemovedAndTold) {
+  constexpr int kAlarmSeconds = 30;
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, kAlarmSeconds, "--transport udp", 1));
+  if (IsSkipped()) return;
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND yard = WallWindow(0);
+  const int mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault stream.close-after=50"), "ok");
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
+  const std::string stop = rec_.Wait("stream-stop reason=fault-close", kWaitMs, mark);
+  ASSERT_NE(stop, "") << "the stream did not go silent";
+  Report("alarms mask=4");
+  const std::string sent = rec_.Wait("report kind=alarms", kWaitMs, mark);
+  ASSERT_NE(sent, "");
+  // Korvex gives the stream up 5 s after its last datagram; an alarm later
+  // than that finds the window reconnecting and makes no empty file at all.
+  const double late = std::stod(Field(sent, "t")) - std::stod(Field(stop, "t"));
+  if (late > 3) GTEST_SKIP() << "the alarm went out " << late << " s after the stream stopped";
+  ASSERT_TRUE(WaitUntil([&] { return AlarmLogEntries(English("IDS_ALARMREC_EMPTY")) == 1; }, 30000))
+      << "the empty alarm file was not told";
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", 30000, std::stoi(stop.substr(0, stop.find(' '))) + 1), "")
+      << "not reconnected";
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, 30000)) << "not recorded after the reconnect";
+  HWND light = Ctl(mainids::kLightBtn1);
+  auto green = [&] { return LightPixel(light) == kGreen; };
+  ASSERT_TRUE(WaitUntil([&] { return green() && HoldsFor(1200, green); }, (kAlarmSeconds + 20) * 1000))
+      << "the alarm recording did not end";
+  const std::vector<std::string> names = FilesIn(mpeg);
+  ASSERT_EQ(names.size(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(mpeg + names[0], bytes));
+  const StreamFileFrames f = FramesOf(bytes);
+  EXPECT_GT(f.keys, 0) << "no key picture";
+  EXPECT_EQ(f.bytes, bytes.size() - korvex::kStreamFileHeaderSize) << "not whole frames";
+  EXPECT_EQ(AlarmRecordedChannels(mpeg), (std::vector<int>{3}));
+  EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_EMPTY")), 1);
+  EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_CUT")), 0);
 }
 
 // Input 3 links no channel (mask 0) and its channel is live in window 1: the
