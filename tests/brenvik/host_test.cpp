@@ -207,8 +207,10 @@ TEST_F(Host, SpeedChangesPlayingTime) {
     // sooner than its interval after the one before, and later when decoding
     // and showing it cost more than that: so a paced run takes its pacing and
     // at most this machine's cost of the whole file on top, which the unpaced
-    // run (factor 0) measures first. Natively that cost is a few hundred ms;
-    // under an emulator it is seconds, and the waits grow with it.
+    // run (factor 0) measures, once before the paced runs and once after: the
+    // larger counts, as the machine's load may change between them. Natively
+    // that cost is a few hundred ms; under an emulator it is seconds, and the
+    // waits grow with it.
     auto play = [&](int speed, DWORD wait_ms, DWORD* took) {
         host = &SharedHost(2 * W, H);  // no end of an earlier run is counted
         ASSERT_EQ(1, OpenFile(L"play.mp4"));
@@ -226,8 +228,11 @@ TEST_F(Host, SpeedChangesPlayingTime) {
         int speed;
         DWORD at_least, at_most;  // at_most before this machine's cost
     } runs[] = {{1, 3500, 6000}, {4, 800, 2000}};
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
+    DWORD after = 0;
+    ASSERT_NO_FATAL_FAILURE(play(0, 60000, &after));
+    cost = std::max(cost, after);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
         EXPECT_GT(took[i], runs[i].at_least) << "speed " << runs[i].speed;
         EXPECT_LT(took[i], runs[i].at_most + cost) << "speed " << runs[i].speed << ", unpaced " << cost << " ms";
     }

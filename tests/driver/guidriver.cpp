@@ -1,6 +1,7 @@
 #include "tests/driver/guidriver.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +45,26 @@ Process& Process::operator=(Process&& o) noexcept {
     o.pid_ = 0;
   }
   return *this;
+}
+
+int KillProcessesNamed(const std::string& exeName) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  int ended = 0;
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e)) {
+    if (lstrcmpiA(e.szExeFile, exeName.c_str()) != 0 || e.th32ProcessID == GetCurrentProcessId()) continue;
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
+    if (!h) continue;
+    if (TerminateProcess(h, 1)) {
+      WaitForSingleObject(h, 5000);
+      ++ended;
+    }
+    CloseHandle(h);
+  }
+  CloseHandle(snap);
+  return ended;
 }
 
 Process Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
@@ -263,6 +284,12 @@ bool Sync(HWND w, int timeoutMs) {
     if (!SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(testsupport::Stretched(timeoutMs)), &r))
       return false;
   }
+  // A busy thread may still hold posted input behind its own messages; where
+  // the window's form can say so, wait until a mark posted behind it is taken.
+  HWND root = GetAncestor(w, GA_ROOT);
+  if (root && GetWindowThreadProcessId(root, nullptr) == GetWindowThreadProcessId(w, nullptr) &&
+      QueryUiState(root, 1000).answers)
+    return WaitForPostedTaken(root, timeoutMs);
   return true;
 }
 

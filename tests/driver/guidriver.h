@@ -47,6 +47,11 @@ class Process {
   DWORD pid_ = 0;
 };
 
+// Ends every process of this wine prefix whose program file is `exeName`
+// (e.g. "Dorrak.exe"): one left by a test that was stopped from outside would
+// hold a single-instance program's place. The number ended.
+int KillProcessesNamed(const std::string& exeName);
+
 // The folder of the running test program (with a trailing '\').
 std::string OwnFolder();
 
@@ -183,6 +188,8 @@ bool SelectTreeItem(HWND tv, const std::vector<std::string>& path);
 // second child), for items whose texts do not tell them apart.
 bool SelectTreeItemAt(HWND tv, const std::vector<int>& path);
 std::string SelectedTreeItem(HWND tv);
+// The date and time a date-time picker holds; false when it holds none.
+bool DateTimePickerTime(HWND dtp, SYSTEMTIME* t);
 
 // The hint that a control shows (its tooltip's text); empty when none.
 std::string HintOf(HWND control);

@@ -389,4 +389,10 @@ RECT TrackBarThumb(HWND tb) {
   return r;
 }
 
+bool DateTimePickerTime(HWND dtp, SYSTEMTIME* t) {
+  RemoteBuffer buf(dtp, sizeof(SYSTEMTIME));
+  if (!buf.Ok() || Send(dtp, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(buf.At(0))) != GDT_VALID) return false;
+  return buf.Read(0, t, sizeof *t);
+}
+
 }  // namespace guidriver

@@ -203,10 +203,9 @@ TEST_F(korvex_EMapView, StaysOnTopAtTheBottomRightAndFitsTheMapUntilMaximised) {
   POINT at = MarkerAt(0);
   EXPECT_EQ(at.x, 200);
   EXPECT_EQ(at.y, 75);
-  testsupport::Image shown = CaptureClient(Part(mapids::kViewPicture));
-  ASSERT_FALSE(shown.Empty());
-  EXPECT_TRUE(testsupport::Near(shown.At(100, 20), 0xFF0000u, 8));
-  EXPECT_TRUE(testsupport::Near(shown.At(300, 20), 0x00FF00u, 8));
+  // The map as painted: on a busy machine its paint may come after the layout.
+  EXPECT_TRUE(testsupport::Near(MapPixel(100, 20, 0xFF0000u), 0xFF0000u, 8));
+  EXPECT_TRUE(testsupport::Near(MapPixel(300, 20, 0x00FF00u), 0x00FF00u, 8));
   // The marker: the recorder's purple box, white shows the map through.
   EXPECT_EQ(MarkerPixel(0, 10, 15, 0x800080u), 0x800080u);
   EXPECT_TRUE(testsupport::Near(MarkerPixel(0, 0, 0), 0x00FF00u, 8)) << "white is transparent";
@@ -267,7 +266,7 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   EXPECT_EQ(LabelFill(0, kLabel), kLabel);
   // Asked by message, the view selects the other recorder.
   PostMessageA(view_, 0x9004, 0, static_cast<LPARAM>(-1));
-  ASSERT_TRUE(Sync(view_));
+  ASSERT_TRUE(WaitForPostedTaken(view_));
   EXPECT_EQ(LabelFill(0, kSelected), kSelected);
   EXPECT_EQ(LabelFill(1, kLabel), kLabel);
 
@@ -296,7 +295,13 @@ TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   RECT shortOne = ScreenRect(Marker(0)), longOne = ScreenRect(Marker(3));
   EXPECT_EQ(shortOne.right - shortOne.left, 52);
   EXPECT_GT(longOne.right - longOne.left, 52 + 100);
-  EXPECT_EQ(CaptureClient(Marker(3)).At(0, 45), 0x000000u) << "the label's outline";
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const testsupport::Image pic = CaptureClient(Marker(3));
+        return !pic.Empty() && pic.At(0, 45) == 0x000000u;
+      },
+      kWaitMs))
+      << "the label's outline";
 
   // A channel's click selects it.
   ASSERT_NO_FATAL_FAILURE(ClickMarker(1));

@@ -372,7 +372,7 @@ TEST_F(korvex_Main, LanguageChangeReloadsTheTexts) {
   ASSERT_TRUE(testsupport::WriteFile(german, text));
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
-  ASSERT_TRUE(Sync(main_));
+  ASSERT_TRUE(WaitForPostedTaken(main_));
   EXPECT_EQ(HintOf(Ctl(mainids::kPowerBtn)), "Beenden");
   EXPECT_EQ(HintOf(Ctl(mainids::kSingleBtn)), "Ein Fenster");
   // Texts that the German file lacks come from the English one.

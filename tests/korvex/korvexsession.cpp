@@ -27,8 +27,8 @@ std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
       "\" VideoFormat=\"0\" OSD=\"0\" ThirdSoft=\"\" map=\"\" TimeSetInterval=\"1\">\r\n";
   for (const HostSpec& h : hosts) {
     book += "  <Host Name=\"" + h.name + "\" IP=\"" + h.ip + "\" Port=\"" + std::to_string(h.port) +
-            "\" Password=\"1234\" Admin=\"admin\" num=\"" + std::to_string(h.num) +
-            "\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n";
+            "\" Password=\"1234\" Admin=\"admin\" num=\"" + std::to_string(h.num) + "\" map=\"True\" CoordinateX=\"" +
+            std::to_string(h.mapX) + "\" CoordinateY=\"50\">\r\n";
     for (const HostChannel& c : h.channels) {
       book += "    <channel Name=\"" + c.name + "\" ChannelState=\"1\" CirclePlay=\"" + std::to_string(c.circlePlay) +
               "\" MonitorState=\"0\" AlarmRecord=\"" + std::to_string(c.alarmRecord) +
@@ -150,9 +150,9 @@ HWND KorvexSession::ChooseAdminItem(int row, const char* cls) {
   return Sync(forms.front()) ? forms.front() : nullptr;
 }
 
-std::string KorvexSession::AnswerBox(std::string* title) {
+std::string KorvexSession::AnswerBox(std::string* title, int waitMs) {
   MessageBoxInfo box;
-  if (!WaitForMessageBox(app_.Pid(), box, testsupport::kRecsimWaitMs)) return "no box";
+  if (!WaitForMessageBox(app_.Pid(), box, waitMs)) return "no box";
   if (title) *title = box.title;
   PressMessageBoxButton(box, "OK");
   WaitForWindowGone(box.hwnd, testsupport::kRecsimWaitMs);
@@ -188,13 +188,11 @@ void KorvexSession::WindowMenu(int index, const std::string& opensForm) {
         << "no " << opensForm << " from the window menu";
     return;
   }
-  HWND menu = nullptr;
-  for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-    MouseClick(first_, 30, 30, true);
-    menu = WaitForPopupMenu(app_.Pid(), 5000);
-  }
+  // The menu counts once it took the click's release and is still open: a
+  // release that reached it later would clear the keys' selection.
+  HWND menu = OpenPopupMenu(app_.Pid(), [&] { MouseClick(first_, 30, 30, true); }, 3);
   ASSERT_NE(menu, nullptr) << "no window menu";
-  ASSERT_TRUE(ChoosePopupMenuItem(menu, index));
+  ASSERT_TRUE(ChoosePopupMenuItem(menu, index, true));
 }
 
 HWND KorvexSession::WallWindow(int k) {

@@ -31,6 +31,7 @@ struct HostSpec {
   int port = 0;
   int num = 1;
   std::vector<HostChannel> channels;
+  int mapX = 40;  // where the e-map's top level places its marker
 };
 
 // How long Korvex waits for the recorder in the tests that wait out a silent
@@ -70,7 +71,7 @@ class KorvexSession : public ::testing::Test {
   // which the caller answers, or nothing at all).
   HWND ChooseAdminItem(int row, const char* cls);
   // The message box the program shows now: its text (and title), then OK.
-  std::string AnswerBox(std::string* title = nullptr);
+  std::string AnswerBox(std::string* title = nullptr, int waitMs = testsupport::kRecsimWaitMs);
   // The whole administrator login; done when the main-window control
   // `unlockedId` becomes enabled.
   void LogInAsAdministrator(const std::string& password, int unlockedId);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/Mainids.h"
+#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -316,7 +317,7 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   }
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
-  ASSERT_TRUE(Sync(main_));
+  ASSERT_TRUE(WaitForPostedTaken(main_));
   EXPECT_EQ(GetText(dlg), "Videofenster verbinden");
   for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(GetText(controls[i]), texts[i].german) << texts[i].id;
   ASSERT_NO_FATAL_FAILURE(PressToClose(dlg, "Abbrechen"));
@@ -325,7 +326,7 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   // the progress box follows the next change, its line of names included.
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=English\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
-  ASSERT_TRUE(Sync(main_));
+  ASSERT_TRUE(WaitForPostedTaken(main_));
   ASSERT_EQ(rec_.Control("fault login.silent"), "ok");
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   HWND progress = WaitForForm("TConnectProgress");
@@ -338,7 +339,7 @@ TEST_F(korvex_Live, LanguageChangeReachesTheOpenConnectDialog) {
   EXPECT_EQ(GetText(label), English("ID_PROGRESS_LC3") + " Gate : Door " + English("ID_PROGRESS_LC2"));
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
   PostMessageA(main_, 0x9100, 0, 0);
-  ASSERT_TRUE(Sync(main_));
+  ASSERT_TRUE(WaitForPostedTaken(main_));
   ASSERT_TRUE(Sync(progress));
   EXPECT_EQ(GetText(progress), "Verbindung wird aufgebaut");
   EXPECT_EQ(GetText(label), "Verbindung zu Gate : Door , bitte warten...");
@@ -363,16 +364,11 @@ TEST_F(korvex_Live, MainWindowAnswersWhileReconnectsWaitOnASilentRecorder) {
 
   // The window is pending reconnect: every 5 s a login goes out and hangs.
   // Throughout, a message to the main window comes back within 200 ms.
-  DWORD slowest = 0;
-  const bool answered = HoldsFor(12000, [&] {
-    DWORD_PTR result = 0;
-    const DWORD t0 = GetTickCount();
-    const LRESULT r = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
-    const DWORD took = GetTickCount() - t0;
-    slowest = std::max(slowest, took);
-    return r != 0 && took <= 200;
-  });
-  EXPECT_TRUE(answered) << "the main window took " << slowest << " ms to answer";
+  AnswerProbe probe;
+  const bool answered = HoldsFor(12000, [&] { return probe.Answers(main_, 200); });
+  EXPECT_TRUE(answered) << "the main window did not answer within 200 ms (slowest counted answer "
+                        << probe.Slowest() << " ms)";
+  EXPECT_GT(probe.Counted(), 0) << "the machine let no look count";
   EXPECT_GE(rec_.Count("rx proto=tcp cmd=0x11f4 from=" + std::to_string(dropped)), 1) << "no reconnect was tried";
   EXPECT_EQ(rec_.Count("login result=accepted from=" + std::to_string(dropped)), 0);
   // The wall's menu still opens and offers a connect.
@@ -447,6 +443,7 @@ TEST_F(korvex_Live, RecorderOfAnyBookNameAndAddressIsShownAndCounted) {
     SCOPED_TRACE(c.ip + " " + std::to_string(c.host.size()));
     ASSERT_NO_FATAL_FAILURE(RestartKorvex(c.ip, c.host, c.channel));
     // A login left unanswered keeps the progress box up to be read; cancelled.
+    const int silentFrom = rec_.Mark();
     ASSERT_EQ(rec_.Control("fault login.silent"), "ok");
     ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog(c.channel, "1234"));
     HWND progress = WaitForForm("TConnectProgress");
@@ -457,6 +454,9 @@ TEST_F(korvex_Live, RecorderOfAnyBookNameAndAddressIsShownAndCounted) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(GetText(label), English("ID_PROGRESS_LC3") + " " + c.shownHost + " : " + c.shownChannel + " " +
                                   English("ID_PROGRESS_LC2"));
+    // Cancelled once the recorder took the login it leaves unanswered: the
+    // fault is then spent, and the connect below is answered.
+    ASSERT_FALSE(rec_.Wait("fault login.silent", kWaitMs, silentFrom).empty());
     ChildQuery cancel;
     cancel.cls = "Button";
     cancel.text = English("IDCANCEL");
@@ -513,6 +513,53 @@ TEST_F(korvex_Live, RefusalsAndUnusableStreamRepliesAlwaysSayWhy) {
   // Nothing is left behind: the next connect plays.
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   ExpectPicture();
+}
+
+// Korvex closed the moment a window is live leaves that window's count in
+// the book: the count is written off the window thread, and what is still to
+// be written is written before the program ends. A book of thousands of
+// hosts makes that write a long one.
+TEST_F(korvex_Live, CountOfAConnectIsInTheBookWhenKorvexQuitsAtOnce) {
+  if (!rec_.Start("--transport tcp --password 1234:3")) GTEST_SKIP() << "no simulated recorder";
+  std::vector<HostSpec> hosts{{"Gate", "127.0.0.1", rec_.port(), 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}};
+  for (int i = 1; i < 20000; ++i) {
+    char name[16], ip[24];
+    std::snprintf(name, sizeof name, "Host%05d", i);
+    std::snprintf(ip, sizeof ip, "10.%d.%d.%d", i / 62500, i / 250 % 250, i % 250 + 1);
+    hosts.push_back({name, ip, rec_.port(), 1, {{"Far", 1, 30, 20}}});
+  }
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBookXml(hosts)));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_EQ(MonitorStateInFile(BookPath(), "Yard"), "0");
+
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+  HWND dlg = WaitForForm("TMonitorConnect");
+  ASSERT_NE(dlg, nullptr) << "no connect dialog";
+  ChildQuery cb;
+  cb.cls = "ComboBox";
+  std::vector<HWND> lists = FindChildren(dlg, cb);
+  ASSERT_EQ(lists.size(), 2u);
+  HWND hostList = lists[0], channelList = lists[1];
+  const int count = static_cast<int>(hosts.size());
+  ASSERT_TRUE(WaitUntil([&] { return ComboCount(hostList) == count || ComboCount(channelList) == count; }, kWaitMs))
+      << "the hosts are not listed";
+  if (ComboCount(hostList) != count) std::swap(hostList, channelList);
+  ASSERT_EQ(ComboItem(hostList, 0), "Gate");
+  ASSERT_TRUE(SelectCombo(hostList, 0));
+  ASSERT_TRUE(WaitUntil([&] { return ComboItems(channelList) == std::vector<std::string>{"Door", "Yard"}; }, kWaitMs));
+  ASSERT_TRUE(SelectComboText(channelList, "Yard"));
+  ChildQuery ed;
+  ed.cls = "Edit";
+  TypeText(FindChild(dlg, ed), "1234");
+  ChildQuery ok;
+  ok.cls = "Button";
+  ok.text = English("IDOK1");
+  ClickAsync(FindChild(dlg, ok));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ExpectPicture();
+  ASSERT_TRUE(PostMessageA(main_, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(app_.WaitExit(kWaitMs)) << "Korvex did not end";
+  EXPECT_EQ(MonitorStateInFile(BookPath(), "Yard"), "1");
 }
 
 // A book of thousands of recorders: both connect dialogs list every one, and

@@ -13,6 +13,7 @@
 #include "client/Floatids.h"
 #include "client/Mainids.h"
 #include "outside/yarrow/yarrow.h"
+#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -407,25 +408,27 @@ void korvex_Records::SearchLargeWhileProbing(const std::string& fault, int paceM
   if (!fault.empty()) faults.push_back(fault);
   ASSERT_NO_FATAL_FAILURE(SearchDoorAndYard("search.rows=65535", faults));
   ASSERT_FALSE(rec_.Wait("search-rows rows=65535", kWaitMs, mark_).empty()) << "no search";
-  int probes = 0;
-  DWORD slowest = 0;
+  // The looks start once the list is open and waits for the reply: the
+  // window's first show of the list is not the reply, and on a busy machine
+  // it alone may take longer than the bound.
+  ASSERT_TRUE(WaitUntil([&] { return Child(list_, "Static", " ...") != nullptr; }, kWaitMs)) << "no waiting list";
+  ASSERT_TRUE(Sync(main_));
+  AnswerProbe probe;
   bool answering = true;
   WaitUntil(
       [&] {
         if (rec_.Count(std::string(sentLine) + " from=" + std::to_string(mark_)) != 0) return true;
-        DWORD_PTR result = 0;
-        const DWORD began = GetTickCount();
-        answering = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result) != 0;
-        slowest = std::max(slowest, GetTickCount() - began);
-        ++probes;
+        answering = probe.Ask(main_, 200) != AnswerProbe::Look::kLate;
         return !answering;
       },
       paceMs + kWaitMs);
-  EXPECT_TRUE(answering) << "the main window did not answer within 200 ms while the reply came (probe " << probes
-                         << ")";
-  EXPECT_GE(probes, 5) << "the reply came too fast to ask the window while it came";
+  EXPECT_TRUE(answering) << "the main window did not answer within 200 ms while the reply came (look "
+                         << probe.Counted() << ")";
+  EXPECT_GE(probe.Counted(), 5) << "the reply came too fast to ask the window while it came (" << probe.Voided()
+                                << " looks voided by the machine)";
   EXPECT_FALSE(rec_.Wait(sentLine, kWaitMs, mark_).empty());
-  RecordProperty("slowest_answer_ms", static_cast<int>(slowest));
+  RecordProperty("slowest_answer_ms", static_cast<int>(probe.Slowest()));
+  RecordProperty("voided_looks", probe.Voided());
 }
 
 // 65535 rows, the most a reply can announce, paced over 3 s: every row is
@@ -527,10 +530,12 @@ TEST_F(korvex_Records, PlaybackIsOfferedOnlyAfterAnAdministratorLogin) {
   auto windowMenu = [&] {
     std::vector<PopupItem> items;
     for (int attempt = 0; attempt < 3 && items.empty(); ++attempt) {
-      MouseClick(first_, 30, 30, true);
-      if (!WaitForMenuOpen(main_, 5000)) continue;
+      HWND menu = OpenPopupMenu(app_.Pid(), [&] { MouseClick(first_, 30, 30, true); }, 1);
+      if (!menu) continue;
       items = PopupItems(main_);
-      if (HWND menu = WaitForPopupMenu(app_.Pid(), kWaitMs)) ClosePopupMenu(menu);
+      // A menu that closed while it was read is read again.
+      if (!QueryUiState(main_).menuOpen) items.clear();
+      ClosePopupMenu(menu);
       EXPECT_TRUE(WaitForMenuClosed(main_, kWaitMs));
     }
     return items;

@@ -10,6 +10,7 @@
 #include "client/Mainids.h"
 #include "outside/yarrow/yarrow.h"
 #include "suite/messages.h"
+#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -144,11 +145,10 @@ TEST_F(korvex_Talk, ATalkLoginRunsBesideTheWindowAndALogoutGivesItUp) {
   int mark = rec_.Mark();
   ClickButton(mainids::kRemoteTalkBtn);
   ASSERT_FALSE(rec_.Wait("fault login.delay=3000", kWaitMs, mark).empty());
-  auto answers = [&] {
-    DWORD_PTR r = 0;
-    return SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &r) != 0;
-  };
-  EXPECT_TRUE(HoldsFor(1500, answers)) << "the window stood still while the talk logged in";
+  AnswerProbe probe;
+  EXPECT_TRUE(HoldsFor(1500, [&] { return probe.Answers(main_, 200); }))
+      << "the window stood still while the talk logged in";
+  EXPECT_GT(probe.Counted(), 0) << "the machine let no look count";
   const std::string login = rec_.Wait("login type=3 result=accepted", kWaitMs, mark);
   ASSERT_FALSE(login.empty());
   EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S2"); }, kWaitMs)) << HintOf(talk_);
@@ -182,10 +182,16 @@ TEST_F(korvex_Talk, ATalkLoginRunsBesideTheWindowAndALogoutGivesItUp) {
 TEST_F(korvex_Talk, NoticesStopTheTalkOnceWithOneBox) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
   ASSERT_EQ(rec_.Control("fault talk.stop-after=40"), "ok");
+  const int before = rec_.Mark();
   int session = StartTalking();
   ASSERT_GT(session, 0);
+  EXPECT_FALSE(rec_.Wait("stream-stop session=" + std::to_string(session) + " talk", kWaitMs, before).empty())
+      << "the recorder's sound did not stop";
+  // The player plays what it holds, then waits 5 s for more before it calls
+  // the sound ended (a read that finds part of a frame waits once more).
+  constexpr int kSoundEndsMs = 2 * 5000;
   std::string title;
-  EXPECT_EQ(AnswerBox(&title), English("IDM_M97"));
+  EXPECT_EQ(AnswerBox(&title, kSoundEndsMs + kWaitMs), English("IDM_M97"));
   EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
   EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S1"); }, kWaitMs));
   MessageBoxInfo box;
@@ -216,11 +222,13 @@ TEST_F(korvex_Talk, LogoutStopsTheTalkFirst) {
   ASSERT_GT(session, 0);
   const int mark = rec_.Mark();
   ClickButton(mainids::kRemoteConnectBtn);
-  const std::string talkEnd = TalkEnded(session, mark);
-  const std::string reportsOff = rec_.Wait("rx proto=tcp cmd=0x1083", kWaitMs, mark);
-  ASSERT_FALSE(talkEnd.empty());
+  ASSERT_FALSE(TalkEnded(session, mark).empty());
+  // The recorder reads the two connections on threads of their own, so the
+  // order of its log lines says nothing; the talk's connection had been
+  // closed by the time the session's reports-off came.
+  const std::string reportsOff = rec_.Wait("reports off", kWaitMs, mark);
   ASSERT_FALSE(reportsOff.empty());
-  EXPECT_LT(std::stoi(talkEnd), std::stoi(reportsOff));
+  EXPECT_EQ(Field(reportsOff, "talks-open"), "0") << reportsOff;
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(talk_); }, kWaitMs));
   EXPECT_EQ(HintOf(talk_), English("IDS_TALK_S1"));
 }

@@ -47,6 +47,25 @@ class korvex_TourLive : public korvextest::KorvexSession {
     return q;
   }
 
+  // Gate's Door (on tour), Hall and Yard, whose alarm input 2 records Yard
+  // for `yardSeconds`; screens of four with a stay of 60 s; the
+  // administrator logged in, so that alarms come.
+  void StartDoorHallYard(int yardSeconds) {
+    const char params[] =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"60\" num=\"4\">\r\n"
+        "</Param>\r\n";
+    ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", params));
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(
+        korvextest::HostBookXml({{"Gate",
+                                  "127.0.0.1",
+                                  rec_.port(),
+                                  3,
+                                  {{"Door", 1, 30, 20}, {"Hall", 0, 30, 20}, {"Yard", 0, yardSeconds, 20, 0b100}}}})));
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+    ASSERT_NE(rec_.Wait("reports on", testsupport::kRecsimWaitMs, mark), "") << "status reports not switched on";
+  }
+
   // Waits for the streams of these channels to start at `rec`, after `from`;
   // returns the log position after the last of them.
   int Screenful(testsupport::Recsim& rec, const std::vector<int>& channels, int from) {
@@ -364,20 +383,8 @@ TEST_F(korvex_TourLive, TheRecordersRebootEndsTheTour) {
 // password dialog and the operator cancels it, the button offers a new tour.
 TEST_F(korvex_TourLive, TheEndOfTheLastLiveStreamEndsASuspendedTour) {
   if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
-  const char params[] =
-      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Param Totaltime=\"30\" staytime=\"60\" num=\"4\">\r\n"
-      "</Param>\r\n";
-  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "CircleMonitorParam.xml", params));
-  // Input 2 records Yard for 60 s.
-  ASSERT_NO_FATAL_FAILURE(
-      StartKorvex(korvextest::HostBookXml({{"Gate",
-                                            "127.0.0.1",
-                                            rec_.port(),
-                                            3,
-                                            {{"Door", 1, 30, 20}, {"Hall", 0, 30, 20}, {"Yard", 0, 60, 20, 0b100}}}})));
+  ASSERT_NO_FATAL_FAILURE(StartDoorHallYard(60));
   int mark = rec_.Mark();
-  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
-  ASSERT_NE(rec_.Wait("reports on", testsupport::kRecsimWaitMs, mark), "") << "status reports not switched on";
   ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
   ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
   ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0}, mark));
@@ -406,6 +413,130 @@ TEST_F(korvex_TourLive, TheEndOfTheLastLiveStreamEndsASuspendedTour) {
   EXPECT_TRUE(
       testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); }, testsupport::kRecsimWaitMs))
       << Hint();
+}
+
+// The tour shows Door; an alarm of input 2 records Yard for `seconds`.
+class korvex_TourAlarm : public korvex_TourLive {
+ protected:
+  void TourOnDoor(int seconds) {
+    if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_NO_FATAL_FAILURE(StartDoorHallYard(seconds));
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+    ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+    ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0}, mark));
+  }
+
+  void CancelPasswords(int withinMs) {
+    HWND passwords = WaitForWindow(PasswordForm(), withinMs);
+    ASSERT_NE(passwords, nullptr) << "the tour did not come back";
+    ChildQuery cancel;
+    cancel.id = tourids::kPasswordCancel;
+    ClickAsync(FindChild(passwords, cancel));
+    ASSERT_TRUE(WaitForWindowGone(passwords, testsupport::kRecsimWaitMs));
+  }
+};
+
+// The alarm recording's end brings the tour's password dialog; cancelled,
+// the tour is over and its button offers a new one.
+TEST_F(korvex_TourAlarm, ACancelledPasswordOfTheResumedTourLeavesNoTour) {
+  ASSERT_NO_FATAL_FAILURE(TourOnDoor(2));
+  if (IsSkipped()) return;
+  const int mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs, mark), "") << "no alarm window";
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+  ASSERT_NO_FATAL_FAILURE(CancelPasswords(20000));
+  EXPECT_TRUE(
+      testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); }, testsupport::kRecsimWaitMs))
+      << Hint();
+}
+
+// An alarm window that cannot be opened records nothing, so nothing would
+// end the suspension: the tour comes back at once.
+TEST_F(korvex_TourAlarm, AFailedAlarmConnectBringsTheSuspendedTourBack) {
+  ASSERT_NO_FATAL_FAILURE(TourOnDoor(60));
+  if (IsSkipped()) return;
+  const int mark = rec_.Mark();
+  // Refused as a wrong password.
+  ASSERT_EQ(rec_.Control("fault login.refuse=1"), "ok");
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  ASSERT_NE(rec_.Wait("login result=refused", testsupport::kRecsimWaitMs, mark), "");
+  EXPECT_EQ(AnswerBoxWith("OK"), English("IDM_TITLE_ERROR") + ": " + English("IDM_M5"));
+  HWND passwords = WaitForWindow(PasswordForm(), testsupport::kRecsimWaitMs);
+  ASSERT_NE(passwords, nullptr) << "the tour stays suspended";
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_NO_FATAL_FAILURE(Screenful(rec_, {0}, mark));
+  EXPECT_EQ(Hint(), English("ID_MAIN_CIRCLEMONITOR_BH1"));
+}
+
+// An alarm while the tour's connect waits for its login suspends the tour and
+// gives that connect up: its late login opens no window, the alarm's does.
+TEST_F(korvex_TourAlarm, AnAlarmGivesUpTheTourConnectInFlight) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartDoorHallYard(60));
+  constexpr int kLoginDelayMs = 4000;
+  ASSERT_EQ(rec_.Control("fault login.delay=" + std::to_string(kLoginDelayMs) + " always"), "ok");
+  const int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ClickButton(mainids::kCircleMonitorBtn));
+  ASSERT_NO_FATAL_FAILURE(korvextest::EnterTourPasswords(app_.Pid(), 1, "1234"));
+  ASSERT_FALSE(rec_.Wait("rx proto=tcp cmd=0x11f4", testsupport::kRecsimWaitMs, mark).empty()) << "no tour login";
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  // The tour's login went out first and is answered first. Its worker opens
+  // the stream; the given-up result closes it again and shows nothing.
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs + kLoginDelayMs, mark), "") << "no alarm window";
+  auto tourStreams = [&] {
+    int n = 0;
+    for (const std::string& line : rec_.ControlList("sessions"))
+      if (line.find(" ch=0") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return tourStreams() == 0; }, testsupport::kRecsimWaitMs))
+      << "the suspended tour's stream stays open";
+  HWND wall[4];
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  for (int k = 0; k < 4; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  auto live = [&] { return std::count_if(wall, wall + 4, [](HWND w) { return ShowsColourBars(w); }); };
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return live() == 1; }, testsupport::kRecsimWaitMs))
+      << "the alarm's window shows no picture";
+  EXPECT_TRUE(testsupport::HoldsFor(6000, [&] { return live() <= 1; })) << "the suspended tour's window went live";
+}
+
+// The recorder ends an alarm window's stream while the operator watches the
+// same channel in another window: the alarm window is closed once, and the
+// channel stays counted for the other.
+TEST_F(korvex_TourAlarm, TheEndOfAnAlarmWindowsStreamClosesItOnce) {
+  if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(
+      StartKorvex(korvextest::HostBookXml({{"Gate",
+                                            "127.0.0.1",
+                                            rec_.port(),
+                                            3,
+                                            {{"Door", 0, 30, 20}, {"Hall", 0, 30, 20}, {"Yard", 0, 60, 20, 0b100}}}})));
+  int mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+  ASSERT_NE(rec_.Wait("reports on", testsupport::kRecsimWaitMs, mark), "") << "status reports not switched on";
+  ASSERT_EQ(rec_.Control("report alarms mask=4"), "ok");
+  const std::string yard = rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs, mark);
+  ASSERT_NE(yard, "") << "no alarm window";
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::FilesIn(mpeg).size() == 1; }, 30000))
+      << "no alarm recording";
+  const std::string book = folder_.Path() + "Korvex.xml";
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  mark = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(WallWindow(1), "Gate", "Yard"));
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", testsupport::kRecsimWaitMs, mark), "") << "no second window on Yard";
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return korvextest::MonitorStateInFile(book, "Yard") == "2"; },
+                                     testsupport::kRecsimWaitMs))
+      << korvextest::MonitorStateInFile(book, "Yard");
+  ASSERT_EQ(rec_.Control("kick session=" + testsupport::Field(yard, "session")), "ok");
+  // A datagram stream is missed after 5 s.
+  guidriver::MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 20000)) << "the stream's end was not told";
+  EXPECT_NE(box.title.find(" " + English("IDM_M16")), std::string::npos) << box.title;
+  EXPECT_TRUE(PressMessageBoxButton(box, "OK"));
+  EXPECT_EQ(korvextest::MonitorStateInFile(book, "Yard"), "1");
 }
 
 // The e-map view, open when the tour starts and when it stops, is opened

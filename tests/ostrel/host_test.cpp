@@ -281,7 +281,8 @@ TEST(OstrelPlay, AClosedPeerGivesTheNoDataNoticeWithTheIndexAtMostEveryHundredMi
     for (const Notice& n : w.notices) EXPECT_EQ(3u, n.wparam);
     NetCloseOstrel(1);
     NetCloseOstrel(0);
-    // Nothing comes after the close.
+    // Nothing comes after the close; what was posted before it is taken first.
+    w.Pump();
     const size_t after_close = w.With(OSTREL_NOTICE_NO_DATA, 1).size();
     EXPECT_TRUE(testsupport::HoldsFor(300, [&] { w.Pump(); return w.With(OSTREL_NOTICE_NO_DATA, 1).size() == after_close; }));
 }

@@ -4,35 +4,44 @@
 
 namespace testsupport {
 
+Dib::Dib(int width, int height, HDC like) : width_(width), height_(height) {
+  if (width <= 0 || height <= 0) return;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  dc_ = CreateCompatibleDC(like);
+  if (!bitmap_ || !bits || !dc_) return;
+  old_ = SelectObject(dc_, bitmap_);
+  bits_ = static_cast<const uint32_t*>(bits);
+}
+
+Dib::~Dib() {
+  if (dc_ && old_) SelectObject(dc_, old_);
+  if (dc_) DeleteDC(dc_);
+  if (bitmap_) DeleteObject(bitmap_);
+}
+
 namespace {
 
 // Copies a rectangle of a device context into a top-down 32-bit bitmap.
 Image Grab(HDC from, int x, int y, int w, int h) {
   Image img;
   if (!from || w <= 0 || h <= 0) return img;
-  HDC mem = CreateCompatibleDC(from);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(from, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, from, x, y, SRCCOPY);
-    GdiFlush();
-    img.width = w;
-    img.height = h;
-    const auto* p = static_cast<const uint32_t*>(bits);
-    img.pixels.assign(p, p + static_cast<size_t>(w) * h);
-    for (uint32_t& px : img.pixels) px &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-  }
-  DeleteDC(mem);
+  Dib dib(w, h, from);
+  if (!dib.Ok()) return img;
+  BitBlt(dib.dc(), 0, 0, w, h, from, x, y, SRCCOPY);
+  GdiFlush();
+  img.width = w;
+  img.height = h;
+  img.pixels.resize(static_cast<size_t>(w) * h);
+  for (int yy = 0; yy < h; ++yy)
+    for (int xx = 0; xx < w; ++xx) img.pixels[static_cast<size_t>(yy) * w + xx] = dib.At(xx, yy);
   return img;
 }
 

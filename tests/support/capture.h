@@ -17,6 +17,29 @@ struct Image {
   bool SaveBmp(const std::string& path) const;
 };
 
+// A top-down 32-bit DIB section selected into a memory DC of its own: a
+// picture to draw into with GDI and read back pixel by pixel.
+class Dib {
+ public:
+  Dib(int width, int height, HDC like = nullptr);
+  ~Dib();
+  Dib(const Dib&) = delete;
+  Dib& operator=(const Dib&) = delete;
+  bool Ok() const { return bits_ != nullptr; }
+  HDC dc() const { return dc_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // 0x00RRGGBB; call GdiFlush after drawing.
+  uint32_t At(int x, int y) const { return bits_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF; }
+
+ private:
+  int width_, height_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  HDC dc_ = nullptr;
+  const uint32_t* bits_ = nullptr;
+};
+
 // What the screen shows: a rectangle of it, the whole of it, a window, or a
 // window's client area (other windows above it included).
 Image CaptureScreenRect(int x, int y, int width, int height);
