@@ -11,16 +11,12 @@
 # Needs the native and win64 builds. Usage:
 #   scripts/bench-convert.sh [MEGABYTES]     (default 200)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 mb=${1:-200}
 exe=build/win64/bin/convertbench.exe
 tool=build/native/bin/streamtool
-for f in "$exe" "$tool"; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-convert.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+kx_bench_need "$exe" "$tool"
+kx_bench_work convert
 export KX_WINE_STATE=${KX_WINE_STATE:-$work/wine}
 # Resolution 1 with sound, rate code 0: the name the recorder would give it.
 src=$work/20260101-120000-01001001.mp4

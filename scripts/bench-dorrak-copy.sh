@@ -11,17 +11,13 @@
 # registry, and are removed with it). Needs the native and win64 builds. Usage:
 #   scripts/bench-dorrak-copy.sh [MEGABYTES]     (default 256)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 mb=${1:-256}
 exe=build/win64/bin/dorrak_copybench.exe
 tool=build/native/bin/streamtool
 image=build/native/bin/backupimage
-for f in "$exe" "$tool" "$image" build/win64/bin/Dorrak.exe; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-dorrak.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+kx_bench_need "$exe" "$tool" "$image" build/win64/bin/Dorrak.exe
+kx_bench_work dorrak
 mkdir "$work/bin"
 for f in "$root"/build/win64/bin/*; do ln -s "$f" "$work/bin/"; done
 src=$work/20260101-120000-01000301.mp4

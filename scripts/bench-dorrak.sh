@@ -9,14 +9,10 @@
 # the native and win64 builds. Usage:
 #   scripts/bench-dorrak.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 bin=build/win64/bin
-for f in "$bin/dorrak_scalebench.exe" "$bin/Dorrak.exe" build/native/bin/streamtool build/native/bin/backupimage; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-dorrak.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+kx_bench_need "$bin/dorrak_scalebench.exe" "$bin/Dorrak.exe" build/native/bin/streamtool build/native/bin/backupimage
+kx_bench_work dorrak
 mkdir "$work/bin"
 for f in "$root/$bin"/*; do ln -s "$f" "$work/bin/"; done
 a=$work/20260101-120000-01000301.mp4

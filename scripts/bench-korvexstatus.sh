@@ -7,14 +7,10 @@
 # left alone. Needs the native and win64 builds.
 # Usage: scripts/bench-korvexstatus.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 exe=build/win64/bin/korvex_statusbench.exe
-for f in "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
-state=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-korvexstatus.XXXXXX")
-trap 'rm -rf "$state"' EXIT
+kx_bench_need "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe
+kx_bench_work korvexstatus
 echo "Korvex status panel (run-log reports from the recorder simulator):"
-KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" --gtest_brief=1 |
+KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" --gtest_brief=1 |
   grep -E '^  |FAILED|SKIPPED' || true

@@ -10,34 +10,14 @@
 # folder), so only the benchmark's processes are counted; a state it made is
 # removed at the end, and nothing is written into the build.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-for f in build/native/bin/decodebench build/native/bin/streamtool build/native/bin/recsim build/native/bin/xprobe \
-  build/win64/bin/liveprobe.exe build/win64/bin/wallprobe.exe build/win64/bin/kxmailbox.exe build/win64/bin/Korvex.exe; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
+. "$(dirname "$0")/bench-lib.sh"
+kx_bench_need build/native/bin/decodebench build/native/bin/streamtool build/native/bin/recsim build/native/bin/xprobe \
+  build/win64/bin/liveprobe.exe build/win64/bin/wallprobe.exe build/win64/bin/kxmailbox.exe build/win64/bin/Korvex.exe
 if [ -n "${KX_WINE_STATE:-}" ]; then
   state=$KX_WINE_STATE
 else
-  state=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-live.XXXXXX")
-  trap 'rm -rf "$state"' EXIT
+  kx_bench_work live
+  state=$work
 fi
-# A new prefix costs a minute on a busy machine: the run's prefix is a copy
-# of one kept in build/bench-live (wine's DLLs, only read, hard-linked).
-template=$root/build/bench-live
-if [ ! -f "$template/prefix/.kx-settings-1" ]; then
-  KX_WINE_STATE=$template KX_LANES=0 bash scripts/wine-env.sh true
-fi
-if [ ! -e "$state/prefix" ]; then
-  mkdir -p "$state/prefix/drive_c/windows"
-  tar -C "$template/prefix" --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs -cf - . |
-    tar -C "$state/prefix" -xf -
-  cp -al "$template/prefix/drive_c/windows/system32" "$template/prefix/drive_c/windows/winsxs" \
-    "$state/prefix/drive_c/windows/"
-fi
-# A bare Xvfb has no resource database, and Xlib then reads the home folder's
-# .Xdefaults files again on every lookup (once per picture drawn): a desktop
-# session has its resources loaded, which an empty file stands in for here.
-mkdir -p "$state/home"
-[ -e "$state/home/.Xdefaults" ] || : >"$state/home/.Xdefaults"
+kx_bench_prefix "$state"
 KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh python3 tools/bench/benchlive.py "$@"

@@ -6,11 +6,8 @@
 # so the tests' wineserver is left alone. Needs the native and win64 builds.
 # Usage: scripts/bench-search.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 exe=build/win64/bin/korvex_searchbench.exe
-for f in "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe; do
-  [ -e "$f" ] || { echo "missing $f: run scripts/build.sh native win64 first" >&2; exit 2; }
-done
+kx_bench_need "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe
 state=${KX_WINE_STATE:-$root/build/bench/wine}
 KX_WINE_STATE=$state KX_LANES=0 exec bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe"

@@ -8,12 +8,10 @@
 # benchmark runs in a wine state of its own. Needs the win64 build. Usage:
 #   scripts/bench-streamscan.sh [PLAY_MB [TAIL_MB]]     (default 2048 3072)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+. "$(dirname "$0")/bench-lib.sh"
 exe=build/win64/bin/streamscanbench.exe
-[ -e "$exe" ] || { echo "missing $exe: run scripts/build.sh native win64 first" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kx-bench-streamscan.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+kx_bench_need "$exe"
+kx_bench_work streamscan
 mkdir -p "$work/files"
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
 echo "stream scans: Play on a ${1:-2048} MB damaged file, the current time during a ${2:-3072} MB zeroed tail"

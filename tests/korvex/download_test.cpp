@@ -19,6 +19,7 @@
 #include "client/Mainids.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tests/korvex/netbackup.h"
 #include "tests/korvex/recordings.h"
 #include "recorder/records/streamfileheader.h"
 
@@ -83,132 +84,26 @@ struct OtherWindow {
   }
 };
 
-class korvex_Download : public KorvexSession {
+class korvex_Download : public NetBackupSession {
  protected:
-  korvex_Download() : KorvexSession("download") {}
-
-  void TearDown() override {
-    KorvexSession::TearDown();
-    if (!downFolder_.empty()) {
-      for (const std::string& name : FolderFiles()) DeleteFileA((downFolder_ + "\\" + name).c_str());
-      RemoveDirectoryA(downFolder_.c_str());
-    }
-  }
+  korvex_Download() : NetBackupSession("download") {}
 
   void StartBoth(const std::string& recorderArgs) {
     if (!rec_.Start("--audio 1 --quality 2 --frame-rate-code 0 --standard pal --resolution 0 --password 1234:3 " +
                     recorderArgs))
       GTEST_SKIP() << "no simulated recorder";
-    // A folder at the top of the drive: the folder chooser reaches it from its tree.
-    downFolder_ = "C:\\kx-backup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial_);
-    ASSERT_TRUE(CreateDirectoryA(downFolder_.c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(MakeDownloadFolder());
     ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), hostIp_)));
   }
 
-  HWND DlgCtl(int id) {
-    ChildQuery q;
-    q.id = id;
-    return FindChild(dlg_, q);
-  }
-
   void LoginAdmin() { ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kNetBackupBtn)); }
-
-  void OpenDialog() {
-    HWND btn = Ctl(mainids::kNetBackupBtn);
-    ASSERT_NE(btn, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
-    RECT r;
-    GetClientRect(btn, &r);
-    MouseClick(btn, r.right / 2, r.bottom / 2);
-    WindowQuery q;
-    q.cls = "TFormDown";
-    q.pid = app_.Pid();
-    dlg_ = WaitForWindow(q, kWaitMs);
-    ASSERT_NE(dlg_, nullptr) << "no network backup dialog";
-    ASSERT_TRUE(Sync(dlg_));
-    EXPECT_EQ(GetText(dlg_), English("ID_DOWN_C"));
-  }
-
-  // The start goes back by a year (as a user steps the picker's year down), so
-  // the search from then to now finds every recording.
-  void SearchAll(size_t want) {
-    HWND date = DlgCtl(downids::kDateBegin);
-    ASSERT_NE(date, nullptr);
-    // Real clicks: the first activates the dialog, the second gives the
-    // picker the focus, which it needs before it takes keys.
-    const RECT r = ScreenRect(date);
-    const int x = 8, y = (r.bottom - r.top) / 2;
-    ASSERT_TRUE(RealClick(date, x, y));
-    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dlg_; }, kWaitMs));
-    ASSERT_TRUE(RealClick(date, x, y));
-    ASSERT_TRUE(WaitForFocus(date, kWaitMs)) << "the picker has no focus";
-    PressKey(date, VK_RIGHT);
-    PressKey(date, VK_RIGHT);
-    PressKey(date, VK_DOWN);
-    ASSERT_TRUE(Sync(dlg_));
-    // Posted: the search answers on the dialog's own thread, which a loaded
-    // machine keeps past a click's wait; the rows are what is waited for.
-    ClickAsync(DlgCtl(downids::kSearch));
-    HWND lv = DlgCtl(downids::kListView);
-    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(lv).size() == want; }, kWaitMs))
-        << ListViewRows(lv).size() << " rows";
-  }
-
-  // The folder chooser, driven as the operator would: the folder is selected
-  // in it and OK pressed.
-  void ChooseFolder() {
-    ClickAsync(DlgCtl(downids::kSelectDir));
-    WindowQuery q;
-    q.cls = "#32770";
-    q.pid = app_.Pid();
-    HWND browse = WaitForWindow(q, kWaitMs);
-    ASSERT_NE(browse, nullptr) << "no folder chooser";
-    HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ, FALSE, app_.Pid());
-    ASSERT_NE(proc, nullptr);
-    void* mem = VirtualAllocEx(proc, nullptr, MAX_PATH, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    ASSERT_NE(mem, nullptr);
-    SIZE_T done = 0;
-    WriteProcessMemory(proc, mem, downFolder_.c_str(), downFolder_.size() + 1, &done);
-    // The chooser fills its tree after it shows; the selection waits for that.
-    ChildQuery tq;
-    tq.cls = "SysTreeView32";
-    HWND tree = WaitForChild(browse, tq, kWaitMs);
-    ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) > 0; }, kWaitMs));
-    ASSERT_TRUE(Sync(browse));
-    SendMessageA(browse, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(mem));
-    PostMessageA(browse, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitForWindowGone(browse, kWaitMs));
-    VirtualFreeEx(proc, mem, 0, MEM_RELEASE);
-    CloseHandle(proc);
-    ASSERT_TRUE(WaitUntil([&] { return GetText(DlgCtl(downids::kFolderLabel)) == downFolder_; }, kWaitMs))
-        << GetText(DlgCtl(downids::kFolderLabel));
-  }
-
-  void DownloadAll() {
-    ASSERT_TRUE(Click(DlgCtl(downids::kAllSelect)));
-    EXPECT_EQ(GetText(DlgCtl(downids::kAllSelect)), English("IDS_DOWN_5"));
-    ASSERT_TRUE(IsEnabled(DlgCtl(downids::kDownload)));
-    ASSERT_TRUE(Click(DlgCtl(downids::kDownload)));
-  }
-
-  // A box of the program with that title and text, confirmed.
-  void ExpectBox(const std::string& title, const std::string& text) {
-    MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box: " << text;
-    WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
-    EXPECT_EQ(box.title, title);
-    EXPECT_EQ(box.text, text);
-    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
-    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
-  }
 
   // The dialog is back in its resting state: stop off, the rest usable.
   void ExpectResting() {
     EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(DlgCtl(downids::kBreakdown)); }, kWaitMs));
     EXPECT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kExit)); }, kWaitMs));
-    EXPECT_TRUE(IsEnabled(DlgCtl(downids::kListView)));
-    EXPECT_TRUE(IsEnabled(DlgCtl(downids::kAllSelect)));
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kListView)); }, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(DlgCtl(downids::kAllSelect)); }, kWaitMs));
     EXPECT_EQ(GetText(DlgCtl(downids::kAllSelect)), English("IDS_DOWN_4"));
     EXPECT_EQ(SendMessageA(DlgCtl(downids::kTotalFile), PBM_GETPOS, 0, 0), 0);
     EXPECT_EQ(SendMessageA(DlgCtl(downids::kCurrentFile), PBM_GETPOS, 0, 0), 0);
@@ -241,15 +136,8 @@ class korvex_Download : public KorvexSession {
     EXPECT_TRUE(got.compare(256, std::string::npos, want, 0, bytes) == 0) << "recorded bytes differ";
   }
 
-  std::vector<std::string> FolderFiles() { return testsupport::FilesIn(downFolder_); }
-
-  HWND dlg_ = nullptr;
   std::string hostIp_ = "127.0.0.1";
-  std::string downFolder_;
-  static int serial_;
 };
-
-int korvex_Download::serial_ = 0;
 
 // The administrator login through the main window's connect button and the
 // login dialog; the download logs in with the same password.
