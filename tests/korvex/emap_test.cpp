@@ -105,20 +105,19 @@ class korvex_EMap : public ::testing::Test {
     RECT map = ScreenRect(Part(editor_, mapids::kEditPicture));
     return {r.left - map.left, r.top - map.top};
   }
-  // Posted as real input comes: press at (x, y) of the marker, move by
-  // (dx, dy), release there. Each is waited for behind a mark posted after
-  // it: a sent message would be answered before the posted input is taken.
+  // The drag by the real mouse: press at (x, y) of the marker, move there,
+  // release there, each in the marker's own client points (the pointer stops
+  // at the screen's edge). Posted button messages would race the real
+  // pointer: once the press takes the capture, wherever the lane's pointer
+  // happens to rest arrives as a move too.
   void Press(HWND marker, int x, int y) {
-    PostMessageA(marker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    ASSERT_TRUE(WaitForPostedTaken(editor_));
+    ASSERT_TRUE(RealMouseDown(marker, x, y));
   }
   void MoveTo(HWND marker, int x, int y) {
-    PostMessageA(marker, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
-    ASSERT_TRUE(WaitForPostedTaken(editor_));
+    ASSERT_TRUE(RealMouseMove(marker, x, y));
   }
   void Release(HWND marker, int x, int y) {
-    PostMessageA(marker, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    ASSERT_TRUE(WaitForPostedTaken(editor_));
+    ASSERT_TRUE(RealMouseUp(marker, x, y));
   }
 
   ProgramFolder folder_;
