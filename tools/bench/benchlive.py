@@ -65,6 +65,7 @@ import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -348,15 +349,24 @@ def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
             if parts[:1] == ["window"]:
                 rects.append([int(x) for x in parts[1:5]])
             elif parts[:2] == ["mark", "start"]:
-                # Read from the screen from the start mark to the end mark.
-                result["xprobe"] = subprocess.Popen(xprobe_cmd(native, seconds, rects, every=2), stdout=subprocess.PIPE,
-                                                    text=True)
+                # Read from the screen from the start mark to the end mark,
+                # into a file: nine windows fill a pipe's buffer within
+                # seconds, and nothing reads the pipe before the end mark, so
+                # the probe would stop reading the screen at the first write
+                # that blocks.
+                result["xprobe_out"] = tempfile.TemporaryFile(mode="w+")
+                result["xprobe"] = subprocess.Popen(xprobe_cmd(native, seconds, rects, every=2),
+                                                    stdout=result["xprobe_out"], text=True)
 
         _, span, n0, n1, per, busy = run_marked(
             [WINE, os.path.join(tools, "wallprobe.exe"), str(count), "5", str(seconds)], prefix,
             watch="Korvex.exe", on_line=on_line)
         used, names, ppids = run_marked.used, run_marked.names, run_marked.ppids
-        out = result["xprobe"].communicate()[0] if "xprobe" in result else ""
+        out = ""
+        if "xprobe" in result:
+            result["xprobe"].wait()
+            result["xprobe_out"].seek(0)
+            out = result["xprobe_out"].read()
     finally:
         if korvex:
             korvex.terminate()
