@@ -81,8 +81,10 @@ def measure(seconds, prefix):
 
 
 class Recsim:
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path, "--port", "0", "--control", "0", "--exit-after", "900"],
+    """The native simulator as the recorders' alarm sender, asked through its control port."""
+
+    def __init__(self, path, exit_after=900):
+        self.proc = subprocess.Popen([path, "--port", "0", "--control", "0", "--exit-after", str(exit_after)],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.proc.stdout.readline()
         self.control = int(line.split("control=")[1].split()[0])
@@ -108,8 +110,12 @@ class Recsim:
         return r.startswith("ok ") and int(r[3:]) > 0
 
     def stop(self):
-        self.proc.kill()
-        self.proc.wait()
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
 
 
 class LogCounter:

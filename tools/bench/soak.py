@@ -31,7 +31,7 @@ import sys
 import threading
 import time
 
-from sentovabench import free_udp_port, line, source
+from sentovabench import Recsim, free_udp_port, line, source
 
 WINE = "/usr/lib/wine/wine64"
 RECORDERS = 500
@@ -54,41 +54,6 @@ GROWTH_LIMIT = 0.10
 
 def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-
-
-class Recsim:
-    """A native simulator used only as 500 recorders' alarm sender."""
-
-    def __init__(self, path, seconds):
-        self.proc = subprocess.Popen([path, "--port", "0", "--control", "0", "--exit-after", str(seconds)],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        ready = self.proc.stdout.readline()
-        self.control = int(ready.split("control=")[1].split()[0])
-
-    def ask(self, text, timeout=60):
-        with socket.create_connection(("127.0.0.1", self.control), timeout=timeout) as s:
-            s.sendall((text + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode(errors="replace").strip()
-
-    def count(self, tokens):
-        r = self.ask("count " + tokens)
-        return int(r[3:]) if r.startswith("ok ") else -1
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
-
-
-
-
 
 
 def crlf_lines(path):

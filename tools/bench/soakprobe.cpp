@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tests/driver/answerprobe.h"
+#include "tools/bench/winprobe.h"
 
 namespace {
 
@@ -50,16 +51,8 @@ struct Handle {
     Handle& operator=(const Handle&) = delete;
 };
 
-double Now() {
-    static const LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / double(freq.QuadPart);
-}
+// Seconds on the performance counter.
+double Now() { return benchmark::Now() / 1000.0; }
 
 uint64_t Ticks(const FILETIME& f) { return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
 
