@@ -148,7 +148,9 @@ TEST_F(korvex_EMapConnect, ClosingThePromptConnectsNothingAndTheWallsDisconnectG
   ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
   EXPECT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs));
   EXPECT_TRUE(WaitUntil([&] { return CameraOf(1) == kGreyCamera; }, kWaitMs)) << "the wall's disconnect left it blue";
-  EXPECT_EQ(MonitorStateInFile(Book(), "Yard"), "0");
+  // The book is written behind the window, a moment after the marker turns.
+  EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(Book(), "Yard") == "0"; }, kWaitMs))
+      << "the book still counts the wall's view";
 }
 
 TEST_F(korvex_EMapConnect, AWallWithoutAnIdleWindowRefusesTheConnectAndTheMarkerStays) {

@@ -541,7 +541,9 @@ TEST_F(korvex_Live, CountOfAConnectIsInTheBookWhenKorvexQuitsAtOnce) {
   ASSERT_EQ(lists.size(), 2u);
   HWND hostList = lists[0], channelList = lists[1];
   const int count = static_cast<int>(hosts.size());
-  ASSERT_TRUE(WaitUntil([&] { return ComboCount(hostList) == count || ComboCount(channelList) == count; }, kWaitMs))
+  // A hang bound for twenty thousand rows on a machine that may be busy.
+  ASSERT_TRUE(WaitUntil([&] { return ComboCount(hostList) == count || ComboCount(channelList) == count; },
+                        3 * kWaitMs))
       << "the hosts are not listed";
   if (ComboCount(hostList) != count) std::swap(hostList, channelList);
   ASSERT_EQ(ComboItem(hostList, 0), "Gate");

@@ -536,7 +536,10 @@ TEST_F(korvex_TourAlarm, TheEndOfAnAlarmWindowsStreamClosesItOnce) {
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 20000)) << "the stream's end was not told";
   EXPECT_NE(box.title.find(" " + English("IDM_M16")), std::string::npos) << box.title;
   EXPECT_TRUE(PressMessageBoxButton(box, "OK"));
-  EXPECT_EQ(korvextest::MonitorStateInFile(book, "Yard"), "1");
+  // The book is written behind the window, a moment after the count changes.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return korvextest::MonitorStateInFile(book, "Yard") == "1"; },
+                                     testsupport::kRecsimWaitMs))
+      << korvextest::MonitorStateInFile(book, "Yard");
 }
 
 // The e-map view, open when the tour starts and when it stops, is opened

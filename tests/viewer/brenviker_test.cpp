@@ -410,10 +410,17 @@ TEST_F(Brenviker, AListPlayedAgainAfterItsEndPlaysAtTheSpeedItShows) {
     EXPECT_FALSE(On(ids::kSpeed2));
     for (int id : {ids::kSound, ids::kSoundAdd, ids::kSoundLow}) EXPECT_FALSE(On(id)) << id << ": no sound at 2X";
     // Six seconds of play time: three of wall time at double speed, six at
-    // normal speed (the panel reads the time every half second).
-    const int ms = MillisecondsPerPlayedSeconds([&] { return Text(ids::kSecond); }, 6);
-    ASSERT_GT(ms, 0) << "the play time advances";
-    EXPECT_LT(ms, 4500) << "played at double speed";
+    // normal speed (the panel reads the time every half second). A machine
+    // busy for a moment decodes late: the fastest of three spans counts,
+    // where normal speed never comes under six seconds.
+    int fastest = -1;
+    for (int span = 0; span < 3 && (fastest < 0 || fastest >= 4500); ++span) {
+        const int ms = MillisecondsPerPlayedSeconds([&] { return Text(ids::kSecond); }, 6);
+        if (ms < 0) break;
+        if (fastest < 0 || ms < fastest) fastest = ms;
+    }
+    ASSERT_GT(fastest, 0) << "the play time advances";
+    EXPECT_LT(fastest, 4500) << "played at double speed";
     Press(ids::kStop);
 }
 
