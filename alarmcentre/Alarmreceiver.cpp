@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -62,6 +61,16 @@ std::string GbToBig5(const std::string& gb) {
 }
 
 std::string ConvertRecorderText(const std::string& text) { return GetACP() == 950 ? GbToBig5(text) : text; }
+
+// The lower ticker's word on reports the window skipped, with their count
+// where the text has "%d".
+std::string SkippedText(uint64_t n) {
+  std::string text = ui::LoadText("ID_ALARMINFO_SKIPPED");
+  const std::string count = std::to_string(n);
+  const size_t at = text.find("%d");
+  if (at == std::string::npos) return Now() + "  " + count + " " + text;
+  return Now() + "  " + text.replace(at, 2, count);
+}
 
 // The first row with that caption, or none.
 TListItem* FindRow(TListView* view, const std::string& caption) {
@@ -144,7 +153,6 @@ AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder
   }
   readable_ = WSACreateEvent();
   wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  drained_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   WSAEventSelect(socket_, readable_, FD_READ);
   LoadReportTexts();
   thread_ = std::thread([this] { Run(); });
@@ -158,7 +166,6 @@ AlarmReceiver::~AlarmReceiver() {
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   if (readable_ != WSA_INVALID_EVENT) WSACloseEvent(readable_);
   if (wake_) CloseHandle(wake_);
-  if (drained_) CloseHandle(drained_);
   if (wsa_) WSACleanup();
 }
 
@@ -187,13 +194,6 @@ void AlarmReceiver::Run() {
       WaitForSingleObject(wake_, INFINITE);
       continue;
     }
-    // The window is that far behind: what comes meanwhile waits in the
-    // socket, as it does while receiving is stopped.
-    if (Backlogged()) {
-      HANDLE events[2] = {drained_, wake_};
-      WaitForMultipleObjects(2, events, FALSE, INFINITE);
-      continue;
-    }
     ReadWaiting();
     // Datagrams that come one by one are read a few milliseconds' worth at a
     // time: each wake costs the same calls into the platform whether it
@@ -209,18 +209,13 @@ void AlarmReceiver::Run() {
   if (reading_) ReadWaiting(true);
 }
 
-bool AlarmReceiver::Backlogged() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_.size() >= kMaxWaiting;
-}
-
 void AlarmReceiver::ReadWaiting(bool closing) {
   static uint8_t buffer[65536];
   bool drained = false;
   // Closing, a sender that goes on must not keep the program from ending.
   const DWORD start = GetTickCount();
   auto go = [&] { return reading_ && (closing ? GetTickCount() - start < kClosingDrainMs : !quit_.load()); };
-  while (go() && !drained && (closing || !Backlogged())) {
+  while (go() && !drained) {
     CheckInputNames();
     for (size_t read = 0; read < kReadBatch && go();) {
       sockaddr_in from{};
@@ -257,8 +252,16 @@ void AlarmReceiver::Publish() {
   bool first = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    first = waiting_.empty();
-    for (Report& r : batch_) waiting_.push_back(std::move(r));
+    first = waiting_.Empty();
+    // Far behind, the window skips the oldest (they are in their logs), all
+    // but a recorder's row coming or going.
+    for (Report& r : batch_)
+      waiting_.Push(
+          std::move(r), [](const Report& w) { return w.added || !w.evicted.empty(); },
+          [](Report& w) {
+            w.r.type = 0;
+            w.inputs.clear();
+          });
   }
   batch_.clear();
   if (first) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
@@ -367,32 +370,32 @@ void AlarmReceiver::ReceiveWaiting() {
     return;
   }
   bool more = true;
-  std::deque<Report> slice;
   while (more && GetTickCount() - start < kShowSliceMs) {
+    // One at a time, the oldest first: the reading thread may meanwhile skip
+    // what waits, never what the window has taken.
+    Report report;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      // Taken a few at a time: the reading thread is kept waiting only briefly.
-      for (int i = 0; i < 16 && !waiting_.empty(); ++i) {
-        slice.push_back(std::move(waiting_.front()));
-        waiting_.pop_front();
+      if (!waiting_.Take(&report)) {
+        more = false;
+        break;
       }
-      more = !waiting_.empty();
+      more = !waiting_.Empty();
     }
-    if (slice.empty()) break;
-    SetEvent(drained_);
-    while (!slice.empty() && GetTickCount() - start < kShowSliceMs) {
-      Show(slice.front());
-      slice.pop_front();
-    }
-    if (!slice.empty()) {
-      // The slice's time is up: the rest goes first next time.
-      std::lock_guard<std::mutex> lock(mutex_);
-      waiting_.insert(waiting_.begin(), std::make_move_iterator(slice.begin()), std::make_move_iterator(slice.end()));
-      slice.clear();
-      more = true;
-    }
+    Show(report);
   }
   ReleaseRedraw();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    untold_ += waiting_.TakeSkipped();
+  }
+  // Said once the window has caught up, as the newest line, or every
+  // kSkippedToldMs while it stays behind.
+  if (untold_ && (!more || GetTickCount() - skippedToldAt_ >= kSkippedToldMs)) {
+    FmAlarmInfo->PushRecorderTicker(SkippedText(untold_));
+    untold_ = 0;
+    skippedToldAt_ = GetTickCount();
+  }
   // What a slice asked of the selection, the tickers and the tray is done
   // once, as its last report left it.
   FmAlarmInfo->SettleSelection();

@@ -6,9 +6,10 @@
 // told once reports wait and shows them in the information window's views,
 // the tickers and the tray's alarm signal, a batch at a time and at most one
 // batch per kShowGapMs, each for a bounded slice so that the window keeps
-// answering during a flood. Reports waiting to be shown are bounded: beyond
-// kMaxWaiting, further datagrams wait in the socket until the window has
-// caught up.
+// answering during a flood. Reading and logging never wait for the window:
+// reports waiting to be shown are bounded, and beyond kMaxWaiting the window
+// skips the oldest of them (a recorder's row still comes and goes with its
+// report), shows the newest and says in the lower ticker how many it skipped.
 #pragma once
 #include <winsock2.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "alarmcentre/core/report_queue.h"
 #include "recorder/proto/alarm_report.h"
 
 class RecorderLogPanel;
@@ -94,7 +96,6 @@ class AlarmReceiver {
   void Append(const std::string& file, const std::string& line);
   void FlushLogs();
   void Publish();
-  bool Backlogged();
   void CheckInputNames();
   std::string InputName(const std::string& section, const std::string& key);
 
@@ -135,13 +136,15 @@ class AlarmReceiver {
 
   // Between the two threads.
   std::mutex mutex_;
-  std::deque<Report> waiting_;
-  HANDLE drained_ = nullptr;   // set when the window has taken reports
+  sentova::ReportQueue<Report> waiting_{kMaxWaiting};
   std::string raisedText_, clearedText_;
 
   // Main thread.
   int lastUserCounter_ = 0;
   bool signal_ = false, normalIcon_ = false;
   DWORD shownAt_ = 0;   // when the last batch was shown, 0: none yet
+  uint64_t untold_ = 0;   // skipped reports the ticker has not yet told
+  DWORD skippedToldAt_ = 0;
+  static constexpr DWORD kSkippedToldMs = 10000;
   std::vector<TListView*> held_;   // views drawn once at the batch's end
 };
