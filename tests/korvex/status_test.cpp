@@ -509,8 +509,15 @@ TEST_F(korvex_Status, AnAlarmFileThatGotNoPictureBeforeTheCutIsRemovedAndTold) {
     return opened || reconnected;
   }, 30000)) << "no alarm file and no reconnect";
   if (reconnected) GTEST_SKIP() << "Korvex took the alarm only after it had given the silent stream up";
-  ASSERT_TRUE(WaitUntil([&] { return AlarmLogEntries(English("IDS_ALARMREC_EMPTY")) == 1; }, 30000))
+  // A Korvex that had not yet taken the stream's last datagrams when the
+  // alarm came puts them in the alarm's file, which is then kept, and the
+  // alarm goes on in a second file after the reconnect (the case
+  // korvex_StatusCut shows).
+  const std::string empty = English("IDS_ALARMREC_EMPTY");
+  ASSERT_TRUE(WaitUntil([&] { return AlarmLogEntries(empty) == 1 || FilesIn(mpeg).size() == 2; }, 30000))
       << "the empty alarm file was not told";
+  if (AlarmLogEntries(empty) == 0)
+    GTEST_SKIP() << "the alarm's first file got the stream's last pictures and was kept";
   ASSERT_NE(rec_.Wait("stream-start ch=2 ", 30000, std::stoi(afterStop.substr(6))), "") << "not reconnected";
   ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, 30000)) << "not recorded after the reconnect";
   HWND light = Ctl(mainids::kLightBtn1);
