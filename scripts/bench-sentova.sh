@@ -7,9 +7,10 @@
 # 600 new senders. With --seconds N the flood lasts N seconds and every 10 s
 # prints reports logged a second, the backlog (sent less logged), Sentova's
 # resident memory and the processor time of Sentova and its wineserver.
+# With --tray the window stays hidden, as at an unattended station.
 # Runs in a wine state of its own, removed at the end.
 # Needs the native and win64 builds.
-# Usage: scripts/bench-sentova.sh [--seconds N] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
+# Usage: scripts/bench-sentova.sh [--seconds N] [--tray] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 bin=$root/build/win64/bin
@@ -18,17 +19,19 @@ recsim=$root/build/native/bin/recsim
 kx_bench_need "$bin/Sentova.exe" "$probe" "$recsim"
 bins=("$bin")
 seconds=10
-while [ $# -gt 1 ]; do
+tray=()
+while [ $# -gt 0 ]; do
   case $1 in
-    --ref) bins=("$(cd "$2" && pwd)" "$bin") ;;
-    --seconds) seconds=$2 ;;
-    *) echo "usage: $0 [--seconds N] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
+    --ref) bins=("$(cd "$2" && pwd)" "$bin"); shift ;;
+    --seconds) seconds=$2; shift ;;
+    --tray) tray=(--tray) ;;
+    *) echo "usage: $0 [--seconds N] [--tray] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
   esac
-  shift 2
+  shift
 done
 for b in "${bins[@]}"; do
   kx_bench_work sentova
   KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh \
-    python3 tools/bench/sentovabench.py --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" || status=$?
+    python3 tools/bench/sentovabench.py --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" "${tray[@]}" || status=$?
   [ "${status:-0}" = 0 ] || exit "$status"
 done

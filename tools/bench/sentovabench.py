@@ -153,12 +153,14 @@ class Sampler:
         self.t0 = self.t = time.monotonic()
         self.logged = 0
         self.cpu = self.ticks()
-        print("  t s | logged/s | sent | logged | backlog | Sentova MB | cores Sentova + wineserver | load",
-              flush=True)
+        print("  t s | logged/s | sent | logged | backlog | Sentova MB | cores Sentova + wineserver + the prefix's "
+              "other processes | load", flush=True)
 
     def ticks(self):
-        return [sum(cpu_ticks(p) for p in pids_of("Sentova.exe", self.prefix)),
-                sum(cpu_ticks(p) for p in pids_of("wineserver", self.prefix))]
+        everyone = sum(cpu_ticks(p) for p in pids_of(".exe", self.prefix)) + sum(cpu_ticks(p) for p in pids_of("wineserver", self.prefix))
+        sentova = sum(cpu_ticks(p) for p in pids_of("Sentova.exe", self.prefix))
+        server = sum(cpu_ticks(p) for p in pids_of("wineserver", self.prefix))
+        return [sentova, server, everyone - sentova - server]
 
     def sample(self):
         now = time.monotonic()
@@ -167,11 +169,11 @@ class Sampler:
         sent = max(0, self.sim.count("alarm kind=inputs")) + max(0, self.sim.count("alarm kind=log"))
         cpu = self.ticks()
         span = now - self.t
-        cores = [(cpu[i] - self.cpu[i]) / TICK / span for i in range(2)]
+        cores = [(cpu[i] - self.cpu[i]) / TICK / span for i in range(3)]
         rss = sum(resident_kb(p) for p in pids_of("Sentova.exe", self.prefix)) / 1024
         row = (now - self.t0, (logged - self.logged) / span, sent, logged, sent - logged, rss, cores)
         print(f"  {row[0]:5.0f} | {row[1]:8.0f} | {sent:7d} | {logged:7d} | {sent - logged:7d} | {rss:10.1f} | "
-              f"{cores[0]:.2f} + {cores[1]:.2f} | {load()}", flush=True)
+              f"{cores[0]:.2f} + {cores[1]:.2f} + {cores[2]:.2f} | {load()}", flush=True)
         self.t, self.logged, self.cpu = now, logged, cpu
 
 
@@ -207,6 +209,7 @@ def main():
     ap.add_argument("--recsim", required=True)
     ap.add_argument("--idle-seconds", type=float, default=10)
     ap.add_argument("--seconds", type=int, default=10, help="how long the flood lasts")
+    ap.add_argument("--tray", action="store_true", help="the flood reaches Sentova in the tray, its window hidden")
     args = ap.parse_args()
     rounds = max(1, args.seconds)
     prefix = os.environ["WINEPREFIX"]
@@ -234,12 +237,14 @@ def main():
         time.sleep(3)  # start-up work of wine's own services settles
         s, w = measure(args.idle_seconds, prefix)
         line("idle in the tray", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
-        subprocess.run(probe + ["show"], env=env, check=True, stdout=subprocess.DEVNULL)
-        time.sleep(2)
-        s, w = measure(args.idle_seconds, prefix)
-        line("idle with the window shown", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
+        if not args.tray:
+            subprocess.run(probe + ["show"], env=env, check=True, stdout=subprocess.DEVNULL)
+            time.sleep(2)
+            s, w = measure(args.idle_seconds, prefix)
+            line("idle with the window shown", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})",
+                 "under 0.02")
 
-        sim = Recsim(args.recsim)
+        sim = Recsim(args.recsim, rounds + 600)
         to = f" to=127.0.0.1:{port} from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
         answering = subprocess.Popen(probe + ["answer", str(rounds * 1000 + 14000)], env=env,
                                      stdout=subprocess.PIPE, text=True)
