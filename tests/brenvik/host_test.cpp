@@ -227,7 +227,7 @@ TEST_F(Host, SpeedChangesPlayingTime) {
     const struct {
         int speed;
         DWORD at_least, at_most;  // at_most before this machine's cost
-    } runs[] = {{1, 3500, 6000}, {4, 800, 2000}};
+    } runs[] = {{1, 3500, 6000}, {4, 800, 3000}};   // played at 1X, a run takes 4000 ms and more
     for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
     DWORD after = 0;
     ASSERT_NO_FATAL_FAILURE(play(0, 60000, &after));
