@@ -3,7 +3,7 @@
 # as a long run of the alarm centre wears it, against the small-block pools
 # Sentova allocates from (ui/smallblocks.cpp), on the sizes a report makes.
 # Runs in a wine state of its own, removed at the end. Needs the win64 build.
-# Usage: scripts/bench-smallblocks.sh [LIVE_BLOCKS [REPLACED]]   (default 1000000 10000000)
+# Usage: scripts/bench-smallblocks.sh [LIVE_BLOCKS [REPLACED]]   (default 500000 2000000)
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 exe=build/win64/bin/heapwalkbench.exe

@@ -66,8 +66,8 @@ void Measure(const Allocator& a, size_t live, size_t replaced) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t live = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const size_t replaced = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000000;
+  const size_t live = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500000;
+  const size_t replaced = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000000;
   std::printf("%zu live blocks of 16..315 bytes, %zu replaced at random:\n", live, replaced);
   g_heap = HeapCreate(0, 0, 0);
   const Allocator heap{"the platform heap", HeapAllocate, HeapRelease};
