@@ -1,8 +1,8 @@
 // The platform heap against the small-block pools (scripts/bench-smallblocks.sh):
-// each is first worn as an alarm centre wears it in a long run (a million
-// live small blocks of mixed sizes, replaced at random many times over, as
-// rows of the views and the reports' strings are), then timed on allocating
-// and freeing blocks of the sizes a report makes.
+// each is first worn as an alarm centre wears it in a long run (hundreds of
+// thousands of live small blocks of mixed sizes, replaced at random many
+// times over, as rows of the views and the reports' strings are), then timed
+// on allocating and freeing blocks of the sizes a report makes.
 #include <windows.h>
 
 #include <cstdint>
