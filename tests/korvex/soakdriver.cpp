@@ -11,7 +11,9 @@
 // off while it is open, so the operator closes it before the next minute's
 // reports and alarm. Prints "soak korvex KEY=VALUE..." lines for
 // the soak's table, "soak korvex-hang WHAT" when Korvex stopped doing a
-// part, and "soak korvex-note WHAT" for what was seen around it.
+// part, "soak korvex-note WHAT" for what was seen around it, and
+// "soak korvex-step WHAT" as each step of a minute begins (the soak says
+// which step a late answer of Korvex's window fell in).
 //
 // An alarm records in the window that shows its camera, or in a free one;
 // a wall of nine live windows has none free, so the linked camera is one of
@@ -55,6 +57,11 @@ constexpr const char* kCut = " --fault stream.close-after=250";
 constexpr int kReportsPerMinute = 200;
 constexpr int kAlarmWaitMs = 90000;
 constexpr int kLinkedChannel = 2;
+
+void Step(const char* what) {
+  std::printf("soak korvex-step %s\n", what);
+  std::fflush(stdout);
+}
 
 // How often the local event log of the program folder holds `text`.
 int LocalLogCount(const std::string& folder, const std::string& text) {
@@ -193,6 +200,7 @@ TEST_F(SoakDriver, Station) {
     const auto next = Clock::now() + std::chrono::seconds(60);
     ++minute;
     if (alarms > 0) judgeAlarm();
+    Step("reports");
     ASSERT_EQ(rec_.Control("report log minute " + std::to_string(minute) +
                                " count=" + std::to_string(kReportsPerMinute) + " gap=5",
                            60000),
@@ -201,6 +209,7 @@ TEST_F(SoakDriver, Station) {
     ++alarms;
     const int files = recordings();
     const int alarmMark = rec_.Mark();
+    Step("alarm");
     ASSERT_EQ(rec_.Control("report alarms mask=" + std::to_string(1 << kLinkedChannel)), "ok");
     if (WaitUntil([&] { return recordings() > files; }, kAlarmWaitMs)) {
       ++recorded;
@@ -217,7 +226,9 @@ TEST_F(SoakDriver, Station) {
     rec_.Control("report alarms mask=0");
     // Downloads one after another for the rest of the minute.
     const int opened = rec_.Mark();
+    Step("dialog");
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    Step("search");
     // A search that lists nothing is a fault found, not the end of the soak:
     // it is counted, and the dialog closed and opened again next minute.
     const int failuresBefore = FailureCount();
@@ -240,8 +251,10 @@ TEST_F(SoakDriver, Station) {
         WaitForWindowGone(box.hwnd, kRecsimWaitMs);
       }
     } else {
+      Step("folder");
       ASSERT_NO_FATAL_FAILURE(ChooseFolder());
       do {
+        Step("download");
         const int got = DownloadAndCompare(recs);
         ASSERT_FALSE(FailureCount() > failuresBefore);
         downloads += static_cast<int>(recs.size());
@@ -249,9 +262,11 @@ TEST_F(SoakDriver, Station) {
       } while (Clock::now() + std::chrono::seconds(10) < next && Clock::now() < end);
     }
     const int closing = rec_.Mark();
+    Step("close");
     ASSERT_TRUE(Click(DlgCtl(downids::kExit)));
     ASSERT_TRUE(WaitForWindowGone(dlg_, kRecsimWaitMs));
     ASSERT_NE(rec_.Wait("reports on", kRecsimWaitMs, closing), "") << "no reports after the download dialog";
+    Step("wait");
     while (Clock::now() < next && Clock::now() < end) Sleep(200);
     std::printf("soak korvex minute=%d alarms=%d recordings=%d downloads=%d same=%d\n", minute, alarms, recorded,
                 downloads, same);

@@ -289,6 +289,17 @@ def cpu_by_quarter(rows, seconds):
     return [v / 1000 / (seconds / 4) for v in q]
 
 
+def step_at(steps, origin, t):
+    """Which step of Korvex's part the sampler's moment t fell in. The sampler's
+    clock starts a little after `origin`, while wine starts it: the steps
+    begun up to 2 s after t are counted as well."""
+    began = [(at - origin, what) for at, what in steps if at - origin <= t + 2]
+    if not began:
+        return "; before Korvex's first step"
+    at, what = began[-1]
+    return f"; Korvex's part was at its step '{what}', begun at {at:.1f} s"
+
+
 def fmt(v):
     return "-" if v is None else (f"{v:.0f}" if v >= 100 else f"{v:.1f}")
 
@@ -326,12 +337,17 @@ def main():
     korvex = subprocess.Popen([WINE, os.path.join(a.bin, "korvex_soakdriver.exe"), "--gtest_brief=1"], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     korvex_lines, context = [], [0]
+    # When each step of Korvex's part began (the host's clock), to say which
+    # step a late answer of its window fell in.
+    korvex_steps = []
 
     def read_korvex():
         for text in korvex.stdout:
             text = text.rstrip("\r\n")
             korvex_lines.append(text)
-            if text.startswith("soak korvex") or "Failure" in text or "FAILED" in text:
+            if text.startswith("soak korvex-step "):
+                korvex_steps.append((time.monotonic(), text.split()[2]))
+            elif text.startswith("soak korvex") or "Failure" in text or "FAILED" in text:
                 print("  " + text, flush=True)
                 context[0] = 6 if "Failure" in text else 0
             elif context[0] > 0:
@@ -352,6 +368,7 @@ def main():
     host = HostSampler(prefix)
     sentova = Sentova(a.bin, os.path.join(a.native, "recsim"), work, seconds)
     specs = [p + ("=" + MAIN_WINDOWS[p] if p in MAIN_WINDOWS else "") for p in PROGRAMS]
+    sampled_from = time.monotonic()
     sampler = subprocess.Popen([WINE, os.path.join(a.bin, "soakprobe.exe"), "10", str(seconds)] + specs,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     sentova.thread.start()
@@ -475,7 +492,10 @@ def main():
               f" {void_samples} samples void throughout")
         for r in mine:
             if r["answer_ms"] == "timeout":
-                print(f"      no answer at {float(r['t']):.0f} s: {r.get('slowest', '-')}")
+                t = float(r["t"])
+                print(f"      no answer at {t:.0f} s: {r.get('slowest', '-')}, the late look took"
+                      f" {r.get('late_ms', '?')} ms of {r.get('allowed_ms', '?')} allowed"
+                      f"{step_at(korvex_steps, sampled_from, t) if prog == 'Korvex.exe' else ''}")
         if late and prog in LONG_LIVED:
             failures.append(f"{prog}: {late} samples without an answer within 200 ms")
         if prog in LONG_LIVED and len(set(r["pid"] for r in mine)) > 1:

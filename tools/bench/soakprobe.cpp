@@ -9,7 +9,8 @@
 // keeps no GDI, USER or handle count per process and answers 0: the windows
 // the process owns, children included, stand in for its USER objects), and
 // the answer of its main window to a message (answer_ms=timeout when it took
-// more than 200 ms, - when it has none). NAME=CLASS names the main window's
+// more than 200 ms, followed by late_ms= what that look took and allowed_ms=
+// what it was allowed; - when it has none). NAME=CLASS names the main window's
 // class; a bare NAME takes the slowest top-level window of the main thread
 // (slowest= its class).
 // An answer is judged as the tests judge it (tests/driver/answerprobe.h): the
@@ -130,6 +131,7 @@ struct Answer {
     bool allVoid = false;  // a window none of whose looks counted
     int voids = 0;       // void looks, taken again
     DWORD boundMs = kAnswerMs;  // the largest bound a counted look allowed
+    DWORD lateMs = 0, lateAllowedMs = 0;  // what a late look took, and what it was allowed
     char slowClass[64] = "-";
 };
 
@@ -150,7 +152,11 @@ Answer SlowestAnswer(guidriver::AnswerProbe& probe, DWORD pid, const std::string
         const bool late = look == guidriver::AnswerProbe::Look::kLate;
         const double ms = probe.LastTook();
         if (probe.LastAllowed() > a.boundMs) a.boundMs = probe.LastAllowed();
-        if (late) a.late = true;
+        if (late) {
+            a.late = true;
+            a.lateMs = probe.LastTook();
+            a.lateAllowedMs = probe.LastAllowed();
+        }
         if (ms > a.ms) {
             a.ms = ms;
             GetClassNameA(h, a.slowClass, sizeof a.slowClass);
@@ -183,11 +189,12 @@ void Sample(guidriver::AnswerProbe& probe, double t, const std::vector<std::stri
         uint64_t cpu = 0;
         if (GetProcessTimes(proc.h, &c, &e, &k, &u)) cpu = (Ticks(k) + Ticks(u)) / 10000;
         const Answer answer = SlowestAnswer(probe, p.th32ProcessID, mainClass);
-        char answerText[32];
+        char answerText[64];
         if (answer.ms < 0)
             std::strcpy(answerText, "-");
         else if (answer.late)
-            std::strcpy(answerText, "timeout");
+            std::snprintf(answerText, sizeof answerText, "timeout late_ms=%lu allowed_ms=%lu",
+                          static_cast<unsigned long>(answer.lateMs), static_cast<unsigned long>(answer.lateAllowedMs));
         else if (answer.allVoid)
             std::strcpy(answerText, "void");
         else
