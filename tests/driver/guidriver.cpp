@@ -67,6 +67,31 @@ int KillProcessesNamed(const std::string& exeName) {
   return ended;
 }
 
+std::string WhyNoWindow(Process& app, const std::string& exeName) {
+  std::string why;
+  DWORD code = 0;
+  MessageBoxInfo box;
+  if (!app.Valid()) {
+    why = exeName + " did not start";
+  } else if (app.WaitExit(0, &code)) {
+    why = exeName + " ended with exit code " + std::to_string(code);
+  } else if (WaitForMessageBox(app.Pid(), box, 0)) {
+    why = exeName + " shows a box \"" + box.title + "\": " + box.text;
+  } else {
+    why = exeName + " runs without that window";
+  }
+  int others = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32 e{};
+    e.dwSize = sizeof e;
+    for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e))
+      if (lstrcmpiA(e.szExeFile, exeName.c_str()) == 0 && e.th32ProcessID != app.Pid()) ++others;
+    CloseHandle(snap);
+  }
+  return why + "; " + std::to_string(others) + " other " + exeName + " running in this prefix";
+}
+
 Process Process::Start(const std::string& exe, const std::string& args, const std::string& cwd) {
   Process p;
   std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);

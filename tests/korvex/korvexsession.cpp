@@ -70,7 +70,7 @@ void KorvexSession::StartKorvex(const std::string& hostBookXml) {
   q.cls = "TMainForm";
   q.pid = app_.Pid();
   main_ = WaitForWindow(q, kStartMs);
-  ASSERT_NE(main_, nullptr);
+  ASSERT_NE(main_, nullptr) << WhyNoWindow(app_, "Korvex.exe");
   ASSERT_TRUE(Sync(main_));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "client/Mainids.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
@@ -23,6 +25,8 @@ HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriv
   q.cls = "TMainForm";
   q.pid = app.Pid();
   HWND main = guidriver::WaitForWindow(q, kStartMs);
+  // The callers say the window did not show; this says why.
+  if (!main) std::fprintf(stderr, "%s\n", guidriver::WhyNoWindow(app, "Korvex.exe").c_str());
   return main && guidriver::Sync(main) ? main : nullptr;
 }
 
