@@ -47,15 +47,28 @@ Process& Process::operator=(Process&& o) noexcept {
   return *this;
 }
 
-int KillProcessesNamed(const std::string& exeName) {
+namespace {
+
+// The processes of this prefix whose program file is `exeName`, but this one.
+std::vector<DWORD> PidsNamed(const std::string& exeName) {
+  std::vector<DWORD> pids;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  int ended = 0;
+  if (snap == INVALID_HANDLE_VALUE) return pids;
   PROCESSENTRY32 e{};
   e.dwSize = sizeof e;
-  for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e)) {
-    if (lstrcmpiA(e.szExeFile, exeName.c_str()) != 0 || e.th32ProcessID == GetCurrentProcessId()) continue;
-    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
+  for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e))
+    if (lstrcmpiA(e.szExeFile, exeName.c_str()) == 0 && e.th32ProcessID != GetCurrentProcessId())
+      pids.push_back(e.th32ProcessID);
+  CloseHandle(snap);
+  return pids;
+}
+
+}  // namespace
+
+int KillProcessesNamed(const std::string& exeName) {
+  int ended = 0;
+  for (DWORD pid : PidsNamed(exeName)) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
     if (!h) continue;
     if (TerminateProcess(h, 1)) {
       WaitForSingleObject(h, 5000);
@@ -63,7 +76,6 @@ int KillProcessesNamed(const std::string& exeName) {
     }
     CloseHandle(h);
   }
-  CloseHandle(snap);
   return ended;
 }
 
@@ -80,15 +92,8 @@ std::string WhyNoWindow(Process& app, const std::string& exeName) {
   } else {
     why = exeName + " runs without that window";
   }
-  int others = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap != INVALID_HANDLE_VALUE) {
-    PROCESSENTRY32 e{};
-    e.dwSize = sizeof e;
-    for (BOOL more = Process32First(snap, &e); more; more = Process32Next(snap, &e))
-      if (lstrcmpiA(e.szExeFile, exeName.c_str()) == 0 && e.th32ProcessID != app.Pid()) ++others;
-    CloseHandle(snap);
-  }
+  const std::vector<DWORD> pids = PidsNamed(exeName);
+  const auto others = std::count_if(pids.begin(), pids.end(), [&](DWORD pid) { return pid != app.Pid(); });
   return why + "; " + std::to_string(others) + " other " + exeName + " running in this prefix";
 }
 
