@@ -216,10 +216,15 @@ def convert_step(bin_dir, sources, out_dir):
             avi = os.path.join(out_dir, f"out{i}.avi")
             if os.path.exists(avi):
                 os.remove(avi)
+            started = time.monotonic()
             r = subprocess.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+                               capture_output=True, text=True, errors="replace", timeout=600)
             if r.returncode != 0:
-                return f"conversion of {os.path.basename(src)} failed ({r.returncode})"
+                # What it said, and how soon it ended: a wine start that failed
+                # ends at once without a word.
+                said = " | ".join(x for x in (r.stdout + r.stderr).splitlines() if x.strip() and "fixme:" not in x)
+                return (f"conversion of {os.path.basename(src)} failed ({r.returncode}) after"
+                        f" {time.monotonic() - started:.1f} s: {said[-300:] or 'nothing said'}")
             probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                     "-show_entries", "stream=codec_name,nb_read_frames", "-of", "csv=p=0", avi],
                                    capture_output=True, text=True, timeout=300)
@@ -442,6 +447,8 @@ def main():
     line("Sentova: reports logged", f"{logged} of {sent} sent ({send_failed} not sent)", "all")
     line("conversions completed and checked by ffprobe", f"{convert.done * len(sources)}"
          f" ({len(convert.bad)} failed{': ' + convert.bad[0] if convert.bad else ''})", "none failed")
+    for error in convert.bad[1:10]:
+        print(f"    and: {error}")
     line("file playbacks completed", f"{player.done} ({len(player.bad)} failed"
          f"{': ' + player.bad[0] if player.bad else ''})", "none failed")
     if korvex.returncode != 0:
