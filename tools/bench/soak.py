@@ -447,10 +447,11 @@ def main():
     line("Sentova: reports logged", f"{logged} of {sent} sent ({send_failed} not sent)", "all")
     line("conversions completed and checked by ffprobe", f"{convert.done * len(sources)}"
          f" ({len(convert.bad)} failed{': ' + convert.bad[0] if convert.bad else ''})", "none failed")
-    for error in convert.bad[1:10]:
-        print(f"    and: {error}")
     line("file playbacks completed", f"{player.done} ({len(player.bad)} failed"
          f"{': ' + player.bad[0] if player.bad else ''})", "none failed")
+    # The table gives each loop's first failure; the next ones follow it.
+    for error in convert.bad[1:10] + player.bad[1:10]:
+        print(f"    and: {error}")
     if korvex.returncode != 0:
         failures.append(f"Korvex's part failed (exit {korvex.returncode})")
     if hangs:
