@@ -235,8 +235,8 @@ void THostSetForm::HostTreeViewChange(TObject*, TTreeNode* node) {
 }
 
 void THostSetForm::FormActivate(TObject*) {
-  // Built once: the editor's own message boxes activate it again, and a
-  // rebuild then would cancel the modification a check refused.
+  // Built once: a rebuild at a later activation (after another form of the
+  // program) would cancel the modification a check refused.
   if (!built_) {
     built_ = true;
     BuildHostTree();

@@ -138,7 +138,7 @@ void TSystemConfig::FormCreate() {
 // ---- life cycle
 
 void TSystemConfig::FormActivate(TObject*) {
-  // Activation comes again after every message box and the mask dialog; the
+  // Activation comes again after the mask dialog; the
   // pages are filled from the records only the first time.
   if (loaded_ || loading_) return;
   loading_ = true;

@@ -58,7 +58,7 @@ TRecorderConfig::TRecorderConfig(TComponent* AOwner) : TForm(AOwner, "TRecorderC
 }
 
 void TRecorderConfig::FormActivate(TObject*) {
-  // Message boxes and the child dialogs activate the dialog again; the pages
+  // The child dialogs activate the dialog again; the pages
   // are filled from the records only the first time.
   if (loaded_) return;
   loaded_ = true;

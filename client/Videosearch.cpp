@@ -94,7 +94,7 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
 }
 
 void TSearchResponse::FormActivate(TObject*) {
-  // Message boxes of the search activate the list again; it searches once.
+  // A later activation (after another form of the program) does not search again.
   if (searched_) return;
   searched_ = true;
   Texts.Load();

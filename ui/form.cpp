@@ -20,6 +20,13 @@ struct DisabledWindows {
   HWND except;
 };
 
+// The form of this thread that is active as the application sees it. It
+// changes only when another of its forms becomes active, or when it is
+// hidden: activation that comes back from another program or from a message
+// box leaves it as it was, so a form's OnActivate (which may refill and clear
+// what the operator typed) runs once per time it becomes the active form.
+thread_local TForm* activeForm = nullptr;
+
 BOOL CALLBACK DisableOne(HWND h, LPARAM l) {
   auto* d = reinterpret_cast<DisabledWindows*>(l);
   if (h != d->except && IsWindowVisible(h) && IsWindowEnabled(h)) {
@@ -48,6 +55,7 @@ TForm::TForm(TComponent* AOwner, const std::string& className) : TCustomControl(
 
 TForm::~TForm() {
   LiveForms().erase(this);
+  if (activeForm == this) activeForm = nullptr;
   if (!destroyFired_) {
     destroyFired_ = true;
     if (OnDestroy) OnDestroy(this);
@@ -293,6 +301,15 @@ void TForm::WndProc(TMessage& m) {
     return;
   }
   switch (m.Msg) {
+    case WM_WINDOWPOSCHANGED:
+      if ((reinterpret_cast<const WINDOWPOS*>(m.LParam)->flags & SWP_HIDEWINDOW) && activeForm == this) {
+        activeForm = nullptr;
+        if (OnDeactivate) OnDeactivate(this);
+      }
+      break;
+    case WM_DESTROY:
+      if (activeForm == this) activeForm = nullptr;
+      break;
     case WM_ENTERMENULOOP:
     case WM_EXITMENULOOP:
       // The menu bar's loop; a popup menu's is counted where it is tracked.
@@ -311,12 +328,16 @@ void TForm::WndProc(TMessage& m) {
         } else {
           DefaultHandler(m);
         }
-        if (OnActivate) OnActivate(this);
+        if (activeForm != this) {
+          TForm* previous = activeForm;
+          activeForm = this;
+          if (previous && ui::IsLiveForm(previous) && previous->OnDeactivate) previous->OnDeactivate(previous);
+          if (activeForm == this && OnActivate) OnActivate(this);
+        }
       } else {
         HWND f = GetFocus();
         savedFocus_ = (f && IsChild(hwnd_, f)) ? f : nullptr;
         DefaultHandler(m);
-        if (OnDeactivate) OnDeactivate(this);
       }
       return;
     case DM_GETDEFID:

@@ -294,6 +294,45 @@ TEST_F(korvex_Admin, EmptyHostBookKeepsTheLoginDialogOpen) {
   EXPECT_EQ(rec_.Count("connect"), 0);
 }
 
+// The operator types the password, chooses the second recorder, looks at
+// another program and comes back: the dialog keeps both, and OK logs in there.
+TEST_F(korvex_Admin, LoginDialogKeepsWhatWasTypedAcrossAnotherProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth(kLevelPasswords, true, "--bind 127.0.0.2 --password 654321:3"));
+  if (IsSkipped()) return;
+  HWND dlg = OpenLoginDialog("654321");
+  ASSERT_NE(dlg, nullptr) << "no login dialog";
+  ChildQuery cb;
+  cb.cls = "ComboBox";
+  HWND servers = FindChild(dlg, cb);
+  ASSERT_EQ(ComboItems(servers), (std::vector<std::string>{"Gate", "Yard"}));
+  ASSERT_TRUE(SelectCombo(servers, 1));
+
+  // Another program's window in front, then the dialog again.
+  HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 240, 120,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  auto bringToFront = [](HWND w) {
+    return WaitUntil([&] {
+      if (GetForegroundWindow() == w) return true;
+      SetForegroundWindow(w);
+      return false;
+    }, kWaitMs);
+  };
+  EXPECT_TRUE(bringToFront(other)) << "the other window did not come to the front";
+  EXPECT_TRUE(bringToFront(dlg)) << "the login dialog did not come back to the front";
+  DestroyWindow(other);
+  ASSERT_TRUE(Sync(dlg));
+  EXPECT_EQ(GetText(servers), "Yard");
+
+  const int mark = rec2_.Mark();
+  ASSERT_NO_FATAL_FAILURE(PressLoginOk(dlg));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return IsEnabled(Ctl(mainids::kRemoteConfigBtn)); }, kWaitMs)) << "not logged in";
+  EXPECT_EQ(GetText(Ctl(mainids::kHostLable)), "Yard");
+  EXPECT_NE(rec2_.Wait("result=accepted level=3", kWaitMs, mark), "");
+  EXPECT_EQ(rec_.Count("login"), 0);
+}
+
 // A refusal shows its own text; a recorder that accepts the connection but
 // never answers the login ends as a failed connection, without a hang.
 TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {

@@ -2,7 +2,9 @@
 // ownership, the items controls keep before their windows exist.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ui/ui.h"
@@ -111,6 +113,48 @@ TEST(FormTest, ModalFormDisablesTheOthersUntilItEnds) {
     dlg.ShowModal();
   }, std::logic_error);
   dlg.Hide();
+}
+
+// A form is activated when it becomes the application's active form: once
+// when shown, again only after another of its forms was active. Coming back
+// from a window that is not one of its forms (another program, a message box)
+// is no activation, so what a dialog clears on activation is not cleared
+// under the operator's typing.
+TEST(FormTest, ActivationComesWhenAnotherFormWasActiveNotFromOtherWindows) {
+  TForm a(nullptr), b(nullptr);
+  a.SetBounds(kLeft, kTop, 200, 100);
+  b.SetBounds(kLeft + 220, kTop, 200, 100);
+  std::vector<std::string> events;
+  a.OnActivate = [&](TObject*) { events.push_back("a+"); };
+  a.OnDeactivate = [&](TObject*) { events.push_back("a-"); };
+  b.OnActivate = [&](TObject*) { events.push_back("b+"); };
+  b.OnDeactivate = [&](TObject*) { events.push_back("b-"); };
+  // Stands for another program's window or a message box.
+  HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE | WS_CAPTION, kLeft, kTop + 120, 200, 60,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> want;
+  } steps[] = {
+      {"a shown", [&] { a.Show(); SetActiveWindow(a.Handle()); }, {"a+"}},
+      {"to the other window", [&] { SetActiveWindow(other); }, {}},
+      {"back from the other window", [&] { SetActiveWindow(a.Handle()); }, {}},
+      {"b shown", [&] { b.Show(); SetActiveWindow(b.Handle()); }, {"a-", "b+"}},
+      {"to the other window from b", [&] { SetActiveWindow(other); }, {}},
+      {"a again after b", [&] { SetActiveWindow(a.Handle()); }, {"b-", "a+"}},
+      {"b hidden while a is active", [&] { b.Hide(); }, {}},
+      {"a hidden", [&] { a.Hide(); SetActiveWindow(other); }, {"a-"}},
+      {"a shown again", [&] { a.Show(); SetActiveWindow(a.Handle()); }, {"a+"}},
+  };
+  for (const Step& s : steps) {
+    events.clear();
+    s.act();
+    EXPECT_EQ(events, s.want) << s.what;
+  }
+  a.Hide();
+  DestroyWindow(other);
 }
 
 TEST(FormTest, ExceptionsInHandlersReachOnException) {
