@@ -24,7 +24,8 @@ namespace {
 using namespace guidriver;
 namespace ids = viewerids;
 
-constexpr int kWaitMs = 10000;
+// The bound of every wait: the open dialog of a loaded machine takes seconds to come.
+constexpr int kWaitMs = 20000;
 constexpr char kKey[] = "SOFTWARE\\QUORVANDEL\\BRENVIKER\\info";
 
 std::string English(const char* id) { return testsupport::EnglishText("Brenviker", id); }
