@@ -312,8 +312,9 @@ TEST_F(korvex_Download, SearchButtonRestsWhileItsAnswerComes) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
-// The dialog's own boxes leave the operator's choices and the reports as they
-// were; coming back from another window switches the reports off once more.
+// The dialog's own boxes and a look at another program leave the operator's
+// choices and the reports as they were; coming back from the main window is
+// an activation and switches the reports off once more.
 TEST_F(korvex_Download, OwnBoxesKeepTheChoicesAndOnlyTheOperatorActivates) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
@@ -359,6 +360,22 @@ TEST_F(korvex_Download, OwnBoxesKeepTheChoicesAndOnlyTheOperatorActivates) {
   const RECT picker = ScreenRect(date);
   ASSERT_TRUE(RealClick(date, 8, (picker.bottom - picker.top) / 2));
   ASSERT_TRUE(other.WaitUntil([&] { return GetForegroundWindow() == dlg_; }, kWaitMs));
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 0; })) << "another program counted as an activation";
+  EXPECT_EQ(ComboIndex(channel), 1);
+
+  // The main window, then the dialog again.
+  mark = rec_.Mark();
+  ASSERT_TRUE(other.WaitUntil([&] {
+    if (GetForegroundWindow() == main_) return true;
+    SetForegroundWindow(main_);
+    return false;
+  }, kWaitMs));
+  ASSERT_TRUE(other.WaitUntil([&] {
+    if (GetForegroundWindow() == dlg_) return true;
+    SetForegroundWindow(dlg_);
+    return false;
+  }, kWaitMs));
   EXPECT_FALSE(rec_.Wait("cmd=0x1083", kWaitMs, mark).empty()) << "coming back left the reports on";
   EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 1; })) << offSince(mark) << " switches";
   EXPECT_EQ(ComboIndex(channel), 1);
