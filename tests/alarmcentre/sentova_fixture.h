@@ -160,7 +160,7 @@ protected:
     }
     bool ChooseTray(int item, const std::function<bool()>& done) {
         return ChooseFromPopupMenu(
-            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, item, done, 300);
+            proc_.Pid(), [&] { PostMessageA(tray_, kTrayCallback, 0, WM_LBUTTONUP); }, item, done, true);
     }
     void ShowInfo() {
         ASSERT_TRUE(ChooseTray(kShow, [&] { return IsShown(info_); }));
@@ -182,11 +182,9 @@ protected:
     HWND ChooseView(int view) {
         const HWND button = FindChild(info_, Of("Button", "..."));
         const std::string title = English(("ID_ALARMINFO_LP" + std::to_string(view + 1)).c_str());
-        const HWND label = FindChild(info_, Of("Static", English("ID_ALARMINFO_LABELSTATE").c_str()));
-        (void)label;
         const bool ok = ChooseFromPopupMenu(
             proc_.Pid(), [&] { ClickAsync(button); }, view,
-            [&] { return ShownView() && !FindChildren(info_, Of("Static", title.c_str())).empty(); }, 300);
+            [&] { return ShownView() && !FindChildren(info_, Of("Static", title.c_str())).empty(); }, true);
         return ok ? ShownView() : nullptr;
     }
     // The n-th input report of a run, then a disk report behind it that marks

@@ -155,6 +155,9 @@ bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 // Press at from, moves in `steps` even steps to `to` (each taken before the
 // next), release at `to`.
 bool RealDrag(HWND w, POINT from, POINT to, int steps = 8, int timeoutMs = 5000);
+// Asks until w is the foreground window; false after the time. Messages of
+// the calling thread's own windows are handled meanwhile.
+bool BringToFront(HWND w, int timeoutMs = 5000);
 // Real keys: form is brought to the foreground, the keys go down in order and
 // up in reverse (a chord such as {VK_MENU, VK_F4}), then the wait as above.
 bool RealKeys(HWND form, std::initializer_list<WORD> keys, int timeoutMs = 5000);

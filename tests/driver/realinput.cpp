@@ -62,16 +62,24 @@ bool WaitForInputTaken(HWND form, int timeoutMs) {
   return drained && (!IsWindow(form) || WaitForPostedTaken(form, timeoutMs) || !IsWindow(form));
 }
 
+bool BringToFront(HWND w, int timeoutMs) {
+  // Wine's window manager may hand the activation on a moment later, or take
+  // it back, so ask again until it is there. Windows of the calling thread
+  // (a test's own) take their activation through its messages.
+  return WaitUntil(
+      [&] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        if (GetForegroundWindow() == w) return true;
+        SetForegroundWindow(w);
+        return false;
+      },
+      timeoutMs);
+}
+
 bool RealKeys(HWND form, std::initializer_list<WORD> keys, int timeoutMs) {
   form = FormOf(form);
-  if (!WaitUntil(
-          [&] {
-            if (GetForegroundWindow() == form) return true;
-            SetForegroundWindow(form);
-            return false;
-          },
-          timeoutMs))
-    return false;
+  if (!BringToFront(form, timeoutMs)) return false;
   std::vector<INPUT> in;
   auto key = [&](WORD vk, DWORD flags) {
     INPUT i{};

@@ -311,15 +311,8 @@ TEST_F(korvex_Admin, LoginDialogKeepsWhatWasTypedAcrossAnotherProgram) {
   HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 240, 120,
                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
-  auto bringToFront = [](HWND w) {
-    return WaitUntil([&] {
-      if (GetForegroundWindow() == w) return true;
-      SetForegroundWindow(w);
-      return false;
-    }, kWaitMs);
-  };
-  EXPECT_TRUE(bringToFront(other)) << "the other window did not come to the front";
-  EXPECT_TRUE(bringToFront(dlg)) << "the login dialog did not come back to the front";
+  EXPECT_TRUE(BringToFront(other, kWaitMs)) << "the other window did not come to the front";
+  EXPECT_TRUE(BringToFront(dlg, kWaitMs)) << "the login dialog did not come back to the front";
   DestroyWindow(other);
   ASSERT_TRUE(Sync(dlg));
   EXPECT_EQ(GetText(servers), "Yard");

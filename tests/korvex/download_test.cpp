@@ -366,16 +366,8 @@ TEST_F(korvex_Download, OwnBoxesKeepTheChoicesAndOnlyTheOperatorActivates) {
 
   // The main window, then the dialog again.
   mark = rec_.Mark();
-  ASSERT_TRUE(other.WaitUntil([&] {
-    if (GetForegroundWindow() == main_) return true;
-    SetForegroundWindow(main_);
-    return false;
-  }, kWaitMs));
-  ASSERT_TRUE(other.WaitUntil([&] {
-    if (GetForegroundWindow() == dlg_) return true;
-    SetForegroundWindow(dlg_);
-    return false;
-  }, kWaitMs));
+  ASSERT_TRUE(BringToFront(main_, kWaitMs));
+  ASSERT_TRUE(BringToFront(dlg_, kWaitMs));
   EXPECT_FALSE(rec_.Wait("cmd=0x1083", kWaitMs, mark).empty()) << "coming back left the reports on";
   EXPECT_TRUE(HoldsFor(1000, [&] { return offSince(mark) == 1; })) << offSince(mark) << " switches";
   EXPECT_EQ(ComboIndex(channel), 1);
