@@ -120,6 +120,7 @@ protected:
     }
     void TearDown() override {
         if (proc_.Valid() && proc_.Running()) proc_.Kill();
+        sim_.Quit();
         WSACleanup();
     }
     void Settings(const std::string& xml) {

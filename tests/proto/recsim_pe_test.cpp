@@ -16,6 +16,7 @@
 
 #include "tests/support/pesocket.h"
 #include "tests/support/recsim.h"
+#include "tests/support/wait.h"
 #include "media/common/framereader.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
@@ -194,6 +195,25 @@ TEST_F(RecsimFromWine, MulticastStream) {
     SendRequest(udp.get(), proto::MakeStreamClose(session, 2));
     EXPECT_EQ(Control("wait stream-stop group=2 reason=close").rfind("ok", 0), 0u);
     EXPECT_EQ(Control("count violation"), "ok 0");
+}
+
+// A fixture may end its own use of Winsock before its simulator goes: the
+// simulator still quits then, and does not outlive the test.
+TEST_F(RecsimFromWine, QuitsAfterTheTestEndedItsWinsock) {
+    const int control = sim_.control_port();
+    ASSERT_GT(control, 0);
+    WSACleanup();
+    sim_.Quit();
+    WSADATA wsa;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            Socket s(socket(AF_INET, SOCK_STREAM, 0));
+            sockaddr_in a = Loopback(uint16_t(control));
+            return connect(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+        },
+        5000))
+        << "the simulator still answers on its control port";
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 #ifdef _WIN32
+// The control link's own use of Winsock: a fixture that ended its own before
+// its simulator is destroyed must not leave the simulator running.
+struct WinsockUse {
+  bool ok;
+  WinsockUse() {
+    WSADATA wsa;
+    ok = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+  }
+  ~WinsockUse() {
+    if (ok) WSACleanup();
+  }
+};
 using NativeSocket = SOCKET;
 const NativeSocket kNoSocket = INVALID_SOCKET;
 void CloseSocket(NativeSocket s) { closesocket(s); }
@@ -41,6 +53,7 @@ void SetReceiveTimeout(NativeSocket s, int ms) {
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&v), sizeof v);
 }
 #else
+struct WinsockUse {};
 using NativeSocket = int;
 const NativeSocket kNoSocket = -1;
 void CloseSocket(NativeSocket s) { close(s); }
@@ -88,6 +101,7 @@ class ControlLink {
   }
 
  private:
+  WinsockUse winsock_;
   NativeSocket s_ = kNoSocket;
 };
 
