@@ -140,13 +140,13 @@ protected:
         q.pid = proc_.Pid();
         q.visibleOnly = false;
         tray_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(tray_ != nullptr);
+        ASSERT_TRUE(tray_ != nullptr) << WhyNoWindow(proc_, "Sentova.exe");
         q.cls = "TFmAlarmInfo";
         info_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(info_ != nullptr);
+        ASSERT_TRUE(info_ != nullptr) << WhyNoWindow(proc_, "Sentova.exe");
         q.cls = "TFmMain";
         main_ = WaitForWindow(q, kWaitMs);
-        ASSERT_TRUE(main_ != nullptr);
+        ASSERT_TRUE(main_ != nullptr) << WhyNoWindow(proc_, "Sentova.exe");
     }
     // Sends one alarm command to Sentova's port and waits until it is out.
     void Send(const std::string& command, int port = 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "tests/support/startprocess.h"
 #include "ui/uistate.h"
@@ -87,6 +88,16 @@ std::string WhyNoWindow(Process& app, const std::string& exeName) {
     why = exeName + " did not start";
   } else if (app.WaitExit(0, &code)) {
     why = exeName + " ended with exit code " + std::to_string(code);
+    // How long it lived and what it ran tell a program that ended on its own
+    // from one whose start never reached its code.
+    FILETIME created, ended, kernel, user;
+    if (GetProcessTimes(app.Handle(), &created, &ended, &kernel, &user)) {
+      auto ticks = [](const FILETIME& f) { return (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+      char t[96];
+      std::snprintf(t, sizeof t, " after %llu ms, %llu ms of processor time",
+                    (ticks(ended) - ticks(created)) / 10000, (ticks(kernel) + ticks(user)) / 10000);
+      why += t;
+    }
   } else if (WaitForMessageBox(app.Pid(), box, 0)) {
     why = exeName + " shows a box \"" + box.title + "\": " + box.text;
   } else {

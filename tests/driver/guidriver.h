@@ -53,9 +53,10 @@ class Process {
 int KillProcessesNamed(const std::string& exeName);
 
 // Why `app` (whose program file is `exeName`) shows no window a test waited
-// for: it ended, and with what code; it shows a box, and what it says; or it
-// runs without it. Names the other processes of that program in this prefix,
-// which would hold a single-instance program's place.
+// for: it ended, with what code, after how long and with how much processor
+// time; it shows a box, and what it says; or it runs without it. Names the
+// other processes of that program in this prefix, which would hold a
+// single-instance program's place.
 std::string WhyNoWindow(Process& app, const std::string& exeName);
 
 // The folder of the running test program (with a trailing '\').
