@@ -53,7 +53,6 @@ void SetReceiveTimeout(NativeSocket s, int ms) {
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&v), sizeof v);
 }
 #else
-struct WinsockUse {};
 using NativeSocket = int;
 const NativeSocket kNoSocket = -1;
 void CloseSocket(NativeSocket s) { close(s); }
@@ -101,7 +100,9 @@ class ControlLink {
   }
 
  private:
+#ifdef _WIN32
   WinsockUse winsock_;
+#endif
   NativeSocket s_ = kNoSocket;
 };
 
