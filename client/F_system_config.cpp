@@ -138,8 +138,8 @@ void TSystemConfig::FormCreate() {
 // ---- life cycle
 
 void TSystemConfig::FormActivate(TObject*) {
-  // Activation comes again after the mask dialog; the
-  // pages are filled from the records only the first time.
+  // Activation comes again after the mask dialog; the pages are filled from
+  // the records only the first time.
   if (loaded_ || loading_) return;
   loading_ = true;
   configChanged_ = true;

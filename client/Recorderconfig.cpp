@@ -58,8 +58,8 @@ TRecorderConfig::TRecorderConfig(TComponent* AOwner) : TForm(AOwner, "TRecorderC
 }
 
 void TRecorderConfig::FormActivate(TObject*) {
-  // The child dialogs activate the dialog again; the pages
-  // are filled from the records only the first time.
+  // The child dialogs activate the dialog again; the pages are filled from
+  // the records only the first time.
   if (loaded_) return;
   loaded_ = true;
   Texts.Load();
