@@ -174,7 +174,8 @@ void TControl::CreateHandle() {
   top_ = r.top;
   width_ = r.right - r.left;
   height_ = r.bottom - r.top;
-  ApplyFont();
+  // Not drawn yet: its first paint comes with the font, no redraw is asked.
+  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(EffectiveFont()), FALSE);
   HandleCreated();
   RegisterHint();
   std::vector<TControl*> children = controls_;
@@ -302,7 +303,9 @@ std::string TControl::Caption() const {
 
 void TControl::SetCaption(const std::string& s) {
   caption_ = s;
-  if (hwnd_) SetWindowTextA(hwnd_, s.c_str());
+  // The text it already shows is not set again (a form's texts applied at
+  // each activation): no repaint, no change notice.
+  if (hwnd_ && s != Caption()) SetWindowTextA(hwnd_, s.c_str());
 }
 
 void TControl::SetHint(const std::string& h) {

@@ -15,26 +15,46 @@ DWORD TLabel::StyleBits() const {
 void TLabel::GetCreateParams(CreateParams& p) {
   p.className = "STATIC";
   p.style = StyleBits();
+  // Made at the size of its text, so that no resize follows the window's birth.
+  SIZE sz;
+  if (AutoSize && !wordWrap_ && alignment_ == taLeftJustify && MeasureCaption(nullptr, sz)) {
+    width_ = sz.cx;
+    height_ = sz.cy;
+  }
 }
 
 void TLabel::HandleCreated() {
   if (AutoSize) AdjustSize();
 }
 
-void TLabel::AdjustSize() {
-  if (!hwnd_ || wordWrap_) return;
-  HDC dc = GetDC(hwnd_);
+// The caption's extent in the label's font, with its border; on the screen's
+// device context before the window exists.
+bool TLabel::MeasureCaption(HWND hwnd, SIZE& out) {
+  HDC dc = GetDC(hwnd);
+  if (!dc) return false;
   HGDIOBJ old = SelectObject(dc, EffectiveFont());
   std::string t = Caption();
   SIZE sz{0, 0};
   GetTextExtentPoint32A(dc, t.empty() ? " " : t.c_str(), static_cast<int>(t.empty() ? 1 : t.size()), &sz);
   SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
-  int extra = BorderStyleBits() ? 4 : 0;
-  if (alignment_ == taLeftJustify) SetBounds(left_, top_, sz.cx + extra, sz.cy + extra);
+  ReleaseDC(hwnd, dc);
+  const int extra = BorderStyleBits() ? 4 : 0;
+  out.cx = sz.cx + extra;
+  out.cy = sz.cy + extra;
+  return true;
+}
+
+void TLabel::AdjustSize() {
+  if (!hwnd_ || wordWrap_) return;
+  SIZE sz;
+  if (!MeasureCaption(hwnd_, sz)) return;
+  if (alignment_ == taLeftJustify && (sz.cx != width_ || sz.cy != height_)) SetBounds(left_, top_, sz.cx, sz.cy);
 }
 
 void TLabel::SetCaption(const std::string& s) {
+  // The same text again (a form's texts applied at each activation) changes
+  // nothing on the screen.
+  if (hwnd_ && s == Caption()) return;
   bool transparent = color_ == clNone && hwnd_ && parent_;
   RECT before{};
   if (transparent) {

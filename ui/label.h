@@ -24,6 +24,7 @@ class TLabel : public TControl {
   void HandleCreated() override;
   virtual DWORD BorderStyleBits() const { return 0; }
   void AdjustSize();
+  bool MeasureCaption(HWND hwnd, SIZE& out);
   bool parentColor_ = true;
 
  private:

@@ -31,7 +31,10 @@ T* Make(TForm* form, const Place& p, F beforeWindow = nullptr) {
   T* c = new T(form);
   if (p.id) c->SetCtlId(p.id);
   if constexpr (!std::is_same_v<F, std::nullptr_t>) beforeWindow(c);
-  c->SetParent(p.parent);
+  // Everything is known before the parent takes the control, so that its
+  // window is made once with its place, font, caption and hint; setting them
+  // on a made window costs a round of window messages each, which a form of
+  // many controls pays on the thread the operator is waiting on.
   c->SetBounds(p.left, p.top, p.width ? p.width : c->Width(), p.height ? p.height : c->Height());
   if (p.fontColor != clNone) c->Font()->SetColor(p.fontColor);
   if (p.fontHeight) c->Font()->SetHeight(p.fontHeight);
@@ -42,6 +45,7 @@ T* Make(TForm* form, const Place& p, F beforeWindow = nullptr) {
     c->SetShowHint(true);
   }
   if (p.hintId) form->Texts.Hint(c, p.hintId);
+  c->SetParent(p.parent);
   return c;
 }
 
