@@ -22,7 +22,10 @@
 # GDI and USER objects, kernel handles, threads, processor time and whether
 # its windows answer within 200 ms (stretched with the machine's load; a look
 # at which an idle window of the sampler's own was late too is void and taken
-# again, as in the tests). At the end it prints what went in against
+# again, as in the tests; a late look that fell while the Korvex part opened
+# the network-backup dialog or the folder chooser, which are built on the
+# thread of Korvex's main window, is taken again once they are open, and
+# counted). At the end it prints what went in against
 # what came out and the samples' trend by quarter, and exits non-zero when a
 # report or an alarm was lost, a window did not answer within 200 ms, or a
 # program's memory or handles grew more than 10% from the second quarter to

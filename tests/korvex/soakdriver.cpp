@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/netbackup.h"
 #include "tests/korvex/recordings.h"
+#include "tools/bench/operatoropens.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -117,6 +119,17 @@ class SoakDriver : public NetBackupSession {
   Recsim tcp_, udp_, mcast_;
 };
 
+// The benchmark's knobs (scripts/bench-cutanswers.sh): KX_SOAK_LOGS, a host
+// folder where each recorder writes its event log as it goes; KX_SOAK_CUTS=0,
+// streams left uncut, to compare.
+std::string RecorderExtras(const char* name) {
+  std::string extras;
+  const char* cuts = std::getenv("KX_SOAK_CUTS");
+  if (!cuts || std::strcmp(cuts, "0") != 0) extras += kCut;
+  if (const char* logs = std::getenv("KX_SOAK_LOGS")) extras += std::string(" --log ") + logs + "/" + name + ".log";
+  return extras;
+}
+
 int Seconds() {
   const char* s = std::getenv("KX_SOAK_SECONDS");
   const int v = s ? std::atoi(s) : 0;
@@ -126,13 +139,13 @@ int Seconds() {
 TEST_F(SoakDriver, Station) {
   const int seconds = Seconds();
   const std::string exitAfter = " --exit-after " + std::to_string(seconds + 600);
-  ASSERT_TRUE(rec_.Start("--channels 4 --recordings 1" + exitAfter + kCut));
-  ASSERT_TRUE(tcp_.Start("--channels 3 --transport tcp --bind 127.0.0.2" + exitAfter + kCut));
-  ASSERT_TRUE(udp_.Start("--channels 3 --transport udp --bind 127.0.0.3" + exitAfter + kCut));
+  ASSERT_TRUE(rec_.Start("--channels 4 --recordings 1" + exitAfter + RecorderExtras("alarms")));
+  ASSERT_TRUE(tcp_.Start("--channels 3 --transport tcp --bind 127.0.0.2" + exitAfter + RecorderExtras("tcp")));
+  ASSERT_TRUE(udp_.Start("--channels 3 --transport udp --bind 127.0.0.3" + exitAfter + RecorderExtras("udp")));
   ASSERT_TRUE(
       mcast_.Start("--channels 3 --transport multicast --bind 127.0.0.4 --multicast-if 127.0.0.1"
                    " --group 239.77.0.1 --group-port 39100" +
-                   exitAfter + kCut));
+                   exitAfter + RecorderExtras("multicast")));
 
   std::vector<HostChannel> office;
   // Longer than a cut window is away (5 s until a datagram stream is missed,
@@ -176,6 +189,9 @@ TEST_F(SoakDriver, Station) {
   std::printf("soak korvex started windows=%d\n", window);
   std::fflush(stdout);
 
+  // The soak's sampler takes a late look at Korvex's main window again when
+  // it fell while this part opened a window on Korvex's window thread.
+  benchmark::OperatorOpens opens;
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   int alarms = 0, recorded = 0, reports = TopLogRow(), minute = 0, downloads = 0, same = 0, emptySearches = 0;
   // The files of the alarms before; each alarm's time is over by the next
@@ -227,7 +243,10 @@ TEST_F(SoakDriver, Station) {
     // Downloads one after another for the rest of the minute.
     const int opened = rec_.Mark();
     Step("dialog");
-    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    {
+      benchmark::OperatorOpening opening(opens);
+      ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    }
     Step("search");
     // A search that lists nothing is a fault found, not the end of the soak:
     // it is counted, and the dialog closed and opened again next minute.
@@ -252,7 +271,10 @@ TEST_F(SoakDriver, Station) {
       }
     } else {
       Step("folder");
-      ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+      {
+        benchmark::OperatorOpening opening(opens);
+        ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+      }
       do {
         Step("download");
         const int got = DownloadAndCompare(recs);

@@ -498,6 +498,14 @@ def main():
         print(f"    window answers: slowest {max(timed) if timed else 0:.1f} ms, {late} of {len(answers)} past 200 ms"
               f" (stretched with the load up to {bound} ms); {voids} looks void and taken again,"
               f" {void_samples} samples void throughout")
+        opens = [r for r in mine if int(r.get("opens", "0")) > 0]
+        if opens:
+            # Late while the Korvex part opened the network-backup dialog or
+            # the folder chooser, which are built on the thread of the main
+            # window: taken again once open (soakprobe.cpp).
+            at = ", ".join("%.0f s" % float(r["t"]) for r in opens)
+            print(f"    late looks taken again after the Korvex part's opening of a window on Korvex's thread:"
+                  f" {sum(int(r['opens']) for r in opens)}, at {at}")
         for r in mine:
             if r["answer_ms"] == "timeout":
                 t = float(r["t"])

@@ -2,7 +2,7 @@
 // each running process whose program is one of NAMES, one line
 //
 //   sample t=SECONDS name=NAME pid=PID ws_kb=K gdi=G user=U windows=W handles=H threads=N cpu_ms=C answer_ms=A
-//   slowest=CLASS voids=V bound_ms=B
+//   slowest=CLASS voids=V opens=O bound_ms=B
 //
 // resident memory (working set), GDI and USER objects, kernel handles,
 // threads and processor time as the process's own counters give them (wine
@@ -18,6 +18,10 @@
 // of this prober's own was late as well says nothing of the program: it is
 // void and taken again, for up to 5 s. voids=N counts the void looks of the
 // sample; answer_ms=void when no look of a window counted.
+// A late look that fell while the soak's Korvex part opened a window on
+// Korvex's window thread (tools/bench/operatoropens.h: the network-backup
+// dialog, the folder chooser, built on the thread that runs the main window)
+// is taken again once the opening is over; opens=N counts them.
 // Ends after SECONDS, or when a line comes on its input.
 //
 //   soakprobe EVERY SECONDS NAME[=CLASS]...
@@ -34,6 +38,7 @@
 #include <vector>
 
 #include "tests/driver/answerprobe.h"
+#include "tools/bench/operatoropens.h"
 #include "tools/bench/winprobe.h"
 
 namespace {
@@ -130,19 +135,38 @@ struct Answer {
     bool late = false;   // a look that counted was past its bound
     bool allVoid = false;  // a window none of whose looks counted
     int voids = 0;       // void looks, taken again
+    int opens = 0;       // late looks that fell in the soak operator's opening of a window, taken again
     DWORD boundMs = kAnswerMs;  // the largest bound a counted look allowed
     DWORD lateMs = 0, lateAllowedMs = 0;  // what a late look took, and what it was allowed
     char slowClass[64] = "-";
 };
 
-Answer SlowestAnswer(guidriver::AnswerProbe& probe, DWORD pid, const std::string& mainClass) {
+// Waits (up to 10 s) until no opening of the soak's operator is under way; the count then.
+LONG OpeningsSettled(const benchmark::OperatorOpens& opens) {
+    for (int i = 0; i < 200 && (opens.Count() & 1); ++i) Sleep(50);
+    return opens.Count();
+}
+
+Answer SlowestAnswer(guidriver::AnswerProbe& probe, const benchmark::OperatorOpens& opens, DWORD pid,
+                     const std::string& mainClass) {
     Answer a;
     Windows w{MainThread(pid), mainClass, {}};
     if (!w.thread) return a;
     EnumWindows(TakeWindow, reinterpret_cast<LPARAM>(&w));
     for (HWND h : w.found) {
         const int voidedBefore = probe.Voided();
-        const guidriver::AnswerProbe::Look look = probe.AskCounted(h, kAnswerMs, kRetakeMs);
+        guidriver::AnswerProbe::Look look;
+        // A late look that fell in an opening of a window by the soak's
+        // operator (the thread was building the window asked for) is taken
+        // again once the opening is over, a few times at most.
+        for (int take = 0;; ++take) {
+            const LONG before = opens.Count();
+            look = probe.AskCounted(h, kAnswerMs, kRetakeMs);
+            const bool inOpening = (before & 1) || opens.Count() != before;
+            if (look != guidriver::AnswerProbe::Look::kLate || !inOpening || take == 3) break;
+            ++a.opens;
+            OpeningsSettled(opens);
+        }
         a.voids += probe.Voided() - voidedBefore;
         if (look == guidriver::AnswerProbe::Look::kVoid) {
             a.allVoid = true;
@@ -165,7 +189,8 @@ Answer SlowestAnswer(guidriver::AnswerProbe& probe, DWORD pid, const std::string
     return a;
 }
 
-void Sample(guidriver::AnswerProbe& probe, double t, const std::vector<std::string>& wanted) {
+void Sample(guidriver::AnswerProbe& probe, const benchmark::OperatorOpens& opens, double t,
+            const std::vector<std::string>& wanted) {
     Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snap.h) return;
     PROCESSENTRY32W p{};
@@ -188,7 +213,7 @@ void Sample(guidriver::AnswerProbe& probe, double t, const std::vector<std::stri
         FILETIME c, e, k, u;
         uint64_t cpu = 0;
         if (GetProcessTimes(proc.h, &c, &e, &k, &u)) cpu = (Ticks(k) + Ticks(u)) / 10000;
-        const Answer answer = SlowestAnswer(probe, p.th32ProcessID, mainClass);
+        const Answer answer = SlowestAnswer(probe, opens, p.th32ProcessID, mainClass);
         char answerText[64];
         if (answer.ms < 0)
             std::strcpy(answerText, "-");
@@ -201,13 +226,13 @@ void Sample(guidriver::AnswerProbe& probe, double t, const std::vector<std::stri
             std::snprintf(answerText, sizeof answerText, "%.1f", answer.ms);
         std::printf(
             "sample t=%.1f name=%s pid=%lu ws_kb=%llu gdi=%lu user=%lu windows=%lu handles=%lu threads=%lu "
-            "cpu_ms=%llu answer_ms=%s slowest=%s voids=%d bound_ms=%lu\n",
+            "cpu_ms=%llu answer_ms=%s slowest=%s voids=%d opens=%d bound_ms=%lu\n",
             t, exe, static_cast<unsigned long>(p.th32ProcessID),
             static_cast<unsigned long long>(mem.WorkingSetSize / 1024),
             static_cast<unsigned long>(GetGuiResources(proc.h, GR_GDIOBJECTS)),
             static_cast<unsigned long>(GetGuiResources(proc.h, GR_USEROBJECTS)), WindowCount(p.th32ProcessID),
             static_cast<unsigned long>(handles), static_cast<unsigned long>(p.cntThreads),
-            static_cast<unsigned long long>(cpu), answerText, answer.slowClass, answer.voids,
+            static_cast<unsigned long long>(cpu), answerText, answer.slowClass, answer.voids, answer.opens,
             static_cast<unsigned long>(answer.boundMs));
     }
     std::fflush(stdout);
@@ -229,10 +254,11 @@ int main(int argc, char** argv) {
         stop = true;
     }).detach();
     guidriver::AnswerProbe probe;
+    const benchmark::OperatorOpens opens;
     const double t0 = Now();
     for (double next = 0; !stop && next <= seconds; next += every) {
         while (!stop && Now() - t0 < next) Sleep(50);
-        if (!stop) Sample(probe, Now() - t0, names);
+        if (!stop) Sample(probe, opens, Now() - t0, names);
     }
     return 0;
 }
