@@ -413,28 +413,39 @@ TEST_F(Host, SnapshotOfAPausedPlayerIsThePictureItShows) {
     BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
     ASSERT_TRUE(PumpUntil(3000, [&] { return BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0) > 0; }));
     BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
-    // The paused picture: the window's content once it has held still for
-    // 300 ms (a picture already under way when the pause came may follow).
+    // The paused picture: the window's content once it shows the test
+    // picture and has held still for 300 ms (a picture already under way when
+    // the pause came may follow; on a loaded machine the first picture may
+    // not be on the screen yet when the pause comes).
     std::vector<uint32_t> shown;
     DWORD still_since = GetTickCount();
     ASSERT_TRUE(PumpUntil(5000, [&] {
         std::vector<uint32_t> now = CaptureWindow(host->hwnd(), 2 * W, H);
-        if (now != shown) {
+        if (now != shown || !ShowsBarsIn(now, 2 * W, W, W, H, 40)) {
             shown = std::move(now);
             still_since = GetTickCount();
             return false;
         }
         return GetTickCount() - still_since >= 300;
-    })) << "the paused window kept changing";
+    })) << "the paused window kept changing or showed no picture";
     std::vector<uint8_t> bmp = SnapshotFile(1);
     ASSERT_EQ(54u + 405504u, bmp.size());
     EXPECT_EQ(bmp.size(), media::GetU32LE(&bmp[2]));
-    // Pixel for pixel the picture in the video window, running clock included.
+    // Pixel for pixel the picture in the video window, running clock
+    // included. A paint of the paused picture held up past the 300 ms above
+    // may still come: the window is read again until it is the snapshot's
+    // picture, for 3 s; a snapshot of any other picture never matches.
     const std::vector<uint32_t> px = BmpPixels(bmp);
     int differ = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            differ += ColourDistance(px[size_t(y) * W + size_t(x)], shown[size_t(y) * 2 * W + W + size_t(x)]) > 4;
+    PumpUntil(3000, [&] {
+        differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                differ += ColourDistance(px[size_t(y) * W + size_t(x)], shown[size_t(y) * 2 * W + W + size_t(x)]) > 4;
+        if (differ == 0) return true;
+        shown = CaptureWindow(host->hwnd(), 2 * W, H);
+        return false;
+    });
     EXPECT_EQ(0, differ);
 }
 
