@@ -15,7 +15,9 @@
 # - Sentova: 500 recorders' reports at 1000 a second, every other one an
 #   input change (the simulator's alarm sender).
 # - the converter's conversion of a batch of three files, in a loop, each AVI
-#   file checked with ffprobe; Brenvik (Brenviker's engine) playing a file in
+#   file checked with ffprobe (a conversion whose wine start never reached
+#   the converter, ended within 3 s with no word of its own, is started once
+#   more and counted, as scripts/wine-run.sh does for test programs); Brenvik (Brenviker's engine) playing a file in
 #   a loop. Neither Vidrune nor Brenviker opens a file from its command line,
 #   so their engines run under the benchmark's probes.
 # Every 10 s tools/bench/soakprobe.cpp samples each program's working set,

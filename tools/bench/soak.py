@@ -210,15 +210,32 @@ class Loop:
         self.thread.join(timeout=600)
 
 
-def convert_step(bin_dir, sources, out_dir):
+def never_ran(r, seconds):
+    """A wine start that never reached the program: it failed within 3 s and
+    said nothing, or only the host loader's complaint (seen now and then
+    while many wine processes start and end together; scripts/wine-run.sh
+    starts a test program once more for the same)."""
+    said = [x for x in (r.stdout + r.stderr).splitlines()
+            if x.strip() and "fixme:" not in x and "Inconsistency detected by ld.so" not in x]
+    return r.returncode != 0 and seconds < 3 and not said
+
+
+def convert_step(bin_dir, sources, out_dir, restarts):
     def step():
         for i, src in enumerate(sources):
             avi = os.path.join(out_dir, f"out{i}.avi")
-            if os.path.exists(avi):
-                os.remove(avi)
-            started = time.monotonic()
-            r = subprocess.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"],
-                               capture_output=True, text=True, errors="replace", timeout=600)
+            for attempt in (1, 2):
+                if os.path.exists(avi):
+                    os.remove(avi)
+                started = time.monotonic()
+                r = subprocess.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"],
+                                   capture_output=True, text=True, errors="replace", timeout=600)
+                if attempt == 2 or not never_ran(r, time.monotonic() - started):
+                    break
+                # Started once more, and counted.
+                said = (r.stdout + r.stderr).strip()[-200:] or "nothing said"
+                restarts.append(f"{os.path.basename(src)}: exit {r.returncode} after"
+                                f" {time.monotonic() - started:.1f} s: {said}")
             if r.returncode != 0:
                 # What it said, and how soon it ended: a wine start that failed
                 # ends at once without a word.
@@ -377,7 +394,8 @@ def main():
     sampler = subprocess.Popen([WINE, os.path.join(a.bin, "soakprobe.exe"), "10", str(seconds)] + specs,
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     sentova.thread.start()
-    convert = Loop(convert_step(a.bin, sources, out_dir))
+    restarts = []
+    convert = Loop(convert_step(a.bin, sources, out_dir, restarts))
     playing = []
     player = Loop(player_step(a.bin, play, 600, playing))
     samples_text = []
@@ -447,6 +465,8 @@ def main():
     line("Sentova: reports logged", f"{logged} of {sent} sent ({send_failed} not sent)", "all")
     line("conversions completed and checked by ffprobe", f"{convert.done * len(sources)}"
          f" ({len(convert.bad)} failed{': ' + convert.bad[0] if convert.bad else ''})", "none failed")
+    line("conversions whose wine start never reached the converter, started once more", f"{len(restarts)}"
+         f"{': ' + restarts[0] if restarts else ''}", "told")
     line("file playbacks completed", f"{player.done} ({len(player.bad)} failed"
          f"{': ' + player.bad[0] if player.bad else ''})", "none failed")
     # The table gives each loop's first failure; the next ones follow it.
