@@ -302,10 +302,18 @@ std::string TControl::Caption() const {
 }
 
 void TControl::SetCaption(const std::string& s) {
-  caption_ = s;
   // The text it already shows is not set again (a form's texts applied at
   // each activation): no repaint, no change notice.
-  if (hwnd_ && s != Caption()) SetWindowTextA(hwnd_, s.c_str());
+  if (hwnd_ && s == Caption()) {
+    caption_ = s;
+    return;
+  }
+  PutCaption(s);
+}
+
+void TControl::PutCaption(const std::string& s) {
+  caption_ = s;
+  if (hwnd_) SetWindowTextA(hwnd_, s.c_str());
 }
 
 void TControl::SetHint(const std::string& h) {

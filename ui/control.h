@@ -133,6 +133,8 @@ class TControl : public TComponent {
   // The window exists: push the kept properties that GetCreateParams did not carry.
   virtual void HandleCreated() {}
   virtual void HandleDestroying() {}
+  // Sets the caption whether or not it is the one shown.
+  void PutCaption(const std::string& s);
   virtual void WndProc(TMessage& m);
   // The window class's own procedure.
   void DefaultHandler(TMessage& m);

@@ -61,7 +61,7 @@ void TLabel::SetCaption(const std::string& s) {
     GetWindowRect(hwnd_, &before);
     MapWindowPoints(nullptr, parent_->Handle(), reinterpret_cast<POINT*>(&before), 2);
   }
-  TControl::SetCaption(s);
+  PutCaption(s);
   if (AutoSize) AdjustSize();
   if (transparent) {
     // The parent must paint over the old text first.
