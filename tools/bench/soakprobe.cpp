@@ -141,10 +141,9 @@ struct Answer {
     char slowClass[64] = "-";
 };
 
-// Waits (up to 10 s) until no opening of the soak's operator is under way; the count then.
-LONG OpeningsSettled(const benchmark::OperatorOpens& opens) {
+// Waits (up to 10 s) until no opening of the soak's operator is under way.
+void WaitOpeningsSettled(const benchmark::OperatorOpens& opens) {
     for (int i = 0; i < 200 && (opens.Count() & 1); ++i) Sleep(50);
-    return opens.Count();
 }
 
 Answer SlowestAnswer(guidriver::AnswerProbe& probe, const benchmark::OperatorOpens& opens, DWORD pid,
@@ -165,7 +164,7 @@ Answer SlowestAnswer(guidriver::AnswerProbe& probe, const benchmark::OperatorOpe
             const bool inOpening = (before & 1) || opens.Count() != before;
             if (look != guidriver::AnswerProbe::Look::kLate || !inOpening || take == 3) break;
             ++a.opens;
-            OpeningsSettled(opens);
+            WaitOpeningsSettled(opens);
         }
         a.voids += probe.Voided() - voidedBefore;
         if (look == guidriver::AnswerProbe::Look::kVoid) {
