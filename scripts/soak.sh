@@ -17,9 +17,10 @@
 # - the converter's conversion of a batch of three files, in a loop, each AVI
 #   file checked with ffprobe (a conversion whose wine start never reached
 #   the converter, ended within 3 s with no word of its own, is started once
-#   more and counted, as scripts/wine-run.sh does for test programs); Brenvik (Brenviker's engine) playing a file in
-#   a loop. Neither Vidrune nor Brenviker opens a file from its command line,
-#   so their engines run under the benchmark's probes.
+#   more and counted, as scripts/wine-run.sh does for test programs);
+#   Brenvik (Brenviker's engine) playing a file in a loop. Neither Vidrune
+#   nor Brenviker opens a file from its command line, so their engines run
+#   under the benchmark's probes.
 # Every 10 s tools/bench/soakprobe.cpp samples each program's working set,
 # GDI and USER objects, kernel handles, threads, processor time and whether
 # its windows answer within 200 ms (stretched with the machine's load; a look

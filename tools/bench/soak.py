@@ -210,14 +210,26 @@ class Loop:
         self.thread.join(timeout=600)
 
 
+def words(r):
+    """What a finished program said, less wine's fixme lines and the host
+    loader's complaint (seen now and then while many wine processes start and
+    end together)."""
+    return [x for x in (r.stdout + r.stderr).splitlines()
+            if x.strip() and "fixme:" not in x and "Inconsistency detected by ld.so" not in x]
+
+
+def ended(r, seconds):
+    """How a program ended: its exit code, how soon, and what it said (a wine
+    start that failed ends at once without a word)."""
+    said = " | ".join(x for x in (r.stdout + r.stderr).splitlines() if x.strip() and "fixme:" not in x)
+    return f"exit {r.returncode} after {seconds:.1f} s: {said[-300:] or 'nothing said'}"
+
+
 def never_ran(r, seconds):
     """A wine start that never reached the program: it failed within 3 s and
-    said nothing, or only the host loader's complaint (seen now and then
-    while many wine processes start and end together; scripts/wine-run.sh
-    starts a test program once more for the same)."""
-    said = [x for x in (r.stdout + r.stderr).splitlines()
-            if x.strip() and "fixme:" not in x and "Inconsistency detected by ld.so" not in x]
-    return r.returncode != 0 and seconds < 3 and not said
+    said nothing of its own (scripts/wine-run.sh starts a test program once
+    more for the same)."""
+    return r.returncode != 0 and seconds < 3 and not words(r)
 
 
 def convert_step(bin_dir, sources, out_dir, restarts):
@@ -230,18 +242,13 @@ def convert_step(bin_dir, sources, out_dir, restarts):
                 started = time.monotonic()
                 r = subprocess.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"],
                                    capture_output=True, text=True, errors="replace", timeout=600)
-                if attempt == 2 or not never_ran(r, time.monotonic() - started):
+                took = time.monotonic() - started
+                if attempt == 2 or not never_ran(r, took):
                     break
                 # Started once more, and counted.
-                said = (r.stdout + r.stderr).strip()[-200:] or "nothing said"
-                restarts.append(f"{os.path.basename(src)}: exit {r.returncode} after"
-                                f" {time.monotonic() - started:.1f} s: {said}")
+                restarts.append(f"{os.path.basename(src)}: {ended(r, took)}")
             if r.returncode != 0:
-                # What it said, and how soon it ended: a wine start that failed
-                # ends at once without a word.
-                said = " | ".join(x for x in (r.stdout + r.stderr).splitlines() if x.strip() and "fixme:" not in x)
-                return (f"conversion of {os.path.basename(src)} failed ({r.returncode}) after"
-                        f" {time.monotonic() - started:.1f} s: {said[-300:] or 'nothing said'}")
+                return f"conversion of {os.path.basename(src)} failed: {ended(r, took)}"
             probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                     "-show_entries", "stream=codec_name,nb_read_frames", "-of", "csv=p=0", avi],
                                    capture_output=True, text=True, timeout=300)
