@@ -187,6 +187,8 @@ function(kx_windows_pch)
   if(KX_TESTS)
     add_library(kx_pch_tests STATIC ${empty})
     target_link_libraries(kx_pch_tests PRIVATE GTest::gtest)
+    # The tests' header is made with the tests' own optimisation (below).
+    target_compile_options(kx_pch_tests PRIVATE ${KX_TEST_OPTIMISATION})
     target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
     list(APPEND owners kx_pch_tests)
   endif()
@@ -220,6 +222,33 @@ function(kx_windows_pch)
       target_precompile_headers(${t} REUSE_FROM kx_pch_tests)
     else()
       target_precompile_headers(${t} REUSE_FROM kx_pch_win)
+    endif()
+  endforeach()
+endfunction()
+
+# kx_test_optimisation(): called once, after every folder is added. The test
+# programs are the dearest units to compile (large GoogleTest files) and the
+# least to run: what they time is the product, which keeps the build's own
+# optimisation. So every target that links GoogleTest compiles at -Og, which
+# takes about a third less time than -O2 and keeps the code a debugger can
+# follow. The sanitize build compiles its tests as it compiles everything.
+set(KX_TEST_OPTIMISATION)
+if(NOT KX_SANITIZE)
+  set(KX_TEST_OPTIMISATION -Og)
+endif()
+function(kx_test_optimisation)
+  if(NOT KX_TESTS OR NOT KX_TEST_OPTIMISATION)
+    return()
+  endif()
+  kx_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if("${libs}" MATCHES "GTest::")
+      target_compile_options(${t} PRIVATE ${KX_TEST_OPTIMISATION})
     endif()
   endforeach()
 endfunction()
