@@ -97,17 +97,10 @@ def ninja_span(build_dir):
     return (last - first) / 1000, total / 1000, jobs
 
 
-def suite_time(log):
-    if not os.path.exists(log):
-        return None
-    with open(log, errors="replace") as f:
-        m = re.findall(r"Total Test time \(real\) = +([0-9.]+) sec", f.read())
-    return float(m[-1]) if m else None
-
-
-def steps(marks, builds):
+def steps(marks, builds, started):
     """The report's lines for each build and suite, from the run's step lines
-    (seconds, text) and the clone's build folder."""
+    (seconds, text), the clone's build folder and the run's start (time.time()).
+    A suite ends when its exit code is written (build/ctest-NAME.rc)."""
     lines = []
     # The PE suites run in the background and tell their start only at
     # the end; each starts when the build it runs has ended.
@@ -126,9 +119,10 @@ def steps(marks, builds):
         if m:
             name = m.group(1)
             at = ended.get(beside.get(name, "")) if m.group(2) else t
-            s = suite_time(os.path.join(builds, "ctest-%s.log" % name))
-            if s is not None and at is not None:
-                lines.append("  tests %-8s %5.0f-%5.0f  %4.0f s" % (name, at, at + s, s))
+            rc = os.path.join(builds, "ctest-%s.rc" % name)
+            if at is not None and os.path.exists(rc):
+                end = os.path.getmtime(rc) - started
+                lines.append("  tests %-8s %5.0f-%5.0f  %4.0f s" % (name, at, end, end - at))
     return lines
 
 
@@ -152,7 +146,7 @@ def main():
                    os.cpu_count(), load, rev))
         print(head, end="", flush=True)
         env = dict(os.environ, CCACHE_DISABLE="1")
-        start = time.monotonic()
+        start, started = time.monotonic(), time.time()
         sampler = Sampler(cores, start)
         sampler.start()
         marks = []  # (seconds, line) of the run's own step lines
@@ -179,7 +173,7 @@ def main():
         lines = [head.rstrip(), "run: exit %d after %.0f s (%.1f minutes); %s"
                  % (rc, took, took / 60, summary or "no summary line")]
         lines.append("steps (seconds from the start):")
-        lines += steps(marks, os.path.join(clone, "build"))
+        lines += steps(marks, os.path.join(clone, "build"), started)
         if sampler.samples:
             mean = sum(s for _, s in sampler.samples) / len(sampler.samples)
             lines.append("cores %s busy: %.0f%% over the run" % (spec, 100 * mean))
