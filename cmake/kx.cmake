@@ -230,8 +230,9 @@ endfunction()
 # programs are the dearest units to compile (large GoogleTest files) and the
 # least to run: what they time is the product, which keeps the build's own
 # optimisation. So every target that links GoogleTest compiles at -Og, which
-# takes about a third less time than -O2 and keeps the code a debugger can
-# follow. The sanitize build compiles its tests as it compiles everything.
+# takes a fifth less time than -O2 over the test units (a third for the
+# largest) and keeps the code a debugger can follow. The sanitize build
+# compiles its tests as it compiles everything.
 set(KX_TEST_OPTIMISATION)
 if(NOT KX_SANITIZE)
   set(KX_TEST_OPTIMISATION -Og)
