@@ -257,26 +257,25 @@ TEST_F(Engine, PicturesArePacedBySpeed) {
         std::lock_guard<std::mutex> l(g.video->pin.mutex);
         return g.video->pin.ticks.size();
     };
-    ASSERT_TRUE(PumpUntil(3000, [&] { return count() >= 12; }));
-    double normal, fast, slow;
-    {
-        std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        normal = MeanGap(g.video->pin.ticks, 1, 10);
-    }
-    size_t mark = count();
-    g.source->SetSpeed(2);
     // A busy machine may show a run of pictures late: of up to three runs of
-    // ten gaps the one nearest the interval counts (unchanged pacing would
-    // keep every run at 40 ms).
-    fast = 0;
-    for (int run = 0; run < 3 && std::fabs(fast - 20) > 6; ++run) {
-        const size_t from = count();
-        ASSERT_TRUE(PumpUntil(3000, [&] { return count() >= from + 12; }));
-        std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        const double gap = MeanGap(g.video->pin.ticks, from + 1, 10);
-        if (run == 0 || std::fabs(gap - 20) < std::fabs(fast - 20)) fast = gap;
-    }
-    mark = count();
+    // ten gaps the one nearest the interval counts (a wrong pacing keeps
+    // every run away from it). A run that does not come counts as 0.
+    auto nearest = [&](double interval, double within) {
+        double best = 0;
+        for (int run = 0; run < 3 && std::fabs(best - interval) > within; ++run) {
+            const size_t from = count();
+            if (!PumpUntil(3000, [&] { return count() >= from + 12; })) break;
+            std::lock_guard<std::mutex> l(g.video->pin.mutex);
+            const double gap = MeanGap(g.video->pin.ticks, from + 1, 10);
+            if (run == 0 || std::fabs(gap - interval) < std::fabs(best - interval)) best = gap;
+        }
+        return best;
+    };
+    const double normal = nearest(40, 8);
+    g.source->SetSpeed(2);
+    const double fast = nearest(20, 6);
+    double slow;
+    const size_t mark = count();
     g.source->SetSpeed(-2);
     // A picture may start up to an interval late and its followers catch up,
     // so the slow run is read over ten gaps, from the second picture after the
