@@ -259,7 +259,8 @@ TEST_F(Engine, PicturesArePacedBySpeed) {
     };
     // A busy machine may show a run of pictures late: of up to three runs of
     // ten gaps the one nearest the interval counts (a wrong pacing keeps
-    // every run away from it). A run that does not come counts as 0.
+    // every run away from it). A run that does not come ends the runs; when
+    // none came, the reading is 0.
     auto nearest = [&](double interval, double within) {
         double best = 0;
         for (int run = 0; run < 3 && std::fabs(best - interval) > within; ++run) {

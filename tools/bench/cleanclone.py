@@ -9,7 +9,7 @@ the start, and samples the given cores' busy share from /proc/stat every few
 seconds. At the end it reports:
   - the run's time, its exit code and its summary line;
   - each step: when each build started and ended (the build's own log), and
-    each test suite's start and its own time;
+    when each test suite started and ended (its exit code written);
   - how busy the cores were, over the run and by slice of the run.
 
 Usage: cleanclone.py REPOSITORY CORES OUT   (e.g. . 0,1 build/bench-cleanclone)
