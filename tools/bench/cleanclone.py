@@ -30,9 +30,9 @@ SAMPLE_S = 5
 SLICE_S = 300
 
 
-def cores_of(spec):
+def cores_of(cpu_list):
     out = []
-    for part in spec.split(","):
+    for part in cpu_list.split(","):
         if "-" in part:
             a, b = part.split("-")
             out.extend(range(int(a), int(b) + 1))
@@ -130,8 +130,8 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    repo, spec, out = os.path.abspath(sys.argv[1]), sys.argv[2], os.path.abspath(sys.argv[3])
-    cores = cores_of(spec)
+    repo, cpu_list, out = os.path.abspath(sys.argv[1]), sys.argv[2], os.path.abspath(sys.argv[3])
+    cores = cores_of(cpu_list)
     os.makedirs(out, exist_ok=True)
     work = tempfile.mkdtemp(prefix="kx-bench-cleanclone.")
     clone = os.path.join(work, "clone")
@@ -142,7 +142,7 @@ def main():
         with open("/proc/loadavg") as f:
             load = " ".join(f.read().split()[:3])
         head = ("clean clone: %s, cores %s of %d, load average %s at the start\ntree: %s\n"
-                % (time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime()), spec,
+                % (time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime()), cpu_list,
                    os.cpu_count(), load, rev))
         print(head, end="", flush=True)
         env = dict(os.environ, CCACHE_DISABLE="1")
@@ -152,7 +152,7 @@ def main():
         marks = []  # (seconds, line) of the run's own step lines
         summary = ""
         with open(os.path.join(out, "run.out"), "w") as log:
-            proc = subprocess.Popen(["taskset", "-c", spec, "bash", ".ci/run"], cwd=clone, env=env,
+            proc = subprocess.Popen(["taskset", "-c", cpu_list, "bash", ".ci/run"], cwd=clone, env=env,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                     text=True, errors="replace")
             for line in proc.stdout:
@@ -176,7 +176,7 @@ def main():
         lines += steps(marks, os.path.join(clone, "build"), started)
         if sampler.samples:
             mean = sum(s for _, s in sampler.samples) / len(sampler.samples)
-            lines.append("cores %s busy: %.0f%% over the run" % (spec, 100 * mean))
+            lines.append("cores %s busy: %.0f%% over the run" % (cpu_list, 100 * mean))
             slices = {}
             for t, share in sampler.samples:
                 slices.setdefault(int(t // SLICE_S), []).append(share)
