@@ -162,7 +162,8 @@ bool BringToFront(HWND w, int timeoutMs = 5000);
 // Real keys: form is brought to the foreground, the keys go down in order and
 // up in reverse (a chord such as {VK_MENU, VK_F4}), then the wait as above.
 bool RealKeys(HWND form, std::initializer_list<WORD> keys, int timeoutMs = 5000);
-// The pointer's position in w's client coordinates.
+// The pointer's position in w's client coordinates, as wine keeps it (the
+// position the programs' mouse messages carry).
 POINT PointerIn(HWND w);
 // The window holding the mouse capture in w's thread (null: none).
 HWND CaptureOf(HWND w);

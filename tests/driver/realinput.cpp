@@ -123,8 +123,21 @@ bool RealDrag(HWND w, POINT from, POINT to, int steps, int timeoutMs) {
 }
 
 POINT PointerIn(HWND w) {
+  // Wine answers GetCursorPos from its own record of the pointer only within
+  // 100 ms of the pointer's last input; later it asks X. X's pointer does not
+  // follow input one program sends while another one confines the pointer:
+  // the confining program holds X's pointer grab, so the sender may not warp
+  // it. A move by nothing renews wine's record, and a reading taken within
+  // that time is wine's.
   POINT p{};
-  GetCursorPos(&p);
+  for (int tries = 0; tries < 50; ++tries) {
+    const DWORD before = GetTickCount();
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE;
+    if (SendInput(1, &in, sizeof in) != 1 || !GetCursorPos(&p)) break;
+    if (GetTickCount() - before < 50) break;
+  }
   ScreenToClient(w, &p);
   return p;
 }
