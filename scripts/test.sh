@@ -4,7 +4,9 @@
 # and the i686 lane: PE under 32-bit wine and qemu-user).
 # The PE tests mostly wait on windows and sockets, so they run in their lanes
 # (scripts/wine-env.sh) while the sanitize and win32 configurations build and
-# the native and sanitize tests run, those at a lower priority. The i686 lane
+# the native and sanitize tests run, those at a lower priority. The test
+# programs whose cases need no lane of their own start once for all of them
+# (scripts/batch-suite.sh), beside ctest's run of the rest. The i686 lane
 # starts as soon as win32 is built and runs beside the rest on KX_I686_JOBS
 # (default 2) parallel tests: it is the emulator's work and bound by processor.
 #
@@ -46,7 +48,8 @@ suite() {
   echo "${PIPESTATUS[0]}" >"$broot/ctest-$name.rc"
 }
 
-suite win64 scripts/wine-env.sh ctest --test-dir "$broot/win64" >/dev/null &
+suite win64 env KX_BATCH_LANE=1 scripts/wine-env.sh bash scripts/batch-suite.sh "$broot/win64" \
+  --beside-ctest >/dev/null &
 pe=$!
 status=0
 i686=""

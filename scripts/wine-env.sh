@@ -10,6 +10,9 @@
 # interface of its own (10.200.0.1), not through loopback. KX_LANES sets their
 # number (0: none); by default half the cores, at least two. CTest hands each test a lane through
 # the resource spec written here, and scripts/wine-run.sh runs the test in it.
+# KX_BATCH_LANE (set to anything) asks for one lane more, left out of the spec,
+# for the test programs run whole beside ctest (scripts/batch-suite.sh); it is
+# then set to that lane's number.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 state=${KX_WINE_STATE:-$root/${KX_BUILD:-build}/wine}
@@ -25,7 +28,7 @@ lane_slots=4
 lanes=${KX_LANES:-}
 if [ -z "$lanes" ]; then
   lanes=0
-  if [ "$(basename "${1:-}")" = ctest ]; then
+  if [ "$(basename "${1:-}")" = ctest ] || [ -n "${KX_BATCH_LANE:-}" ]; then
     lanes=$(($(nproc) / 2))
     [ "$lanes" -ge 2 ] || lanes=2
   fi
@@ -33,6 +36,14 @@ fi
 if [ "$lanes" -gt 0 ] && ! unshare --net true 2>/dev/null; then
   echo "no network namespaces here (they need root): the PE tests take turns in one lane" >&2
   lanes=0
+fi
+
+made=$lanes
+if [ "$lanes" -gt 0 ] && [ -n "${KX_BATCH_LANE:-}" ]; then
+  made=$((lanes + 1))
+  export KX_BATCH_LANE=$made
+else
+  unset KX_BATCH_LANE
 fi
 
 pids=()
@@ -87,7 +98,7 @@ kx_wine_prefix "$wine" "$wineserver"
 # Each namespace is held by a process that ends with this script.
 if [ "$lanes" -gt 0 ]; then
   own_net=$(readlink /proc/self/ns/net)
-  for k in $(seq "$lanes"); do
+  for k in $(seq "$made"); do
     d=$state/lane-$k
     lane_dirs+=("$d")
     rm -rf "$d"
@@ -112,7 +123,7 @@ if [ "$lanes" -gt 0 ]; then
     echo "$xvfb_display" >"$d/display"
   done
   setup=()
-  for k in $(seq "$lanes"); do
+  for k in $(seq "$made"); do
     (
       d=$state/lane-$k
       # wine's DLLs in system32 and winsxs (most of the prefix's 700 MB) are
