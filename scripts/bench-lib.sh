@@ -35,7 +35,7 @@ kx_bench_work() {
 # template (wine's DLLs, only read, hard-linked).
 kx_bench_prefix() {
   local state=$1 template=$root/build/bench-prefix
-  if [ ! -f "$template/prefix/.kx-settings-1" ]; then
+  if [ ! -f "$template/prefix/.kx-settings-2" ]; then
     KX_WINE_STATE=$template KX_LANES=0 bash "$root/scripts/wine-env.sh" true
   fi
   if [ ! -e "$state/prefix" ]; then

@@ -25,8 +25,10 @@ kx_wine_home() {
 
 # kx_wine_prefix WINE WINESERVER: creates the prefix when it is missing and
 # applies the settings once per prefix: no crash dialog (a crash ends the
-# process at once), and unmanaged top-level windows (with no window manager,
-# wine otherwise waits about 2 s each time one is hidden or destroyed).
+# process at once), unmanaged top-level windows (with no window manager, wine
+# otherwise waits about 2 s each time one is hidden or destroyed), and no SDL
+# in wine's HID bus driver (its game-controller thread polls without end and
+# took 2 to 5% of a core in every prefix; no test has a game controller).
 kx_wine_prefix() {
   local wine=$1 wineserver=$2
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -34,11 +36,13 @@ kx_wine_prefix() {
     "$wine" wineboot -i >/dev/null 2>&1 || true
     "$wineserver" -w
   fi
-  if [ ! -f "$WINEPREFIX/.kx-settings-1" ]; then
+  if [ ! -f "$WINEPREFIX/.kx-settings-2" ]; then
     "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    "$wine" reg add 'HKLM\System\CurrentControlSet\Services\WineBus' /v 'Enable SDL' /t REG_DWORD /d 0 \
+      /f >/dev/null 2>&1
     "$wineserver" -w
-    touch "$WINEPREFIX/.kx-settings-1"
+    touch "$WINEPREFIX/.kx-settings-2"
   fi
 }
 
