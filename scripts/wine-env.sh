@@ -10,7 +10,7 @@
 # interface of its own (10.200.0.1), not through loopback. KX_LANES sets their
 # number (0: none); by default half the cores, at least two. CTest hands each test a lane through
 # the resource spec written here, and scripts/wine-run.sh runs the test in it.
-# KX_BATCH_LANE (set to anything) asks for one lane more, left out of the spec,
+# KX_BATCH_LANE (set to anything) asks for one lane more, not handed to ctest,
 # for the test programs run whole beside ctest (scripts/batch-suite.sh); it is
 # then set to that lane's number.
 set -euo pipefail
