@@ -182,6 +182,7 @@ void TPopupMenu::Popup(int x, int y) {
     cmd = static_cast<UINT>(
         TrackPopupMenu(m, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, owner, nullptr));
   }
+  ui::UiPopupEnded(cmd != 0);
   PostMessageA(owner, WM_NULL, 0, 0);
   DestroyMenu(m);
   if (cmd) ui::DispatchMenuCommand(static_cast<int>(cmd));

@@ -16,6 +16,8 @@ int g_messageBoxes = 0;
 std::vector<HWND> g_modalForms;
 std::vector<HMENU> g_popups;
 LPARAM g_mark = 0;
+LRESULT g_popupsEnded = 0;
+LRESULT g_popupsChosen = 0;
 
 LRESULT PopupItemAtom(LPARAM position) {
   if (g_popups.empty() || position < 0) return 0;
@@ -63,9 +65,18 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       return PopupItemAtom(arg);
     case kAskInputWaiting:
       return HIWORD(GetQueueStatus(QS_INPUT)) != 0 ? 1 : 0;
+    case kAskPopupsEnded:
+      return g_popupsEnded;
+    case kAskPopupsChosen:
+      return g_popupsChosen;
     default:
       return 0;
   }
+}
+
+void UiPopupEnded(bool chosen) {
+  ++g_popupsEnded;
+  if (chosen) ++g_popupsChosen;
 }
 
 UiMenuTracking::UiMenuTracking(HMENU popup) : popup_(popup) {

@@ -24,6 +24,11 @@ enum UiQuestion : WPARAM {
   // Mouse or key input still waiting in the thread's queue (1) or none (0):
   // posted messages are taken before input, so a posted mark cannot tell.
   kAskInputWaiting = 7,
+  // Popup menus whose tracking ended, and those of them that ended with a
+  // choice: both are counted when the menu has closed, before its choice
+  // runs. A driver tells by them a choice its keys made from one they missed.
+  kAskPopupsEnded = 8,
+  kAskPopupsChosen = 9,
 };
 
 // The state bits.
@@ -56,6 +61,9 @@ class UiMenuTracking {
 
 // The menu bar's loop, told by its start and end messages.
 void UiMenuBarLoop(bool entered);
+
+// A popup menu's tracking ended, with a choice or without.
+void UiPopupEnded(bool chosen);
 
 class UiModalLoop {
  public:

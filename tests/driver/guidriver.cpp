@@ -624,6 +624,13 @@ HWND UiFormOf(DWORD pid) {
     if (ClassOf(h) == "#32768") continue;
     if (QueryUiState(h, 1000).answers) return h;
   }
+  // A program that lives in the tray may show no form; a hidden one answers
+  // for its thread as well.
+  q.visibleOnly = false;
+  for (HWND h : FindTopWindows(q)) {
+    if (ClassOf(h) == "#32768" || IsWindowVisible(h)) continue;
+    if (QueryUiState(h, 1000).answers) return h;
+  }
   return nullptr;
 }
 
@@ -721,13 +728,55 @@ HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts) {
   return nullptr;
 }
 
+namespace {
+
+// How many popup menus the form's GUI thread ended, and with a choice.
+struct PopupCounts {
+  DWORD_PTR ended = 0;
+  DWORD_PTR chosen = 0;
+};
+bool AskPopupCounts(HWND form, PopupCounts* counts) {
+  auto ask = [&](WPARAM question, DWORD_PTR* r) {
+    return SendMessageTimeoutA(form, ui::UiStateMessage(), question, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, r) != 0;
+  };
+  return ask(ui::kAskPopupsEnded, &counts->ended) && ask(ui::kAskPopupsChosen, &counts->chosen);
+}
+
+}  // namespace
+
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          bool settle, int attempts, int doneMs) {
+  // Keys went to a menu that may yet run their choice: only then can `done`
+  // come true late. A menu that ended without them leaves `done` telling the
+  // state from before.
+  bool pending = false;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (attempt > 0 && done()) return true;  // it came late
+    if (pending && done()) return true;  // it came late
     HWND menu = OpenPopupMenu(pid, open, 1);
     if (!menu) continue;
-    if (ChoosePopupMenuItem(menu, index, settle) && WaitUntil(done, doneMs)) return true;
+    // A menu can end before its keys reach it (on a loaded machine a focus
+    // change from the display can come late and cancel it): the keys are then
+    // lost with its window. A ui program counts the menus that ended and
+    // those chosen from, which tells that case from a choice made.
+    const HWND form = UiFormOf(pid);
+    PopupCounts before;
+    const bool counted = form && AskPopupCounts(form, &before);
+    if (ChoosePopupMenuItem(menu, index, settle)) {
+      // The menu runs its choice on the character that its Return key makes,
+      // which the program posts behind whatever was posted meanwhile: until
+      // the menu is gone, a mark posted to the program's window can be
+      // answered from inside the menu, before the choice ran.
+      WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, doneMs);
+      PopupCounts after;
+      if (counted &&
+          WaitUntil([&] { return AskPopupCounts(form, &after) && after.ended != before.ended; }, doneMs) &&
+          after.chosen == before.chosen) {
+        std::fprintf(stderr, "guidriver: the popup menu ended without choosing item %d; opening it again\n", index);
+        continue;
+      }
+      pending = true;
+      if (WaitUntil(done, doneMs)) return true;
+    }
     if (IsWindow(menu) && IsWindowVisible(menu)) {
       ClosePopupMenu(menu);
       WaitForWindowGone(menu);

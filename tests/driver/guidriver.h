@@ -243,7 +243,8 @@ struct PopupItem {
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
 // Every item of the popup menu the program tracks now, in order (empty: none).
 std::vector<PopupItem> PopupItems(HWND form);
-// A visible top-level window of the process that answers; null when none does.
+// A top-level window of the process that answers, a visible one first; null
+// when none does.
 HWND UiFormOf(DWORD pid);
 bool WaitForMenuOpen(HWND form, int timeoutMs = 5000);
 bool WaitForMenuClosed(HWND form, int timeoutMs = 5000);
@@ -290,9 +291,10 @@ bool ChoosePopupMenuItem(HWND menu, int index, bool settle = false);
 // opened it.
 HWND OpenPopupMenu(DWORD pid, const std::function<void()>& open, int attempts = 3);
 // Opens a popup menu of process pid with `open` (as OpenPopupMenu), chooses
-// item `index` and waits up to doneMs for `done`. A menu that closed without
-// its choice is opened again, up to `attempts` times in all: under wine a
-// menu opened from posted input can close on its own before the keys reach it.
+// item `index`, waits up to doneMs for the menu to end and then for `done`.
+// A menu that closed without its choice is opened again, up to `attempts`
+// times in all: under wine a menu opened from posted input can close on its
+// own before the keys reach it.
 bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index, const std::function<bool()>& done,
                          bool settle = false, int attempts = 3, int doneMs = 3000);
 void ClosePopupMenu(HWND menu);

@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <thread>
+
 using namespace guidriver;
 
 namespace {
@@ -288,6 +290,30 @@ TEST_F(DemoTest, PopupMenuItemRunsAndPanelRepaints) {
       },
       2000));
   EXPECT_TRUE(screen.SaveBmp(OwnFolder() + "ui_demo_screen.bmp"));
+
+  // With nothing of its own to wait for, the call still returns only once
+  // the menu ended and its choice ran: the menu runs it on the character its
+  // Return key makes, which comes behind what was posted meanwhile, and it
+  // answers questions until then.
+  EXPECT_TRUE(ChooseFromPopupMenu(app_.Pid(), open, 0, [] { return true; }));   // "Red"
+  EXPECT_FALSE(QueryUiState(form_).menuOpen);
+  EXPECT_EQ(Text(demo::kMenuLabel), "menu: Red");
+}
+
+// Another hand closes the first menu as soon as it shows, before the keys
+// reach it or between them: the menu is opened again and the choice made,
+// though the call has nothing of its own to wait for.
+TEST_F(DemoTest, AMenuThatEndsBeforeItsKeysIsOpenedAgain) {
+  HWND panel = Ctl(demo::kPanel);
+  auto open = [&] { MouseClick(panel, 20, 20, true); };
+  std::thread closer([&] {
+    if (HWND menu = WaitForPopupMenu(app_.Pid())) ClosePopupMenu(menu);
+  });
+  const bool chosen = ChooseFromPopupMenu(app_.Pid(), open, 1, [] { return true; }, true);
+  closer.join();
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(Text(demo::kMenuLabel), "menu: Green");
+  EXPECT_FALSE(QueryUiState(form_).menuOpen);
 }
 
 TEST_F(DemoTest, MainMenuItemRuns) {
