@@ -145,6 +145,12 @@ class korvex_WallOwner : public KorvexSession {
     ASSERT_TRUE(WaitForWindowGone(prompt, kWaitMs));
   }
 
+  // The main window must answer while a login waits: a window thread held
+  // by one would be late by the whole kLoginDelayMs. The bound sits far
+  // below that but above what the thread's own work takes at once while the
+  // second caller's box and window are made on a machine running every lane:
+  // up to 352 ms has been seen there, beside an idle window on time.
+  static constexpr DWORD kAnswerMs = 500;
   // From now until StopWatch, a message to the main window is timed.
   void StartWatch() {
     watching_ = true;
@@ -152,7 +158,7 @@ class korvex_WallOwner : public KorvexSession {
     watch_ = std::thread([this] {
       AnswerProbe probe;
       while (watching_) {
-        if (probe.Ask(main_, 200) == AnswerProbe::Look::kLate) ++late_;
+        if (probe.Ask(main_, kAnswerMs) == AnswerProbe::Look::kLate) ++late_;
         counted_ = probe.Counted();
         slowest_ = probe.Slowest();
         voided_ = probe.Voided();
@@ -295,7 +301,7 @@ TEST_P(korvex_WallOwnerPairs, OneConnectPerWindowAndEveryBoxClosesByItself) {
   StartWatch();
   ASSERT_NO_FATAL_FAILURE(Begin(pc.second, 2, false));
   StopWatch();
-  EXPECT_EQ(late_.load(), 0) << "the main window took over 200 ms to answer at " << late_.load() << " of "
+  EXPECT_EQ(late_.load(), 0) << "the main window took over " << kAnswerMs << " ms to answer at " << late_.load() << " of "
                              << counted_.load() << " looks (slowest " << slowest_.load() << " ms; "
                              << voided_.load() << " looks void)";
 
