@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string>
 
 #include "ui/application.h"
 #include "ui/form.h"
@@ -162,7 +163,13 @@ void TControl::CreateHandle() {
   HMENU id = IsTopLevel() ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(ctlId_));
   HWND h = CreateWindowExA(p.exStyle, p.className.c_str(), caption_.c_str(), style, left_, top_, width_,
                            height_, parentWnd, id, GetModuleHandleA(nullptr), nullptr);
-  if (!h) throw std::runtime_error("cannot create a window of class " + p.className);
+  if (!h) {
+    // The system's reason goes with it: the class alone does not tell a
+    // refused parent from a platform out of windows.
+    const DWORD why = GetLastError();
+    throw std::runtime_error("cannot create a window of class " + p.className + " (system error " +
+                             std::to_string(why) + ")");
+  }
   // Later controls lie over earlier ones, as they are drawn in the original
   // design (a label over a picture); Tab still goes in creation order.
   if (!IsTopLevel()) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
