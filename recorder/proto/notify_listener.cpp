@@ -33,7 +33,11 @@ bool LooksLikeHeader(const uint8_t* data, size_t n) {
 
 void NotifyAssembler::Feed(uint32_t sender, const uint8_t* data, size_t n, uint64_t now_ms,
                            std::vector<NotifyReport>* out) {
-    Expire(now_ms, out);
+    // The report's own follow-ups are told by their shape, not by when they
+    // are read: a reading thread that comes back late still finds the
+    // datagrams that came in time. Another sender's datagram ends the report
+    // only once it is overdue.
+    if (stage_ != Stage::kIdle && sender != report_.sender) Expire(now_ms, out);
     if (stage_ == Stage::kIdle) {
         Header(sender, data, n, now_ms, out);
         return;

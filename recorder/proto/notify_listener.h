@@ -1,7 +1,8 @@
 // The client's status listener without its socket: assembles DVRNOTIFY
 // reports from a header datagram and its follow-ups, each follow-up awaited
 // at most kNotifyFollowUpMs. The caller feeds every received datagram with
-// its sender and the time, and calls Expire when its wait runs out.
+// its sender and the time, and calls Expire when its wait runs out with
+// nothing received: a follow-up read late, with nothing between, is taken.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,8 @@ using namespace proto;
 namespace {
 
 constexpr uint32_t kRecorder = 0x7F000001;  // 127.0.0.1
-constexpr uint32_t kOther = 0x7F000002;
+constexpr uint32_t kOther = 0x7F000002;     // refused
+constexpr uint32_t kOther2 = 0x7F000003;    // heard as well
 
 std::vector<uint8_t> Bytes(const std::string& hex) {
     std::vector<uint8_t> d;
@@ -106,6 +107,16 @@ TEST(NotifyAssembler, ReportsAreAssembledFromTheirDatagrams) {
          {{0, kRecorder, "0000107b"}, {1, kRecorder, "0002"}, {2, kRecorder, kUser16122},
           {3, kRecorder, "0000107a07e80c0d0e0f10006469736b00"}},
          {"107b from=1 n=2 got=1 cut user:0/2", "107a from=1 n=0 got=0 whole text=disk"}},
+        // The reading thread came back after the wait with the mask waiting:
+        // it was sent in time, and nothing came between.
+        {"a mask read late is taken", {{0, kRecorder, "00001079"}, {1500, kRecorder, "0005"}},
+         {"1079 from=1 n=0 got=0 whole mask=5"}},
+        {"records read late are taken",
+         {{0, kRecorder, "00001078"}, {1200, kRecorder, "0002"}, {2500, kRecorder, kCh0}, {4000, kRecorder, kCh1}},
+         {"1078 from=1 n=2 got=2 whole ch0:1 ch1:2"}},
+        {"another sender's header ends an overdue report",
+         {{0, kRecorder, "00001079"}, {999, kOther2, "00001079"}, {1000, kOther2, "00001079"}, {1001, kOther2, "0006"}},
+         {"1079 from=3 n=0 got=0 whole mask=6"}},
         {"a header without its follow-up, then a whole report",
          {{0, kRecorder, "00001079"}, {1000, kRecorder, "00001079"}, {1001, kRecorder, "0004"}},
          {"1079 from=1 n=0 got=0 whole mask=4"}},
@@ -117,7 +128,7 @@ TEST(NotifyAssembler, ReportsAreAssembledFromTheirDatagrams) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NotifyAssembler a([](uint32_t sender) { return sender == kRecorder; });
+        NotifyAssembler a([](uint32_t sender) { return sender == kRecorder || sender == kOther2; });
         std::vector<NotifyReport> out;
         for (const Step& s : c.steps) {
             if (s.hex.empty()) {
