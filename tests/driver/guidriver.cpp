@@ -754,9 +754,9 @@ bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index
     if (pending && done()) return true;  // it came late
     HWND menu = OpenPopupMenu(pid, open, 1);
     if (!menu) continue;
-    // A menu can end before its keys reach it (on a loaded machine a focus
-    // change from the display can come late and cancel it): the keys are then
-    // lost with its window. A ui program counts the menus that ended and
+    // A menu can end before its keys reach it (under wine a menu opened from
+    // posted input can close on its own): the keys are then lost with its
+    // window. A ui program counts the menus that ended and
     // those chosen from, which tells that case from a choice made.
     const HWND form = UiFormOf(pid);
     PopupCounts before;
