@@ -564,13 +564,21 @@ bool AnswerFileDialog(DWORD pid, const std::string& name, int timeoutMs) {
 
 // ---- the ui layer's state
 
+namespace {
+
+// One question to the ui layer of form's thread; false when it gave no answer
+// in time.
+bool AskUi(HWND form, WPARAM question, LPARAM arg, int timeoutMs, DWORD_PTR* answer) {
+  *answer = 0;
+  return SendMessageTimeoutA(form, ui::UiStateMessage(), question, arg, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                             static_cast<UINT>(timeoutMs), answer) != 0;
+}
+
+}  // namespace
+
 UiState QueryUiState(HWND form, int timeoutMs) {
   UiState st;
-  auto ask = [&](WPARAM question, DWORD_PTR& r) {
-    r = 0;
-    return SendMessageTimeoutA(form, ui::UiStateMessage(), question, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                               static_cast<UINT>(timeoutMs), &r) != 0;
-  };
+  auto ask = [&](WPARAM question, DWORD_PTR& r) { return AskUi(form, question, 0, timeoutMs, &r); };
   DWORD_PTR bits = 0;
   if (!ask(ui::kAskState, bits) || !(bits & ui::kUiAnswers)) return st;
   st.answers = true;
@@ -587,18 +595,14 @@ int TimerState(HWND form, const std::string& name, int timeoutMs) {
   const ATOM atom = GlobalAddAtomA(name.c_str());
   if (!atom) return 0;
   DWORD_PTR r = 0;
-  const bool answered = SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskTimer, atom,
-                                            SMTO_NORMAL | SMTO_ABORTIFHUNG, static_cast<UINT>(timeoutMs), &r) != 0;
+  const bool answered = AskUi(form, ui::kAskTimer, atom, timeoutMs, &r);
   GlobalDeleteAtom(atom);
   return answered ? static_cast<int>(r) : 0;
 }
 
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs) {
   DWORD_PTR r = 0;
-  if (!SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskPopupItem, position, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                           static_cast<UINT>(timeoutMs), &r) ||
-      r == 0)
-    return false;
+  if (!AskUi(form, ui::kAskPopupItem, position, timeoutMs, &r) || r == 0) return false;
   const ATOM atom = static_cast<ATOM>(r);
   char name[256] = {};
   const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
@@ -666,9 +670,7 @@ bool WaitForPostedTaken(HWND form, int timeoutMs) {
   return WaitUntil(
       [&] {
         DWORD_PTR r = 0;
-        return SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskMark, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                   1000, &r) != 0 &&
-               static_cast<LPARAM>(r) == mark;
+        return AskUi(form, ui::kAskMark, 0, 1000, &r) && static_cast<LPARAM>(r) == mark;
       },
       timeoutMs);
 }
@@ -736,10 +738,8 @@ struct PopupCounts {
   DWORD_PTR chosen = 0;
 };
 bool AskPopupCounts(HWND form, PopupCounts* counts) {
-  auto ask = [&](WPARAM question, DWORD_PTR* r) {
-    return SendMessageTimeoutA(form, ui::UiStateMessage(), question, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, r) != 0;
-  };
-  return ask(ui::kAskPopupsEnded, &counts->ended) && ask(ui::kAskPopupsChosen, &counts->chosen);
+  return AskUi(form, ui::kAskPopupsEnded, 0, 1000, &counts->ended) &&
+         AskUi(form, ui::kAskPopupsChosen, 0, 1000, &counts->chosen);
 }
 
 }  // namespace
@@ -756,8 +756,8 @@ bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index
     if (!menu) continue;
     // A menu can end before its keys reach it (under wine a menu opened from
     // posted input can close on its own): the keys are then lost with its
-    // window. A ui program counts the menus that ended and
-    // those chosen from, which tells that case from a choice made.
+    // window. A ui program counts the menus that ended and those chosen
+    // from, which tells that case from a choice made.
     const HWND form = UiFormOf(pid);
     PopupCounts before;
     const bool counted = form && AskPopupCounts(form, &before);
