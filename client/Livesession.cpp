@@ -2,7 +2,10 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "client/Adminsession.h"
@@ -404,9 +407,25 @@ void OtherStandardBox(int w) {
   if (slot) shown[w] = false;
 }
 
+namespace {
+
+// A keep-alive thread checks a window and sends for it under this lock; the
+// window thread takes it to stop that before the window's stream close goes
+// out or its sockets close. Otherwise a keep-alive read as live just before
+// a disconnect could follow the close, or go out on a socket being closed.
+std::mutex g_keepAliveLock;
+
+void StopKeepAlive(_CHANNEL_INFO& c) {
+  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
+  c.keepAlive = false;
+}
+
+}  // namespace
+
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  StopKeepAlive(*c);
   SendStreamRequest(*c, proto::MakeStreamClose(c->sessionByte, static_cast<uint32_t>(c->channelAsked)));
 }
 
@@ -448,6 +467,10 @@ bool StartPlayer(int w, bool live) {
   if (handle < 0) return false;
   if (mode == 3 || mode == 4) c->session.reset();
   c->state = mode == 2 ? kWindowPlayback : kWindowLive;
+  if (mode != 2) {
+    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
+    c->keepAlive = true;
+  }
   c->speed = 0;
   c->mode = mode;
   if (Float) Float->fcSpeedBtn->SetHint("X1");
@@ -477,6 +500,8 @@ void ClosePlayer(int w) {
 void CloseWindowSession(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
+  c->keepAlive = false;
   c->multicast.Close();
   c->udp.Close();
   if (c->session) shutdown(c->session->Get(), SD_BOTH);
@@ -746,7 +771,8 @@ void KeepAliveTick(int transport) {
   const int count = MainForm ? MainForm->WindowCount : 0;
   for (int w = 0; w < count && w < kWindowSlots; ++w) {
     _CHANNEL_INFO& c = *GetChannelInfo(w);
-    if (c.state != kWindowLive || c.transportByte != transport) continue;
+    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
+    if (!c.keepAlive || c.transportByte != transport) continue;
     SendStreamRequest(c, proto::MakeKeepAlive(c.sessionByte, static_cast<uint32_t>(c.channel)));
   }
 }
@@ -756,13 +782,28 @@ namespace {
 void KeepAliveLoop(int transport, DWORD pauseMs) {
   while (!ProgramExiting) {
     KeepAliveTick(transport);
-    for (DWORD slept = 0; slept < pauseMs && !ProgramExiting; slept += 100) Sleep(100);
+    for (DWORD slept = 0; slept < pauseMs && !ProgramExiting;) {
+      const DWORD slice = std::min<DWORD>(100, pauseMs - slept);
+      Sleep(slice);
+      slept += slice;
+    }
   }
+}
+
+// The tests' start-up setting: the datagram streams' keep-alive pause in
+// milliseconds instead of 5 s.
+DWORD UdpKeepAliveMs() {
+  const char* v = std::getenv("KX_KEEPALIVE_MS");
+  if (!v) return 5000;
+  char* end = nullptr;
+  const long ms = std::strtol(v, &end, 10);
+  return end != v && *end == '\0' && ms > 0 && ms <= 5000 ? static_cast<DWORD>(ms) : 5000;
 }
 
 }  // namespace
 
 void StartKeepAliveThreads() {
-  std::thread([] { KeepAliveLoop(1, 5000); }).detach();
+  const DWORD udpPause = UdpKeepAliveMs();
+  std::thread([udpPause] { KeepAliveLoop(1, udpPause); }).detach();
   std::thread([] { KeepAliveLoop(2, 300000); }).detach();
 }

@@ -54,6 +54,7 @@ void KorvexSession::TearDown() {
   rec_.Quit();
   rec2_.Quit();
   SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", nullptr);
+  SetEnvironmentVariableA("KX_KEEPALIVE_MS", nullptr);
   WSACleanup();
 }
 

@@ -190,6 +190,32 @@ TEST_F(korvex_Live, UdpStreamIsKeptAliveFromTheWindowsPort) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
+// A keep-alive never follows the window's own stream close, however near
+// the disconnect it falls. Korvex sends one every millisecond here, and the
+// window is connected and disconnected several times: the recorder must see
+// keep-alives while each stream runs and none for a stream already closed.
+TEST_F(korvex_Live, NoKeepAliveFollowsTheWindowsClose) {
+  SetEnvironmentVariableA("KX_KEEPALIVE_MS", "1");
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport udp"));
+  if (IsSkipped()) return;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("connect " + std::to_string(round + 1));
+    const int mark = rec_.Mark();
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+    const std::string started = rec_.Wait("stream-start", kWaitMs, mark);
+    ASSERT_NE(started, "");
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no live picture in window 1";
+    const std::string session = "session=" + Field(started, "session");
+    ASSERT_NE(rec_.Wait("keep-alive " + session, kWaitMs, mark), "") << "no keep-alive";
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+    ASSERT_NE(rec_.Wait("close " + session, kWaitMs, mark), "") << "no stream close";
+    ASSERT_TRUE(WaitUntil([&] { return !ShowsColourBars(first_); }, kWaitMs)) << "the picture stays";
+    EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0, 0);
+  }
+  // The last window's datagrams are read by now.
+  EXPECT_TRUE(HoldsFor(500, [&] { return rec_.Count("violation") == 0; })) << rec_.Wait("violation", 0, 0);
+}
+
 TEST_F(korvex_Live, MulticastStreamPlays) {
   const int groupPort = 32000 + static_cast<int>(GetCurrentProcessId() % 500) * 16;
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport multicast --group-port " + std::to_string(groupPort)));
