@@ -564,17 +564,11 @@ bool AnswerFileDialog(DWORD pid, const std::string& name, int timeoutMs) {
 
 // ---- the ui layer's state
 
-namespace {
-
-// One question to the ui layer of form's thread; false when it gave no answer
-// in time.
 bool AskUi(HWND form, WPARAM question, LPARAM arg, int timeoutMs, DWORD_PTR* answer) {
   *answer = 0;
   return SendMessageTimeoutA(form, ui::UiStateMessage(), question, arg, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                              static_cast<UINT>(timeoutMs), answer) != 0;
 }
-
-}  // namespace
 
 UiState QueryUiState(HWND form, int timeoutMs) {
   UiState st;

@@ -239,6 +239,9 @@ struct PopupItem {
   bool enabled = false;
   bool checked = false;
 };
+// One question (ui/uistate.h) to the ui layer of form's thread; false when
+// it gave no answer in time.
+bool AskUi(HWND form, WPARAM question, LPARAM arg, int timeoutMs, DWORD_PTR* answer);
 // False when no popup menu is tracked or it has no item at that position.
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
 // Every item of the popup menu the program tracks now, in order (empty: none).

@@ -54,9 +54,7 @@ bool WaitForInputTaken(HWND form, int timeoutMs) {
       [&] {
         if (!IsWindow(form)) return true;
         DWORD_PTR r = 1;
-        return SendMessageTimeoutA(form, ui::UiStateMessage(), ui::kAskInputWaiting, 0,
-                                   SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &r) != 0 &&
-               r == 0;
+        return AskUi(form, ui::kAskInputWaiting, 0, 1000, &r) && r == 0;
       },
       timeoutMs);
   return drained && (!IsWindow(form) || WaitForPostedTaken(form, timeoutMs) || !IsWindow(form));
