@@ -3,7 +3,6 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
+#include "client/Testseams.h"
 #include "client/Wallgate.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
@@ -790,20 +790,11 @@ void KeepAliveLoop(int transport, DWORD pauseMs) {
   }
 }
 
-// The tests' start-up setting: the datagram streams' keep-alive pause in
-// milliseconds instead of 5 s.
-DWORD UdpKeepAliveMs() {
-  const char* v = std::getenv("KX_KEEPALIVE_MS");
-  if (!v) return 5000;
-  char* end = nullptr;
-  const long ms = std::strtol(v, &end, 10);
-  return end != v && *end == '\0' && ms > 0 && ms <= 5000 ? static_cast<DWORD>(ms) : 5000;
-}
-
 }  // namespace
 
 void StartKeepAliveThreads() {
-  const DWORD udpPause = UdpKeepAliveMs();
+  // The tests may shorten the datagram streams' 5 s pause.
+  const DWORD udpPause = SeamMilliseconds("KX_KEEPALIVE_MS", 5000);
   std::thread([udpPause] { KeepAliveLoop(1, udpPause); }).detach();
   std::thread([] { KeepAliveLoop(2, 300000); }).detach();
 }

@@ -1,13 +1,12 @@
 // Korvex's own settings from the local menu, the operator's program and the
 // idle disconnect.
-#include <cstdlib>
-
 #include "client/F_disconnect_time.h"
 #include "client/Livesession.h"
 #include "client/Localsettings.h"
 #include "client/Localversion.h"
 #include "client/Main.h"
 #include "client/Setosd.h"
+#include "client/Testseams.h"
 #include "client/Videoformat.h"
 #include "outside/mouse/mouse.h"
 
@@ -43,15 +42,6 @@ bool ChooseProgram(TMainForm* owner, std::string& chosen) {
   return true;
 }
 
-// The tests' start-up setting: the idle tick in milliseconds instead of 30 s.
-unsigned IdleTickMs() {
-  const char* v = std::getenv("KX_IDLE_TICK_MS");
-  if (!v) return 30000;
-  char* end = nullptr;
-  const long ms = std::strtol(v, &end, 10);
-  return end != v && *end == '\0' && ms > 0 && ms <= 30000 ? static_cast<unsigned>(ms) : 30000;
-}
-
 }  // namespace
 
 void TMainForm::BindSettingsHandlers() {
@@ -64,7 +54,7 @@ void TMainForm::BindSettingsHandlers() {
   Tdisconnect->OnTimer = [this](TObject* s) { TdisconnectTimer(s); };
   const bool enabled = Tdisconnect->Enabled();
   Tdisconnect->SetEnabled(false);
-  Tdisconnect->SetInterval(IdleTickMs());
+  Tdisconnect->SetInterval(SeamMilliseconds("KX_IDLE_TICK_MS", 30000));
   Tdisconnect->SetEnabled(enabled);
 }
 
