@@ -235,6 +235,8 @@ void TMainForm::FormShow(TObject* Sender) {
 void TMainForm::FormActivate(TObject*) {}
 
 void TMainForm::FormDestroy(TObject*) {
+  // However the program ends, the keep-alive threads stop reading the wall.
+  ProgramExiting = true;
   // The frame view and the talk use this form's sockets: they end first.
   if (FramePlayForm) {
     TF_FramePlay* view = FramePlayForm;
