@@ -53,7 +53,7 @@ bool WaitForInputTaken(HWND form, int timeoutMs) {
   const bool drained = WaitUntil(
       [&] {
         if (!IsWindow(form)) return true;
-        DWORD_PTR r = 1;
+        DWORD_PTR r = 0;
         return AskUi(form, ui::kAskInputWaiting, 0, 1000, &r) && r == 0;
       },
       timeoutMs);
