@@ -235,7 +235,12 @@ void TFileDown::Execute() {
       if (percent != shown) SetBar(DownloadUpdate::CurrentFile, shown = percent);
     };
     auto stop = [&] { return terminated_.load(); };
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The file is written under its incomplete name and takes the
+    // recording's name only once whole, so neither a cut connection nor a
+    // killed Korvex leaves a cut file that passes for a recording.
+    const std::string partPath = IncompleteName(path);
+    HANDLE f =
+        CreateFileA(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
       Box(t.createFailed1 + " " + path + " " + t.createFailed2, t.titleError, MB_OK | MB_ICONERROR);
       // The recorder sends the file all the same: take it so that the next
@@ -254,19 +259,23 @@ void TFileDown::Execute() {
     EncodeStreamFileHeader(header, bytes);
     FileSink sink(f);
     const bool headerWritten = sink.Write(bytes, sizeof bytes);
-    const DownloadResult r =
+    DownloadResult r =
         headerWritten ? ReceiveFile(source, sink, size, stop, progress, nullptr) : DownloadResult::WriteFailed;
+    if (r == DownloadResult::Complete && !FlushFileBuffers(f)) r = DownloadResult::WriteFailed;
     CloseHandle(f);
     FileHandle = 0xFFFFFFFFu;
+    if (r == DownloadResult::Complete &&
+        !MoveFileExA(partPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      r = DownloadResult::WriteFailed;
     if (r == DownloadResult::Complete) {
       SetBar(DownloadUpdate::CurrentFile, 100);
       SetBar(DownloadUpdate::TotalFile, ++done);
       continue;
     }
     if (r == DownloadResult::Stopped || terminated_) return StopPath();
-    // The file stays on disk with what arrived, reported as incomplete; the
-    // connection is closed or out of step, so the run ends here.
-    Box(t.fileBroken + "\n" + name, t.titleError, MB_OK | MB_ICONERROR);
+    // The file stays on disk with what arrived, under its incomplete name;
+    // the connection is closed or out of step, so the run ends here.
+    Box(t.fileBroken + "\n" + IncompleteName(name), t.titleError, MB_OK | MB_ICONERROR);
     CloseSocket();
     ResetControls(true);
     return;

@@ -37,6 +37,7 @@ const Known kKnown[] = {
     {"file", "refuse", false},           // value: reply code (default 0x1034)
     {"file", "silent", false},           // a file request is read and never answered
     {"file", "close-after", true},       // bytes of the file sent before the connection closes
+    {"file", "hold-after", true},        // bytes of the file sent before the rest is held back; the connection stays
     {"admin", "wrong-reply", false},     // value: reply code (default: the request's own code)
     {"admin", "silent", false},          // an administrator command is read and never answered
     {"admin", "short-body", false},      // value: body bytes (0x1001: the length sent; others: then close)

@@ -41,9 +41,20 @@ std::string SendChunk(int fd, const uint8_t* data, size_t n, int timeout_ms, con
     return "";
 }
 
+// Sends nothing more and waits, in slices, for a stop or the client's close.
+std::string Hold(int fd, const std::atomic<bool>& stop) {
+    for (;;) {
+        if (stop) return "stop";
+        pollfd p{fd, POLLRDHUP, 0};
+        const int r = ::poll(&p, 1, kSliceMs);
+        if (r < 0 && errno != EINTR) return "send-error";
+        if (r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return "client-closed";
+    }
+}
+
 }  // namespace
 
-std::string SendFileBytes(const FileSend& job, const std::atomic<bool>& stop, uint64_t* sent) {
+std::string SendFileBytes(const FileSend& job, const std::atomic<bool>& stop, uint64_t* sent, EventLog* held) {
     *sent = 0;
     std::FILE* f = std::fopen(job.path.c_str(), "rb");
     if (!f) return "read-error";
@@ -56,6 +67,15 @@ std::string SendFileBytes(const FileSend& job, const std::atomic<bool>& stop, ui
             if (left == 0) {
                 simnet::ShutdownBoth(job.fd);
                 end = "fault-close";
+                break;
+            }
+            if (left < want) want = size_t(left);
+        }
+        if (job.hold_after >= 0) {
+            const uint64_t left = uint64_t(job.hold_after) > *sent ? uint64_t(job.hold_after) - *sent : 0;
+            if (left == 0) {
+                if (held) held->Add("file-hold " + job.tag + " bytes=" + std::to_string(*sent));
+                end = Hold(job.fd, stop);
                 break;
             }
             if (left < want) want = size_t(left);
@@ -79,7 +99,7 @@ FileSender::~FileSender() { Stop("shutdown"); }
 void FileSender::Start() {
     thread_ = std::thread([this] {
         uint64_t sent = 0;
-        std::string why = SendFileBytes(job_, stop_, &sent);
+        std::string why = SendFileBytes(job_, stop_, &sent, log_);
         if (why == "stop") why = stop_reason_;
         log_->Add("file-end " + job_.tag + " reason=" + why + " bytes=" + std::to_string(sent));
     });

@@ -15,13 +15,16 @@ struct FileSend {
     int fd = -1;
     std::string path;
     long long close_after = -1;  // bytes sent before the connection is shut down; -1 never
+    long long hold_after = -1;   // bytes sent before the rest is held back until a stop or the client's close
     int timeout_ms = -1;         // how long one send may wait; -1 as long as it takes
     std::string tag;             // fields naming the transfer in log lines
 };
 
 // Sends the file; returns why it ended: done, stop, fault-close, send-timeout,
-// send-error, client-closed, read-error. *sent counts the bytes that went out.
-std::string SendFileBytes(const FileSend& job, const std::atomic<bool>& stop, uint64_t* sent);
+// send-error, client-closed, read-error. A held file logs "file-hold" through
+// `held` when its bytes are out. *sent counts the bytes that went out.
+std::string SendFileBytes(const FileSend& job, const std::atomic<bool>& stop, uint64_t* sent,
+                          EventLog* held = nullptr);
 
 class FileSender {
 public:

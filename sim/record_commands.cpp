@@ -247,12 +247,14 @@ bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16
     const Fault* refuse = nullptr;
     const Fault* silent = nullptr;
     const Fault* cut = nullptr;
+    const Fault* hold = nullptr;
     const std::vector<Fault> faults = faults_.Take("file", s->type, rec ? rec->info.channel - 1 : -1);
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " " + who);
         if (f.kind == "refuse") refuse = &f;
         if (f.kind == "silent") silent = &f;
         if (f.kind == "close-after") cut = &f;
+        if (f.kind == "hold-after") hold = &f;
     }
     if (silent) return true;
     const bool accepted = rec != nullptr && refuse == nullptr;
@@ -270,6 +272,7 @@ bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16
     job.fd = fd;
     job.path = rec->path;
     job.close_after = cut ? ParseNumber(cut->value, 0) : -1;
+    job.hold_after = hold ? ParseNumber(hold->value, 0) : -1;
     job.tag = who;
     log_->Add("file-start " + who + " ch=" + std::to_string(rec->info.channel) +
               " size=" + std::to_string(rec->info.file_size));
@@ -277,7 +280,7 @@ bool Server::HandleFileRequest(const std::shared_ptr<Session>& s, int fd, uint16
         // The client reads the file at once: a reader that stalls ends the connection.
         job.timeout_ms = options_.io_timeout_ms;
         uint64_t sent = 0;
-        const std::string why = SendFileBytes(job, stopping_, &sent);
+        const std::string why = SendFileBytes(job, stopping_, &sent, log_);
         log_->Add("file-end " + who + " reason=" + (why == "stop" ? "shutdown" : why) + " bytes=" + std::to_string(sent));
         return why == "done";
     }

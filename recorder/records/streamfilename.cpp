@@ -88,4 +88,11 @@ std::string PathBaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string IncompleteName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + "_part";
+    return name.substr(0, dot) + "_part" + name.substr(dot);
+}
+
 }  // namespace korvex

@@ -45,4 +45,8 @@ bool ParseStreamFileName(const std::string& path, StreamFileInfo* info);
 // The part of a path after its last backslash or slash.
 std::string PathBaseName(const std::string& path);
 
+// The name a stream file has until its last byte is written: "_part" before
+// the extension, so no cut copy or download passes for a recording.
+std::string IncompleteName(const std::string& name);
+
 }  // namespace korvex

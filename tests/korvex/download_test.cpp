@@ -22,6 +22,7 @@
 #include "tests/korvex/netbackup.h"
 #include "tests/korvex/recordings.h"
 #include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -111,9 +112,11 @@ class korvex_Download : public NetBackupSession {
 
   // The downloaded file: a header that describes the recording, then the
   // recorder's bytes; `bytes` of them when the download broke off.
-  void ExpectFile(const Recording& r, size_t bytes) {
+  // The file under `name`, by default the recording's own.
+  void ExpectFile(const Recording& r, size_t bytes, std::string name = "") {
+    if (name.empty()) name = DownloadName(r);
     std::string got, want;
-    ASSERT_TRUE(testsupport::ReadFile(downFolder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(testsupport::ReadFile(downFolder_ + "\\" + name, got)) << name;
     ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(want.size(), r.size);
     ASSERT_EQ(got.size(), 256u + bytes);
@@ -211,15 +214,65 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   ASSERT_NO_FATAL_FAILURE(ChooseFolder());
   ASSERT_NO_FATAL_FAILURE(DownloadAll());
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M90")));
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + DownloadName(recs[1])));
+  // What arrived stays, exactly, under the incomplete name the box gives.
+  const std::string cut = korvex::IncompleteName(DownloadName(recs[1]));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M91") + "\n" + cut));
   ExpectResting();
-  // Not reported as done; what arrived stays, exactly, and nothing else.
+  // Not reported as done, and nothing else landed.
   MessageBoxInfo box;
   EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
-  EXPECT_EQ(FolderFiles(), std::vector<std::string>{DownloadName(recs[1])});
-  ExpectFile(recs[1], 5000);
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{cut});
+  ExpectFile(recs[1], 5000, cut);
   EXPECT_TRUE(IsEnabled(DlgCtl(downids::kCondition)));
+}
+
+// Korvex killed while a recording arrives: the folder holds the bytes that
+// landed under the incomplete name, and nothing under the recording's name.
+// A download that then runs to its end replaces the leftover with the file.
+TEST_F(korvex_Download, KilledMidFileLeavesNothingUnderTheRecordingsName) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 1"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(rec_);
+  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_GT(recs[0].size, 6000u);
+  ASSERT_EQ(rec_.Control("fault file.hold-after=6000").rfind("ok", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_FALSE(rec_.Wait("file-hold", kWaitMs).empty());
+  // Every byte sent has reached the disk before the kill.
+  const std::string name = DownloadName(recs[0]);
+  auto sizeOf = [&](const std::string& file) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (!GetFileAttributesExA((downFolder_ + "\\" + file).c_str(), GetFileExInfoStandard, &a)) return -1LL;
+    return static_cast<long long>(a.nFileSizeLow) | static_cast<long long>(a.nFileSizeHigh) << 32;
+  };
+  const bool landed = WaitUntil(
+      [&] {
+        for (const std::string& f : FolderFiles())
+          if (sizeOf(f) == 256 + 6000) return true;
+        return false;
+      },
+      kWaitMs);
+  ASSERT_TRUE(landed) << "the held download did not reach the disk";
+  app_.Kill();
+  EXPECT_FALSE(rec_.Wait("reason=client-closed", kWaitMs).empty());
+  const std::string cut = korvex::IncompleteName(name);
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{cut});
+  ExpectFile(recs[0], 6000, cut);
+
+  // The next Korvex downloads the recording whole; the leftover goes with it.
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), hostIp_)));
+  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+  ASSERT_NO_FATAL_FAILURE(OpenDialog());
+  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
+  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{name});
+  ExpectFile(recs[0], recs[0].size);
 }
 
 // The dialog switched the reports off when it became active; its searches do

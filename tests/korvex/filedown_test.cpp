@@ -23,6 +23,7 @@
 #include "tests/korvex/recordings.h"
 #include "recorder/net/netwait.h"
 #include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -115,9 +116,11 @@ class korvex_FileDown : public ::testing::Test {
 
   std::vector<std::string> Files() { return testsupport::FilesIn(folder_); }
 
-  void ExpectFile(const Recording& r, size_t bytes) {
+  // The file under `name`, by default the recording's own.
+  void ExpectFile(const Recording& r, size_t bytes, std::string name = "") {
+    if (name.empty()) name = DownloadName(r);
     std::string got, want;
-    ASSERT_TRUE(testsupport::ReadFile(folder_ + "\\" + DownloadName(r), got)) << DownloadName(r);
+    ASSERT_TRUE(testsupport::ReadFile(folder_ + "\\" + name, got)) << name;
     ASSERT_TRUE(testsupport::ReadFile(r.path, want)) << r.path;
     ASSERT_EQ(got.size(), 256u + bytes);
     korvex::STREAMFILEHEADER h;
@@ -194,9 +197,11 @@ TEST_F(korvex_FileDown, RefusedFileIsSkippedAndACutFileStaysIncomplete) {
   ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
   ASSERT_EQ(rec_.Control("fault file.close-after=5000 channel=1").rfind("ok", 0), 0u);
   ASSERT_NO_FATAL_FAILURE(Run(Job()));
-  EXPECT_EQ(boxes_, (std::vector<std::string>{"Error: file refused", "Error: file broken\n" + DownloadName(recs_[1])}));
-  EXPECT_EQ(Files(), std::vector<std::string>{DownloadName(recs_[1])});
-  ExpectFile(recs_[1], 5000);
+  // The cut file stays under its incomplete name, never the recording's.
+  const std::string cut = korvex::IncompleteName(DownloadName(recs_[1]));
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Error: file refused", "Error: file broken\n" + cut}));
+  EXPECT_EQ(Files(), std::vector<std::string>{cut});
+  ExpectFile(recs_[1], 5000, cut);
   ExpectReset();
   EXPECT_EQ(LastEnabled(DownControl::Condition), 1);
   // Neither the cut file nor the refused one counted as done; the third was not asked for.

@@ -31,13 +31,6 @@ std::string CopyName(const FileInfo& f) {
     return korvex::FormatStreamFileName(i);
 }
 
-std::string IncompleteName(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    const size_t slash = name.find_last_of("\\/");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + "_part";
-    return name.substr(0, dot) + "_part" + name.substr(dot);
-}
-
 CopyResult CopyFiles(const std::vector<uint32_t>& rows, uint32_t sector_size, CopySource& source, CopyTarget& target,
                      CopyEvents& events, const std::atomic<bool>& stop) {
     CopyResult r;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/records/streamfilename.h"
 #include "usbreader/core/records.h"
 
 namespace dorrak {
@@ -63,9 +64,8 @@ std::string CopyName(const FileInfo& f);
 // backslash, so a drive's root (C:\ and the like) keeps its single one.
 std::string FolderWithBackslash(const std::string& folder);
 
-// The name a copy has until its last sector is written: "_part" before the
-// extension, so no cut copy passes for a recording.
-std::string IncompleteName(const std::string& name);
+// The name a copy has until its last sector is written.
+using korvex::IncompleteName;
 
 constexpr size_t kCopyGather = 1024 * 1024;
 
