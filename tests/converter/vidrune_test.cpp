@@ -311,7 +311,7 @@ ShellJob StartShell(const testsupport::TempFolder& work, const std::string& scri
     ShellJob job;
     job.out = base + ".out";
     job.status = base + ".status";
-    const std::string body = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n{\n" + script + "\n} >'" + UnixPath(job.out) + "' 2>&1 </dev/null\necho $? >'" +
+    const std::string body = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n(\n" + script + "\n) >'" + UnixPath(job.out) + "' 2>&1 </dev/null\necho $? >'" +
                              UnixPath(base) + ".tmp'\nmv '" + UnixPath(base) + ".tmp' '" + UnixPath(job.status) + "'\n";
     if (!testsupport::WriteFile(base + ".sh", body)) return job;
     job.started = testsupport::StartUnix("/bin/bash " + UnixPath(base + ".sh"));
@@ -336,6 +336,43 @@ ShellResult RunShell(const testsupport::TempFolder& work, const std::string& scr
 }
 
 std::string Quoted(const std::string& winePath) { return "'" + UnixPath(winePath) + "'"; }
+
+// The stream tool's recording (real MPEG-4 pictures and sound), written by
+// the test vidrune_streams.
+std::vector<uint8_t> ToolRecording() {
+    return testsupport::ReadBytes(OwnFolder() + "vidrune-data\\recording.mp4");
+}
+
+// The bytes the pictures of a stream take in an AVI file's chunks.
+uint64_t PictureChunkBytes(const std::vector<uint8_t>& stream) {
+    uint64_t total = 0;
+    media::FRAME_HEADER h;
+    for (size_t at = 0; at + media::kFrameHeaderSize <= stream.size();) {
+        if (!media::DecodeFrameHeader(stream.data() + at, stream.size() - at, &h)) {
+            ++at;
+            continue;
+        }
+        if (h.type <= 2) total += 8 + h.length + (h.length & 1);
+        at += media::kFrameHeaderSize + h.length;
+    }
+    return total;
+}
+
+// The largest chunk an AVI file of the stream holds: a picture as it is, a
+// sound block as its PCM (two 16-bit samples a code byte).
+size_t LargestChunk(const std::vector<uint8_t>& stream) {
+    size_t largest = 0;
+    media::FRAME_HEADER h;
+    for (size_t at = 0; at + media::kFrameHeaderSize <= stream.size();) {
+        if (!media::DecodeFrameHeader(stream.data() + at, stream.size() - at, &h)) {
+            ++at;
+            continue;
+        }
+        largest = std::max(largest, h.type == 3 && h.length >= 4 ? 4 * (size_t(h.length) - 4) : size_t(h.length));
+        at += media::kFrameHeaderSize + h.length;
+    }
+    return largest;
+}
 
 constexpr uint64_t kLongStreamBytes = 200u << 20;
 
@@ -390,7 +427,7 @@ protected:
         KillProcessesNamed("Vidrune.exe");
         const std::string pid_file = work_.File("vidrune.pid");
         DeleteFileA(pid_file.c_str());
-        StartShell(work_, "cd " + Quoted(in_) + "\n" + prelude + "\necho $$ >" + Quoted(pid_file) +
+        StartShell(work_, "cd " + Quoted(in_) + "\necho $BASHPID >" + Quoted(pid_file) + "\n" + prelude +
                               "\nexec \"${WINELOADER:-/usr/lib/wine/wine64}\" " + Quoted(OwnFolder() + "Vidrune.exe"));
         form_ = WaitForWindow({"Stream file converter", "TFmMain", 0}, 20000);
         ASSERT_TRUE(form_ != nullptr);
@@ -449,11 +486,15 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
         {"a 150 KiB file-size cap", kSizeCap, 150, false, true},
         {"a file-size cap of nothing", kSizeCap, 0, false, false},
     };
-    // About 2 MB of AVI file: the first 1 MiB the converter hands the disk
+    // Over 1 MB of AVI file: the first 1 MiB the converter hands the disk
     // is already refused in part. The space check asks the drive (Z:), not
     // the small disk mounted in its folder, and lets the conversion begin.
-    const size_t picture = 1500;
-    Put(kPal, Stream(1000, picture));
+    const std::vector<uint8_t> recording = ToolRecording();
+    ASSERT_GT(recording.size(), 10000u) << "the stream tool's recording (test vidrune_streams) is missing";
+    std::string source;
+    for (int i = 0; i < 4; ++i) source.append(recording.begin(), recording.end());
+    Put(kPal, source);
+    const size_t largest = LargestChunk(recording);
     const std::string avi = "20260101-120000-01000001.avi";
     std::string no_small_disk;
     for (const Case& c : cases) {
@@ -496,9 +537,9 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
             EXPECT_EQ(ListBoxItems(filesOut_), std::vector<std::string>{avi});
             const std::vector<uint8_t> bytes = testsupport::ReadBytes(out + avi);
             EXPECT_LE(bytes.size(), cap);
-            // Within what fits: one picture more, with its chunk header,
+            // Within what fits: one chunk more, with its header,
             // padding and index entry, would not have.
-            EXPECT_GT(bytes.size() + picture + 8 + 1 + 16, cap);
+            EXPECT_GT(bytes.size() + largest + 8 + 1 + 16, cap);
             ExpectFinishedAvi(out + avi, true);
             const riffwalk::Avi read = riffwalk::Read(out + avi);
             size_t pictures = 0;
@@ -525,7 +566,7 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
 TEST_F(VidruneOnUnixSide, AConversionKilledPartWayLeavesNoCutFileUnderItsNameAndTheNextBatchRemovesItsRest) {
     // The stream tool's recording, many times over: long enough a conversion
     // to be killed at a chosen point of it.
-    const std::vector<uint8_t> recording = testsupport::ReadBytes(OwnFolder() + "vidrune-data\\recording.mp4");
+    const std::vector<uint8_t> recording = ToolRecording();
     ASSERT_GT(recording.size(), 10000u) << "the stream tool's recording (test vidrune_streams) is missing";
     const int repeats = int(kLongStreamBytes / recording.size()) + 1;
     const char kLong[] = "20260104-120000-01000000.mp4";
@@ -540,6 +581,8 @@ TEST_F(VidruneOnUnixSide, AConversionKilledPartWayLeavesNoCutFileUnderItsNameAnd
         CloseHandle(h);
     }
     const uint64_t source = uint64_t(recording.size()) * uint64_t(repeats);
+    // The name takes no sound: the pictures are what the AVI file grows by.
+    const uint64_t pictures = PictureChunkBytes(recording) * uint64_t(repeats);
     Put(kPal2, Stream(60, 700));
     const std::string small = "20260102-120000-01000001.avi";
 
@@ -550,7 +593,7 @@ TEST_F(VidruneOnUnixSide, AConversionKilledPartWayLeavesNoCutFileUnderItsNameAnd
         EXPECT_TRUE(WaitUntil([&] { return GetText(selCount_) == "1"; }, 5000));
         // The moment is picked on the Unix side: once the AVI files hold that
         // share of the source's size the program is stopped, then killed.
-        const uint64_t at = source * uint64_t(percent) / 100;
+        const uint64_t at = pictures * uint64_t(percent) / 100;
         const ShellJob killer = StartShell(
             work_, "end=$((SECONDS + 120))\nwhile [ $SECONDS -lt $end ]; do\n  s=0\n"
                    "  while read n; do s=$((s + n)); done < <(find " + Quoted(in_) +
