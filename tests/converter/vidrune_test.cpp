@@ -343,18 +343,26 @@ std::vector<uint8_t> ToolRecording() {
     return testsupport::ReadBytes(OwnFolder() + "vidrune-data\\recording.mp4");
 }
 
-// The bytes the pictures of a stream take in an AVI file's chunks.
-uint64_t PictureChunkBytes(const std::vector<uint8_t>& stream) {
-    uint64_t total = 0;
+// Calls `take` with the header of every frame of a stream.
+template <class Take>
+void ForEachFrame(const std::vector<uint8_t>& stream, Take take) {
     media::FRAME_HEADER h;
     for (size_t at = 0; at + media::kFrameHeaderSize <= stream.size();) {
         if (!media::DecodeFrameHeader(stream.data() + at, stream.size() - at, &h)) {
             ++at;
             continue;
         }
-        if (h.type <= 2) total += 8 + h.length + (h.length & 1);
+        take(h);
         at += media::kFrameHeaderSize + h.length;
     }
+}
+
+// The bytes the pictures of a stream take in an AVI file's chunks.
+uint64_t PictureChunkBytes(const std::vector<uint8_t>& stream) {
+    uint64_t total = 0;
+    ForEachFrame(stream, [&](const media::FRAME_HEADER& h) {
+        if (h.type <= 2) total += 8 + h.length + (h.length & 1);
+    });
     return total;
 }
 
@@ -362,15 +370,9 @@ uint64_t PictureChunkBytes(const std::vector<uint8_t>& stream) {
 // sound block as its PCM (two 16-bit samples a code byte).
 size_t LargestChunk(const std::vector<uint8_t>& stream) {
     size_t largest = 0;
-    media::FRAME_HEADER h;
-    for (size_t at = 0; at + media::kFrameHeaderSize <= stream.size();) {
-        if (!media::DecodeFrameHeader(stream.data() + at, stream.size() - at, &h)) {
-            ++at;
-            continue;
-        }
+    ForEachFrame(stream, [&](const media::FRAME_HEADER& h) {
         largest = std::max(largest, h.type == 3 && h.length >= 4 ? 4 * (size_t(h.length) - 4) : size_t(h.length));
-        at += media::kFrameHeaderSize + h.length;
-    }
+    });
     return largest;
 }
 
