@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "converter/convert.h"
+#include "converter/outfile.h"
 #include "recorder/records/download.h"
 
 TFmMain* FmMain = nullptr;
@@ -32,6 +34,22 @@ uint64_t BytesFromEnvironment(const char* name, uint64_t otherwise) {
 std::string WithAviExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".avi";
+}
+
+// What a conversion that was killed left under its partial name goes before
+// the batch writes into the folder. A file another converter is writing now
+// is open without leave to delete it, and stays.
+void RemoveLeftoverParts(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  const std::string pattern = ui::WithSeparator(folder) + "*.avi" + converter::kPartialSuffix;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  for (const std::string& n : names) converter::RemoveFile(ui::WithSeparator(folder) + n);
 }
 
 }  // namespace
@@ -189,6 +207,7 @@ void TFmMain::BtnConvertClick(TObject*) {
   hooks.max_file_size = BytesFromEnvironment("KX_AVI_MAX_BYTES", converter::kAviMaxFileSize);
   hooks.write_limit = BytesFromEnvironment("KX_AVI_WRITE_LIMIT", UINT64_MAX);
   const std::string in = DirectoryListBoxIn->Directory(), out = DirectoryListBoxOut->Directory();
+  RemoveLeftoverParts(out);
   for (int i = 0; i < FileListBoxIn->Items->Count(); ++i) {
     // The selection may change meanwhile: the conversion lets messages through.
     if (stop_ || FileListBoxIn->SelCount() < processed) break;
@@ -203,10 +222,12 @@ void TFmMain::BtnConvertClick(TObject*) {
     }
     const int result = converter::ConvertStreamFile(source.c_str(), destination.c_str(), hooks);
     if (result == converter::kConverted) ++converted;
-    // The file is finished over what it holds, but it is not the whole stream.
-    const char* why = result == converter::kWriteFailed ? "ID_WRITEFAILED"
-                      : result == converter::kTooLarge  ? "ID_FILETOOLARGE"
-                                                        : nullptr;
+    // The file is finished over what it holds, but it is not the whole
+    // stream; or there is no file at all.
+    const char* why = result == converter::kWriteFailed     ? "ID_WRITEFAILED"
+                      : result == converter::kTooLarge      ? "ID_FILETOOLARGE"
+                      : result == converter::kNothingWritten ? "ID_NOTHINGWRITTEN"
+                                                             : nullptr;
     if (why != nullptr) {
       Application->MessageBox(WithAviExtension(name) + ": " + ui::LoadText(why), Application->Title, MB_OK);
     }

@@ -1,11 +1,6 @@
 #include "converter/avi.h"
 
 #include <cstring>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace converter {
 
@@ -37,14 +32,6 @@ uint32_t Padded(uint32_t n) { return n + (n & 1); }
 // Stream files arrive in many small frames: gather them into large appends.
 constexpr size_t kAppendSize = 1 << 20;
 
-bool TruncateTo(std::FILE* f, uint64_t size) {
-#if defined(_WIN32)
-    return _chsize_s(_fileno(f), static_cast<__int64>(size)) == 0;
-#else
-    return ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
-#endif
-}
-
 }  // namespace
 
 uint32_t FourCC(const char (&four)[5]) {
@@ -60,21 +47,18 @@ bool AviWriter::Create(const std::string& path) {
     index_.clear();
     movi_started_ = false;
     failed_ = false;
+    finished_ = false;
     limit_reached_ = false;
     size_ = 0;
     on_disk_ = 0;
     pending_.clear();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
-    // The writer gathers its own appends, so it knows how many bytes reached
-    // the file when one fails.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (!file_.Create(path)) return false;
     pending_.reserve(kAppendSize);
     return true;
 }
 
 bool AviWriter::AddStream(const AviStreamHeader& header, const std::vector<uint8_t>& format, int* index) {
-    if (file_ == nullptr || movi_started_ || streams_.size() >= 100) return false;
+    if (!file_.is_open() || movi_started_ || streams_.size() >= 100) return false;
     Stream s;
     s.header = header;
     s.format = format;
@@ -90,7 +74,7 @@ bool AviWriter::AddStream(const AviStreamHeader& header, const std::vector<uint8
 }
 
 bool AviWriter::Put(const void* p, size_t n) {
-    if (failed_ || file_ == nullptr) return false;
+    if (failed_ || !file_.is_open()) return false;
     if (pending_.size() + n > kAppendSize && !Flush()) return false;
     const uint8_t* b = static_cast<const uint8_t*>(p);
     pending_.insert(pending_.end(), b, b + n);
@@ -99,12 +83,16 @@ bool AviWriter::Put(const void* p, size_t n) {
 }
 
 bool AviWriter::WriteAt(uint64_t at, const void* p, size_t n) {
-    if (std::fseek(file_, long(at), SEEK_SET) != 0) return false;
     const uint64_t room = at >= write_limit_ ? 0 : write_limit_ - at;
     const size_t take = room < n ? size_t(room) : n;
-    const size_t wrote = take == 0 ? 0 : std::fwrite(p, 1, take, file_);
+    const size_t wrote = take == 0 ? 0 : file_.WriteAt(at, p, take);
     if (at + wrote > on_disk_) on_disk_ = at + wrote;
-    return wrote == n;
+    if (wrote == n) return true;
+    // Appends go at the end, so the file's own length tells how much of a
+    // refused one landed, whatever the write reported.
+    const int64_t length = file_.Length();
+    if (length > 0 && uint64_t(length) > on_disk_) on_disk_ = uint64_t(length);
+    return false;
 }
 
 bool AviWriter::Flush() {
@@ -194,7 +182,7 @@ bool AviWriter::PutChunk(Stream& s, const uint8_t* data, uint32_t size, uint32_t
 }
 
 bool AviWriter::Write(int stream, uint32_t sample, const uint8_t* data, uint32_t size, uint32_t flags) {
-    if (file_ == nullptr || failed_ || limit_reached_ || stream < 0 || size_t(stream) >= streams_.size()) return false;
+    if (!file_.is_open() || failed_ || limit_reached_ || stream < 0 || size_t(stream) >= streams_.size()) return false;
     if (!movi_started_ && !BeginMovi()) return false;
     Stream& s = streams_[size_t(stream)];
     if (sample < s.next) return false;
@@ -205,11 +193,12 @@ bool AviWriter::Write(int stream, uint32_t sample, const uint8_t* data, uint32_t
 }
 
 bool AviWriter::Close() {
-    if (file_ == nullptr) return false;
+    if (!file_.is_open()) return false;
     bool ok = Finish();
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    return ok;
+    // What is renamed into place must be on the disk before its new name is.
+    if (finished_ && !file_.Sync()) finished_ = false;
+    ok = file_.Close() && ok;
+    return ok && finished_;
 }
 
 bool AviWriter::Finish() {
@@ -270,9 +259,10 @@ bool AviWriter::FinishWithin(uint64_t room) {
     ok = ok && PatchU32(4, uint32_t(total - 8)) &&
          PatchU32(movi_list_at_, uint32_t(end - uint64_t(movi_list_at_) - 4)) && PatchU32(avih_at_ + 16, frames);
     for (const Stream& s : streams_) ok = ok && PatchU32(s.length_at, s.next - s.header.dwStart);
-    if (ok && on_disk_ > total) ok = TruncateTo(file_, total);
+    if (ok && on_disk_ > total) ok = file_.Truncate(total);
     if (ok) size_ = on_disk_ = total;
     if (!ok) failed_ = true;
+    finished_ = ok;
     return ok;
 }
 

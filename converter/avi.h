@@ -7,9 +7,10 @@
 // chunks give way until the index fits in the bytes the file already holds.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "converter/outfile.h"
 
 namespace converter {
 
@@ -63,9 +64,12 @@ public:
     // headers fit at all).
     bool Close();
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return file_.is_open(); }
     // A write to the file failed (the disk refused it).
     bool write_failed() const { return failed_; }
+    // The file is a whole AVI file: its headers and index went in, over all
+    // the samples or over those the disk took.
+    bool finished() const { return finished_; }
     // A write was refused because it would have passed the maximum size.
     bool limit_reached() const { return limit_reached_; }
 
@@ -95,7 +99,7 @@ private:
     // bytes and patches the sizes over them.
     bool FinishWithin(uint64_t room);
 
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     std::vector<uint8_t> pending_;  // bytes gathered for the next append
     uint64_t on_disk_ = 0;          // bytes the file holds
     uint64_t write_limit_ = UINT64_MAX;
@@ -104,6 +108,7 @@ private:
     std::vector<IndexEntry> index_;
     bool movi_started_ = false;
     bool failed_ = false;
+    bool finished_ = false;
     uint64_t size_ = 0;            // bytes written so far
     uint64_t max_size_ = kAviMaxFileSize;
     long movi_list_at_ = 0;        // offset of the 'movi' LIST size

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter/avi.h"
+#include "converter/outfile.h"
 #include "media/common/adpcm.h"
 #include "media/common/framereader.h"
 #include "media/common/longtime.h"
@@ -78,16 +79,12 @@ std::string CaptionOf(uint32_t long_time) {
     return text;
 }
 
-int ConvertStreamFile(const char* source, const char* destination, const ConvertHooks& hooks) {
-    if (source == nullptr) return kNoSource;
-    const StreamParams params = ParseStreamFileName(source);
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source, "rb"));
-    if (!in) return kSourceUnreadable;
-    AviWriter avi;
-    if (destination == nullptr || !avi.Create(destination)) return kDestinationUncreatable;
-    avi.SetMaxFileSize(hooks.max_file_size);
-    avi.SetWriteLimit(hooks.write_limit);
+std::string PartialNameOf(const std::string& destination) { return destination + kPartialSuffix; }
 
+namespace {
+
+// Declares the streams and writes the frames; the file is closed by the caller.
+int WriteAvi(std::FILE* source, const StreamParams& params, AviWriter& avi, const ConvertHooks& hooks) {
     const uint32_t rate = params.ntsc ? 30 : 25;
     int audio = -1, video = -1, text = -1;
     if (params.audio) {
@@ -133,7 +130,7 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
         if (!avi.AddStream(h, fmt, &text)) return kTextStreamFailed;
     }
 
-    FileSource bytes(in.get());
+    FileSource bytes(source);
     media::FrameReader reader(bytes);
     std::vector<uint8_t> payload(kPayloadBytes);
     std::vector<int16_t> pcm(kPcmBytes / 2);
@@ -187,8 +184,34 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
         broke_down = true;
     }
     if (broke_down && hooks.message) hooks.message("5");
+    return broke_down ? kException : kConverted;
+}
+
+}  // namespace
+
+int ConvertStreamFile(const char* source, const char* destination, const ConvertHooks& hooks) {
+    if (source == nullptr) return kNoSource;
+    const StreamParams params = ParseStreamFileName(source);
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source, "rb"));
+    if (!in) return kSourceUnreadable;
+    if (destination == nullptr) return kDestinationUncreatable;
+    const std::string partial = PartialNameOf(destination);
+    AviWriter avi;
+    if (!avi.Create(partial)) return kDestinationUncreatable;
+    avi.SetMaxFileSize(hooks.max_file_size);
+    avi.SetWriteLimit(hooks.write_limit);
+    const int result = WriteAvi(in.get(), params, avi, hooks);
     const bool closed = avi.Close();
-    if (broke_down) return kException;
+    const bool streams_made = result == kConverted || result == kException;
+    if (!streams_made || !avi.finished()) {
+        RemoveFile(partial);
+        return streams_made && result != kException ? kNothingWritten : result;
+    }
+    if (!ReplaceFileWith(partial, destination)) {
+        RemoveFile(partial);
+        return kDestinationUncreatable;
+    }
+    if (result == kException) return kException;
     if (!closed || avi.write_failed()) return kWriteFailed;
     return avi.limit_reached() ? kTooLarge : kConverted;
 }

@@ -35,7 +35,14 @@ enum ConvertResult {
     // The file ends before the frame that would have taken it past its
     // maximum size.
     kTooLarge = -9,
+    // The disk took too little for even the headers: no file was made.
+    kNothingWritten = -10,
 };
+
+// The name an AVI file has while it is written: a file under its own name is
+// always whole. What a killed conversion leaves keeps this name.
+constexpr char kPartialSuffix[] = ".converting";
+std::string PartialNameOf(const std::string& destination);
 
 struct ConvertHooks {
     // Lets the program's pending messages run; called at most every
@@ -56,8 +63,9 @@ struct ConvertHooks {
 
 // Converts `source` into `destination` (created or replaced). Returns 0 also
 // after a stop and an early end of the data; a failed write and the size
-// limit give their own results. Whatever ends it, the file written so far is
-// a finished AVI file (when the disk took at least its headers).
+// limit give their own results. The file is written under its partial name
+// and takes `destination` once it is a finished AVI file, whatever ended the
+// conversion; when the disk took too little for that, there is no file.
 int ConvertStreamFile(const char* source, const char* destination, const ConvertHooks& hooks = {});
 
 // The room the AVI file of `source` may take: its size and a fifth for the

@@ -336,4 +336,39 @@ TEST_F(Convert, AWriteThatWouldPassTheSizeLimitEndsAFinishedFile) {
     }
 }
 
+TEST_F(Convert, AFileIsWrittenUnderItsPartialNameAndTakesItsOwnOnlyWhenWhole) {
+    std::string s;
+    for (uint32_t i = 0; i < 50; ++i) s += Frame(i % 25 == 0 ? 0 : 1, 100 + i / 25, Bytes(500, uint8_t(i)));
+    const std::string src = Write("20260101-120000-01000000.mp4", s);
+    const std::string out = temp_.File("out.avi");
+    struct Case {
+        uint64_t write_limit;
+        int result;
+        bool made;
+    } cases[] = {
+        {UINT64_MAX, converter::kConverted, true},
+        {5000, converter::kWriteFailed, true},
+        {300, converter::kNothingWritten, false},  // not even the headers
+        {0, converter::kNothingWritten, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write_limit);
+        // A file of that name from before is replaced only by a whole one.
+        ASSERT_TRUE(testsupport::WriteFile(out, "an earlier file"));
+        converter::ConvertHooks hooks;
+        hooks.write_limit = c.write_limit;
+        EXPECT_EQ(ConvertStreamFile(src.c_str(), out.c_str(), hooks), c.result);
+        EXPECT_FALSE(testsupport::Exists(converter::PartialNameOf(out)));
+        if (c.made) {
+            const riffwalk::Avi avi = riffwalk::Read(out);
+            EXPECT_EQ(avi.error, "");
+            EXPECT_TRUE(avi.riff_size_matches);
+            EXPECT_FALSE(avi.chunks.empty());
+        } else {
+            const std::vector<uint8_t> earlier = testsupport::ReadBytes(out);
+            EXPECT_EQ(std::string(earlier.begin(), earlier.end()), "an earlier file");
+        }
+    }
+}
+
 }  // namespace
