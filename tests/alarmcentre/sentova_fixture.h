@@ -6,6 +6,10 @@
 #include <windows.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +75,50 @@ inline int FreeUdpPort() {
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
     closesocket(s);
     return ntohs(a.sin_port);
+}
+
+// A Unix file as wine reads it (the /proc files tell no size: read to the end).
+inline std::string ReadUnixFile(const std::string& unixPath) {
+    HANDLE h = CreateFileA(testsupport::WinePath(unixPath).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::string out;
+    char chunk[65536];
+    DWORD n = 0;
+    while (ReadFile(h, chunk, sizeof chunk, &n, nullptr) && n > 0) out.append(chunk, n);
+    CloseHandle(h);
+    return out;
+}
+
+// The IPv4 UDP sockets of this network, as the system's socket table lists
+// them: the local port, the bytes the receive queue holds (each datagram with
+// its buffer's overhead) and the datagrams dropped.
+struct UdpSocket {
+    int port = 0;
+    uint64_t queued = 0;
+    uint64_t drops = 0;
+};
+inline std::vector<UdpSocket> UdpSockets() {
+    std::vector<UdpSocket> sockets;
+    const std::string table = ReadUnixFile("/proc/net/udp");
+    size_t at = table.find('\n');
+    while (at != std::string::npos && at + 1 < table.size()) {
+        const size_t end = table.find('\n', at + 1);
+        const std::string row = table.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+        char local[64] = {}, queues[64] = {};
+        unsigned sl = 0;
+        unsigned long long drops = 0;
+        if (std::sscanf(row.c_str(), " %u: %63s %*s %*s %63s %*s %*s %*s %*s %*s %*s %*s %llu", &sl, local, queues,
+                        &drops) != 4)
+            continue;
+        const char* colon = std::strchr(local, ':');
+        const char* rx = std::strchr(queues, ':');
+        if (!colon || !rx) continue;
+        sockets.push_back({int(std::strtol(colon + 1, nullptr, 16)), std::strtoull(rx + 1, nullptr, 16), drops});
+    }
+    return sockets;
 }
 
 // The edit boxes of a dialog from the top down.
