@@ -65,16 +65,21 @@ inline std::string StampedLines(const std::string& file) {
     return out;
 }
 
+// A free UDP port in the range Sentova accepts (1024..9999), tried from a
+// place of this process's own; 0 when none is free.
 inline int FreeUdpPort() {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
+    const int first = 1024 + int(GetCurrentProcessId() * 7919u % 8976u);
+    for (int k = 0; k < 8976; ++k) {
+        const int port = 1024 + (first - 1024 + k) % 8976;
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        closesocket(s);
+        if (free) return port;
+    }
+    return 0;
 }
 
 // A Unix file as wine reads it (the /proc files tell no size: read to the end).
@@ -165,6 +170,7 @@ protected:
         ASSERT_TRUE(CopyMatching(bin + "Languages\\", "*.lng", dir_ + "Languages\\"));
         ASSERT_TRUE(sim_.Start(""));
         port_ = FreeUdpPort();
+        ASSERT_GT(port_, 0) << "no free port from 1024 to 9999";
     }
     void TearDown() override {
         if (proc_.Valid() && proc_.Running()) proc_.Kill();
@@ -181,8 +187,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start());
     }
     void Start() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(WaitForWindows());
+    }
+    void Launch() {
         proc_ = Process::Start(dir_ + "Sentova.exe", "", dir_);
         ASSERT_TRUE(proc_.Valid());
+    }
+    // The tray, information and main windows of the started program.
+    void WaitForWindows() {
         WindowQuery q;
         q.cls = "TTrayIconWindow";
         q.pid = proc_.Pid();

@@ -191,11 +191,19 @@ def source(k):
 
 
 def free_udp_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A free UDP port in the range Sentova takes from its settings (1024..9999)."""
+    first = os.getpid() % 8976
+    for k in range(8976):
+        port = 1024 + (first + k) % 8976
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            s.bind(("", port))
+            return port
+        except OSError:
+            continue
+        finally:
+            s.close()
+    raise SystemExit("no free UDP port from 1024 to 9999")
 
 
 def line(what, value, ref):
