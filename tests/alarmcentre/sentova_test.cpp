@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -785,6 +786,43 @@ TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
             if (GetText(s) == texts[0]) return int(ScreenRect(s).left) < left;
         return false;
     }, kWaitMs));
+}
+
+TEST_F(Sentova, AHiddenOrMinimisedWindowsTickersStandStillUntilItShowsAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    // The mouse below the bands, where it pauses nothing.
+    const RECT r = ScreenRect(info_);
+    POINT client{0, 0};
+    ClientToScreen(info_, &client);
+    SetCursorPos((r.left + r.right) / 2, client.y + 200);
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=moving"));
+    const std::string line = "127.0.0.1  2026-01-01 00:00:00  moving";
+    // Where the line's label stands in its band.
+    auto left = [&] {
+        for (HWND l : FindChildren(info_, Of("Static")))
+            if (GetText(l) == line) return int(ScreenRect(l).left - ScreenRect(GetParent(l)).left);
+        return INT_MIN;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return left() != INT_MIN; }, kWaitMs)) << "the ticker line";
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs));
+    struct Case {
+        const char* how;
+        std::function<void()> hide, show;
+    } cases[] = {
+        {"closed to the tray", [&] { PostMessageA(info_, WM_CLOSE, 0, 0); }, [&] { ShowInfo(); }},
+        {"minimised", [&] { ShowWindowAsync(info_, SW_MINIMIZE); }, [&] { ShowWindowAsync(info_, SW_RESTORE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(c.hide());
+        ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 1; }, kWaitMs)) << "the ticker still runs";
+        const int at = left();
+        EXPECT_TRUE(HoldsFor(500, [&] { return TimerState(info_, "Timer1") == 1 && left() == at; }));
+        ASSERT_NO_FATAL_FAILURE(c.show());
+        ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs)) << "shown, it runs";
+        EXPECT_TRUE(WaitUntil([&] { return left() != at; }, kWaitMs)) << "shown, the line moves on";
+    }
 }
 
 TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {

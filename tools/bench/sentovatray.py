@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Sentova idle in the tray, before and after reports (scripts/bench-sentova-tray.sh; not a test):
+the processor time of Sentova and its wineserver over a quiet stretch, first before any report, then
+after one run-log report, after twenty, and after a flood of input alarms and run-log reports whose
+alarm was acknowledged, the information window shown and hidden again. Runs inside
+scripts/wine-env.sh (its own wine state); the recorders are the native simulator's alarm sender."""
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from sentovabench import RECORDERS, WINE, Recsim, free_udp_port, load, measure
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, help="the build's bin folder with Sentova.exe")
+    ap.add_argument("--probe", required=True)
+    ap.add_argument("--recsim", required=True)
+    ap.add_argument("--idle-seconds", type=float, default=10)
+    args = ap.parse_args()
+    prefix = os.environ["WINEPREFIX"]
+    work = tempfile.mkdtemp(prefix="sentova-tray-", dir=os.path.dirname(prefix))
+    folder = os.path.join(work, "Sentova tray")
+    os.makedirs(os.path.join(folder, "Sentova"))
+    os.makedirs(os.path.join(folder, "Languages"))
+    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
+        shutil.copy(os.path.join(args.bin, f), folder)
+    for f in glob.glob(os.path.join(args.bin, "Languages", "*.lng")):
+        shutil.copy(f, os.path.join(folder, "Languages"))
+    port = free_udp_port()
+    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
+        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
+                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
+    env = dict(os.environ, WINEDEBUG="-all")
+    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sim = None
+    probe = [WINE, args.probe]
+
+    def ask(*words):
+        subprocess.run(probe + list(words), env=env, check=True, stdout=subprocess.DEVNULL)
+
+    def send(command):
+        # The destination goes before the fields: a text takes the rest of the line.
+        kind, _, fields = command.partition(" ")
+        reply = sim.ask(f"alarm {kind} to=127.0.0.1:{port} {fields}")
+        while not sim.done(reply):
+            time.sleep(0.05)
+
+    def idle(what):
+        time.sleep(2)  # what the last step started settles
+        s, w = measure(args.idle_seconds, prefix)
+        print(f"  {what}: {s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f}) (target under 0.02)", flush=True)
+
+    try:
+        ask("answer", "100")
+        print(f"Sentova from {args.bin} in the tray, its window hidden (cores over {args.idle_seconds:g} s), "
+              f"load average {load()} on {os.cpu_count()} cores")
+        time.sleep(3)  # start-up work of wine's own services settles
+        idle("before any report")
+        sim = Recsim(args.recsim, 900)
+        send("log time=2026-01-01T00:00:00 text=one")
+        idle("after one run-log report")
+        send("log time=2026-01-01T00:00:00 count=20 text=twenty {n}")
+        idle("after twenty run-log reports")
+        spread = f" from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
+        for r in range(4):
+            send(f"inputs n=1 mask={1 - r % 2}{spread}")
+            send(f"log time=2026-02-03T04:05:06{spread} text=round {r} {{n}}")
+        # Shown until the window has caught up with the flood's last report, so that no alarm comes after the
+        # press on the icon.
+        ask("show")
+        ask("showing", f"round 3 {RECORDERS - 1}")
+        ask("ack")
+        ask("hide")
+        idle("after a flood, the alarm acknowledged and the window hidden")
+    finally:
+        if sim:
+            sim.stop()
+        sentova.kill()
+        sentova.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
