@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Sentova idle in the tray, before and after reports (scripts/bench-sentova-tray.sh; not a test):
+"""Sentova idle in the tray, before and after reports (scripts/bench-sentova.sh --tray-idle; not a test):
 the processor time of Sentova and its wineserver over a quiet stretch, first before any report, then
 after one run-log report, after twenty, and after a flood of input alarms and run-log reports whose
 alarm was acknowledged, the information window shown and hidden again. Runs inside
@@ -22,6 +22,8 @@ def main():
     ap.add_argument("--probe", required=True)
     ap.add_argument("--recsim", required=True)
     ap.add_argument("--idle-seconds", type=float, default=10)
+    ap.add_argument("--seconds", type=int, help="not used: the flood here is a fixed one")
+    ap.add_argument("--tray", action="store_true", help="not used: the window is hidden here throughout")
     args = ap.parse_args()
     prefix = os.environ["WINEPREFIX"]
     work = tempfile.mkdtemp(prefix="sentova-tray-", dir=os.path.dirname(prefix))
