@@ -5,15 +5,13 @@ after one run-log report, after twenty, and after a flood of input alarms and ru
 alarm was acknowledged, the information window shown and hidden again. Runs inside
 scripts/wine-env.sh (its own wine state); the recorders are the native simulator's alarm sender."""
 import argparse
-import glob
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from sentovabench import RECORDERS, WINE, Recsim, free_udp_port, load, measure
+from sentovabench import RECORDERS, WINE, Recsim, load, measure, start_sentova
 
 
 def main():
@@ -26,21 +24,7 @@ def main():
     ap.add_argument("--tray", action="store_true", help="not used: the window is hidden here throughout")
     args = ap.parse_args()
     prefix = os.environ["WINEPREFIX"]
-    work = tempfile.mkdtemp(prefix="sentova-tray-", dir=os.path.dirname(prefix))
-    folder = os.path.join(work, "Sentova tray")
-    os.makedirs(os.path.join(folder, "Sentova"))
-    os.makedirs(os.path.join(folder, "Languages"))
-    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
-        shutil.copy(os.path.join(args.bin, f), folder)
-    for f in glob.glob(os.path.join(args.bin, "Languages", "*.lng")):
-        shutil.copy(f, os.path.join(folder, "Languages"))
-    port = free_udp_port()
-    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
-        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
-                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
-    env = dict(os.environ, WINEDEBUG="-all")
-    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work, folder, port, env, sentova = start_sentova(args.bin, prefix, "tray")
     sim = None
     probe = [WINE, args.probe]
 
