@@ -8,6 +8,7 @@
 #include "alarmcentre/Alertinfo.h"
 #include "alarmcentre/Setport.h"
 #include "alarmcentre/Traypictures.h"
+#include "alarmcentre/core/settings.h"
 #include "suite/messages.h"
 
 TFmMain* FmMain = nullptr;
@@ -97,6 +98,10 @@ void TFmMain::ApplyLanguage() {
 
 void TFmMain::StartReceiving() {
   if (!receiver_) {
+    if (!sentova::PortAccepted(UDPPort)) {
+      TellPortOutOfRange();
+      return;
+    }
     try {
       receiver_ = std::make_unique<AlarmReceiver>(UDPPort, Handle(), logFolder_);
     } catch (const std::exception& e) {

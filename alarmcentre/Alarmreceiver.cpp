@@ -21,9 +21,13 @@ constexpr size_t kMaxRecorders = 500;
 // How long one turn of the main thread shows reports before the window's
 // input and painting come first again.
 constexpr DWORD kShowSliceMs = 40;
-// Datagrams read before their log lines are written: a crash loses at most
-// the lines of one batch.
+// Datagrams read before the window is told of them.
 constexpr size_t kReadBatch = 256;
+// What was read goes to the log files after this many datagrams, or this long
+// after the first of them was read, whichever comes first: a crash of the
+// program loses at most that much, however far behind the window is.
+constexpr size_t kLogEvery = 16;
+constexpr DWORD kLogWithinMs = 10;
 constexpr DWORD kReadGapMs = 20;
 // How long the reading thread goes on logging what the socket holds once the
 // program closes.
@@ -217,6 +221,8 @@ void AlarmReceiver::ReadWaiting(bool closing) {
   auto go = [&] { return reading_ && (closing ? GetTickCount() - start < kClosingDrainMs : !quit_.load()); };
   while (go() && !drained) {
     CheckInputNames();
+    size_t unlogged = 0;
+    DWORD firstUnlogged = 0;
     for (size_t read = 0; read < kReadBatch && go();) {
       sockaddr_in from{};
       int fromLen = sizeof from;
@@ -228,11 +234,18 @@ void AlarmReceiver::ReadWaiting(bool closing) {
         break;
       }
       ++read;
-      if (n <= 0 || size_t(n) > proto::kAlarmReportMax) continue;
-      const uint32_t ip = ntohl(from.sin_addr.s_addr);
-      char address[16];
-      std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255, ip & 255);
-      Take(buffer, size_t(n), address);
+      if (unlogged++ == 0) firstUnlogged = GetTickCount();
+      if (n > 0 && size_t(n) <= proto::kAlarmReportMax) {
+        const uint32_t ip = ntohl(from.sin_addr.s_addr);
+        char address[16];
+        std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255,
+                      ip & 255);
+        Take(buffer, size_t(n), address);
+      }
+      if (unlogged >= kLogEvery || GetTickCount() - firstUnlogged >= kLogWithinMs) {
+        FlushLogs();
+        unlogged = 0;
+      }
     }
     // Logged before shown: what the window has not yet shown when the
     // program ends is in the logs already.

@@ -2,7 +2,8 @@
 // the settings' port. A thread of its own reads the datagrams in batches of
 // what the socket holds, a few milliseconds' worth at a time, keeps the
 // recorder table's order and the inputs' previous masks, and writes the
-// recorders' log files, one write per file and batch; the main thread is
+// recorders' log files at least every 16 datagrams or 10 ms, one write per
+// file each time; the main thread is
 // told once reports wait and shows them in the information window's views,
 // the tickers and the tray's alarm signal, a batch at a time and at most one
 // batch per kShowGapMs, each for a bounded slice so that the window keeps

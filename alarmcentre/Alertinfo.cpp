@@ -109,12 +109,17 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
   Timer1->SetInterval(20);
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
   Timer1->SetHeld(!TickerHasLines());
-  Timer1->SetEnabled(true);
+  Timer1->SetEnabled(false);
   OnShow = [this](TObject*) { ShowPushedTickers(); };
   SetMessageHandler(WM_SETCURSOR, [this](TMessage& m) {
     UpdateTickerPause();
     m.Result = TRUE;
     return true;
+  });
+  // Shown, hidden, minimised or restored: the tickers run only while seen.
+  SetMessageHandler(WM_WINDOWPOSCHANGED, [this](TMessage&) {
+    UpdateTickerPause();
+    return false;
   });
   SetMessageHandler(WM_LANGUAGE_CHANGED, [](TMessage&) { return true; });
   if (ui::OpenTextSection()) ApplyLanguage();
@@ -189,6 +194,12 @@ void TFmAlarmInfo::Timer1Timer(TObject*) {
 }
 
 void TFmAlarmInfo::UpdateTickerPause() {
+  // A hidden or minimised window's tickers stand still: nobody sees them
+  // move, and their clock would cost the idle tray program its time.
+  if (!IsWindowVisible(Handle()) || IsIconic(Handle())) {
+    Timer1->SetEnabled(false);
+    return;
+  }
   POINT p{};
   GetCursorPos(&p);
   RECT w;

@@ -55,6 +55,8 @@ class TFmAlarmInfo : public TForm {
   void LstvIPClick(TObject* Sender);
   void OpenLog(const std::string& prefix);
   void Timer1Timer(TObject* Sender);
+  // The tickers run while the window is shown, not minimised and the mouse
+  // is off their bands.
   void UpdateTickerPause();
 
  private:

@@ -8,6 +8,7 @@
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/Alertinfo.h"
 #include "alarmcentre/Setport.h"
+#include "alarmcentre/core/settings.h"
 #include "outside/language/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -19,8 +20,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->ShowMainForm = false;
     Application->CreateForm(FmMain);
     Application->CreateForm(FmSettings);
-    // A second copy whose start-up receiving could not bind ends here.
-    if (FmMain->StartWhenRun && !FmMain->Receiving()) return 0;
+    // A second copy whose start-up receiving could not bind ends here; a
+    // port out of range was told, and the program waits for a valid one.
+    if (FmMain->StartWhenRun && !FmMain->Receiving() && sentova::PortAccepted(FmMain->UDPPort)) return 0;
     Application->CreateForm(FmAlarmInfo);
   } catch (const std::exception& e) {
     Application->ShowException(e);

@@ -13,7 +13,16 @@ namespace {
 std::string ChildText(const TXMLNode& root, int i) {
   return root && i < root.ChildCount() && root.Child(i) ? root.Child(i).Text() : std::string();
 }
+
+void Inform(const std::string& text) {
+  Application->MessageBox(text, ui::LoadText("ID_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
+}
 }  // namespace
+
+void TellPortOutOfRange() {
+  ui::OpenTextSection();
+  Inform(ui::LoadText("IDM_M40"));
+}
 
 TFmSettings::TFmSettings(TComponent* owner) : TForm(owner, "TFmSettings") {
   SetBorderStyle(bsDialog);
@@ -68,21 +77,34 @@ void TFmSettings::FormShow(TObject*) {
   TXMLDocument doc;
   TXMLNode root;
   if (doc.LoadFromFile(path_)) root = doc.DocumentElement();
-  // A file that does not load, or has fewer than three elements, counts as
-  // the default one.
+  // A file that does not load, or has fewer than three elements, leaves the
+  // defaults, and the operator is told which file it was.
   std::string port = "4000", counts = "5", start = "0";
   if (root && root.ChildCount() >= 3) {
     port = ChildText(root, 0);
     counts = ChildText(root, 1);
     start = ChildText(root, 2);
+  } else {
+    ui::OpenTextSection();
+    std::string text = ui::LoadTextOr(
+        "ID_SETTINGS_UNREADABLE", "The settings file %s cannot be read; the default settings apply until they are saved.");
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) text = path_ + "\n" + text;
+    else text.replace(at, 2, path_);
+    Inform(text);
   }
   EdtPort->SetText(port);
   EdtInfoCounts->SetText(counts);
   CbxStartWhenRun->SetChecked(start != "0");
+  // A port the dialog would refuse is refused from the file as well: the
+  // receiver stays off until a port in range is saved.
+  const int udpPort = sentova::IntOr(port, sentova::kDefaultPort);
+  const bool portAccepted = sentova::PortAccepted(udpPort);
+  if (!portAccepted) TellPortOutOfRange();
   if (FmMain) {
-    FmMain->UDPPort = sentova::IntOr(port, sentova::kDefaultPort);
+    FmMain->UDPPort = udpPort;
     FmMain->ScrollCounts = sentova::IntOr(counts, sentova::kDefaultScrollCounts);
-    if (CbxStartWhenRun->Checked() && !FmMain->Receiving()) FmMain->StartReceiving();
+    if (portAccepted && CbxStartWhenRun->Checked() && !FmMain->Receiving()) FmMain->StartReceiving();
     FmMain->StartWhenRun = CbxStartWhenRun->Checked();
   }
   OK->SetEnabled(true);
@@ -94,15 +116,14 @@ void TFmSettings::ApplyLanguage() { Texts.Apply(); }
 void TFmSettings::OKClick(TObject*) {
   if (EdtPort->Text().empty()) EdtPort->SetText(std::to_string(sentova::kDefaultPort));
   if (EdtInfoCounts->Text().empty()) EdtInfoCounts->SetText(std::to_string(sentova::kDefaultScrollCounts));
-  const std::string title = ui::LoadText("ID_TITLE_INFO");
   if (!sentova::PortAccepted(sentova::IntOr(EdtPort->Text(), 0))) {
-    Application->MessageBox(ui::LoadText("IDM_M40"), title, MB_OK | MB_ICONINFORMATION);
+    Inform(ui::LoadText("IDM_M40"));
     EdtPort->SetFocus();
     EdtPort->SelectAll();
     return;
   }
   if (!sentova::ScrollCountAccepted(sentova::IntOr(EdtInfoCounts->Text(), sentova::kDefaultScrollCounts))) {
-    Application->MessageBox(ui::LoadText("ID_SCROLLCOUNT_BEYOND20"), title, MB_OK | MB_ICONINFORMATION);
+    Inform(ui::LoadText("ID_SCROLLCOUNT_BEYOND20"));
     EdtInfoCounts->SetText("5");
     EdtInfoCounts->SetFocus();
     EdtInfoCounts->SelectAll();
@@ -126,6 +147,6 @@ void TFmSettings::OKClick(TObject*) {
     FmMain->ScrollCounts = sentova::IntOr(EdtInfoCounts->Text(), sentova::kDefaultScrollCounts);
     FmMain->StartWhenRun = CbxStartWhenRun->Checked();
   }
-  Application->MessageBox(ui::LoadText("ID_UPDATE_SUCCEED"), title, MB_OK | MB_ICONINFORMATION);
+  Inform(ui::LoadText("ID_UPDATE_SUCCEED"));
   Hide();
 }

@@ -31,3 +31,6 @@ class TFmSettings : public TForm {
 };
 
 extern TFmSettings* FmSettings;
+
+// The dialog's own word on a port outside the range it accepts.
+void TellPortOutOfRange();

@@ -8,9 +8,12 @@
 # prints reports logged a second, the backlog (sent less logged), Sentova's
 # resident memory and the processor time of Sentova and its wineserver.
 # With --tray the window stays hidden, as at an unattended station.
+# With --tray-idle it measures only the processor time idle in the tray,
+# before any report, after one and after twenty run-log reports, and after a
+# flood whose alarm was acknowledged, the window shown and hidden again.
 # Runs in a wine state of its own, removed at the end.
 # Needs the native and win64 builds.
-# Usage: scripts/bench-sentova.sh [--seconds N] [--tray] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
+# Usage: scripts/bench-sentova.sh [--seconds N] [--tray | --tray-idle] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 bin=$root/build/win64/bin
@@ -20,18 +23,20 @@ kx_bench_need "$bin/Sentova.exe" "$probe" "$recsim"
 bins=("$bin")
 seconds=10
 tray=()
+bench=tools/bench/sentovabench.py
 while [ $# -gt 0 ]; do
   case $1 in
     --ref) bins=("$(cd "$2" && pwd)" "$bin"); shift ;;
     --seconds) seconds=$2; shift ;;
     --tray) tray=(--tray) ;;
-    *) echo "usage: $0 [--seconds N] [--tray] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
+    --tray-idle) bench=tools/bench/sentovatray.py ;;
+    *) echo "usage: $0 [--seconds N] [--tray | --tray-idle] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
   esac
   shift
 done
 for b in "${bins[@]}"; do
   kx_bench_work sentova
   KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh \
-    python3 tools/bench/sentovabench.py --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" "${tray[@]}" || status=$?
+    python3 "$bench" --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" "${tray[@]}" || status=$?
   [ "${status:-0}" = 0 ] || exit "$status"
 done

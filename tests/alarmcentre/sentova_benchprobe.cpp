@@ -2,6 +2,9 @@
 // window from its tray menu as the operator does, and measures how long the
 // window takes to answer while a flood comes in.
 //   sentova_benchprobe show
+//   sentova_benchprobe hide       (its close button's way: back to the tray)
+//   sentova_benchprobe ack        (a press on the tray icon ends the alarm)
+//   sentova_benchprobe showing TEXT   (waits until a ticker line of the shown window holds TEXT)
 //   sentova_benchprobe answer MILLISECONDS
 #include <windows.h>
 
@@ -44,6 +47,30 @@ int main(int argc, char** argv) {
     std::printf(shown ? "shown\n" : "not shown\n");
     return shown ? 0 : 1;
   }
+  if (what == "hide") {
+    PostMessageA(info, WM_CLOSE, 0, 0);
+    const bool hidden = guidriver::WaitUntil([&] { return IsWindowVisible(info) == FALSE; }, 30000);
+    std::printf(hidden ? "hidden\n" : "not hidden\n");
+    return hidden ? 0 : 1;
+  }
+  if (what == "ack") {
+    PostMessageA(tray, kTrayCallback, 0, WM_LBUTTONDOWN);
+    const bool taken = guidriver::WaitForPostedTaken(info);
+    std::printf(taken ? "acknowledged\n" : "no answer\n");
+    return taken ? 0 : 1;
+  }
+  if (what == "showing" && argc > 2) {
+    const std::string text = argv[2];
+    guidriver::ChildQuery q;
+    q.cls = "Static";
+    const bool seen = guidriver::WaitUntil([&] {
+      for (HWND l : guidriver::FindChildren(info, q))
+        if (guidriver::GetText(l).find(text) != std::string::npos) return true;
+      return false;
+    }, 300000);
+    std::printf(seen ? "seen\n" : "not seen\n");
+    return seen ? 0 : 1;
+  }
   if (what == "answer" && argc > 2) {
     const DWORD total = DWORD(std::atoi(argv[2]));
     std::vector<DWORD> times;
@@ -65,6 +92,6 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long>(times[times.size() * 99 / 100]), static_cast<unsigned long>(times.back()));
     return 0;
   }
-  std::printf("usage: sentova_benchprobe show | answer MILLISECONDS\n");
+  std::printf("usage: sentova_benchprobe show | hide | ack | showing TEXT | answer MILLISECONDS\n");
   return 2;
 }

@@ -6,6 +6,10 @@
 #include <windows.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,16 +65,65 @@ inline std::string StampedLines(const std::string& file) {
     return out;
 }
 
+// A free UDP port in the range Sentova accepts (1024..9999), tried from a
+// place of this process's own; 0 when none is free.
 inline int FreeUdpPort() {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    closesocket(s);
-    return ntohs(a.sin_port);
+    const int first = 1024 + int(GetCurrentProcessId() * 7919u % 8976u);
+    for (int k = 0; k < 8976; ++k) {
+        const int port = 1024 + (first - 1024 + k) % 8976;
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        closesocket(s);
+        if (free) return port;
+    }
+    return 0;
+}
+
+// A Unix file as wine reads it (the /proc files tell no size: read to the end).
+inline std::string ReadUnixFile(const std::string& unixPath) {
+    HANDLE h = CreateFileA(testsupport::WinePath(unixPath).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::string out;
+    char chunk[65536];
+    DWORD n = 0;
+    while (ReadFile(h, chunk, sizeof chunk, &n, nullptr) && n > 0) out.append(chunk, n);
+    CloseHandle(h);
+    return out;
+}
+
+// The IPv4 UDP sockets of this network, as the system's socket table lists
+// them: the local port, the bytes the receive queue holds (each datagram with
+// its buffer's overhead) and the datagrams dropped.
+struct UdpSocket {
+    int port = 0;
+    uint64_t queued = 0;
+    uint64_t drops = 0;
+};
+inline std::vector<UdpSocket> UdpSockets() {
+    std::vector<UdpSocket> sockets;
+    const std::string table = ReadUnixFile("/proc/net/udp");
+    size_t at = table.find('\n');
+    while (at != std::string::npos && at + 1 < table.size()) {
+        const size_t end = table.find('\n', at + 1);
+        const std::string row = table.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
+        char local[64] = {}, queues[64] = {};
+        unsigned sl = 0;
+        unsigned long long drops = 0;
+        if (std::sscanf(row.c_str(), " %u: %63s %*s %*s %63s %*s %*s %*s %*s %*s %*s %*s %llu", &sl, local, queues,
+                        &drops) != 4)
+            continue;
+        const char* colon = std::strchr(local, ':');
+        const char* rx = std::strchr(queues, ':');
+        if (!colon || !rx) continue;
+        sockets.push_back({int(std::strtol(colon + 1, nullptr, 16)), std::strtoull(rx + 1, nullptr, 16), drops});
+    }
+    return sockets;
 }
 
 // The edit boxes of a dialog from the top down.
@@ -117,6 +170,7 @@ protected:
         ASSERT_TRUE(CopyMatching(bin + "Languages\\", "*.lng", dir_ + "Languages\\"));
         ASSERT_TRUE(sim_.Start(""));
         port_ = FreeUdpPort();
+        ASSERT_GT(port_, 0) << "no free port from 1024 to 9999";
     }
     void TearDown() override {
         if (proc_.Valid() && proc_.Running()) proc_.Kill();
@@ -133,8 +187,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Start());
     }
     void Start() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(WaitForWindows());
+    }
+    void Launch() {
         proc_ = Process::Start(dir_ + "Sentova.exe", "", dir_);
         ASSERT_TRUE(proc_.Valid());
+    }
+    // The tray, information and main windows of the started program.
+    void WaitForWindows() {
         WindowQuery q;
         q.cls = "TTrayIconWindow";
         q.pid = proc_.Pid();

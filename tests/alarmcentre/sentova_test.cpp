@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -587,7 +588,7 @@ TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
     EXPECT_EQ(GetText(port), "98");
 }
 
-TEST_F(Sentova, StartWhenRunFromTheFileStartsReceivingAndABrokenFileGivesTheDefaults) {
+TEST_F(Sentova, StartWhenRunFromTheFileStartsReceiving) {
     struct Case {
         std::string file;
         bool receives;
@@ -596,7 +597,6 @@ TEST_F(Sentova, StartWhenRunFromTheFileStartsReceivingAndABrokenFileGivesTheDefa
         {SettingsXml(std::to_string(port_), "5", "yes"), true},
         {"<settings><a>" + std::to_string(port_) + "</a><b>3</b><c>1</c></settings>", true},
         {SettingsXml(std::to_string(port_), "5", "0"), false},
-        {"<settings><UDPPort>" + std::to_string(port_) + "</UDPPort>", false},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(Settings(c.file));
@@ -609,6 +609,89 @@ TEST_F(Sentova, StartWhenRunFromTheFileStartsReceivingAndABrokenFileGivesTheDefa
         }
         proc_.Kill();
         DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+    }
+}
+
+// The local ports of the UDP sockets in this network.
+std::vector<int> UdpPorts() {
+    std::vector<int> ports;
+    for (const UdpSocket& s : UdpSockets()) ports.push_back(s.port);
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+TEST_F(Sentova, APortOutOfRangeOrAnUnreadableFileIsToldAndNothingIsReceived) {
+    // A port from the file goes through the dialog's range as a typed one
+    // does: 0 would take a port the system picks, 70000 the one it wraps to
+    // (4464). Until a port in range is saved, nothing listens.
+    const std::string path = dir_ + "Sentova\\settings.xml";
+    std::string unreadable = English("ID_SETTINGS_UNREADABLE");
+    unreadable.replace(unreadable.find("%s"), 2, path);
+    const std::string port = std::to_string(port_);
+    struct Case {
+        std::string file;
+        std::string told;
+        bool portRefused;   // told again at the start item and when the dialog opens
+    };
+    const Case cases[] = {
+        {SettingsXml("0", "5", "1"), English("IDM_M40"), true},
+        {SettingsXml("70000", "5", "1"), English("IDM_M40"), true},
+        {SettingsXml("1023", "5", "0"), English("IDM_M40"), true},
+        {"<settings><UDPPort>" + port + "</UDPPort><ScrollCounts>5</ScrollCounts><StartWhenRun>1</StartWhenRun>",
+         unreadable, false},
+        {"<settings><UDPPort>" + port + "</UDPPort><StartWhenRun>1</StartWhenRun></settings>", unreadable, false},
+    };
+    auto told = [&](const std::string& text, const std::string& why) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << why;
+        EXPECT_EQ(box.title, English("ID_TITLE_INFO")) << why;
+        EXPECT_EQ(box.text, text) << why;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+        ASSERT_NO_FATAL_FAILURE(Settings(c.file));
+        const std::vector<int> before = UdpPorts();
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(told(c.told, "at start"));
+        ASSERT_NO_FATAL_FAILURE(WaitForWindows());
+        ASSERT_TRUE(WaitForPostedTaken(main_));
+        EXPECT_EQ(UdpPorts(), before) << "a socket was bound";
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=x", 4464));
+        if (c.portRefused) {
+            ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+            ASSERT_NO_FATAL_FAILURE(told(English("IDM_M40"), "the start item"));
+            EXPECT_EQ(UdpPorts(), before) << "a socket was bound";
+            // A port in range, saved in the dialog, is the one it receives on.
+            HWND dialog = nullptr;
+            WindowQuery q;
+            q.cls = "TFmSettings";
+            q.pid = proc_.Pid();
+            ASSERT_TRUE(ChooseTray(kSettings, [] { return true; }));
+            ASSERT_NO_FATAL_FAILURE(told(English("IDM_M40"), "the dialog opening"));
+            ASSERT_TRUE((dialog = WaitForWindow(q, kWaitMs)) != nullptr);
+            ASSERT_TRUE(SetText(EditsTopDown(dialog)[0], port));
+            ClickAsync(FindChild(dialog, Of("Button", English("ID_SETPORT_OK").c_str())));
+            ASSERT_NO_FATAL_FAILURE(told(English("ID_UPDATE_SUCCEED"), "saved"));
+            ASSERT_TRUE(ChooseTray(kStart, [] { return true; }));
+            ASSERT_TRUE(WaitForPostedTaken(main_));
+            ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=in range"));
+            EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tin range\r\n");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=x"));
+            EXPECT_TRUE(HoldsFor(500, [&] { return Log("RunTimeInfo@127.0.0.1.log").empty(); }))
+                << "the defaults do not start receiving";
+        }
+        ASSERT_TRUE(proc_.Running());
+        proc_.Kill();
+        ASSERT_TRUE(proc_.WaitExit(kWaitMs));
+        // Its socket goes with it, before the next case counts the sockets.
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<int> now = UdpPorts();
+            return std::find(now.begin(), now.end(), port_) == now.end();
+        }, kWaitMs));
     }
 }
 
@@ -703,6 +786,43 @@ TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {
             if (GetText(s) == texts[0]) return int(ScreenRect(s).left) < left;
         return false;
     }, kWaitMs));
+}
+
+TEST_F(Sentova, AHiddenOrMinimisedWindowsTickersStandStillUntilItShowsAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    // The mouse below the bands, where it pauses nothing.
+    const RECT r = ScreenRect(info_);
+    POINT client{0, 0};
+    ClientToScreen(info_, &client);
+    SetCursorPos((r.left + r.right) / 2, client.y + 200);
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=moving"));
+    const std::string line = "127.0.0.1  2026-01-01 00:00:00  moving";
+    // Where the line's label stands in its band.
+    auto left = [&] {
+        for (HWND l : FindChildren(info_, Of("Static")))
+            if (GetText(l) == line) return int(ScreenRect(l).left - ScreenRect(GetParent(l)).left);
+        return INT_MIN;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return left() != INT_MIN; }, kWaitMs)) << "the ticker line";
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs));
+    struct Case {
+        const char* how;
+        std::function<void()> hide, show;
+    } cases[] = {
+        {"closed to the tray", [&] { PostMessageA(info_, WM_CLOSE, 0, 0); }, [&] { ShowInfo(); }},
+        {"minimised", [&] { ShowWindowAsync(info_, SW_MINIMIZE); }, [&] { ShowWindowAsync(info_, SW_RESTORE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(c.hide());
+        ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 1; }, kWaitMs)) << "the ticker still runs";
+        const int at = left();
+        EXPECT_TRUE(HoldsFor(500, [&] { return TimerState(info_, "Timer1") == 1 && left() == at; }));
+        ASSERT_NO_FATAL_FAILURE(c.show());
+        ASSERT_TRUE(WaitUntil([&] { return TimerState(info_, "Timer1") == 2; }, kWaitMs)) << "shown, it runs";
+        EXPECT_TRUE(WaitUntil([&] { return left() != at; }, kWaitMs)) << "shown, the line moves on";
+    }
 }
 
 TEST_F(Sentova, AnExternalAlarmAnimatesTheTrayUntilAClickOrTheWindowPaints) {

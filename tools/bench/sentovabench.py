@@ -191,11 +191,40 @@ def source(k):
 
 
 def free_udp_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A free UDP port in the range Sentova takes from its settings (1024..9999)."""
+    first = os.getpid() % 8976
+    for k in range(8976):
+        port = 1024 + (first + k) % 8976
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            s.bind(("", port))
+            return port
+        except OSError:
+            continue
+        finally:
+            s.close()
+    raise SystemExit("no free UDP port from 1024 to 9999")
+
+
+def start_sentova(bin_folder, prefix, name):
+    """Sentova from the build's bin folder in a program folder of its own beside the prefix, receiving from
+    the start on a free port: the work folder, the program folder, the port, the environment and the process."""
+    work = tempfile.mkdtemp(prefix=f"sentova-{name}-", dir=os.path.dirname(prefix))
+    folder = os.path.join(work, f"Sentova {name}")
+    os.makedirs(os.path.join(folder, "Sentova"))
+    os.makedirs(os.path.join(folder, "Languages"))
+    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
+        shutil.copy(os.path.join(bin_folder, f), folder)
+    for f in glob.glob(os.path.join(bin_folder, "Languages", "*.lng")):
+        shutil.copy(f, os.path.join(folder, "Languages"))
+    port = free_udp_port()
+    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
+        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
+                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
+    env = dict(os.environ, WINEDEBUG="-all")
+    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return work, folder, port, env, sentova
 
 
 def line(what, value, ref):
@@ -213,21 +242,7 @@ def main():
     args = ap.parse_args()
     rounds = max(1, args.seconds)
     prefix = os.environ["WINEPREFIX"]
-    work = tempfile.mkdtemp(prefix="sentova-bench-", dir=os.path.dirname(prefix))
-    folder = os.path.join(work, "Sentova bench")
-    os.makedirs(os.path.join(folder, "Sentova"))
-    os.makedirs(os.path.join(folder, "Languages"))
-    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
-        shutil.copy(os.path.join(args.bin, f), folder)
-    for f in glob.glob(os.path.join(args.bin, "Languages", "*.lng")):
-        shutil.copy(f, os.path.join(folder, "Languages"))
-    port = free_udp_port()
-    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
-        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
-                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
-    env = dict(os.environ, WINEDEBUG="-all")
-    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    work, folder, port, env, sentova = start_sentova(args.bin, prefix, "bench")
     sim = None
     try:
         probe = [WINE, args.probe]
