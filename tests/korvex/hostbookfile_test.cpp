@@ -190,6 +190,7 @@ TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldBeforeTheCopyBesideItIsTaken
   EXPECT_NE(box.text.find(folder_.Path() + kept[0]), std::string::npos) << box.text;
   EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
   EXPECT_EQ(FileNow(BookPath()), old);
   EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
