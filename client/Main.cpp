@@ -19,6 +19,8 @@
 #include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
+#include "ui/dialogs.h"
+#include "ui/textsource.h"
 
 std::atomic<bool> ProgramExiting{false};
 TMainForm* MainForm = nullptr;
@@ -77,7 +79,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     UdpServer = new TUdpServer(Handle());
 
     for (bool& p : PlayPending) p = false;
-    HostBook->ResetMonitorStates();
+    if (!HostBook->ResetMonitorStates())
+      ui::ShowMessageBox(HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
     CreateLocalLog();
     InitChannelTable();
     StartMouseWatch();
@@ -110,9 +113,27 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
 TMainForm::~TMainForm() { delete UdpServer; }
 
+// A counter's write that failed, told by the saver's thread.
+constexpr UINT WM_BOOK_SAVE_FAILED = WM_PRIVATE(40);
+
 void TMainForm::OpenHostBook() {
   HostBook = std::make_unique<THostBook>(*XMLDocument);
   if (!HostBook->Load(THostBook::DefaultFileName())) throw EXMLError(HostBook->LastError());
+  const ui::DocumentRescue& rescue = XMLDocument->Rescue();
+  if (!rescue.copy.empty())
+    ui::ShowMessageBox(ui::LoadTextOr("IDM_BOOK_BROKEN", "The host book cannot be read:") + "\r\n" + rescue.why +
+                           "\r\n\r\n" + ui::LoadTextOr("IDM_BOOK_KEPT", "It is kept as:") + "\r\n" + rescue.keptAs +
+                           "\r\n\r\n" + ui::LoadTextOr("IDM_BOOK_COPY", "Korvex starts on the copy:") + "\r\n" +
+                           rescue.copy,
+                       ui::LoadTextOr("IDM_TITLE_ALARM", "Warning"), MB_ICONWARNING);
+  const HWND self = Handle();
+  HostBook->Hooks.SaveFailed = [self] { PostMessageA(self, WM_BOOK_SAVE_FAILED, 0, 0); };
+  SetMessageHandler(WM_BOOK_SAVE_FAILED, [this](TMessage& m) {
+    const std::string why = HostBook ? HostBook->SaveFailure() : std::string();
+    if (!why.empty()) ui::ShowMessageBox(why, ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+    m.Result = 0;
+    return true;
+  });
   HostBookRoot = HostBook->Root();
   BindMapHooks();
   THostBookSettings settings;

@@ -1,6 +1,8 @@
 #include "ui/docfile.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace ui {
 
@@ -12,7 +14,28 @@ enum class ReadResult { kOk, kMissing, kFailed };
 
 // Reads a whole file, sharing it with every other opener (a writer may
 // replace it meanwhile).
-ReadResult ReadWhole(const std::string& path, std::string& bytes) {
+// The size and the time of the last write of a file, which a writer changes.
+struct FileStamp {
+  uint64_t size = 0;
+  uint64_t written = 0;
+  bool operator==(const FileStamp& o) const { return size == o.size && written == o.written; }
+};
+
+FileStamp StampFrom(DWORD sizeHigh, DWORD sizeLow, const FILETIME& t) {
+  return {static_cast<uint64_t>(sizeHigh) << 32 | sizeLow,
+          static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime};
+}
+
+bool StampOf(const std::string& path, FileStamp& out) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  out = StampFrom(a.nFileSizeHigh, a.nFileSizeLow, a.ftLastWriteTime);
+  return true;
+}
+
+// Reads a whole file, sharing it with every other opener (a writer may
+// replace it meanwhile); *stamp is the file's as it was opened.
+ReadResult ReadWhole(const std::string& path, std::string& bytes, FileStamp* stamp) {
   bytes.clear();
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -20,16 +43,37 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes) {
     const DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadResult::kMissing : ReadResult::kFailed;
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (stamp && GetFileInformationByHandle(h, &info))
+    *stamp = StampFrom(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
   char buf[65536];
   DWORD n = 0;
   bool ok = true;
   while ((ok = ReadFile(h, buf, sizeof buf, &n, nullptr) != 0) && n > 0) bytes.append(buf, n);
+  const DWORD e = GetLastError();
   CloseHandle(h);
+  SetLastError(e);
   return ok ? ReadResult::kOk : ReadResult::kFailed;
 }
 
-// A book that does not read or parse may be caught half-written by another
-// program: it is read again for a while before it counts as broken.
+// Copies a broken file to a name of its own beside it, never over another:
+// path.broken-<date>-<time>, with a count after it when that is taken.
+bool KeepBroken(const std::string& path, std::string& kept) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  for (int n = 0; n < 1000; ++n) {
+    kept = path + ".broken-" + stamp + (n ? "-" + std::to_string(n) : std::string());
+    if (CopyFileA(path.c_str(), kept.c_str(), TRUE)) return true;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  kept.clear();
+  return false;
+}
+
+// A book that cannot be opened, or that changes while it is read, may be in
+// the hands of another program: it is read again for a while.
 constexpr int kReadTries = 20;
 constexpr DWORD kReadPauseMs = 25;
 
@@ -66,7 +110,7 @@ bool WriteFlushed(const std::string& path, const std::string& bytes, DWORD creat
 bool WriteInPlace(const std::string& target, const std::string& bytes) {
   std::string old;
   const std::string oldCopy = OldCopyOf(target);
-  if (ReadWhole(target, old) != ReadResult::kOk || !WriteFlushed(oldCopy, old, CREATE_ALWAYS)) {
+  if (ReadWhole(target, old, nullptr) != ReadResult::kOk || !WriteFlushed(oldCopy, old, CREATE_ALWAYS)) {
     DeleteFileA(oldCopy.c_str());
     return false;
   }
@@ -95,22 +139,62 @@ bool ReplaceWith(const std::string& temp, const std::string& target, const std::
 }  // namespace
 
 UINT DocumentCodePage(const std::string& encoding) {
+  // The names and aliases documents are declared with; a name of the form
+  // windows-N, cpN, ibmN or x-cpN names code page N itself.
   static const struct {
     const char* name;
     UINT cp;
-  } kPages[] = {{"UTF-8", CP_UTF8}, {"UTF8", CP_UTF8},      {"GB2312", 936},     {"GBK", 936},    {"CP936", 936},
-                {"GB18030", 54936}, {"BIG5", 950},          {"SHIFT_JIS", 932},  {"EUC-KR", 949}, {"ISO-8859-1", 28591},
-                {"LATIN1", 28591},  {"WINDOWS-1252", 1252}, {"US-ASCII", 20127}, {"UTF-16", 1200}};
+  } kPages[] = {
+      {"UTF-8", CP_UTF8},          {"UTF8", CP_UTF8},          {"UTF-16", 1200},           {"UTF-16LE", 1200},
+      {"UCS-2", 1200},             {"ISO-10646-UCS-2", 1200},  {"UNICODE", 1200},          {"UTF-16BE", 1201},
+      {"UNICODEFFFE", 1201},       {"US-ASCII", 20127},        {"ASCII", 20127},           {"ANSI_X3.4-1968", 20127},
+      {"ISO-8859-1", 28591},       {"ISO_8859-1", 28591},      {"ISO8859-1", 28591},       {"LATIN1", 28591},
+      {"L1", 28591},               {"ISO-8859-2", 28592},      {"ISO_8859-2", 28592},      {"LATIN2", 28592},
+      {"ISO-8859-3", 28593},       {"ISO-8859-4", 28594},      {"ISO-8859-5", 28595},      {"ISO_8859-5", 28595},
+      {"CYRILLIC", 28595},         {"ISO-8859-6", 28596},      {"ISO-8859-7", 28597},      {"GREEK", 28597},
+      {"ISO-8859-8", 28598},       {"ISO-8859-9", 28599},      {"LATIN5", 28599},          {"ISO-8859-13", 28603},
+      {"ISO-8859-15", 28605},      {"ISO_8859-15", 28605},     {"LATIN-9", 28605},         {"LATIN9", 28605},
+      {"KOI8-R", 20866},           {"KOI8-U", 21866},          {"TIS-620", 874},           {"GB2312", 936},
+      {"GBK", 936},                {"X-GBK", 936},             {"EUC-CN", 936},            {"CSGB2312", 936},
+      {"GB18030", 54936},          {"BIG5", 950},              {"BIG-5", 950},             {"CN-BIG5", 950},
+      {"SHIFT_JIS", 932},          {"SHIFT-JIS", 932},         {"SJIS", 932},              {"MS_KANJI", 932},
+      {"WINDOWS-31J", 932},        {"EUC-JP", 20932},          {"EUC-KR", 949},            {"KS_C_5601-1987", 949},
+      {"MACINTOSH", 10000},
+  };
   if (encoding.empty()) return CP_UTF8;  // what XML assumes without a declaration
+  UINT cp = 0;
   for (const auto& p : kPages)
-    if (SameName(encoding, p.name)) return p.cp;
-  return 0;
+    if (SameName(encoding, p.name)) cp = p.cp;
+  if (!cp) {
+    for (const char* prefix : {"WINDOWS-", "CP", "IBM", "X-CP"}) {
+      const size_t n = lstrlenA(prefix);
+      if (encoding.size() <= n || encoding.size() > n + 5 || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE,
+                                                                          encoding.c_str(), static_cast<int>(n), prefix,
+                                                                          static_cast<int>(n)) != CSTR_EQUAL)
+        continue;
+      UINT number = 0;
+      for (size_t i = n; i < encoding.size(); ++i) {
+        if (encoding[i] < '0' || encoding[i] > '9') {
+          number = 0;
+          break;
+        }
+        number = number * 10 + static_cast<UINT>(encoding[i] - '0');
+      }
+      cp = number;
+      break;
+    }
+  }
+  // UTF-16 is turned here; every other page the platform must know.
+  if (cp == 1200 || cp == 1201) return cp;
+  return cp && IsValidCodePage(cp) ? cp : 0;
 }
 
 std::string EncodeDocumentText(const std::wstring& text, UINT cp) {
-  if (cp == 1200) {
-    std::string out("\xFF\xFE", 2);
+  if (cp == 1200 || cp == 1201) {
+    std::string out(cp == 1201 ? "\xFE\xFF" : "\xFF\xFE", 2);
     out.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    if (cp == 1201)
+      for (size_t i = 2; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
     return out;
   }
   auto convert = [cp](const wchar_t* w, int n, BOOL* lossy) {
@@ -142,29 +226,50 @@ std::string EncodeDocumentText(const std::wstring& text, UINT cp) {
 }
 
 bool ReadDocumentFile(const std::string& path, const std::function<bool(const std::string&, std::string*)>& parse,
-                      std::string* error) {
+                      std::string* error, DocumentRescue* rescue) {
   std::string bytes;
-  for (int i = 0; i < kReadTries; ++i) {
+  for (int i = 0;; ++i) {
     if (i > 0) Sleep(kReadPauseMs);
-    const ReadResult r = ReadWhole(path, bytes);
+    FileStamp read;
+    const ReadResult r = ReadWhole(path, bytes, &read);
     if (r == ReadResult::kMissing) {
       *error = "cannot open " + path;
       return false;
     }
     if (r == ReadResult::kFailed) {
       *error = "cannot read " + path;
-      continue;
+      // Held or being replaced by another program: that passes.
+      const DWORD e = GetLastError();
+      if ((e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED || e == ERROR_LOCK_VIOLATION) &&
+          i + 1 < kReadTries)
+        continue;
+      return false;
     }
     std::string why;
     if (parse(bytes, &why)) return true;
     *error = path + ": " + why;
+    // Another program writing the file changes it meanwhile; a file that
+    // stays as it was read is broken, and reading it again changes nothing.
+    if (i + 1 >= kReadTries) break;
+    Sleep(kReadPauseMs);
+    FileStamp now;
+    if (!StampOf(path, now) || now == read) break;
   }
-  // Still broken: a save that stopped half-way (a crash, a lost disk) left
-  // the complete new bytes or the old ones beside it. The newest whole copy
-  // is taken; saving writes the file itself again.
+  // Still broken: a save that stopped half-way (a crash, a lost disk) may
+  // have left the complete new bytes or the old ones beside it. The newest
+  // whole copy is offered, but only once the broken file's own bytes are kept
+  // under a name of their own: a save of the copy replaces the file, and what
+  // the operator added by hand to it must stay at hand.
   for (const std::string& copy : {NewCopyOf(path), OldCopyOf(path)}) {
-    std::string ignored;
-    if (ReadWhole(copy, bytes) == ReadResult::kOk && parse(bytes, &ignored)) return true;
+    std::string copied, ignored;
+    if (ReadWhole(copy, copied, nullptr) != ReadResult::kOk || !parse(copied, &ignored)) continue;
+    std::string kept;
+    if (!KeepBroken(path, kept)) {
+      *error += "; the copy " + copy + " was not taken, since the file itself could not be kept aside";
+      return false;
+    }
+    if (rescue) *rescue = {*error, kept, copy};
+    return true;
   }
   return false;
 }

@@ -29,10 +29,12 @@ bool hostbook::XmlDecode(const std::string& encoding, const std::string& bytes, 
   UINT cp = ui::DocumentCodePage(encoding);
   if (!cp) return false;
   if (bytes.empty()) return true;
-  if (cp == 1200) {
+  if (cp == 1200 || cp == 1201) {
     if (bytes.size() % 2) return false;
     text.resize(bytes.size() / 2);
     std::memcpy(&text[0], bytes.data(), bytes.size());
+    if (cp == 1201)
+      for (wchar_t& c : text) c = static_cast<wchar_t>((c & 0xFF) << 8 | (c >> 8 & 0xFF));
     return true;
   }
   const int n = static_cast<int>(bytes.size());
@@ -198,6 +200,7 @@ void TBookDocument::SetActive(bool active) {
 
 bool TBookDocument::LoadFromFile(const std::string& path) {
   std::string error;
+  rescue_ = ui::DocumentRescue();
   const bool ok = ui::ReadDocumentFile(
       path,
       [this](const std::string& bytes, std::string* why) {
@@ -205,7 +208,7 @@ bool TBookDocument::LoadFromFile(const std::string& path) {
         *why = lastError_;
         return false;
       },
-      &error);
+      &error, &rescue_);
   if (ok) FileName = path;
   else lastError_ = error;
   return ok;
@@ -272,11 +275,15 @@ bool TBookDocument::SaveToSnapshot(bookxml::Snapshot& snap) {
   return true;
 }
 
+std::string TBookDocument::WritingEncoding() const {
+  return doc_ ? bookxml::WritingEncoding(*doc_, PlatformCodec()) : std::string();
+}
+
 bool TBookDocument::SaveToBytes(std::string& bytes) {
   std::string text;
   if (!SaveToText(text)) return false;
-  if (!PlatformCodec().Encode(Encoding(), text, bytes)) {
-    lastError_ = "cannot write the encoding " + Encoding();
+  if (!PlatformCodec().Encode(WritingEncoding(), text, bytes)) {
+    lastError_ = "cannot write the encoding " + WritingEncoding();
     return false;
   }
   return true;
@@ -304,5 +311,5 @@ bool TBookDocument::WriteText(const std::string& path, const std::string& utf8, 
 bool TBookDocument::SaveToFile(const std::string& path) {
   std::string text;
   if (!SaveToText(text)) return false;
-  return WriteText(path.empty() ? FileName : path, text, Encoding(), lastError_);
+  return WriteText(path.empty() ? FileName : path, text, WritingEncoding(), lastError_);
 }

@@ -14,6 +14,7 @@
 
 #include "recorder/hostbook/bookxml.h"
 #include "ui/classes.h"
+#include "ui/docfile.h"
 #include "ui/xmldoc.h"   // EXMLError
 
 namespace hostbook {
@@ -106,6 +107,12 @@ class TBookDocument : public TComponent {
   TBookNode DocumentElement() const;
   // The encoding named by the document's declaration, as written there.
   std::string Encoding() const { return doc_ ? doc_->Encoding() : std::string(); }
+  // The encoding a save writes: the declared one, or when that cannot be
+  // written, the one the file was read in (its byte order mark tells a reader).
+  std::string WritingEncoding() const;
+  // Set by the last LoadFromFile when the file was broken and a whole copy
+  // beside it was read instead; empty copy otherwise.
+  const ui::DocumentRescue& Rescue() const { return rescue_; }
   std::string LastError() const { return lastError_; }
 
   // The file for a document's text in the encoding, written as SaveToFile
@@ -117,4 +124,5 @@ class TBookDocument : public TComponent {
  private:
   std::shared_ptr<bookxml::Document> doc_;
   std::string lastError_;
+  ui::DocumentRescue rescue_;
 };

@@ -147,6 +147,13 @@ bool ValidUtf8(const std::string& s) {
   return true;
 }
 
+// 1 for UTF-16 with the low byte first (as UTF-16 is written), 2 for
+// UTF-16BE, 0 for any other encoding.
+int Utf16Order(const std::string& enc) {
+  if (SameEncoding(enc, "UTF-16") || SameEncoding(enc, "UTF-16LE")) return 1;
+  return SameEncoding(enc, "UTF-16BE") ? 2 : 0;
+}
+
 bool PortableDecode(const std::string& enc, const std::string& bytes, std::string& utf8) {
   if (enc.empty() || SameEncoding(enc, "UTF-8") || SameEncoding(enc, "UTF8")) {
     utf8 = bytes;
@@ -163,15 +170,20 @@ bool PortableDecode(const std::string& enc, const std::string& bytes, std::strin
     for (char b : bytes) PutUtf8(static_cast<unsigned char>(b), utf8);
     return true;
   }
-  if (SameEncoding(enc, "UTF-16")) {
+  if (const int order = Utf16Order(enc)) {
     if (bytes.size() % 2) return false;
+    const size_t lo = order == 2 ? 1 : 0, hi = 1 - lo;
+    auto unit = [&](size_t i) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + lo]) |
+                                   static_cast<unsigned char>(bytes[i + hi]) << 8);
+    };
     utf8.clear();
     for (size_t i = 0; i < bytes.size(); i += 2) {
-      uint32_t c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+      uint32_t c = unit(i);
       if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-        uint32_t lo = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
-        if (lo < 0xDC00 || lo >= 0xE000) return false;
-        c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+        const uint32_t low = unit(i + 2);
+        if (low < 0xDC00 || low >= 0xE000) return false;
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         i += 2;
       } else if (c >= 0xD800 && c < 0xE000) {
         return false;
@@ -196,17 +208,20 @@ bool PortableEncode(const std::string& enc, const std::string& utf8, std::string
   }
   const bool ascii = SameEncoding(enc, "US-ASCII");
   const bool latin = SameEncoding(enc, "ISO-8859-1") || SameEncoding(enc, "LATIN1");
-  const bool utf16 = SameEncoding(enc, "UTF-16");
+  const int order = Utf16Order(enc);
+  const bool utf16 = order != 0;
   if (!ascii && !latin && !utf16) return false;
   bytes.clear();
-  if (utf16) bytes = "\xFF\xFE";
+  // With its byte order mark, which tells the reader the order whatever the name.
+  if (utf16) bytes = order == 2 ? "\xFE\xFF" : "\xFF\xFE";
   uint32_t c;
   for (size_t i = 0; i < utf8.size();) {
     if (!NextUtf8(utf8, i, c)) return false;
     if (utf16) {
-      auto put = [&bytes](uint32_t u) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
+      auto put = [&bytes, order](uint32_t u) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        bytes += order == 2 ? hi : lo;
+        bytes += order == 2 ? lo : hi;
       };
       if (c >= 0x10000) {
         put(0xD800 + ((c - 0x10000) >> 10));
@@ -259,9 +274,12 @@ class Reader {
         if (!Instruction(*n)) return false;
       } else if (Starts("<!DOCTYPE")) {
         if (rooted || typed) return Fail("a document type out of place");
+        const size_t from = pos_;
         if (!DocumentType()) return false;
         typed = true;
-        continue;
+        // Kept as it stands, to be written back so.
+        n->kind = Node::kDocumentType;
+        n->text = Normalised(s_.substr(from, pos_ - from));
       } else if (Starts("<!")) {
         return Fail("markup that is not allowed here");
       } else {
@@ -292,7 +310,7 @@ class Reader {
     pos_ = at + std::strlen(end);
     return true;
   }
-  // A document type is passed over: nothing is validated and no external
+  // A document type is kept but not acted on: nothing is validated and no external
   // declaration is fetched. Declarations of its own that would change what
   // the document says (entities, attribute defaults, parameter entities) are
   // refused rather than ignored.
@@ -361,8 +379,10 @@ class Reader {
   }
   // A reference after '&', appended to out as UTF-8.
   bool Reference(std::string& out) {
-    size_t semi = s_.find(';', pos_);
-    if (semi == std::string::npos || semi - pos_ > 12) return Fail("an unterminated reference");
+    // A character reference may carry any count of leading zeros.
+    size_t semi = pos_ + 1;
+    while (semi < s_.size() && s_[semi] != ';' && IsNameChar(s_[semi])) ++semi;
+    if (semi >= s_.size() || s_[semi] != ';') return Fail("an unterminated reference");
     std::string r(s_, pos_ + 1, semi - pos_ - 1);
     pos_ = semi + 1;
     if (r == "lt") out += '<';
@@ -660,6 +680,7 @@ void WriteNode(const Node& n, std::string& out, int level, bool format) {
       Lines(n.text, out);
       out += "-->";
       return;
+    case Node::kDocumentType: Lines(n.text, out); return;
     case Node::kInstruction:
       out += "<?" + n.name;
       if (!n.text.empty()) out += " ";
@@ -709,6 +730,7 @@ bool Parse(const std::string& bytes, Document& doc, std::string& error, const Co
     error = encoding.empty() ? "the bytes are not UTF-8" : "the bytes are not " + encoding;
     return false;
   }
+  doc.readIn = encoding;
   uint32_t c;
   for (size_t i = 0; i < text.size();) {
     if (!NextUtf8(text, i, c) || !IsXmlChar(c)) {
@@ -754,8 +776,14 @@ std::string WriteText(const Document& doc) {
   return out;
 }
 
+std::string WritingEncoding(const Document& doc, const Codec& codec) {
+  std::string declared = doc.Encoding(), ignored;
+  if (codec.Encode(declared, std::string(), ignored)) return declared;
+  return doc.readIn;
+}
+
 bool Write(const Document& doc, std::string& bytes, std::string& error, const Codec& codec) {
-  const std::string encoding = doc.Encoding();
+  const std::string encoding = WritingEncoding(doc, codec);
   if (!codec.Encode(encoding, WriteText(doc), bytes)) {
     error = "cannot write the encoding " + encoding;
     return false;

@@ -18,11 +18,11 @@
 namespace bookxml {
 
 struct Node : std::enable_shared_from_this<Node> {
-  enum Kind { kElement, kText, kCData, kComment, kInstruction };
+  enum Kind { kElement, kText, kCData, kComment, kInstruction, kDocumentType };
   Kind kind = kElement;
   std::string name;                                         // tag, or an instruction's target
   std::vector<std::pair<std::string, std::string>> attrs;   // in the file's order
-  std::string text;                                         // text, comment or instruction data
+  std::string text;                                         // text, comment or instruction data; a document type as read
   // Shared, so that a holder of a node keeps it after it leaves the tree.
   std::vector<std::shared_ptr<Node>> children;
   Node* parent = nullptr;                                   // null for the root and for a node out of the tree
@@ -51,10 +51,11 @@ struct Node : std::enable_shared_from_this<Node> {
 struct Document {
   bool declared = false;                                    // an XML declaration heads the file
   std::vector<std::pair<std::string, std::string>> declaration;   // version, encoding, standalone as written
-  std::vector<std::shared_ptr<Node>> prolog;                // comments and instructions before the root
+  std::vector<std::shared_ptr<Node>> prolog;                // comments, instructions and the document type before the root
   std::shared_ptr<Node> root;
   std::vector<std::shared_ptr<Node>> epilog;                // and after it
   std::string Encoding() const;                             // as declared; "" when not declared
+  std::string readIn;                                       // the encoding the bytes were read in
 };
 
 struct Codec {
@@ -65,13 +66,16 @@ struct Codec {
   std::function<bool(const std::string& encoding, const std::string& utf8, std::string& bytes)> Encode;
 };
 
-// UTF-8 (also undeclared), US-ASCII, ISO-8859-1 and UTF-16.
+// UTF-8 (also undeclared), US-ASCII, ISO-8859-1 and UTF-16 (also as UTF-16LE
+// and UTF-16BE).
 const Codec& PortableCodec();
 
 // Parses a whole file. false, with the reason in `error`, for anything that
 // is not a well-formed document of one root element.
 bool Parse(const std::string& bytes, Document& doc, std::string& error, const Codec& codec = PortableCodec());
-// The file's bytes for the document, in its declared encoding.
+// The file's bytes for the document, in its declared encoding; one the codec
+// cannot write is written in the encoding the file was read in, which a
+// byte order mark names to the reader.
 bool Write(const Document& doc, std::string& bytes, std::string& error, const Codec& codec = PortableCodec());
 // The document as UTF-8 text, before the encoding.
 std::string WriteText(const Document& doc);
@@ -96,5 +100,8 @@ std::string WriteText(const Snapshot& snap);
 
 // The name an encoding is declared by, for the codecs' comparisons.
 bool SameEncoding(const std::string& a, const char* b);
+// The encoding a document is written in: as declared, or when the codec
+// cannot write that, the one it was read in.
+std::string WritingEncoding(const Document& doc, const Codec& codec = PortableCodec());
 
 }  // namespace bookxml

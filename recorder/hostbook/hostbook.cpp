@@ -44,7 +44,7 @@ int MonitorStateOf(const TBookNode& channel) {
 // caller's thread, or as the text itself.
 class THostBook::Saver {
  public:
-  Saver() : thread_([this] { Run(); }) {}
+  explicit Saver(std::function<void()> failed) : failed_(std::move(failed)), thread_([this] { Run(); }) {}
   ~Saver() {
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -99,11 +99,31 @@ class THostBook::Saver {
     if (job.snapped) job.text = bookxml::WriteText(job.snap);
     bool ok = TBookDocument::WriteText(job.path, job.text, job.encoding, error);
     written_ = job.seq;
-    std::lock_guard<std::mutex> lock(m_);
-    lastError_ = ok ? std::string() : error;
-    if (job.snapped) spare_ = std::move(job.snap);
+    bool tell = false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      lastError_ = ok ? std::string() : error;
+      if (job.snapped) spare_ = std::move(job.snap);
+      // The first of a run of failed writes is told; the next write that goes
+      // well ends the run. A write on the caller's thread tells its caller.
+      if (ok) {
+        failure_.clear();
+      } else if (failure_.empty()) {
+        failure_ = "The host book " + job.path + " cannot be written: " + error;
+        tell = job.snapped;
+      }
+    }
+    if (tell) failed_();
     return ok;
   }
+
+ public:
+  std::string Failure() {
+    std::lock_guard<std::mutex> lock(m_);
+    return failure_;
+  }
+
+ private:
   void Run() {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
@@ -129,12 +149,19 @@ class THostBook::Saver {
   bool waiting_ = false, writing_ = false, stop_ = false;
   uint64_t issued_ = 0;
   std::string lastError_;
+  std::string failure_;    // the first failed write since the last that went well
+  std::function<void()> failed_;
   std::mutex fileMutex_;   // one write at a time; taken before m_
   uint64_t written_ = 0;
   std::thread thread_;     // last: it starts once the rest is ready
 };
 
-THostBook::THostBook(TBookDocument& doc) : doc_(doc), saver_(std::make_unique<Saver>()) {}
+THostBook::THostBook(TBookDocument& doc)
+    : doc_(doc), saver_(std::make_unique<Saver>([this] {
+        if (Hooks.SaveFailed) Hooks.SaveFailed();
+      })) {}
+
+std::string THostBook::SaveFailure() const { return saver_->Failure(); }
 
 THostBook::~THostBook() { Flush(); }
 
@@ -185,14 +212,14 @@ bool THostBook::ReadSettings(THostBookSettings& out) {
 
 bool THostBook::Save() {
   std::string text, why;
-  if (doc_.SaveToText(text) && saver_->WriteNow(doc_.FileName, std::move(text), doc_.Encoding(), why)) return true;
+  if (doc_.SaveToText(text) && saver_->WriteNow(doc_.FileName, std::move(text), doc_.WritingEncoding(), why)) return true;
   if (why.empty()) why = doc_.LastError();
   return Fail("The host book " + doc_.FileName + " cannot be written: " + why);
 }
 
 void THostBook::SaveLater() {
   bookxml::Snapshot snap = saver_->Spare();
-  if (doc_.SaveToSnapshot(snap)) saver_->Post(doc_.FileName, std::move(snap), doc_.Encoding());
+  if (doc_.SaveToSnapshot(snap)) saver_->Post(doc_.FileName, std::move(snap), doc_.WritingEncoding());
 }
 
 bool THostBook::Flush() {

@@ -47,6 +47,10 @@ struct THostBookHooks {
   // Without an idle window it shows "IDM_M79" itself and gives false.
   std::function<bool(const std::string& hostIP, int port, const std::string& password, int channelIndex)>
       ConnectChannel;
+  // A write of SaveLater failed, the first since the last write that went
+  // well (SaveFailure says why). Called on the saver's thread: set it before
+  // the first save.
+  std::function<void()> SaveFailed;
 };
 
 class THostBook {
@@ -73,6 +77,9 @@ class THostBook {
   // Waits until every SaveLater is in the file; false when the last write
   // failed (LastError says why).
   bool Flush();
+  // Why the writes fail, from the first failed one since the last that went
+  // well; "" while they go well.
+  std::string SaveFailure() const;
 
   TBookDocument& Document() { return doc_; }
   TBookNode Root() const { return doc_.DocumentElement(); }

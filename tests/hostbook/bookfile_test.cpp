@@ -133,4 +133,87 @@ TEST(BookFile, RefusesWhatTheDomRefuses) {
   }
 }
 
+// Books in the encodings the platform converts, under their usual names and
+// aliases: the names read as their characters, and the book is written back
+// as it was read.
+TEST(BookFile, ReadsAndWritesEveryEncodingThePlatformConverts) {
+  const struct {
+    const char* encoding;
+    std::string name;     // in that encoding
+    std::wstring chars;   // what it says
+  } cases[] = {
+      {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", L"\u041F\u0440\u0438\u0432\u0435\u0442"},
+      {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2", L"\u041F\u0440\u0438\u0432\u0435\u0442"},
+      {"windows-1250", "\xA3\xF3\x64\x9F", L"\u0141\u00F3d\u017A"},
+      {"ISO-8859-15", "\xA4\xBD\xA6", L"\u20AC\u0153\u0160"},
+      {"latin-9", "\xA4", L"\u20AC"},
+      {"ISO-8859-2", "\xA3\xF3\x64\xBC", L"\u0141\u00F3d\u017A"},
+      {"ISO-8859-5", "\xBC\xD8\xE0", L"\u041C\u0438\u0440"},
+      {"KOI8-R", "\xED\xC9\xD2", L"\u041C\u0438\u0440"},
+      {"windows-1253", "\xC1\xE8\xDE\xED\xE1", L"\u0391\u03B8\u03AE\u03BD\u03B1"},
+      {"Shift_JIS", "\x93\xFA\x96\x7B", L"\u65E5\u672C"},
+      {"Big5", "\xA4\xA4\xA4\xE5", L"\u4E2D\u6587"},
+      {"EUC-KR", "\xC7\xD1\xB1\xB9", L"\uD55C\uAD6D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string book = "<?xml version=\"1.0\" encoding=\"" + std::string(c.encoding) + "\"?>\r\n<Korvex Name=\"" +
+                             c.name + "\" DisconnectTime=\"0\">\r\n\t<Host Name=\"" + c.name + "\"/>\r\n</Korvex>\r\n";
+    TBookDocument own;
+    ASSERT_TRUE(own.LoadFromBytes(book)) << own.LastError();
+    EXPECT_EQ(own.DocumentElement().AttributeW("Name"), c.chars);
+    EXPECT_EQ(own.DocumentElement().Child(0).AttributeW("Name"), c.chars);
+    std::string written;
+    ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
+    EXPECT_EQ(written, book);
+  }
+}
+
+// A character reference may carry any count of leading zeros, as the DOM took it.
+TEST(BookFile, ReadsCharacterReferencesWithLeadingZeros) {
+  TBookDocument own;
+  ASSERT_TRUE(own.LoadFromBytes("<Korvex Name=\"&#x00000000005927;&#000000000000000000020154;\"/>")) << own.LastError();
+  EXPECT_EQ(own.DocumentElement().AttributeW("Name"), L"\u5927\u4EBA");
+  EXPECT_FALSE(own.LoadFromBytes("<Korvex Name=\"&#x0000000000110000;\"/>"));
+}
+
+// A book the reader takes is a book a save writes: UTF-16 under its other
+// names, and a name nothing writes on bytes whose order mark says UTF-16.
+TEST(BookFile, ABookThatLoadsSavesAndReadsBack) {
+  auto utf16 = [](const std::string& ascii, bool bigEndian) {
+    std::string out;
+    for (char c : ascii) {
+      out += bigEndian ? '\0' : c;
+      out += bigEndian ? c : '\0';
+    }
+    return out;
+  };
+  auto book = [](const char* encoding) {
+    return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
+           "\"?>\r\n<Korvex Name=\"Site\" DisconnectTime=\"0\">\r\n\t<Host Name=\"a\"/>\r\n</Korvex>\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string saved;
+  } cases[] = {
+      {"UTF-16LE", "\xFF\xFE" + utf16(book("UTF-16LE"), false), "\xFF\xFE" + utf16(book("UTF-16LE"), false)},
+      {"UTF-16LE without a mark", utf16(book("UTF-16LE"), false), "\xFF\xFE" + utf16(book("UTF-16LE"), false)},
+      {"UTF-16BE", "\xFE\xFF" + utf16(book("UTF-16BE"), true), "\xFE\xFF" + utf16(book("UTF-16BE"), true)},
+      {"UCS-2", "\xFF\xFE" + utf16(book("UCS-2"), false), "\xFF\xFE" + utf16(book("UCS-2"), false)},
+      {"UTF-32 on UTF-16 bytes", "\xFF\xFE" + utf16(book("UTF-32"), false), "\xFF\xFE" + utf16(book("UTF-32"), false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBookDocument own;
+    ASSERT_TRUE(own.LoadFromBytes(c.bytes)) << own.LastError();
+    std::string written;
+    ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
+    EXPECT_EQ(written, c.saved);
+    TBookDocument again;
+    ASSERT_TRUE(again.LoadFromBytes(written)) << again.LastError();
+    EXPECT_EQ(again.DocumentElement().AttributeW("Name"), L"Site");
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -481,3 +482,67 @@ TEST_F(HostBookTest, CountersReachTheFileInOrderAndAtTheEnd) {
 
 }  // namespace
 
+
+namespace {
+
+// A book broken by hand beside the whole copy a stopped save left: the copy
+// is read, but only once the broken file is kept under a name of its own,
+// which no later load overwrites; the book itself is not written until a save.
+TEST_F(HostBookTest, ABrokenBookIsKeptUnderANameOfItsOwnBeforeItsCopyIsRead) {
+  const std::string whole = ReadFile();
+  std::string broken = whole;
+  const size_t at = broken.find("</Korvex>");
+  broken.insert(at, "  <Host Name=\"hand IP=\"10.0.0.7\"/>\r\n");
+  const std::string line = "line " + std::to_string(std::count(broken.begin(), broken.begin() + at, '\n') + 1);
+  WriteFile(broken);
+  std::ofstream(path_ + ".old", std::ios::binary) << whole;
+  std::vector<std::string> kept;
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    TBookDocument doc;
+    THostBook book(doc);
+    ASSERT_TRUE(book.Load(path_)) << book.LastError();
+    const ui::DocumentRescue& rescue = doc.Rescue();
+    EXPECT_EQ(rescue.copy, path_ + ".old");
+    EXPECT_EQ(rescue.why.rfind(path_ + ": ", 0), 0u) << rescue.why;
+    EXPECT_NE(rescue.why.find(line), std::string::npos) << rescue.why;
+    ASSERT_EQ(rescue.keptAs.rfind(path_ + ".broken-", 0), 0u) << rescue.keptAs;
+    kept.push_back(rescue.keptAs);
+    EXPECT_EQ(ReadFile(), broken) << "the book was written at its load";
+  }
+  ASSERT_NE(kept[0], kept[1]);
+  for (const std::string& k : kept) {
+    std::ifstream f(k, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), broken) << k;
+    DeleteFileA(k.c_str());
+  }
+  DeleteFileA((path_ + ".old").c_str());
+}
+
+// The counters' writes that fail are told once, by the first of them; after
+// a write that goes well the next failure is told again.
+TEST_F(HostBookTest, FailedCounterWritesAreToldOnceUntilOneGoesWell) {
+  int told = 0;
+  book_.Hooks.SaveFailed = [&told] { ++told; };
+  const std::string good = doc_.FileName;
+  const std::string nowhere = ui::ProgramFolder() + "no such folder\\Korvex.xml";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    doc_.FileName = nowhere;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(book_.AddMonitorState("dvr1", "gate", "0", 0, +1));
+      EXPECT_FALSE(book_.Flush());
+    }
+    EXPECT_EQ(told, round);
+    EXPECT_EQ(book_.SaveFailure().rfind("The host book " + nowhere + " cannot be written", 0), 0u)
+        << book_.SaveFailure();
+    doc_.FileName = good;
+    ASSERT_TRUE(book_.AddMonitorState("dvr1", "gate", "0", 0, -1));
+    EXPECT_TRUE(book_.Flush()) << book_.LastError();
+    EXPECT_EQ(book_.SaveFailure(), "");
+  }
+}
+
+}  // namespace

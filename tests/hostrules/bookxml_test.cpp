@@ -138,21 +138,27 @@ TEST(BookXml, ReadsUtf16WithoutAByteOrderMark) {
   EXPECT_EQ(marked, Written(Read("\xFE\xFF" + Utf16(text, true))));
 }
 
-// A document type is passed over; one that declares entities or attribute
-// defaults of its own would change what the book says, and is refused.
+// A document type is kept and written back as it was read, among the
+// comments around it; one that declares entities or attribute defaults of
+// its own would change what the book says, and is refused.
 TEST(BookXml, DocumentTypes) {
   const std::string body = "<Book DisconnectTime=\"0\"><Host Name=\"a\"/></Book>\r\n";
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
-  const std::string plain = Written(Read(head + body));
-  const char* const passed[] = {
+  const std::string root = "<Book DisconnectTime=\"0\">\r\n\t<Host Name=\"a\"/>\r\n</Book>\r\n";
+  const char* const kept[] = {
       "<!DOCTYPE Book>",
       "<!DOCTYPE Book SYSTEM \"book.dtd\">",
       "<!DOCTYPE\r\n  Book PUBLIC '-//Site//Book//EN' \"http://x/b>ook.dtd\" >",
       "<!DOCTYPE Book [ <!ELEMENT Book (Host)*> <!-- ] > --> <?pi ]>?> <!NOTATION n SYSTEM \"]>\"> ]>",
+      "<!DOCTYPE Book [\r\n  <!ELEMENT Book (Host)*>\r\n  <!ELEMENT Host EMPTY>\r\n]>",
   };
-  for (const char* type : passed) {
+  for (const char* type : kept) {
     SCOPED_TRACE(type);
-    EXPECT_EQ(plain, Written(Read(head + type + "\r\n" + body)));
+    const std::string once = Written(Read(head + type + "\r\n" + body));
+    EXPECT_EQ(head + type + "\r\n" + root, once);
+    EXPECT_EQ(once, Written(Read(once)));
+    EXPECT_EQ(head + "<!-- a -->\r\n" + type + "\r\n<!-- b -->\r\n" + root,
+              Written(Read(head + "<!-- a -->" + type + "<!-- b -->" + body)));
   }
   const char* const refused[] = {
       "<!DOCTYPE Book [<!ENTITY site \"Gate\">]>",
@@ -179,6 +185,82 @@ TEST(BookXml, DocumentTypes) {
     std::string error;
     EXPECT_FALSE(bookxml::Parse(bytes, doc, error));
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// A character reference names its code point with any count of leading
+// zeros; one that names no character XML allows is refused.
+TEST(BookXml, CharacterReferences) {
+  const struct {
+    const char* ref;
+    const char* utf8;
+  } good[] = {
+      {"&#x00000000005927;", "\xE5\xA4\xA7"},
+      {"&#0000000000000000000000000000000000022823;", "\xE5\xA4\xA7"},
+      {"&#x5927;", "\xE5\xA4\xA7"},
+      {"&#x000000000000000010FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"&#x0041;&#065;", "AA"},
+      {"&#x000000000000009;", "\t"},
+  };
+  for (const auto& g : good) {
+    SCOPED_TRACE(g.ref);
+    bookxml::Document doc = Read(std::string("<a n=\"") + g.ref + "\">" + g.ref + "</a>");
+    ASSERT_TRUE(doc.root);
+    ASSERT_NE(nullptr, doc.root->Attr("n"));
+    EXPECT_EQ(g.utf8, *doc.root->Attr("n"));
+    EXPECT_EQ(g.utf8, doc.root->AllText());
+  }
+  const char* const bad[] = {
+      "&#x0000000000110000;", "&#x110000;", "&#1114112;", "&#x00000000000000000000;", "&#0000;", "&#xD800;",
+      "&#x000000000000DFFF;", "&#x0000000000000FFFE;", "&#x;", "&#;", "&#x00000000000000000000000000005927",
+      "&#x5927 ;", "&#X5927;", "&#x59g27;", "&#99999999999999999999;",
+  };
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    bookxml::Document doc;
+    std::string error;
+    EXPECT_FALSE(bookxml::Parse(std::string("<a>") + b + "</a>", doc, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// A book declared UTF-16LE or UTF-16BE is written back in that encoding,
+// with the byte order mark that tells the reader; a declared encoding that
+// cannot be written is written as the bytes were read in.
+TEST(BookXml, WritesInTheEncodingItReadIn) {
+  const std::u16string body = u"<Book Name=\"\u4E2D \U0001F600\">\r\n\t<Host IP=\"10.0.0.1\"/>\r\n</Book>\r\n";
+  auto declared = [](const std::u16string& name) {
+    return u"<?xml version=\"1.0\" encoding=\"" + name + u"\"?>\r\n";
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string written;
+  } cases[] = {
+      {"UTF-16LE with its mark", "\xFF\xFE" + Utf16(declared(u"UTF-16LE") + body, false),
+       "\xFF\xFE" + Utf16(declared(u"UTF-16LE") + body, false)},
+      {"UTF-16LE without a mark", Utf16(declared(u"UTF-16LE") + body, false),
+       "\xFF\xFE" + Utf16(declared(u"UTF-16LE") + body, false)},
+      {"UTF-16BE without a mark", Utf16(declared(u"UTF-16BE") + body, true),
+       "\xFE\xFF" + Utf16(declared(u"UTF-16BE") + body, true)},
+      {"UTF-16BE with its mark", "\xFE\xFF" + Utf16(declared(u"utf-16be") + body, true),
+       "\xFE\xFF" + Utf16(declared(u"utf-16be") + body, true)},
+      {"a name the codec cannot write", "\xFF\xFE" + Utf16(declared(u"UTF-32") + body, false),
+       "\xFF\xFE" + Utf16(declared(u"UTF-32") + body, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bookxml::Document doc = Read(c.bytes);
+    ASSERT_TRUE(doc.root);
+    ASSERT_NE(nullptr, doc.root->Attr("Name"));
+    EXPECT_EQ("\xE4\xB8\xAD \xF0\x9F\x98\x80", *doc.root->Attr("Name"));
+    doc.root->SetAttr("Name", "\xE5\xA4\xA7");
+    const std::string changed = Written(doc);
+    bookxml::Document again = Read(changed);
+    ASSERT_TRUE(again.root);
+    EXPECT_EQ("\xE5\xA4\xA7", *again.root->Attr("Name"));
+    again.root->SetAttr("Name", "\xE4\xB8\xAD \xF0\x9F\x98\x80");
+    EXPECT_EQ(c.written, Written(again));
   }
 }
 

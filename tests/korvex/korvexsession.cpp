@@ -62,10 +62,10 @@ void KorvexSession::ShortenRecorderWait(int ms) {
   SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", std::to_string(ms).c_str());
 }
 
-void KorvexSession::StartKorvex(const std::string& hostBookXml) {
-  ASSERT_TRUE(folder_.Ok());
-  ASSERT_TRUE(WriteFile(folder_.Path() + "Korvex.xml", hostBookXml));
-  app_ = Process::Start(folder_.Exe(), "", folder_.Path());
+void KorvexSession::StartKorvexIn(const testsupport::ProgramFolder& folder, const std::string& hostBookXml) {
+  ASSERT_TRUE(folder.Ok());
+  ASSERT_TRUE(WriteFile(folder.Path() + "Korvex.xml", hostBookXml));
+  app_ = Process::Start(folder.Exe(), "", folder.Path());
   ASSERT_TRUE(app_.Valid());
   WindowQuery q;
   q.cls = "TMainForm";

@@ -53,7 +53,9 @@ class KorvexSession : public ::testing::Test {
   // (KX_RECORDER_WAIT_MS in the environment it inherits).
   void ShortenRecorderWait(int ms = kShortRecorderWaitMs);
   // Writes the host book and starts Korvex, up to its synchronised main window.
-  void StartKorvex(const std::string& hostBookXml);
+  void StartKorvex(const std::string& hostBookXml) { StartKorvexIn(folder_, hostBookXml); }
+  // The same from another program folder.
+  void StartKorvexIn(const testsupport::ProgramFolder& folder, const std::string& hostBookXml);
 
   HWND Ctl(int id);
   HWND WaitForForm(const char* cls, int ms = testsupport::kRecsimWaitMs);

@@ -1,0 +1,145 @@
+// Korvex's writes of the live counters to its host book on a disk that
+// fills up: Korvex runs from a program folder on a small tmpfs of its own,
+// which the test fills and frees, and plays a channel of the simulated
+// recorder, each connect and disconnect writing the counters.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+#include "tests/support/recsim.h"
+
+using namespace guidriver;
+using namespace korvextest;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWaitMs = kRecsimWaitMs;
+
+bool Mounted(const std::string& unixDir) {
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string line;
+  while (std::getline(mounts, line))
+    if (line.find(" " + unixDir + " ") != std::string::npos) return true;
+  return false;
+}
+
+// A tmpfs of `bytes` mounted on a new folder, unmounted at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(uint64_t bytes) {
+    if (!folder_.Ok()) return;
+    unix_ = UnixPath(folder_.Path());
+    while (unix_.size() > 1 && unix_.back() == '/') unix_.pop_back();
+    if (!StartUnix("/bin/mount -t tmpfs -o size=" + std::to_string(bytes / 1024 + 1) + "k kxfull " + unix_)) return;
+    ok_ = WaitUntil([&] { return Mounted(unix_); }, kWaitMs);
+  }
+  ~SmallDisk() {
+    if (ok_ && StartUnix("/bin/umount -l " + unix_)) WaitUntil([&] { return !Mounted(unix_); }, kWaitMs);
+  }
+  bool Ok() const { return ok_; }
+  std::string Path() const { return folder_.Path(); }
+
+ private:
+  TempFolder folder_{"kx-disk", "Z:\\tmp"};
+  std::string unix_;
+  bool ok_ = false;
+};
+
+uint64_t BytesUnder(const std::string& folder) {
+  uint64_t sum = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file(ec)) sum += e.file_size(ec);
+  return sum;
+}
+
+// Fills the disk of `path` with that file until no byte more goes.
+bool FillDisk(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  std::vector<char> block(65536, 'x');
+  DWORD lastError = 0;
+  for (DWORD size : {65536u, 4096u, 1u}) {
+    DWORD written = 0;
+    while (WriteFile(f, block.data(), size, &written, nullptr) && written == size) {
+    }
+    lastError = GetLastError();
+  }
+  CloseHandle(f);
+  return lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL;
+}
+
+class korvex_HostBookSave : public KorvexSession {
+ protected:
+  korvex_HostBookSave() : KorvexSession("hostbooksave") {}
+  void TearDown() override {
+    KorvexSession::TearDown();
+    if (app_.Running()) {
+      app_.Kill();
+      app_.WaitExit(kWaitMs);
+    }
+  }
+  // Any message box Korvex shows now.
+  bool BoxShown() {
+    WindowQuery q;
+    q.cls = "#32770";
+    q.pid = app_.Pid();
+    return !FindTopWindows(q).empty();
+  }
+};
+
+// The first counter write that the full disk refuses is told; the ones after
+// it are not, each connect and disconnect again, and once there is room the
+// next write puts the counters in the file.
+TEST_F(korvex_HostBookSave, AFailedCounterWriteIsToldOnceAndTheNextWithRoomWrites) {
+  if (!rec_.Start("--transport tcp --password 1234:3")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_TRUE(folder_.Ok());
+  SmallDisk disk(BytesUnder(folder_.Path()) + (4 << 20));
+  ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+  testsupport::ProgramFolder onDisk("Korvex.exe", "korvex", disk.Path());
+  ASSERT_TRUE(onDisk.Ok());
+  const std::string book = onDisk.Path() + "Korvex.xml";
+  ASSERT_NO_FATAL_FAILURE(
+      StartKorvexIn(onDisk, HostBookXml({{"Gate", "127.0.0.1", rec_.port(), 2, {{"Door", 1, 30, 20}, {"Yard", 0, 60, 40}}}})));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_EQ(MonitorStateInFile(book, "Door"), "0");
+
+  const std::string filler = onDisk.Path() + "filler.bin";
+  ASSERT_TRUE(FillDisk(filler)) << "the disk did not fill";
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(first_, "Gate", "Door"));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "the failed write was not told";
+  EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+  EXPECT_NE(box.text.find(book), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find("cannot be written"), std::string::npos) << box.text;
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+  EXPECT_EQ(MonitorStateInFile(book, "Door"), "0");
+
+  // Disconnect and connect again on the full disk: the writes fail untold.
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(first_, "Gate", "Door"));
+
+  // With room again the next writes go in: the disconnect's, then the connect's.
+  ASSERT_TRUE(DeleteFileA(filler.c_str()));
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(1));
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(first_, "Gate", "Door"));
+  EXPECT_TRUE(WaitUntil([&] { return MonitorStateInFile(book, "Door") == "1"; }, kWaitMs));
+  // Every failed write was handled before the last one went in, and what it
+  // posted to the main window is taken by now.
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_FALSE(BoxShown()) << "a failed write was told again";
+  app_.Kill();
+  app_.WaitExit(kWaitMs);
+}
+
+}  // namespace
