@@ -28,18 +28,7 @@ long TQuillon::Stop() { return InvokeLong(kStop); }
 long TQuillon::Continue() { return InvokeLong(kContinue); }
 std::string TQuillon::GetPlayTimeS() { return InvokeText(kGetPlayTimeS); }
 long TQuillon::GetPlayTimeL() { return InvokeLong(kGetPlayTimeL); }
-int64_t TQuillon::InvokeCount(DISPID id, std::initializer_list<VARIANT> args) {
-  VARIANT r = InvokeMethod(id, args);
-  VARIANT asCount;
-  VariantInit(&asCount);
-  int64_t value = -1;
-  if (SUCCEEDED(VariantChangeType(&asCount, &r, 0, VT_I8))) value = V_I8(&asCount);
-  VariantClear(&asCount);
-  VariantClear(&r);
-  return value;
-}
-
-int64_t TQuillon::GetPos() { return InvokeCount(kGetPos); }
+int64_t TQuillon::GetPos() { return InvokeInt64(kGetPos); }
 long TQuillon::GoToTimeS(const std::string& t) { return InvokeLong(kGoToTimeS, {Arg(t)}); }
 long TQuillon::GoToTimeL(long t) { return InvokeLong(kGoToTimeL, {Arg(t)}); }
 long TQuillon::GoToPos(int64_t pos) {
@@ -55,7 +44,7 @@ std::string TQuillon::GetPath() { return InvokeText(kGetPath); }
 long TQuillon::GetTimeLength(const std::string& f) { return InvokeLong(kGetTimeLength, {Arg(f)}); }
 long TQuillon::GetState() { return InvokeLong(kGetState); }
 std::string TQuillon::GetFile() { return InvokeText(kGetFile); }
-int64_t TQuillon::GetFileSize(const std::string& f) { return InvokeCount(kGetFileSize, {Arg(f)}); }
+int64_t TQuillon::GetFileSize(const std::string& f) { return InvokeInt64(kGetFileSize, {Arg(f)}); }
 long TQuillon::SetVolume(long v) { return InvokeLong(kSetVolume, {Arg(v)}); }
 long TQuillon::PlayEX(const std::string& f, long info) { return InvokeLong(kPlayEX, {Arg(f), Arg(info)}); }
 long TQuillon::Record(const std::string& path, long info) { return InvokeLong(kRecord, {Arg(path), Arg(info)}); }

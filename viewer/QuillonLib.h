@@ -44,8 +44,4 @@ class TQuillon : public TOleControl {
   void AboutBox();
 
   TNotifyEvent OnPlayOver, OnClick, OnDblClick;
-
- private:
-  // A whole-number result of any width; -1 when there is none.
-  int64_t InvokeCount(DISPID id, std::initializer_list<VARIANT> args = {});
 };

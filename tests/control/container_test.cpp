@@ -326,16 +326,6 @@ std::string Narrow(const std::wstring& w) {
     return out;
 }
 
-// A whole-number result of any width; -9999 when the call gave none.
-int64_t CallCount(Hosted& host, DISPID id, std::initializer_list<VARIANT> args) {
-    VARIANT r = host.Call(id, args);
-    VARIANT count;
-    VariantInit(&count);
-    const int64_t value = SUCCEEDED(VariantChangeType(&count, &r, 0, VT_I8)) ? V_I8(&count) : -9999;
-    VariantClear(&r);
-    return value;
-}
-
 VARIANT Wide(int64_t value) {
     VARIANT v;
     VariantInit(&v);
@@ -379,7 +369,7 @@ TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeLengthAndPositions) {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
         ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
-        EXPECT_EQ(CallCount(host, kGetFileSize, {Text(wide)}), size) << "more than a long holds, whole";
+        EXPECT_EQ(host.CallCount(kGetFileSize, {Text(wide)}), size) << "more than a long holds, whole";
         EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(wide)}), c.length);
     }
 
@@ -390,7 +380,7 @@ TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeLengthAndPositions) {
     const int64_t target = 3 * gib - 4096;
     EXPECT_EQ(host.CallLong(kGoToPos, {Wide(target)}), 0);
     int64_t pos = 0;
-    EXPECT_TRUE(WaitPumping([&] { return (pos = CallCount(host, kGetPos, {})) >= target; }, 10000))
+    EXPECT_TRUE(WaitPumping([&] { return (pos = host.CallCount(kGetPos)) >= target; }, 10000))
         << "position " << pos;
     EXPECT_TRUE(WaitPumping([&] { return host.events.fired[kPlayOver] == 1; }, 20000)) << "the tail plays to the end";
     DeleteFileA(path.c_str());
