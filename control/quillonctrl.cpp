@@ -272,6 +272,10 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     };
     const bool open = open_ == 1;
     HRESULT hr = S_OK;
+    // A caller may pass no place for the bad argument's index; wine's
+    // DispGetParam writes it all the same when an argument does not convert.
+    UINT unused_arg_error = 0;
+    if (arg_error == nullptr) arg_error = &unused_arg_error;
 
     if (id == DISPID_BACKCOLOR) {
         if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {

@@ -121,6 +121,15 @@ TEST_F(ControlTest, BeforeAnyPlayAndWithAMissingFile) {
     EXPECT_EQ(host.CallLong(kGetState), 0);
     EXPECT_EQ(host.CallLong(kGetFileSize, {Text(Streams() + L"missing.mp4")}), -1);
     EXPECT_EQ(host.CallLong(kSetIEFullScreen, {Long(0)}), -1) << "no browser";
+    // An argument that is no number, from a caller with no place for the bad
+    // argument's index: refused, and the control lives on.
+    for (DISPID method : {kGoToPos, kGoToTimeL, kSetVolume}) {
+        HRESULT refused = S_OK;
+        VARIANT r = host.Call(method, {Text(L"not a number")}, &refused);
+        VariantClear(&r);
+        EXPECT_EQ(refused, DISP_E_TYPEMISMATCH) << method;
+    }
+    EXPECT_EQ(host.CallLong(kGetState), 0);
     HRESULT hr = S_OK;
     VARIANT r = host.Call(kResize, {}, &hr);
     EXPECT_HR(S_OK, hr);
