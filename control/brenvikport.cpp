@@ -77,6 +77,12 @@ intptr_t BrenvikPort::CreateOutputFile(const std::string& path, Output mode) {
 
 void BrenvikPort::CloseOutputFile(intptr_t file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
 
+int64_t BrenvikPort::OutputFileSize(intptr_t file) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size)) return -1;
+    return size.QuadPart;
+}
+
 void BrenvikPort::LocalClock(InfoDate* date, InfoTime* clock) {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -26,6 +26,7 @@ public:
     void PostEndOfData() override;
     intptr_t CreateOutputFile(const std::string& path, Output mode) override;
     void CloseOutputFile(intptr_t file) override;
+    int64_t OutputFileSize(intptr_t file) override;
     void LocalClock(InfoDate* date, InfoTime* clock) override;
 
 private:

@@ -248,6 +248,20 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         }
         return S_OK;
     };
+    // A byte count past a long's range comes as a double, which holds it
+    // exactly and which scripts read; the rest stay longs.
+    auto put_count = [&](int64_t value) {
+        if (value >= INT32_MIN && value <= INT32_MAX) return put_long(long(value));
+        if (result) {
+            VariantInit(result);
+            V_VT(result) = VT_R8;
+            V_R8(result) = double(value);
+        }
+        return S_OK;
+    };
+    // A page learns nothing of a file that is not a stream file: it answers
+    // as a missing one.
+    auto hidden = [&](const std::string& path) { return Untrusted() && !IsStreamFile(path); };
     auto put_text = [&](const std::wstring& value) {
         if (result) {
             VariantInit(result);
@@ -258,6 +272,10 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     };
     const bool open = open_ == 1;
     HRESULT hr = S_OK;
+    // A caller may pass no place for the bad argument's index; wine's
+    // DispGetParam writes it all the same when an argument does not convert.
+    UINT unused_arg_error = 0;
+    if (arg_error == nullptr) arg_error = &unused_arg_error;
 
     if (id == DISPID_BACKCOLOR) {
         if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -306,7 +324,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     case kGetPlayTimeL:
         return put_long(open ? long(playback_.QueryPlayTime()) : 0);
     case kGetPos:
-        return put_long(open ? long(ClampToLong(QuillonPlayback::StreamPosition())) : 0);
+        return put_count(open ? QuillonPlayback::StreamPosition() : 0);
     case kGoToTimeS:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
         return put_long(open ? playback_.SeekToTimeText(text(a)) : 0);
@@ -314,8 +332,9 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         if (FAILED(hr = arg(0, VT_I4, &a))) return hr;
         return put_long(open ? playback_.SeekToLongTime(uint32_t(Long(a))) : 0);
     case kGoToPos:
-        if (FAILED(hr = arg(0, VT_I4, &a))) return hr;
-        return put_long(open ? playback_.JumpToPosition(int32_t(Long(a))) : 0);
+        // Any whole number: positions pass what a long holds.
+        if (FAILED(hr = arg(0, VT_I8, &a))) return hr;
+        return put_long(open ? playback_.JumpToPosition(int64_t(V_I8(&a))) : 0);
     case kGetBitmap:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
         return put_long(open ? playback_.TakeSnapshot(text(a), Untrusted()) : 0);
@@ -323,14 +342,14 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         return put_text(DoGetPath());
     case kGetTimeLength:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(playback_.ComputeTimeLength(text(a)));
+        return put_long(hidden(text(a)) ? 0 : playback_.ComputeTimeLength(text(a)));
     case kGetState:
         return put_long(open_);
     case kGetFile:
         return put_text(DoGetFile());
     case kGetFileSize:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(long(ClampToLong(StreamFileSize(text(a)))));
+        return put_count(hidden(text(a)) ? -1 : StreamFileSize(text(a)));
     case kSetVolume:
         if (FAILED(hr = arg(0, VT_I4, &a))) return hr;
         return put_long(playback_.ApplyVolume(int32_t(Long(a))));

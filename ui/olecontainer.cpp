@@ -296,12 +296,17 @@ VARIANT TOleControl::InvokeMethod(DISPID id, std::initializer_list<VARIANT> args
 }
 
 long TOleControl::InvokeLong(DISPID id, std::initializer_list<VARIANT> args) {
+  const int64_t value = InvokeInt64(id, args);
+  return value >= INT32_MIN && value <= INT32_MAX ? long(value) : -1;
+}
+
+int64_t TOleControl::InvokeInt64(DISPID id, std::initializer_list<VARIANT> args) {
   VARIANT r = InvokeMethod(id, args);
-  VARIANT asLong;
-  VariantInit(&asLong);
-  long value = -1;
-  if (SUCCEEDED(VariantChangeType(&asLong, &r, 0, VT_I4))) value = V_I4(&asLong);
-  VariantClear(&asLong);
+  VARIANT asCount;
+  VariantInit(&asCount);
+  int64_t value = -1;
+  if (SUCCEEDED(VariantChangeType(&asCount, &r, 0, VT_I8))) value = V_I8(&asCount);
+  VariantClear(&asCount);
   VariantClear(&r);
   return value;
 }

@@ -7,6 +7,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -39,6 +40,8 @@ class TOleControl : public TControl {
   // the method's (VT_EMPTY when the call failed, hr tells why).
   VARIANT InvokeMethod(DISPID id, std::initializer_list<VARIANT> args = {}, HRESULT* hr = nullptr);
   long InvokeLong(DISPID id, std::initializer_list<VARIANT> args = {});
+  // A whole-number result of any width, as byte counts past a long's come; -1 when there is none.
+  int64_t InvokeInt64(DISPID id, std::initializer_list<VARIANT> args = {});
   std::string InvokeText(DISPID id, std::initializer_list<VARIANT> args = {});
   IDispatch* ControlDispatch() const { return dispatch_.Get(); }
   IOleObject* OleObject() const { return object_.Get(); }

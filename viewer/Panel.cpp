@@ -327,12 +327,12 @@ void TPanelForm::StopButtonClick(TObject*) {
 
 void TPanelForm::NextButtonClick(TObject*) {
   TQuillon* q = PlayForm->Quillon1;
-  q->GoToPos(static_cast<long>(brenviker::JumpTarget(q->GetPos(), fileLength, true)));
+  q->GoToPos(brenviker::JumpTarget(q->GetPos(), fileLength, true));
 }
 
 void TPanelForm::FFButtonClick(TObject*) {
   TQuillon* q = PlayForm->Quillon1;
-  q->GoToPos(static_cast<long>(brenviker::JumpTarget(q->GetPos(), fileLength, false)));
+  q->GoToPos(brenviker::JumpTarget(q->GetPos(), fileLength, false));
 }
 
 int TPanelForm::TrackBarPositionAt(int x) {
@@ -350,7 +350,7 @@ void TPanelForm::EndTrackBarDrag(int x) {
   LMDTrackBar1->SetPosition(position);
   // The timer leaves the bar alone for one tick while the jump is taken.
   LMDTrackBar1->Tag = 0;
-  PlayForm->Quillon1->GoToPos(static_cast<long>(brenviker::PositionOfBar(position, fileLength)));
+  PlayForm->Quillon1->GoToPos(brenviker::PositionOfBar(position, fileLength));
 }
 
 // The bar's own dragging would move it without a jump: the press, the drag

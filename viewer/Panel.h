@@ -76,7 +76,7 @@ class TPanelForm : public TForm {
   bool muted = false;
   int volume = brenviker::kVolumeStart;
   bool recording = false;
-  int fileLength = 0;
+  int64_t fileLength = 0;
   int nextFileIndex = 1;
   int16_t speedIndex = 0;
   // The bar follows the pointer from a press until the release.

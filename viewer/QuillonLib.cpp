@@ -28,16 +28,23 @@ long TQuillon::Stop() { return InvokeLong(kStop); }
 long TQuillon::Continue() { return InvokeLong(kContinue); }
 std::string TQuillon::GetPlayTimeS() { return InvokeText(kGetPlayTimeS); }
 long TQuillon::GetPlayTimeL() { return InvokeLong(kGetPlayTimeL); }
-long TQuillon::GetPos() { return InvokeLong(kGetPos); }
+int64_t TQuillon::GetPos() { return InvokeInt64(kGetPos); }
 long TQuillon::GoToTimeS(const std::string& t) { return InvokeLong(kGoToTimeS, {Arg(t)}); }
 long TQuillon::GoToTimeL(long t) { return InvokeLong(kGoToTimeL, {Arg(t)}); }
-long TQuillon::GoToPos(long pos) { return InvokeLong(kGoToPos, {Arg(pos)}); }
+long TQuillon::GoToPos(int64_t pos) {
+  if (pos >= INT32_MIN && pos <= INT32_MAX) return InvokeLong(kGoToPos, {Arg(long(pos))});
+  VARIANT wide;
+  VariantInit(&wide);
+  V_VT(&wide) = VT_I8;
+  V_I8(&wide) = pos;
+  return InvokeLong(kGoToPos, {wide});
+}
 long TQuillon::GetBitmap(const std::string& path) { return InvokeLong(kGetBitmap, {Arg(path)}); }
 std::string TQuillon::GetPath() { return InvokeText(kGetPath); }
 long TQuillon::GetTimeLength(const std::string& f) { return InvokeLong(kGetTimeLength, {Arg(f)}); }
 long TQuillon::GetState() { return InvokeLong(kGetState); }
 std::string TQuillon::GetFile() { return InvokeText(kGetFile); }
-long TQuillon::GetFileSize(const std::string& f) { return InvokeLong(kGetFileSize, {Arg(f)}); }
+int64_t TQuillon::GetFileSize(const std::string& f) { return InvokeInt64(kGetFileSize, {Arg(f)}); }
 long TQuillon::SetVolume(long v) { return InvokeLong(kSetVolume, {Arg(v)}); }
 long TQuillon::PlayEX(const std::string& f, long info) { return InvokeLong(kPlayEX, {Arg(f), Arg(info)}); }
 long TQuillon::Record(const std::string& path, long info) { return InvokeLong(kRecord, {Arg(path), Arg(info)}); }

@@ -2,6 +2,7 @@
 // dispatch method called by member id (Resize as _Resize, as the wrapper
 // of the type library spells it), one event property per event.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "ui/olecontainer.h"
@@ -21,16 +22,17 @@ class TQuillon : public TOleControl {
   long Continue();
   std::string GetPlayTimeS();
   long GetPlayTimeL();
-  long GetPos();
+  // Byte positions and sizes pass what a long holds: 64 bits here.
+  int64_t GetPos();
   long GoToTimeS(const std::string& strTime);
   long GoToTimeL(long lTime);
-  long GoToPos(long pos);
+  long GoToPos(int64_t pos);
   long GetBitmap(const std::string& path);
   std::string GetPath();
   long GetTimeLength(const std::string& filename);
   long GetState();
   std::string GetFile();
-  long GetFileSize(const std::string& fname);
+  int64_t GetFileSize(const std::string& fname);
   long SetVolume(long volume);
   long PlayEX(const std::string& filename, long info);
   long Record(const std::string& path, long info);

@@ -28,9 +28,8 @@ constexpr size_t kHostTextOffset = 16;
 constexpr size_t kNameTextOffset = 80;
 constexpr size_t kTimeOffset = 8;
 constexpr uint8_t kMarker[4] = {0x55, 0xAA, 0xAA, 0x55};
-// How far the window thread scans a file opened without a record before the
-// rest of the scan goes on in the background.
-constexpr uint64_t kForegroundScanBytes = 16u << 20;
+// A clip's file-header frame: the frame header and the two texts.
+constexpr uint64_t kClipHeadBytes = kNameTextOffset + kTextSize;
 
 // One stream file per process: the engine has one file player, and its
 // callbacks carry no context.
@@ -197,11 +196,13 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool EndsWithBmp(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".bmp";
+// The path ends in the lower-case suffix, in any case.
+bool EndsWithNoCase(const std::string& path, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (path.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != suffix[i]) return false;
+    return true;
 }
 
 // The engine's length argument: pointer-sized and unsigned.
@@ -255,17 +256,19 @@ long FindSyncMarker(const uint8_t* buffer, size_t length) {
     return -1;
 }
 
-ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts) {
+ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts, uint64_t bound) {
     FileBlocks blocks(file, size);
     ForwardScan scan;
-    scan.Run(blocks, texts, UINT64_MAX, nullptr);
+    scan.Run(blocks, texts, bound, nullptr);
     return scan.result;
 }
 
-ScanResult ScanLastTime(std::FILE* file, uint64_t size) {
+ScanResult ScanLastTime(std::FILE* file, uint64_t size, uint64_t bound) {
     FileBlocks blocks(file, size);
     ScanResult r;
+    const uint64_t floor = size > bound ? size - bound : 0;
     uint64_t start = size > kWindow ? size - kWindow : 0;
+    if (start < floor) start = floor;
     for (;;) {
         size_t got = 0;
         const uint8_t* window = blocks.WindowEndingAt(start, &got);
@@ -277,8 +280,9 @@ ScanResult ScanLastTime(std::FILE* file, uint64_t size) {
             r.time = time;
             return r;
         }
-        if (start == 0) break;
+        if (start <= floor) break;
         start = start > kWindowStep ? start - kWindowStep : 0;
+        if (start < floor) start = floor;
     }
     return r;
 }
@@ -395,7 +399,7 @@ void QuillonPlayback::ScanTexts(const std::string& path) {
     ForwardScan scan;
     if (size > 0) {
         FileBlocks blocks(file, uint64_t(size));
-        scan.Run(blocks, &texts_, kForegroundScanBytes, nullptr);
+        scan.Run(blocks, &texts_, kWindowThreadScanBytes, nullptr);
     }
     if (scan.state != ForwardScan::State::kRunning) {
         std::fclose(file);
@@ -508,8 +512,8 @@ int QuillonPlayback::SeekToLongTime(uint32_t time) {
     return 0;
 }
 
-int QuillonPlayback::JumpToPosition(int32_t position) {
-    port_->SendCommand(player_index_, kCmdJump, position < 0 ? 0 : position);
+int QuillonPlayback::JumpToPosition(int64_t position) {
+    port_->SendCommand(player_index_, kCmdJump, LengthArgument(position < 0 ? 0 : uint64_t(position)));
     return 0;
 }
 
@@ -526,7 +530,7 @@ int QuillonPlayback::TakeSnapshot(const std::string& path_in, bool untrusted) {
             std::snprintf(name, sizeof name, "%c%d%02d%02d-%02d%02d%02d.bmp", kFolderSeparator, date.year,
                           date.month, date.day, clock.hour, clock.minute, clock.second);
             target = path + name;
-        } else if (EndsWithBmp(path)) {
+        } else if (EndsWithNoCase(path, ".bmp")) {
             target = path;
         } else {
             return -1;
@@ -587,7 +591,17 @@ int QuillonPlayback::StartClipRecord(const std::string& folder, const STREAM_FIL
     SettleScan(false);
     CutText(host, texts_.host);
     CutText(name, texts_.name);
-    port_->StartRecord(player_index_, host, name, file);
+    if (port_->StartRecord(player_index_, host, name, file) < 0) return 0;
+    // The engine writes the clip's head at once: a folder without room for
+    // it takes no clip, and an empty file must not pass for one.
+    const int64_t written = port_->OutputFileSize(file);
+    if (written >= 0 && uint64_t(written) < kClipHeadBytes) {
+        port_->SendCommand(player_index_, kCmdRecordStop, 0);
+        port_->CloseOutputFile(file);
+        clip_file_ = kNoFile;
+        std::remove(path.c_str());
+        return -1;
+    }
     return 0;
 }
 
@@ -607,36 +621,39 @@ int QuillonPlayback::ApplyFullScreen(bool on) {
 
 int QuillonPlayback::ResizeVideo() { return port_->ResizeVideo(player_index_); }
 
-int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
+// One scan each way, as far as the window thread scans: a long file whose
+// frames lie deeper in answers as one without them.
+QuillonPlayback::TimeSpan QuillonPlayback::ScanTimeSpan(const std::string& path) {
     SettleScan(true);
+    TimeSpan span;
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
+    if (file == nullptr) return span;
+    span.opened = true;
     const int64_t size = SizeOfOpenFile(file);
-    int32_t length = 0;
     if (size > 0) {
-        const ScanResult first = ScanFirstTime(file, uint64_t(size), &texts_);
-        const ScanResult last = ScanLastTime(file, uint64_t(size));
-        length = int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
+        span.first = ScanFirstTime(file, uint64_t(size), &texts_, kWindowThreadScanBytes);
+        span.last = ScanLastTime(file, uint64_t(size), kWindowThreadScanBytes);
     }
     std::fclose(file);
-    return length;
+    return span;
+}
+
+namespace {
+int32_t LengthOf(const ScanResult& first, const ScanResult& last) {
+    return int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
+}
+}  // namespace
+
+int32_t QuillonPlayback::ComputeTimeLength(const std::string& path) {
+    const TimeSpan span = ScanTimeSpan(path);
+    return LengthOf(span.first, span.last);
 }
 
 int QuillonPlayback::ReadFileTimeRange(const std::string& path, STREAM_FILE_INFO* info) {
-    SettleScan(true);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
-    const int64_t size = SizeOfOpenFile(file);
-    ScanResult first;
-    ScanResult last;
-    // One scan each way: the length is what a separate ComputeTimeLength
-    // would find, as its scans read the same bytes.
-    if (size > 0) {
-        first = ScanFirstTime(file, uint64_t(size), &texts_);
-        last = ScanLastTime(file, uint64_t(size));
-    }
-    std::fclose(file);
-    const int32_t length = int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
+    const TimeSpan span = ScanTimeSpan(path);
+    if (!span.opened) return 0;
+    const ScanResult& first = span.first;
+    const int32_t length = LengthOf(span.first, span.last);
     if (length == 0) return 1;
     const uint32_t start = first.found ? first.time : 0;
     port_->LongToTime(start, &info->start_date, &info->start_time);
@@ -676,10 +693,16 @@ int64_t StreamFileSize(const std::string& path) {
     return size;
 }
 
-int32_t ClampToLong(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return int32_t(value);
+bool IsStreamFile(const std::string& path) {
+    const std::string base = path.substr(0, kMaxPath);
+    if (!EndsWithNoCase(base, ".mp4")) return false;
+    std::FILE* file = std::fopen(base.c_str(), "rb");
+    if (file == nullptr) return false;
+    uint8_t window[kWindow];
+    const size_t got = std::fread(window, 1, sizeof window, file);
+    std::fclose(file);
+    return FindSyncMarker(window, got) >= 0;
 }
+
 
 }  // namespace quillon

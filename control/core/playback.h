@@ -76,6 +76,8 @@ public:
     enum class Output { kReplace, kNewOnly };
     virtual intptr_t CreateOutputFile(const std::string& path, Output mode) = 0;
     virtual void CloseOutputFile(intptr_t file) = 0;
+    // The bytes written so far to a file CreateOutputFile made; -1 unknown.
+    virtual int64_t OutputFileSize(intptr_t file) = 0;
     // The local wall-clock time now.
     virtual void LocalClock(InfoDate* date, InfoTime* clock) = 0;
 };
@@ -97,11 +99,16 @@ struct ScanResult {
     bool found = false;
     uint32_t time = 0;
 };
-// Forward scan of an open file for its first non-zero frame time; every
-// time-0 frame on the way replaces *texts.
-ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts);
-// Backward scan for the last frame time.
-ScanResult ScanLastTime(std::FILE* file, uint64_t size);
+// How far the window thread scans a file for its times and texts, from
+// either end: a long file without frames there must not hold the window.
+constexpr uint64_t kWindowThreadScanBytes = 16u << 20;
+// Forward scan of an open file for its first non-zero frame time, over the
+// windows that begin within the first `bound` bytes; every time-0 frame on
+// the way replaces *texts.
+ScanResult ScanFirstTime(std::FILE* file, uint64_t size, HeaderTexts* texts, uint64_t bound = UINT64_MAX);
+// Backward scan for the last frame time, over the windows that end within
+// the last `bound` bytes.
+ScanResult ScanLastTime(std::FILE* file, uint64_t size, uint64_t bound = UINT64_MAX);
 
 class TextScan;
 
@@ -128,7 +135,7 @@ public:
     std::string FormatPlayTime();
     int SeekToTimeText(const std::string& text);
     int SeekToLongTime(uint32_t time);
-    int JumpToPosition(int32_t position);
+    int JumpToPosition(int64_t position);
     // A caller that may be untrusted (a page script) gets a new ".bmp" file
     // only: nothing existing is replaced or removed.
     int TakeSnapshot(const std::string& path, bool untrusted = false);
@@ -152,6 +159,12 @@ public:
     static int64_t StreamPosition();
 
 private:
+    // The first and last frame times the window thread's bounded scans find.
+    struct TimeSpan {
+        ScanResult first, last;
+        bool opened = false;
+    };
+    TimeSpan ScanTimeSpan(const std::string& path);
     // Takes the background scan's texts once it has ended; with wait, waits for it.
     void SettleScan(bool wait);
     void ScanTexts(const std::string& path);
@@ -172,7 +185,8 @@ int StreamSeekCallback(unsigned long position, unsigned long high);
 
 // Size of a file in bytes, -1 when it cannot be opened for reading.
 int64_t StreamFileSize(const std::string& path);
-// A 64-bit count for a 32-bit result: saturated, never wrapped.
-int32_t ClampToLong(int64_t value);
+// A file a page may ask about: named ".mp4" and with a frame marker in its
+// first scan window. Any other file is answered as a missing one.
+bool IsStreamFile(const std::string& path);
 
 }  // namespace quillon

@@ -121,6 +121,15 @@ TEST_F(ControlTest, BeforeAnyPlayAndWithAMissingFile) {
     EXPECT_EQ(host.CallLong(kGetState), 0);
     EXPECT_EQ(host.CallLong(kGetFileSize, {Text(Streams() + L"missing.mp4")}), -1);
     EXPECT_EQ(host.CallLong(kSetIEFullScreen, {Long(0)}), -1) << "no browser";
+    // An argument that is no number, from a caller with no place for the bad
+    // argument's index: refused, and the control lives on.
+    for (DISPID method : {kGoToPos, kGoToTimeL, kSetVolume}) {
+        HRESULT refused = S_OK;
+        VARIANT r = host.Call(method, {Text(L"not a number")}, &refused);
+        VariantClear(&r);
+        EXPECT_EQ(refused, DISP_E_TYPEMISMATCH) << method;
+    }
+    EXPECT_EQ(host.CallLong(kGetState), 0);
     HRESULT hr = S_OK;
     VARIANT r = host.Call(kResize, {}, &hr);
     EXPECT_HR(S_OK, hr);
@@ -320,18 +329,26 @@ uint32_t FrameTime(const std::vector<uint8_t>& bytes, size_t at) {
            bytes[at + 11];
 }
 
-TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeAndLength) {
+std::string Narrow(const std::wstring& w) {
+    std::string out;
+    for (wchar_t c : w) out += char(c);
+    return out;
+}
+
+VARIANT Wide(int64_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I8;
+    V_I8(&v) = value;
+    return v;
+}
+
+TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeLengthAndPositions) {
     Hosted host(0, 0, 352, 288);
     ASSERT_TRUE(host.Ok());
-    auto narrow = [](const std::wstring& w) {
-        std::string out;
-        for (wchar_t c : w) out += char(c);
-        return out;
-    };
-    // The first clip's frames at the start, the last clip's at the end, a
-    // hole between (sparse, so it costs no disk).
-    const std::vector<uint8_t> head = testsupport::ReadBytes(narrow(Clip(0)));
-    const std::vector<uint8_t> tail = testsupport::ReadBytes(narrow(Clip(2)));
+    // The first clip's frames, the last clip's frames, holes around them.
+    const std::vector<uint8_t> head = testsupport::ReadBytes(Narrow(Clip(0)));
+    const std::vector<uint8_t> tail = testsupport::ReadBytes(Narrow(Clip(2)));
     ASSERT_GT(head.size(), 16u);
     ASSERT_GT(tail.size(), 16u);
     uint32_t first = 0;
@@ -343,31 +360,83 @@ TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeAndLength) {
 
     testsupport::TempFolder big{"quillon"};
     const std::string path = big.File("20260101-120000-01000001.mp4");
-    const int64_t tail_at = int64_t(3) << 30;
-    {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD wrote = 0;
-        DWORD sparse_bytes = 0;
-        // Windows makes a hole only in a sparse file; wine's files are sparse anyway.
-        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &sparse_bytes, nullptr);
-        bool ok = WriteFile(file, head.data(), DWORD(head.size()), &wrote, nullptr) && wrote == head.size();
-        LARGE_INTEGER to;
-        to.QuadPart = tail_at;
-        ok = ok && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
-             WriteFile(file, tail.data(), DWORD(tail.size()), &wrote, nullptr) && wrote == tail.size();
-        CloseHandle(file);
-        ASSERT_TRUE(ok) << "a sparse file of 3 GB";
-    }
-    const int64_t size = tail_at + int64_t(tail.size());
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
-    ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
-
     const std::wstring wide(path.begin(), path.end());
-    EXPECT_EQ(host.CallLong(kGetFileSize, {Text(wide)}), 2147483647L) << "more than a long holds: the largest";
-    EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(wide)}), long(last - first));
+    const int64_t gib = int64_t(1) << 30;
+    struct Case {
+        const char* what;
+        int64_t head_at, tail_at;
+        long length;  // what the bounded scans find
+    };
+    const Case cases[] = {
+        {"frames at both ends", 0, 3 * gib, long(last - first)},
+        {"frames only deep inside: no scan of the window thread reaches them", gib, 2 * gib, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t size = 3 * gib + int64_t(tail.size());
+        ASSERT_TRUE(WriteSparseFile(path, size, {{c.head_at, head}, {c.tail_at, tail}})) << "a sparse file of 3 GB";
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+        ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
+        EXPECT_EQ(host.CallCount(kGetFileSize, {Text(wide)}), size) << "more than a long holds, whole";
+        EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(wide)}), c.length);
+    }
+
+    // Played, a jump past 2 GiB lands there and the position says so.
+    ASSERT_TRUE(WriteSparseFile(path, 3 * gib + int64_t(tail.size()), {{0, head}, {3 * gib, tail}}));
+    ASSERT_EQ(host.CallLong(kPlay, {Text(wide)}), 0);
+    ASSERT_TRUE(WaitPumping([&] { return testsupport::ShowsColourBars(host.window()); }, 10000));
+    const int64_t target = 3 * gib - 4096;
+    EXPECT_EQ(host.CallLong(kGoToPos, {Wide(target)}), 0);
+    int64_t pos = 0;
+    EXPECT_TRUE(WaitPumping([&] { return (pos = host.CallCount(kGetPos)) >= target; }, 10000))
+        << "position " << pos;
+    EXPECT_TRUE(WaitPumping([&] { return host.events.fired[kPlayOver] == 1; }, 20000)) << "the tail plays to the end";
     DeleteFileA(path.c_str());
+}
+
+TEST_F(ControlTest, AnUntrustedCallerLearnsNothingOfFilesThatAreNotStreamFiles) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    testsupport::TempFolder dir{"quillon"};
+    const std::vector<uint8_t> frames = testsupport::ReadBytes(Narrow(Clip(0)));
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("frames.txt"), std::string(frames.begin(), frames.end())));
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("notes.mp4"), "not a stream, only named as one"));
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring kernel = std::wstring(system) + L"\\kernel32.dll";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(kernel.c_str(), GetFileExInfoStandard, &data));
+    const long kernel_size = long(data.nFileSizeLow);
+    auto w = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    struct Case {
+        const char* what;
+        std::wstring path;
+        long trusted_size, untrusted_size;
+        bool untrusted_length;  // the untrusted caller still gets a length
+    };
+    const Case cases[] = {
+        {"a stream file", Clip(0), long(frames.size()), long(frames.size()), true},
+        {"a missing file", dir.WPath() + L"missing.mp4", -1, -1, false},
+        {"a system file", kernel, kernel_size, -1, false},
+        {"a text file named as a stream", w(dir.File("notes.mp4")), 31, -1, false},
+        {"frames under another name", w(dir.File("frames.txt")), long(frames.size()), -1, false},
+    };
+    const long length = host.CallLong(kGetTimeLength, {Text(Clip(0))});
+    ASSERT_GT(length, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host.CallLong(kGetFileSize, {Text(c.path)}), c.trusted_size) << "a host program";
+    }
+    com::ComPtr<IObjectSafety> safety;
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IObjectSafety, safety.PutVoid()));
+    ASSERT_HR(S_OK, safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                      INTERFACESAFE_FOR_UNTRUSTED_CALLER));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host.CallLong(kGetFileSize, {Text(c.path)}), c.untrusted_size) << "a page";
+        EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(c.path)}), c.untrusted_length ? length : 0) << "a page";
+    }
 }
 
 TEST_F(ControlTest, AClipRecordedToTheFilesEndHoldsItsLastFrame) {
@@ -387,9 +456,7 @@ TEST_F(ControlTest, AClipRecordedToTheFilesEndHoldsItsLastFrame) {
     EXPECT_EQ(files[0].substr(0, 14), "20260101-12000") << "named by the play time";
     EXPECT_EQ(files[0].substr(15), "-01000001.mp4") << files[0];
     const std::vector<uint8_t> clip = testsupport::ReadBytes(clips.File(files[0]));
-    std::string source_path;
-    for (wchar_t c : Clip(1)) source_path += char(c);
-    const std::vector<uint8_t> source = testsupport::ReadBytes(source_path);
+    const std::vector<uint8_t> source = testsupport::ReadBytes(Narrow(Clip(1)));
     const size_t last = LastFrame(source, 0);
     ASSERT_GT(clip.size(), source.size() - last);
     EXPECT_TRUE(std::equal(source.begin() + long(last), source.end(), clip.end() - long(source.size() - last)))

@@ -35,6 +35,7 @@ public:
     quillon::InfoDate clock_date{2026, 12, 13};
     quillon::InfoTime clock_time{21, 5, 9};
     int open_files = 0;
+    bool folder_full = false; // clips' writes take no byte, as in a full folder
 
     int OpenPlayer(const quillon::StreamCallbacks& cb, int rate, int standard, int resolution) override {
         callbacks = cb;
@@ -67,7 +68,7 @@ public:
         uint8_t bytes[media::kFrameHeaderSize + media::kFileHeaderPayloadSize];
         media::EncodeFrameHeader(h, bytes);
         media::EncodeFileHeaderFrame(host, name, bytes + media::kFrameHeaderSize);
-        std::fwrite(bytes, 1, sizeof bytes, reinterpret_cast<std::FILE*>(file));
+        if (!folder_full) std::fwrite(bytes, 1, sizeof bytes, reinterpret_cast<std::FILE*>(file));
         return 0;
     }
     int ResizeVideo(int index) override {
@@ -110,6 +111,11 @@ public:
     void CloseOutputFile(intptr_t file) override {
         --open_files;
         std::fclose(reinterpret_cast<std::FILE*>(file));
+    }
+    int64_t OutputFileSize(intptr_t file) override {
+        std::FILE* f = reinterpret_cast<std::FILE*>(file);
+        std::fflush(f);
+        return int64_t(std::ftell(f));
     }
     void LocalClock(quillon::InfoDate* date, quillon::InfoTime* clock) override {
         *date = clock_date;

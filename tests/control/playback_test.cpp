@@ -314,6 +314,34 @@ TEST_F(PlaybackTest, AClipOpenedAgainGivesBackItsTextsAndStart) {
     EXPECT_EQ(back.record_type, 0);
 }
 
+TEST_F(PlaybackTest, AClipIntoAFullFolderIsRefusedAndLeavesNoFile) {
+    QuillonPlayback playback(&port);
+    STREAM_FILE_INFO info{};
+    ASSERT_EQ(playback.OpenStreamFile(Write("20261213-101112-04170001.mp4", TimedFrames(500, 3)), &info), 1);
+    testsupport::TempFolder clips{"quillon"};
+    port.Take();
+    port.play_time = 501;
+    port.folder_full = true;
+    EXPECT_EQ(playback.StartClipRecord(clips.Path(), info), -1);
+    EXPECT_EQ(port.Take(), (Calls{"cmd 1 140 0", "record 1 |", "cmd 1 101 0"})) << "the engine's clip ended";
+    EXPECT_FALSE(playback.clip_open());
+    EXPECT_EQ(port.open_files, 0);
+    EXPECT_TRUE(testsupport::FilesIn(clips.Path()).empty()) << "no empty clip";
+    playback.CloseStreamFile();
+}
+
+TEST_F(PlaybackTest, JumpsReachPastFourGigabytesAndNotBeforeTheStart) {
+    QuillonPlayback playback(&port);
+    ASSERT_EQ(playback.OpenStreamFile(Write("20261213-101112-04170001.mp4", TimedFrames(500, 3)), nullptr), 1);
+    port.Take();
+    const int64_t far = (int64_t(5) << 30) + 7;
+    const std::string want = sizeof(intptr_t) == 8 ? std::to_string(far) : std::to_string(intptr_t(UINTPTR_MAX));
+    EXPECT_EQ(playback.JumpToPosition(far), 0);
+    EXPECT_EQ(playback.JumpToPosition(-5), 0);
+    EXPECT_EQ(port.Take(), (Calls{"cmd 1 3 " + want, "cmd 1 3 0"}));
+    playback.CloseStreamFile();
+}
+
 TEST(StreamFileSize, SizeOrMinusOne) {
     testsupport::TempFolder dir{"quillon"};
     ASSERT_TRUE(testsupport::WriteFile(dir.File("a"), std::string(12345, 'a')));

@@ -1,5 +1,7 @@
 #include "tests/control/quillon_pe.h"
 
+#include <winioctl.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -97,6 +99,29 @@ int Regsvr32(const std::wstring& options) {
     }
     Handle process(pi.hProcess), thread(pi.hThread);
     return WaitForExit(process.get(), kProgramMs);
+}
+
+bool WriteSparseFile(const std::string& path, int64_t size,
+                     const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& pieces) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD sparse_bytes = 0;
+    // Windows makes a hole only in a sparse file; wine's files are sparse anyway.
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &sparse_bytes, nullptr);
+    bool ok = true;
+    for (const auto& piece : pieces) {
+        LARGE_INTEGER to;
+        to.QuadPart = piece.first;
+        DWORD wrote = 0;
+        ok = ok && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
+             WriteFile(file, piece.second.data(), DWORD(piece.second.size()), &wrote, nullptr) &&
+             wrote == piece.second.size();
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    ok = ok && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return ok;
 }
 
 }  // namespace quillon_test

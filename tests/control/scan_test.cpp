@@ -268,6 +268,33 @@ TEST_F(ScanTest, FramesAcrossTheScansReadBlocksAreFoundBothWays) {
     }
 }
 
+// The window thread's scans look at most 16 MiB in from either end: frames
+// deeper in a long file count as none.
+TEST_F(ScanTest, TheTimeScansStopAtTheirBoundFromEitherEnd) {
+    const uint32_t first = 441763200, last = first + 3725;
+    const uint64_t mib = 1 << 20, size = 64 * mib;
+    struct Case {
+        const char* what;
+        uint64_t first_at, last_at;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"both within the bound", 16 * mib - 2000, size - 16 * mib + 1000, int32_t(last - first)},
+        {"both deeper in", 24 * mib, 40 * mib, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("20261213-101112-01000000.mp4");
+        ASSERT_TRUE(WriteSparse(path, size, {{c.first_at, Frame(first, 100)}, {c.last_at, Frame(last, 200)}}));
+        QuillonPlayback playback(&port);
+        EXPECT_EQ(playback.ComputeTimeLength(path), c.length);
+        STREAM_FILE_INFO info{};
+        ASSERT_EQ(playback.OpenStreamFile(path, &info), 1);
+        playback.CloseStreamFile();
+        EXPECT_EQ(info.end_date.year != 0, c.length != 0) << "the record's end only from found times";
+    }
+}
+
 // A damaged file: its first frame carries texts, then a gigabyte of zeros, then
 // a second file-header frame and timed frames at the very end.
 TEST_F(ScanTest, PlayOfALongDamagedFileAnswersAndItsScanFollows) {

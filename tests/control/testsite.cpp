@@ -104,6 +104,14 @@ long Hosted::CallLong(DISPID id, std::initializer_list<VARIANT> args) {
     return LongOf(r);
 }
 
+int64_t Hosted::CallCount(DISPID id, std::initializer_list<VARIANT> args) {
+    if (control_ == nullptr) {
+        for (VARIANT v : args) VariantClear(&v);
+        return -1;
+    }
+    return control_->InvokeInt64(id, args);
+}
+
 std::wstring Hosted::CallText(DISPID id, std::initializer_list<VARIANT> args) {
     VARIANT r = Call(id, args);
     std::wstring value = V_VT(&r) == VT_BSTR && V_BSTR(&r) ? V_BSTR(&r) : L"";

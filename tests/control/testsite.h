@@ -7,6 +7,7 @@
 #include <olectl.h>
 
 #include <initializer_list>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ public:
     VARIANT Call(DISPID id, std::initializer_list<VARIANT> args = {}, HRESULT* hr = nullptr);
     long CallLong(DISPID id, std::initializer_list<VARIANT> args = {});
     std::wstring CallText(DISPID id, std::initializer_list<VARIANT> args = {});
+    // A whole-number result of any width (byte counts past a long's); -1 when none.
+    int64_t CallCount(DISPID id, std::initializer_list<VARIANT> args = {});
 
 private:
     DWORD class_cookie_ = 0;

@@ -133,6 +133,37 @@ protected:
         return dialog;
     }
 
+    // Playing a file, Record into the clip folder is refused: the box says
+    // so, the record lamp stays dark and nothing records.
+    void ExpectARecordRefusedInto(const std::string& clips) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        HWND dialog = OpenSettings();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
+        ClickAsync(Ctl(ids::kConfirm, dialog));
+        ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+        // The clip is named by the play time: the first frame's is there.
+        ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kSecond).empty(); }, kWaitMs));
+        // Read from the screen: the box over the panel may not have been
+        // painted away yet.
+        auto dark = [&] {
+            const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
+            const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
+            return !img.pixels.empty() && testsupport::Near(img.pixels[0], testsupport::Rgb(0, 0x80, 0), 16);
+        };
+        ASSERT_TRUE(WaitUntil(dark, kWaitMs)) << "dark before";
+
+        ClickAsync(Ctl(ids::kRecord));
+        EXPECT_EQ(AnswerBox(), English("IDS_RECORD_FAILED"));
+        ASSERT_TRUE(Sync(panel_));
+        EXPECT_TRUE(WaitUntil(dark, kWaitMs) && testsupport::HoldsFor(500, dark)) << "the record lamp stays dark";
+        EXPECT_TRUE(On(ids::kPause)) << "nothing records";
+        EXPECT_TRUE(On(ids::kTrackBar));
+        EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+        Press(ids::kStop);
+    }
+
     testsupport::TempFolder files_{"brenviker"};
     std::string dir_;
     Process app_;
@@ -428,35 +459,50 @@ TEST_F(Brenviker, AListPlayedAgainAfterItsEndPlaysAtTheSpeedItShows) {
 }
 
 TEST_F(Brenviker, ARecordThatCannotStartLeavesTheLampOffAndSaysSo) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND dialog = OpenSettings();
-    ASSERT_NE(dialog, nullptr);
     const std::string clips = dir_ + "no such folder";
-    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
-    ClickAsync(Ctl(ids::kConfirm, dialog));
-    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
-    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
-    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
-    auto lamp = [&] {
-        const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
-        const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
-        return img.pixels.empty() ? 0u : img.pixels[0];
-    };
-    ASSERT_TRUE(WaitUntil([&] { return testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16); }, kWaitMs))
-        << "dark before";
-
-    ClickAsync(Ctl(ids::kRecord));
-    EXPECT_EQ(AnswerBox(), English("IDS_RECORD_FAILED"));
-    ASSERT_TRUE(Sync(panel_));
-    // Read from the screen: the box over the panel may not have been painted
-    // away yet.
-    auto dark = [&] { return testsupport::Near(lamp(), testsupport::Rgb(0, 0x80, 0), 16); };
-    EXPECT_TRUE(WaitUntil(dark, kWaitMs) && testsupport::HoldsFor(500, dark)) << "the record lamp stays dark";
-    EXPECT_TRUE(On(ids::kPause)) << "nothing records";
-    EXPECT_TRUE(On(ids::kTrackBar));
-    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+    ASSERT_NO_FATAL_FAILURE(ExpectARecordRefusedInto(clips));
     EXPECT_FALSE(testsupport::Exists(clips));
-    Press(ids::kStop);
+}
+
+// A filled small disk: a folder whose disk holds at most 64 KiB (the tmpfs
+// the tests' setup mounts where it may), then a file that takes all it has.
+class FullFolder {
+public:
+    explicit FullFolder(const std::string& folder) {
+        ULARGE_INTEGER free{}, total{};
+        if (!GetDiskFreeSpaceExA(folder.c_str(), &free, &total, nullptr) || total.QuadPart == 0 ||
+            total.QuadPart > 64 * 1024)
+            return;
+        path_ = folder;
+        HANDLE file = CreateFileA(Filler().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        const std::vector<char> block(4096, 'f');
+        DWORD wrote = 0;
+        for (int i = 0; i < 64 && WriteFile(file, block.data(), DWORD(block.size()), &wrote, nullptr) && wrote > 0; ++i) {
+        }
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        full_ = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    }
+    ~FullFolder() {
+        if (!path_.empty()) DeleteFileA(Filler().c_str());
+    }
+    bool Full() const { return full_; }
+    const std::string& Path() const { return path_; }
+    std::vector<std::string> Files() const { return testsupport::FilesIn(path_); }
+
+private:
+    std::string Filler() const { return path_ + "\\filler"; }
+    std::string path_;
+    bool full_ = false;
+};
+
+TEST_F(Brenviker, ARecordIntoAFullFolderLeavesTheLampOffNoFileAndSaysSo) {
+    FullFolder full(Streams() + "full");
+    if (full.Path().empty()) GTEST_SKIP() << "no small disk to fill: mounting one needs root";
+    ASSERT_TRUE(full.Full()) << "the disk took every block";
+    ASSERT_NO_FATAL_FAILURE(ExpectARecordRefusedInto(full.Path()));
+    EXPECT_EQ(full.Files(), std::vector<std::string>{"filler"}) << "no empty clip";
 }
 
 TEST_F(Brenviker, TheThumbDraggedOffTheBarJumpsWhereItWasLetGo) {
@@ -492,6 +538,83 @@ TEST_F(Brenviker, TheThumbDraggedOffTheBarJumpsWhereItWasLetGo) {
     EXPECT_TRUE(WaitUntil([&] { return std::abs(TrackBarPos(bar) - 50) <= 8; }, kWaitMs))
         << "the bar follows the file from there";
     Press(ids::kStop);
+}
+
+// Hour of the play time the panel shows, -1 without one.
+int ShownHour(const std::string& text) {
+    const int s = ShownSeconds(text);
+    return s < 0 ? -1 : s / 3600;
+}
+
+// A file of 2.4 GB: three recordings at their offsets (the hours 13, 14 and
+// 15), holes between. Dragged and jumped, the panel reaches each of them.
+TEST_F(Brenviker, TheWholeOfAFileOverTwoGigabytesIsReached) {
+    const std::string kAt14 = "20260101-140000-01000001.mp4", kAt15 = "20260101-150000-01000001.mp4";
+    const std::vector<uint8_t> a = testsupport::ReadBytes(Streams() + kLong);
+    const std::vector<uint8_t> b = testsupport::ReadBytes(Streams() + kAt14);
+    const std::vector<uint8_t> c = testsupport::ReadBytes(Streams() + kAt15);
+    ASSERT_FALSE(a.empty() || b.empty() || c.empty());
+    const int64_t size = 2400000000;
+    const int64_t b_at = 2150000000;  // just past 2 GiB
+    const int64_t c_at = size - int64_t(c.size());
+    const std::string big = kLong;  // in place of the 30-second file, which it begins with
+    ASSERT_TRUE(quillon_test::WriteSparseFile(dir_ + big, size, {{0, a}, {b_at, b}, {c_at, c}}));
+    // The hour of the recording a jump to a byte shows: the first at or after it.
+    auto hourAt = [&](int64_t byte) { return byte <= 0 ? 13 : byte <= b_at ? 14 : byte <= c_at ? 15 : -1; };
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({big}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && ShownHour(Text(ids::kSecond)) == 13; }, kWaitMs));
+    HWND bar = Ctl(ids::kTrackBar);
+    // The thumb taken and moved until the bar shows a position in [low, high], then let go.
+    auto dragTo = [&](int low, int high) {
+        const RECT thumb = TrackBarThumb(bar);
+        RECT client;
+        GetClientRect(bar, &client);
+        const int y = (thumb.top + thumb.bottom) / 2;
+        if (!RealMouseDown(bar, (thumb.left + thumb.right) / 2, y)) return -1;
+        // The channel lies evenly in the bar: first where the middle of the
+        // range about lies, then a pixel at a time.
+        int x = client.right * (low + high) / 200;
+        RealMouseMove(bar, x, y);
+        for (int moves = 0; moves < 100 && x > 0 && x < client.right; ++moves) {
+            const int pos = TrackBarPos(bar);
+            if (pos >= low && pos <= high) break;
+            x += pos < low ? 1 : -1;
+            if (!RealMouseMove(bar, x, y)) break;
+        }
+        const int pos = TrackBarPos(bar);
+        RealMouseUp(bar, x, y);
+        return pos;
+    };
+    struct Step {
+        const char* what;
+        int low, high;  // a drag's bar positions; 0, 0 for ">> 5%"
+    };
+    const Step steps[] = {
+        {"dragged near the end", 97, 99},
+        {"dragged back before the second recording", 86, 89},
+        {">> 5% from there", 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        int want = -1;
+        if (s.high > 0) {
+            const int pos = dragTo(s.low, s.high);
+            ASSERT_GE(pos, s.low);
+            ASSERT_LE(pos, s.high);
+            want = hourAt(int64_t(pos) * size / 100);
+        } else {
+            // From the second recording, a twentieth of the file on is beyond it.
+            want = hourAt(b_at + size / 20);
+            Press(ids::kNext);
+        }
+        int hour = -1;
+        EXPECT_TRUE(WaitUntil([&] { return (hour = ShownHour(Text(ids::kSecond))) == want; }, kWaitMs))
+            << "shows the hour " << hour << ", not " << want;
+    }
+    Press(ids::kStop);
+    DeleteFileA((dir_ + big).c_str());
 }
 
 TEST_F(Brenviker, PreviousAndNextFileMoveThroughTheList) {
