@@ -32,7 +32,11 @@
 # what came out and the samples' trend by quarter, and exits non-zero when a
 # report or an alarm was lost, a window did not answer within 200 ms, or a
 # program's memory or handles grew more than 10% from the second quarter to
-# the last. Everything it started is stopped and its state removed.
+# the last. Sentova's views keep their newest 1000 rows each and fill, one row
+# a second, for about 17 minutes: its growth is judged over the quarters of
+# the time after they are full, and in a shorter soak it is shown, not judged
+# (the output says which). Everything it started is stopped and its state
+# removed.
 # It runs in a network namespace of its own (scripts/bench-lib.sh), so a
 # Korvex elsewhere on the machine holding UDP 999 does not meet it.
 # Needs the native and win64 builds.
