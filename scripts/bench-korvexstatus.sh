@@ -13,6 +13,7 @@ set -euo pipefail
 exe=build/win64/bin/korvex_statusbench.exe
 kx_bench_need "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe
 kx_bench_work korvexstatus
+kx_bench_prefix "$work"
 echo "Korvex status panel (run-log reports from the recorder simulator):"
 status=0
 KX_WINE_STATE=$work KX_LANES=0 kx_bench_netns bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" --gtest_brief=1 \
