@@ -94,10 +94,10 @@ def main():
             held["disconnect"].append(span(lambda: act("close", "stream-stop")))
         benchkit.info("the window's longest round-trip over 1.5 s with nothing done", f"{idle:.1f} ms")
         for kind, values in held.items():
+            # The target is no save of the book in the hold: less than a save of it takes.
             benchkit.figure(f"{a.hosts} hosts, window thread held per {kind} (longest round-trip in each, median of "
-                            f"{len(values)})", statistics.median(values), "ms", "under", a.save_ms, "{:.1f}",
-                            f"; worst {max(values):.1f} ms; the target: no save of the book, "
-                            f"a save taking {a.save_ms:.0f} ms")
+                            f"{len(values)}; target: no save of the book)", statistics.median(values), "ms", "under",
+                            a.save_ms, "{:.1f}", f", worst {max(values):.1f} ms")
     finally:
         try:
             probe.stdin.write("\n")

@@ -124,7 +124,11 @@ def main():
     sim = None
     try:
         probe = [WINE, args.probe]
-        subprocess.run(probe + ["answer", "100"], env=env, check=True, stdout=subprocess.DEVNULL)
+        first = subprocess.run(probe + ["answer", "100"], env=env, capture_output=True, text=True)
+        if first.returncode != 0:
+            print(f"Sentova's probe: {(first.stdout + first.stderr).strip() or 'nothing said'} "
+                  f"(exit {first.returncode}, load {load()})", flush=True)
+            return 1
         print(f"Sentova from {args.bin} (cores: Sentova + its wineserver over {args.idle_seconds:g} s), "
               f"load average {load()} on {os.cpu_count()} cores")
         time.sleep(3)  # start-up work of wine's own services settles
