@@ -18,6 +18,7 @@ tool=build/native/bin/streamtool
 image=build/native/bin/backupimage
 kx_bench_need "$exe" "$tool" "$image" build/win64/bin/Dorrak.exe
 kx_bench_work dorrak
+kx_bench_prefix "$work/wine"
 mkdir "$work/bin"
 for f in "$root"/build/win64/bin/*; do ln -s "$f" "$work/bin/"; done
 src=$work/20260101-120000-01000301.mp4

@@ -13,6 +13,7 @@ set -euo pipefail
 bin=build/win64/bin
 kx_bench_need "$bin/dorrak_scalebench.exe" "$bin/Dorrak.exe" build/native/bin/streamtool build/native/bin/backupimage
 kx_bench_work dorrak
+kx_bench_prefix "$work/wine"
 mkdir "$work/bin"
 for f in "$root/$bin"/*; do ln -s "$f" "$work/bin/"; done
 a=$work/20260101-120000-01000301.mp4

@@ -6,9 +6,10 @@
 #   scripts/bench-live.sh [--ref BIN_DIR] [--seconds N] [--repeat N] [--only korvex,screen,decode,...]
 # --ref names the bin folder of another win64 build (e.g. one of main) to
 # measure beside this one; it is copied, never written to.
-# Runs in a wine state and display of its own (KX_WINE_STATE, by default a new
-# folder), so only the benchmark's processes are counted; a state it made is
-# removed at the end, and nothing is written into the build.
+# Runs in a wine state, display and network namespace of its own
+# (KX_WINE_STATE, by default a new folder), so only the benchmark's processes
+# are counted; a state it made is removed at the end, and nothing is written
+# into the build. Exits non-zero when a figure missed its target.
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 kx_bench_need build/native/bin/decodebench build/native/bin/streamtool build/native/bin/recsim build/native/bin/xprobe \
@@ -20,4 +21,4 @@ else
   state=$work
 fi
 kx_bench_prefix "$state"
-KX_WINE_STATE=$state KX_LANES=0 bash scripts/wine-env.sh python3 tools/bench/benchlive.py "$@"
+KX_WINE_STATE=$state KX_LANES=0 kx_bench_netns bash scripts/wine-env.sh python3 tools/bench/benchlive.py "$@"

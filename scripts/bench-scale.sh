@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The scale and idle benchmarks in one run (not part of the tests): each
 # script below is called with no arguments and its output printed under a
-# heading, figures beside their references. A script that is not there is
-# reported as missing; one that fails is reported with its exit status, and
-# the run goes on with the next.
+# heading, each figure beside its target with "met" or "missed" and the
+# machine's load. A script that is not there is reported as missing; one that
+# fails is reported with its exit status, and the run goes on with the next.
+# At the end the figures missed are listed; the run exits non-zero when a
+# script is missing or failed or a figure missed its target.
 # Needs the native and win64 builds. Usage: scripts/bench-scale.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,10 @@ benches=(
 )
 
 missing=0 failed=0
-echo "scale benchmarks, $(date -u '+%Y-%m-%d %H:%M:%S UTC'), load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores"
+out=$(mktemp "${TMPDIR:-/tmp}/kx-bench-scale.XXXXXX")
+: >"$out.all"
+trap 'rm -f "$out" "$out.all"' EXIT
+echo "scale benchmarks, $(date -u '+%Y-%m-%d %H:%M:%S UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 for entry in "${benches[@]}"; do
   title=${entry%%:*}
   script=scripts/${entry##*:}
@@ -31,11 +36,18 @@ for entry in "${benches[@]}"; do
     continue
   fi
   start=$(date +%s)
-  bash "$script"
-  rc=$?
-  echo "  ($script: exit $rc, $(($(date +%s) - start)) s)"
+  bash "$script" 2>&1 | tee "$out"
+  rc=${PIPESTATUS[0]}
+  sed "s|^|$script:|" "$out" >>"$out.all"
+  echo "  ($script: exit $rc, $(($(date +%s) - start)) s, load average $(cut -d' ' -f1-3 /proc/loadavg))"
   [ "$rc" -eq 0 ] || failed=$((failed + 1))
 done
+met=$(grep -c '): met, load ' "$out.all")
+missed=$(grep -c '): missed, load ' "$out.all")
 echo
-echo "scale benchmarks: ${#benches[@]} scripts, $missing missing, $failed failed"
-[ "$missing" -eq 0 ] && [ "$failed" -eq 0 ]
+if [ "$missed" -gt 0 ]; then
+  echo "figures that missed their targets:"
+  grep '): missed, load ' "$out.all" | sed 's/^/ /'
+fi
+echo "scale benchmarks: ${#benches[@]} scripts, $missing missing, $failed failed; $((met + missed)) figures, $met met, $missed missed"
+[ "$missing" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$missed" -eq 0 ]

@@ -36,6 +36,7 @@ while [ $# -gt 0 ]; do
 done
 for b in "${bins[@]}"; do
   kx_bench_work sentova
+  kx_bench_prefix "$work"
   KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh \
     python3 "$bench" --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" "${tray[@]}" || status=$?
   [ "${status:-0}" = 0 ] || exit "$status"

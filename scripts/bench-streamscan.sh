@@ -12,6 +12,7 @@ set -euo pipefail
 exe=build/win64/bin/streamscanbench.exe
 kx_bench_need "$exe"
 kx_bench_work streamscan
+kx_bench_prefix "$work/wine"
 mkdir -p "$work/files"
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
 echo "stream scans: Play on a ${1:-2048} MB damaged file, the current time during a ${2:-3072} MB zeroed tail"

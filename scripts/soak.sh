@@ -32,7 +32,13 @@
 # what came out and the samples' trend by quarter, and exits non-zero when a
 # report or an alarm was lost, a window did not answer within 200 ms, or a
 # program's memory or handles grew more than 10% from the second quarter to
-# the last. Everything it started is stopped and its state removed.
+# the last. Sentova's views keep their newest 1000 rows each and fill, one row
+# a second, for about 17 minutes: its growth is judged over the quarters of
+# the time after they are full, and in a shorter soak it is shown, not judged
+# (the output says which). Everything it started is stopped and its state
+# removed.
+# It runs in a network namespace of its own (scripts/bench-lib.sh), so a
+# Korvex elsewhere on the machine holding UDP 999 does not meet it.
 # Needs the native and win64 builds.
 # Usage: scripts/soak.sh [MINUTES]
 set -euo pipefail
@@ -45,5 +51,5 @@ command -v ffprobe >/dev/null || { echo "ffprobe is needed to check the AVI file
 kx_bench_work soak
 kx_bench_prefix "$work/wine"
 echo "soak: $(date -u '+%Y-%m-%d %H:%M:%S UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh \
+KX_WINE_STATE=$work/wine KX_LANES=0 kx_bench_netns bash scripts/wine-env.sh \
   python3 tools/bench/soak.py --minutes "$minutes" --bin "$bin" --native "$root/build/native/bin" --work "$work"

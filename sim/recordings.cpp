@@ -1,7 +1,9 @@
 #include "sim/recordings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -76,7 +78,7 @@ bool Recordings::Prepare(const Options& o, std::string* error) {
     if (o.recordings <= 0) return true;
     dir_ = o.recordings_dir;
     if (!dir_.empty() && ::access(dir_.c_str(), W_OK | X_OK) != 0) {
-        *error = "cannot write recordings to " + dir_;
+        *error = "cannot write recordings to " + dir_ + ": " + std::strerror(errno);
         return false;
     }
     if (dir_.empty()) {

@@ -14,10 +14,13 @@
 #include "client/Mainids.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tools/bench/figure.h"
 
 using namespace guidriver;
 using namespace korvextest;
 using namespace testsupport;
+using benchmark::Bound;
+using benchmark::Figure;
 
 namespace {
 
@@ -49,15 +52,6 @@ class StatusBench : public KorvexSession {
   }
 };
 
-void Figure(const char* what, double value, const char* unit, const char* target) {
-  if (value < 0) {
-    std::printf("  %s: none in time (target %s)\n", what, target);
-  } else {
-    std::printf("  %s: %.2f %s (target %s)\n", what, value, unit, target);
-  }
-  std::fflush(stdout);
-}
-
 TEST_F(StatusBench, PanelRateAndAlarmLatency) {
   if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
   std::vector<HostChannel> channels;
@@ -69,14 +63,14 @@ TEST_F(StatusBench, PanelRateAndAlarmLatency) {
   ASSERT_NE(rec_.Wait("reports on", kRecsimWaitMs, mark), "");
 
   constexpr int kAlarmWaitMs = 90000;
-  Figure("alarm to its linked recording, no backlog", AlarmToRecording(kAlarmWaitMs), "s", "1 s");
+  Figure("alarm to its linked recording, no backlog", AlarmToRecording(kAlarmWaitMs), "s", Bound::kUnder, 1);
 
   // 1000 rows at about 1000 a second, then the alarm.
   int sent = TopLogRow();
   ASSERT_EQ(rec_.Control("report log burst count=1000 gap=1", 60000), "ok");
   sent += 1000;
   Figure("alarm to its linked recording behind a 1000-report run-log burst", AlarmToRecording(kAlarmWaitMs), "s",
-         "1 s");
+         Bound::kUnder, 1);
   WaitUntil([&] { return TopLogRow() >= sent; }, 120000);
 
   // A flood of 5000 at about 1000 a second: the rows shown per second from
@@ -88,9 +82,11 @@ TEST_F(StatusBench, PanelRateAndAlarmLatency) {
   const bool caughtUp = WaitUntil([&] { return TopLogRow() >= before + 5000; }, 60000);
   const double took = SecondsSince(t0);
   std::printf("  flood of 5000 run-log reports sent in %.2f s (%.0f a second)\n", flooded, 5000 / flooded);
-  Figure("panel rate during the flood", (TopLogRow() - before) / took, "reports/s", "1000 reports/s");
-  Figure("flood shown after its end", caughtUp ? took - flooded : -1, "s", "0 s");
-  std::printf("  run-log rows kept: %d (target 1000)\n", ListViewCount(Ctl(mainids::kRemoteLogLV)));
+  Figure("panel rate during the flood", (TopLogRow() - before) / took, "reports/s", Bound::kAtLeast, 1000, 0);
+  // Shown as it comes (0 s), read to within one look of the wait (kPollMs).
+  Figure("flood shown after its end", caughtUp ? took - flooded : -1, "s", Bound::kAtMost, kPollMs / 1000.0);
+  Figure("run-log rows kept", ListViewCount(Ctl(mainids::kRemoteLogLV)), "rows", Bound::kAtLeast, 1000, 0);
+  EXPECT_EQ(benchmark::Missed(), 0) << "figures missed their targets";
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -523,6 +525,7 @@ TEST(RecordingsFolder, AFolderThatCannotBeWrittenStopsTheStart) {
     std::string error;
     EXPECT_FALSE(server.Start(&error));
     EXPECT_NE(error.find("/nonexistent/recsim-recordings"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << "the reason is told: " << error;
 }
 
 }  // namespace

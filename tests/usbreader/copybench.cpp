@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
   const HWND dlg = ChooseFirstDisk(app, frame, error);
   if (!dlg) return Fail(error);
   if (!Click(Child(dlg, IDOK)) || !WaitForWindowGone(dlg)) return Fail("the disk was not chosen");
+  // The dialog ends at once and the disk is read behind the window: its
+  // session is there to choose only once the reading is done.
   HWND files = Child(frame, 0xE901);
-  if (!SelectTreeItem(Child(frame, 0xE900), {"USB disk", "Backup0"}) || !Sync(frame) ||
-      !SelectListViewRow(files, 0))
+  if (!WaitUntil([&] { return SelectTreeItem(Child(frame, 0xE900), {"USB disk", "Backup0"}); }, 120000))
+    return Fail("the disk's session never showed in the tree");
+  if (!Sync(frame) || !WaitUntil([&] { return ListViewCount(files) > 0; }, 60000) || !SelectListViewRow(files, 0))
     return Fail("no file to copy");
   // Best of three, as for CopyFile below: the first copy also reads the
   // image into the system's cache.

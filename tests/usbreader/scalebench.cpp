@@ -15,9 +15,12 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/usbreader/benchdisk.h"
+#include "tools/bench/figure.h"
 
 using namespace benchdisk;
 using namespace guidriver;
+using benchmark::Bound;
+using benchmark::Figure;
 
 namespace {
 
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     if (open && close) {
       const auto from = std::chrono::steady_clock::now();
       void* disk = open(0);
-      std::printf("  the disk library's own open of the image: %.2f s (no target)\n", Seconds(from));
+      benchmark::Info("the disk library's own open of the image", Seconds(from), "s");
       if (disk) close(disk);
     }
     FreeLibrary(lib);
@@ -64,16 +67,16 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   ClickAsync(Child(dlg, IDOK));
   if (!WaitForWindowGone(dlg, kHang)) return Fail("the device dialog never went");
-  std::printf("  device dialog gone after OK: %.2f s (target 1 s)\n", Seconds(start));
+  Figure("device dialog gone after OK", Seconds(start), "s", Bound::kAtMost, 1);
   if (!WaitUntil([&] { return Ask(tree, TVM_GETCOUNT, 0, 0) == 65537; }, kHang))
     return Fail("the tree never held 65536 sessions");
-  std::printf("  open, 65536 sessions shown: %.2f s (target 2 s)\n", Seconds(start));
+  Figure("open, 65536 sessions shown", Seconds(start), "s", Bound::kAtMost, 2);
 
   const LPARAM last = Ask(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
   start = std::chrono::steady_clock::now();
   PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
   if (!WaitUntil([&] { return ListViewCount(list) == 65536; }, kHang)) return Fail("the list never held 65536 files");
-  std::printf("  65536 files shown: %.2f s (target 2 s)\n", Seconds(start));
+  Figure("65536 files shown", Seconds(start), "s", Bound::kAtMost, 2);
 
   struct Sort {
     int column;
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
     ClickListViewHeader(list, s.column);
     if (!WaitUntil([&] { return Sync(list, 1000); }, kHang)) return Fail("the list never answered after a sort");
     const double took = Seconds(start);
-    std::printf("  sort of 65536 files %s: %.2f s (target 1 s)\n", s.what, took);
+    Figure(("sort of 65536 files " + std::string(s.what)).c_str(), took, "s", Bound::kAtMost, 1);
     if (s.column == 2 && std::string(s.what).find("reversed") != std::string::npos && ListViewRow(list, 0) == first)
       return Fail("the reversed sort left the first row in place");
   }
@@ -99,6 +102,6 @@ int main(int argc, char** argv) {
     app.Kill();
     return Fail("Dorrak did not close");
   }
-  std::printf("  close: %.2f s (target 1 s)\n", Seconds(start));
-  return 0;
+  Figure("close", Seconds(start), "s", Bound::kAtMost, 1);
+  return benchmark::Missed() ? 3 : 0;
 }

@@ -69,9 +69,10 @@ import tempfile
 import threading
 import time
 
-HZ = os.sysconf("SC_CLK_TCK")
+import benchkit
+from benchkit import HZ, WINE, thread_ticks
+
 OUTSIDE_WINE = {"python3", "Xvfb", "recsim", "xprobe"}
-WINE = "/usr/lib/wine/wine64"
 
 
 def read_frames(path):
@@ -132,46 +133,11 @@ class Feeder:
 
 
 def wine_processes(prefix):
-    pids = []
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            env = open(f"/proc/{d}/environ", "rb").read().split(b"\0")
-        except OSError:
-            continue
-        if b"WINEPREFIX=" + prefix.encode() in env:
-            pids.append(int(d))
-    return pids
+    return list(benchkit.prefix_processes(prefix, exclude_self=False))
 
 
 def cpu_ticks(pids):
-    total = {}
-    for p in pids:
-        try:
-            fields = open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()
-            total[p] = int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return total
-
-
-def thread_ticks(pid):
-    """utime + stime of each thread of pid: {tid: (name, ticks)}."""
-    out = {}
-    try:
-        tids = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return out
-    for t in tids:
-        try:
-            stat = open(f"/proc/{pid}/task/{t}/stat").read()
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            fields = stat.rsplit(")", 1)[1].split()
-            out[int(t)] = (name, int(fields[11]) + int(fields[12]))
-        except (OSError, ValueError):
-            pass
-    return out
+    return {p: benchkit.cpu_ticks(p) for p in pids if os.path.exists(f"/proc/{p}")}
 
 
 def run_marked(cmd, prefix, watch=None, on_line=None):
@@ -191,10 +157,13 @@ def run_marked(cmd, prefix, watch=None, on_line=None):
             # Named while they run: some are gone once the probe has ended.
             for p in pids:
                 try:
-                    names[p] = open(f"/proc/{p}/comm").read().strip()
-                    ppids[p] = int(open(f"/proc/{p}/stat").read().rsplit(")", 1)[1].split()[1])
-                except (OSError, ValueError):
+                    with open(f"/proc/{p}/comm") as f:
+                        names[p] = f.read().strip()
+                except OSError:
                     names.setdefault(p, str(p))
+                pp = benchkit.parent(p)
+                if pp is not None:
+                    ppids[p] = pp
                 if watch and names[p] == watch:
                     threads[parts[1]] = thread_ticks(p)
             # The probe waits for this line before it goes on.
@@ -307,36 +276,16 @@ def screen_latency(native, win, stream, seconds):
     return latencies, polls
 
 
-def korvex_program(win, folder, port, channels, osd):
-    """A program folder of Korvex beside the build (never in it), with a host book."""
-    import shutil
-    lang = os.path.join(folder, "Languages")
-    os.makedirs(lang, exist_ok=True)
-    for f in os.listdir(win):
-        if f == "Korvex.exe" or f.lower().endswith(".dll"):
-            shutil.copy2(os.path.join(win, f), folder)
-    for f in os.listdir(os.path.join(win, "Languages")):
-        shutil.copy2(os.path.join(win, "Languages", f), lang)
-    rows = "".join(f'    <channel Name="Camera {c + 1}" ChannelState="1" CirclePlay="1" MonitorState="0" AlarmRecord="0" '
-                   f'AlarmRecordTime="30" CoordinateX="{10 * c + 10}" CoordinateY="20"/>\n' for c in range(channels))
-    with open(os.path.join(folder, "Korvex.xml"), "w") as f:
-        f.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<HostBook Name="Bench" DisconnectTime="0" AutoReconnect="0" '
-                f'VideoFormat="0" OSD="{osd}" ThirdSoft="" map="">\n  <Host Name="Bench recorder" IP="127.0.0.1" '
-                f'Port="{port}" Password="" Admin="" num="{channels}" map="True" CoordinateX="40" CoordinateY="50">\n'
-                f'{rows}  </Host>\n</HostBook>\n')
-
-
 def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
     """Nine live windows of the real Korvex: (cores per part, span, counters at the marks, screen pictures, polls)."""
     folder = os.path.join(work, "korvex")
-    recsim = subprocess.Popen([os.path.join(native, "recsim"), "--port", "0", "--channels", str(count), "--transport",
-                               "tcp", "--control", "-1", "--exit-after", str(int(seconds) + 180)],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    recsim = benchkit.Recsim(os.path.join(native, "recsim"),
+                             ["--port", "0", "--channels", str(count), "--transport", "tcp"], int(seconds) + 180)
     korvex = None
     try:
-        ready = recsim.stdout.readline().split()
-        port = int(dict(x.split("=", 1) for x in ready if "=" in x)["port"])
-        korvex_program(win, folder, port, count, 15)
+        port = recsim.port
+        benchkit.korvex_program(win, folder, benchkit.book_xml(
+            [benchkit.host_xml("Bench recorder", "127.0.0.1", port, count)], osd=15))
         korvex = subprocess.Popen([WINE, os.path.join(folder, "Korvex.exe")], cwd=folder, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         for w in range(count):
@@ -374,8 +323,7 @@ def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
                 korvex.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 korvex.kill()
-        recsim.terminate()
-        recsim.wait()
+        recsim.stop()
     kpid = next((p for p, n in names.items() if n == "Korvex.exe"), None)
     family = {kpid} if kpid else set()
     grew = True
@@ -464,14 +412,14 @@ def main():
             counted = [(b - c) / span for b, c in zip(n1, n0)]
             results[(name, "korvex")] = total
             top = ", ".join(f"{tid} {c:.3f}" for _, tid, c in busy[:4] if c >= 0.001)
-            print(f"  {name}: Korvex + wineserver + what it started, cores: {total:.2f} (target < 0.45)")
+            benchkit.figure(f"{name}: Korvex + wineserver + what it started", total, "cores", "under", 0.45)
             print(f"  {name}: Korvex {parts['korvex']:.2f}, its main thread {parts['main']:.2f}, wineserver "
                   f"{parts['wineserver']:.2f}, started by Korvex {parts['started']:.2f}; busiest threads: {top}")
             if others:
                 print(f"  {name}: other wine processes (not counted): "
                       + ", ".join(f"{n} {u:.2f}" for n, u in sorted(others.items(), key=lambda kv: -kv[1])))
-            print(f"  {name}: pictures on the screen per second, least of nine windows: {min(screen):.1f} "
-                  f"(target 25); each: " + " ".join(f"{r:.1f}" for r in screen))
+            benchkit.figure(f"{name}: pictures on the screen per second, least of nine windows", min(screen),
+                            "pictures/s", "at least", 25, "{:.1f}", "; each: " + " ".join(f"{r:.1f}" for r in screen))
             print(f"  {name}: pictures decoded per second by the player (its own counter): "
                   + " ".join(f"{r:.1f}" for r in counted) + f"; screen polls every {polls.get('mean_ms', '?')} ms")
 
@@ -480,11 +428,11 @@ def main():
         for name, folder in builds:
             lat, polls = screen_latency(a.native, folder, stream, a.seconds)
             results[(name, "screen")] = percentile(lat, 0.5)
-            print(f"  {name}: median latency on the screen, ms: {percentile(lat, 0.5):.1f} (target < 60)")
-            print(f"  {name}: p90 latency on the screen, ms: {percentile(lat, 0.9):.1f} (target < 100)")
-            print(f"  {name}: distinct pictures on the screen per second: {len(lat) / a.seconds:.1f} (target 25); "
-                  f"max {percentile(lat, 1.0):.1f} ms; poll gap mean {polls.get('mean_ms', '?')} "
-                  f"p99 {polls.get('p99_ms', '?')} ms (shm {polls.get('shm', '?')})")
+            benchkit.figure(f"{name}: median latency on the screen", percentile(lat, 0.5), "ms", "under", 60, "{:.1f}")
+            benchkit.figure(f"{name}: p90 latency on the screen", percentile(lat, 0.9), "ms", "under", 100, "{:.1f}")
+            benchkit.figure(f"{name}: distinct pictures on the screen per second", len(lat) / a.seconds, "pictures/s",
+                            "at least", 25, "{:.1f}", f"; max {percentile(lat, 1.0):.1f} ms; poll gap mean "
+                            f"{polls.get('mean_ms', '?')} p99 {polls.get('p99_ms', '?')} ms (shm {polls.get('shm', '?')})")
 
     if "decode" in only:
         d = decode_figures(a.native, stream, 7)
@@ -492,7 +440,7 @@ def main():
         print("\n1. decode step per CIF frame (decode + colour), microseconds, median of 7 passes [min..max]")
         for m in ("decode", "step", "former", "xvid-bgra"):
             print(f"   {m:10s} {float(d[m]['us_per_frame']):8.1f}  [{d[m]['min']}..{d[m]['max']}]")
-        print(f"  decode step / former step: {step / former:.2f} (target <= 0.5)")
+        benchkit.figure("decode step / former step", step / former, "of the former", "at most", 0.5)
         print(f"   xvid-bgra / former = {bgra / former:.2f}; pictures identical to the former converter: "
               f"{d['_']['identical']}")
 
@@ -580,6 +528,7 @@ def main():
                     this, ref = float(this["median_ms"]), float(ref["median_ms"])
                 print(f"   {what:8s} {this / max(ref, 1e-9):.2f}")
     print(f"\nload average at the end: {os.getloadavg()[0]:.1f}")
+    return 3 if benchkit.missed() else 0
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import subprocess
 import threading
 import time
 
-WINE = "/usr/lib/wine/wine64"
+from benchkit import WINE
 EVERY_MS, SLOW_MS = 20, 40
 
 

@@ -17,6 +17,7 @@
 
 #include "recorder/hostbook/bookdoc.h"
 #include "recorder/hostbook/hostbook.h"
+#include "tools/bench/figure.h"
 
 namespace {
 
@@ -98,19 +99,25 @@ int main(int argc, char** argv) {
     book.Flush();
     reading = false;
     reader.join();
-    // Targets: a load under 1 s and a save under 300 ms at 20,000 hosts, the
-    // save growing no faster than the book; a connect or disconnect holds the
-    // window for no save.
-    std::printf("  %d hosts, load: %.0f ms (target %s)\n", hosts, loadMs, hosts <= 20000 ? "under 1000 ms at 20000" : "-");
-    std::printf("  %d hosts, save: %.0f ms (target %s)\n", hosts, saveMs, "under 300 ms at 20000");
-    std::printf("  %d hosts, window held per connect or disconnect: %.1f ms, %d/%d counted (target no save)\n", hosts,
-                countMs, counted, kCounts);
-    std::printf("  %d hosts, the same while another program reads the book: %.1f ms, %d/%d counted (target no save)\n",
-                hosts, countReadMs, countedRead, kCounts);
-    std::printf("  %d hosts, last count in the file %.0f ms after it (target none lost)\n", hosts, flushMs);
+    // The load's target (under 1 s at 20,000 hosts) is Korvex's start with
+    // the book, which scripts/bench-hostbook.sh times; here the document
+    // alone. A save stays under 300 ms at 20,000 hosts.
+    const std::string at = "  " + std::to_string(hosts) + " hosts, ";
+    std::printf("%sload of the document alone: %.0f ms (no target; Korvex's start with it is timed apart)\n",
+                at.c_str(), loadMs);
+    if (hosts == 20000) {
+        benchmark::Figure((at.substr(2) + "save").c_str(), saveMs, "ms", benchmark::Bound::kUnder, 300, 0);
+    } else {
+        std::printf("%ssave: %.0f ms (target only at 20000)\n", at.c_str(), saveMs);
+    }
+    std::printf("%sthe counter update alone per connect or disconnect: %.1f ms, %d/%d counted (no target; the window "
+                "Korvex holds per connect is timed apart)\n", at.c_str(), countMs, counted, kCounts);
+    std::printf("%sthe same while another program reads the book: %.1f ms, %d/%d counted\n", at.c_str(), countReadMs,
+                countedRead, kCounts);
+    std::printf("%slast count in the file %.0f ms after it\n", at.c_str(), flushMs);
     std::printf("  %d hosts, host list walk: %.0f ms (%zu listed)\n", hosts, walkMs, listed);
     std::fflush(stdout);
     DeleteFileA(path.c_str());
   }
-  return 0;
+  return benchmark::Missed() ? 3 : 0;
 }

@@ -6,66 +6,18 @@ longer flood, sampled every 10 s), then 600 new senders and one report. Runs
 inside scripts/wine-env.sh (its own wine state); the recorders are the native
 simulator's alarm sender."""
 import argparse
-import glob
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-WINE = "/usr/lib/wine/wine64"
-TICK = os.sysconf("SC_CLK_TCK")
+import benchkit
+from benchkit import HZ as TICK, WINE, Recsim, alarm_source as source, cpu_ticks, free_udp_port, loads as load, \
+    pids_of, resident_kb
+
 RECORDERS, ROUNDS = 500, 10
-
-
-def load():
-    with open("/proc/loadavg") as f:
-        return " ".join(f.read().split()[:3])
-
-
-def resident_kb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for row in f:
-                if row.startswith("VmRSS:"):
-                    return int(row.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def cpu_ticks(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    except OSError:
-        return 0
-
-
-def environ_has(pid, entry):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as f:
-            return entry.encode() in f.read().split(b"\0")
-    except OSError:
-        return False
-
-
-def pids_of(word, prefix):
-    found = []
-    for d in os.listdir("/proc"):
-        if not d.isdigit():
-            continue
-        try:
-            with open(f"/proc/{d}/cmdline", "rb") as f:
-                cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
-        except OSError:
-            continue
-        if word in cmd and environ_has(d, "WINEPREFIX=" + prefix):
-            found.append(int(d))
-    return found
 
 
 def measure(seconds, prefix):
@@ -80,43 +32,9 @@ def measure(seconds, prefix):
     return [(b[i] - a[i]) / TICK / span for i in range(2)]
 
 
-class Recsim:
-    """The native simulator as the recorders' alarm sender, asked through its control port."""
-
-    def __init__(self, path, exit_after=900):
-        self.proc = subprocess.Popen([path, "--port", "0", "--control", "0", "--exit-after", str(exit_after)],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline()
-        self.control = int(line.split("control=")[1].split()[0])
-
-    def ask(self, line):
-        with socket.create_connection(("127.0.0.1", self.control), timeout=60) as s:
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-        return answer.decode(errors="replace").strip()
-
-    def count(self, tokens):
-        r = self.ask("count " + tokens)
-        return int(r[3:]) if r.startswith("ok ") else -1
-
-    def done(self, reply):
-        ident = reply.split("id=")[1].split()[0]
-        r = self.ask(f"count alarm-done id={ident}")
-        return r.startswith("ok ") and int(r[3:]) > 0
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
+def idle(what, seconds, prefix):
+    s, w = measure(seconds, prefix)
+    benchkit.figure(what, s + w, "cores", "under", 0.02, "{:.3f}", f" (Sentova {s:.3f}, wineserver {w:.3f})")
 
 class LogCounter:
     """Lines in the recorders' logs so far, reading only what was added since the last look."""
@@ -185,50 +103,17 @@ def lines_of(path):
         return []
 
 
-def source(k):
-    n = 1 + k
-    return f"127.0.{1 + n // 256}.{n % 256}"
-
-
-def free_udp_port():
-    """A free UDP port in the range Sentova takes from its settings (1024..9999)."""
-    first = os.getpid() % 8976
-    for k in range(8976):
-        port = 1024 + (first + k) % 8976
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            s.bind(("", port))
-            return port
-        except OSError:
-            continue
-        finally:
-            s.close()
-    raise SystemExit("no free UDP port from 1024 to 9999")
-
-
 def start_sentova(bin_folder, prefix, name):
     """Sentova from the build's bin folder in a program folder of its own beside the prefix, receiving from
     the start on a free port: the work folder, the program folder, the port, the environment and the process."""
     work = tempfile.mkdtemp(prefix=f"sentova-{name}-", dir=os.path.dirname(prefix))
     folder = os.path.join(work, f"Sentova {name}")
-    os.makedirs(os.path.join(folder, "Sentova"))
-    os.makedirs(os.path.join(folder, "Languages"))
-    for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
-        shutil.copy(os.path.join(bin_folder, f), folder)
-    for f in glob.glob(os.path.join(bin_folder, "Languages", "*.lng")):
-        shutil.copy(f, os.path.join(folder, "Languages"))
     port = free_udp_port()
-    with open(os.path.join(folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
-        f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{port}</UDPPort>\n'
-                "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
+    benchkit.sentova_program(bin_folder, folder, port)
     env = dict(os.environ, WINEDEBUG="-all")
     sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return work, folder, port, env, sentova
-
-
-def line(what, value, ref):
-    print(f"  {what}: {value} (target {ref})", flush=True)
 
 
 def main():
@@ -246,20 +131,21 @@ def main():
     sim = None
     try:
         probe = [WINE, args.probe]
-        subprocess.run(probe + ["answer", "100"], env=env, check=True, stdout=subprocess.DEVNULL)
+        first = subprocess.run(probe + ["answer", "100"], env=env, capture_output=True, text=True)
+        if first.returncode != 0:
+            print(f"Sentova's probe: {(first.stdout + first.stderr).strip() or 'nothing said'} "
+                  f"(exit {first.returncode}, load {load()})", flush=True)
+            return 1
         print(f"Sentova from {args.bin} (cores: Sentova + its wineserver over {args.idle_seconds:g} s), "
               f"load average {load()} on {os.cpu_count()} cores")
         time.sleep(3)  # start-up work of wine's own services settles
-        s, w = measure(args.idle_seconds, prefix)
-        line("idle in the tray", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})", "under 0.02")
+        idle("idle in the tray, before any report", args.idle_seconds, prefix)
         if not args.tray:
             subprocess.run(probe + ["show"], env=env, check=True, stdout=subprocess.DEVNULL)
             time.sleep(2)
-            s, w = measure(args.idle_seconds, prefix)
-            line("idle with the window shown", f"{s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f})",
-                 "under 0.02")
+            idle("idle with the window shown, before any report", args.idle_seconds, prefix)
 
-        sim = Recsim(args.recsim, rounds + 600)
+        sim = Recsim(args.recsim, ["--port", "0"], rounds + 600)
         to = f" to=127.0.0.1:{port} from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
         answering = subprocess.Popen(probe + ["answer", str(rounds * 1000 + 14000)], env=env,
                                      stdout=subprocess.PIPE, text=True)
@@ -302,9 +188,11 @@ def main():
                 break
             time.sleep(0.2)
         logged_after = time.monotonic() - t0 - sent_for
-        line("reports logged", f"{logged} of {RECORDERS * rounds * 2} sent in {sent_for:.1f} s", "all")
-        line("recorders with every report in order", f"{in_order} of {RECORDERS}", f"{RECORDERS}")
-        line("last report logged after the flood ended", f"{max(0.0, logged_after):.2f} s", "at once")
+        benchkit.figure("reports logged", logged, "reports", "at least", RECORDERS * rounds * 2, "{}",
+                        f" of {RECORDERS * rounds * 2} sent in {sent_for:.1f} s")
+        benchkit.figure("recorders with every report in order", in_order, "recorders", "at least", RECORDERS, "{}")
+        # At once: within one look of the loop above (0.2 s).
+        benchkit.figure("last report logged after the flood ended", max(0.0, logged_after), "s", "at most", 0.2)
 
         news = sim.ask(f"alarm disk used=1 capacity=1 to=127.0.0.1:{port} from=127.0.10.1 spread=600 count=600")
         after = os.path.join(logdir, "RunTimeInfo@127.0.0.1.log")
@@ -314,22 +202,28 @@ def main():
         sent = time.monotonic()
         while not lines_of(after) and time.monotonic() - sent < 60:
             time.sleep(0.005)
-        line("600 new senders then one report: logged after it was sent", f"{time.monotonic() - sent:.3f} s",
-             "under 1 s")
+        benchkit.figure("600 new senders then one report: logged after it was sent", time.monotonic() - sent, "s",
+                        "under", 1, "{:.3f}")
         out = answering.communicate()[0].split()
         # "answers N median M p99 P slowest S"
         fig = dict(zip(out[0::2], out[1::2]))
-        line("window answers during the flood", f"median {fig.get('median')} ms, p99 {fig.get('p99')} ms, "
-             f"slowest {fig.get('slowest')} ms of {fig.get('answers')}", "within 200 ms")
+        slowest = float(fig["slowest"]) if "slowest" in fig else None
+        benchkit.figure("window answers during the flood, slowest", slowest, "ms", "at most", 200, "{:.1f}",
+                        f" (median {fig.get('median')} ms, p99 {fig.get('p99')} ms of {fig.get('answers')})")
         c1 = sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))
-        line("Sentova's processor time per report", f"{(c1 - c0[0]) / TICK * 1000 / (RECORDERS * rounds * 2 + 601):.2f} ms",
-             "-")
+        benchkit.info("Sentova's processor time per report",
+                      f"{(c1 - c0[0]) / TICK * 1000 / (RECORDERS * rounds * 2 + 601):.2f} ms")
+        # Idle again once the reports have come: its views hold them now.
+        time.sleep(3)
+        idle("idle in the tray, after the reports" if args.tray else "idle with the window shown, after the reports",
+             args.idle_seconds, prefix)
     finally:
         if sim:
             sim.stop()
         sentova.kill()
         sentova.wait()
         shutil.rmtree(work, ignore_errors=True)
+    return 3 if benchkit.missed() else 0
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import time
 
+import benchkit
 from sentovabench import RECORDERS, WINE, Recsim, load, measure, start_sentova
 
 
@@ -41,7 +42,7 @@ def main():
     def idle(what):
         time.sleep(2)  # what the last step started settles
         s, w = measure(args.idle_seconds, prefix)
-        print(f"  {what}: {s + w:.3f} cores (Sentova {s:.3f}, wineserver {w:.3f}) (target under 0.02)", flush=True)
+        benchkit.figure(what, s + w, "cores", "under", 0.02, "{:.3f}", f" (Sentova {s:.3f}, wineserver {w:.3f})")
 
     try:
         ask("answer", "100")
@@ -49,7 +50,7 @@ def main():
               f"load average {load()} on {os.cpu_count()} cores")
         time.sleep(3)  # start-up work of wine's own services settles
         idle("before any report")
-        sim = Recsim(args.recsim, 900)
+        sim = Recsim(args.recsim, ["--port", "0"], 900)
         send("log time=2026-01-01T00:00:00 text=one")
         idle("after one run-log report")
         send("log time=2026-01-01T00:00:00 count=20 text=twenty {n}")
@@ -71,6 +72,7 @@ def main():
         sentova.kill()
         sentova.wait()
         shutil.rmtree(work, ignore_errors=True)
+    return 3 if benchkit.missed() else 0
 
 
 if __name__ == "__main__":

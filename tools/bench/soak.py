@@ -22,19 +22,21 @@ Sampled: tools/bench/soakprobe.cpp (each program's own counters and whether
 its windows answer within 200 ms).
 """
 import argparse
-import glob
 import os
-import shutil
 import socket
 import subprocess
 import sys
 import threading
 import time
 
-from sentovabench import Recsim, free_udp_port, line, source
+import benchkit
+from benchkit import WINE, Recsim, alarm_source as source, free_udp_port, host_sample, prefix_processes
 
-WINE = "/usr/lib/wine/wine64"
 RECORDERS = 500
+# Rows each of Sentova's views keeps (AlarmReceiver::kViewRows); a round
+# gives each recorder's views one row each, so they are full after as many
+# rounds, and Sentova's memory grows until then by design.
+VIEW_ROWS = 1000
 PROGRAMS = ["Korvex.exe", "Sentova.exe", "convertbench.exe", "liveprobe.exe"]
 # The main window whose answers are timed, where the program has one.
 MAIN_WINDOWS = {"Korvex.exe": "TMainForm", "Sentova.exe": "TFmMain"}
@@ -64,34 +66,8 @@ def crlf_lines(path):
         return 0
 
 
-def host_processes(prefix):
-    """{pid: comm} of the processes of this wine prefix, wineserver and native children included."""
-    found = {}
-    for d in os.listdir("/proc"):
-        if not d.isdigit() or int(d) == os.getpid():
-            continue
-        try:
-            with open(f"/proc/{d}/environ", "rb") as f:
-                if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{d}/comm") as f:
-                found[int(d)] = f.read().strip()
-        except OSError:
-            pass
-    return found
-
-
-def host_sample(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            status = dict(x.split(":", 1) for x in f if ":" in x)
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        cpu_ms = (int(fields[11]) + int(fields[12])) * 1000 // os.sysconf("SC_CLK_TCK")
-        return {"rss_kb": status["VmRSS"].split()[0], "fds": str(len(os.listdir(f"/proc/{pid}/fd"))),
-                "host_cpu_ms": str(cpu_ms)}
-    except (OSError, KeyError, IndexError, ValueError):
-        return None
+def line(what, value, ref):
+    print(f"  {what}: {value} (target {ref})", flush=True)
 
 
 class HostSampler:
@@ -105,7 +81,7 @@ class HostSampler:
     def run(self):
         while not self.stop.wait(10):
             t = time.monotonic() - self.t0
-            for pid, comm in host_processes(self.prefix).items():
+            for pid, comm in prefix_processes(self.prefix).items():
                 name = next((p for p in PROGRAMS if p[:15] == comm), "wineserver" if comm.startswith("wineserver")
                             else None)
                 sample = host_sample(pid) if name else None
@@ -118,16 +94,8 @@ class Sentova:
 
     def __init__(self, bin_dir, recsim, work, seconds):
         self.folder = os.path.join(work, "Sentova soak")
-        os.makedirs(os.path.join(self.folder, "Sentova"))
-        os.makedirs(os.path.join(self.folder, "Languages"))
-        for f in ("Sentova.exe", "language.dll", "Alarm.wav"):
-            shutil.copy(os.path.join(bin_dir, f), self.folder)
-        for f in glob.glob(os.path.join(bin_dir, "Languages", "*.lng")):
-            shutil.copy(f, os.path.join(self.folder, "Languages"))
         self.port = free_udp_port()
-        with open(os.path.join(self.folder, "Sentova", "settings.xml"), "w", newline="\n") as f:
-            f.write(f'<?xml version="1.0" encoding="utf-8"?>\n<settings>\n\t<UDPPort>{self.port}</UDPPort>\n'
-                    "\t<ScrollCounts>5</ScrollCounts>\n\t<StartWhenRun>1</StartWhenRun>\n</settings>\n")
+        benchkit.sentova_program(bin_dir, self.folder, self.port)
         self.proc = subprocess.Popen([WINE, os.path.join(self.folder, "Sentova.exe")], cwd=self.folder,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Listening once its port is taken.
@@ -143,8 +111,10 @@ class Sentova:
             if time.monotonic() > deadline:
                 raise RuntimeError("Sentova does not listen on its port")
             time.sleep(0.2)
-        self.sim = Recsim(recsim, seconds + 600)
+        self.sim = Recsim(recsim, ["--port", "0"], seconds + 600)
         self.rounds = 0
+        # When the round that filled the views was sent (the host's clock), None before.
+        self.full_at = None
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.feed, daemon=True)
 
@@ -156,13 +126,15 @@ class Sentova:
             mark = self.sim.ask("mark")[3:]
             self.sim.ask(f"alarm inputs n=1 mask={1 - r % 2}{to}")
             reply = self.sim.ask(f"alarm log{to} text=soak {r} {{n}}")
-            pending.append((reply.split("id=")[1].split()[0], mark))
+            pending.append((reply.split("id=")[1].split()[0], mark, r))
             self.rounds += 1
             # Two rounds queued at most, so that the rate stays 1000 a second.
             while len(pending) > 2 and not self.stop.is_set():
-                ident, since = pending[0]
+                ident, since, which = pending[0]
                 if self.sim.ask(f"wait alarm-done id={ident} from={since} timeout=1000").startswith("ok "):
                     pending.pop(0)
+                    if which == VIEW_ROWS - 1:
+                        self.full_at = time.monotonic()
 
     def finish(self):
         """(sent, logged, failed to send) once the sender has sent everything queued."""
@@ -290,12 +262,13 @@ def read_samples(text):
     return rows
 
 
-def quarter_means(rows, key, seconds):
+def quarter_means(rows, key, seconds, since=0.0):
+    """Means of the four quarters of the span from `since` to `seconds`."""
     q = [[] for _ in range(4)]
     for r in rows:
-        if key not in r:
+        if key not in r or float(r["t"]) < since:
             continue
-        i = min(3, int(float(r["t"]) / (seconds / 4)))
+        i = min(3, int((float(r["t"]) - since) / ((seconds - since) / 4)))
         try:
             q[i].append(float(r[key]))
         except ValueError:
@@ -491,6 +464,7 @@ def main():
         failures.append("a conversion or a playback failed")
 
     print("\nsamples (mean of the first | second | third | last quarter; growth second to last quarter):")
+    full_t = None if sentova.full_at is None else sentova.full_at - sampled_from
     for prog in PROGRAMS + ["wineserver"]:
         mine = [r for r in rows if r.get("name", "").lower() == prog.lower()]
         if not mine:
@@ -500,14 +474,29 @@ def main():
             continue
         pids = sorted({r["pid"] for r in mine if "pid" in r})
         print(f"  {prog} ({len(mine)} samples, {len(pids)} process{'es' if len(pids) > 1 else ''}):")
+        since, judge = 0.0, True
+        if prog == "Sentova.exe":
+            # Its views grow by design until they are full: growth is judged from then on.
+            if full_t is None:
+                judge = False
+                print(f"    its views (each keeps its newest {VIEW_ROWS} rows, one row a round) were not full by the "
+                      f"end ({sentova.rounds} rounds): its growth is shown, not judged")
+            elif seconds - full_t < 120:
+                judge = False
+                print(f"    its views were full {full_t:.0f} s in (round {VIEW_ROWS}), too near the end to judge its "
+                      f"growth: shown, not judged")
+            else:
+                since = full_t
+                print(f"    its views were full {full_t:.0f} s in (round {VIEW_ROWS}); its quarters and growth below are "
+                      f"of the {seconds - full_t:.0f} s from then on")
         for key, what, judged in FIGURES:
-            q = quarter_means(mine, key, seconds)
+            q = quarter_means(mine, key, seconds, since)
             if all(v is None for v in q):
                 continue
             growth = (q[3] - q[1]) / q[1] if q[1] and q[3] is not None else None
             g = "-" if growth is None else f"{growth * 100:+.1f}%"
             print(f"    {what}: {' | '.join(fmt(v) for v in q)}; {g}")
-            if prog in LONG_LIVED and judged and growth is not None and growth > GROWTH_LIMIT:
+            if prog in LONG_LIVED and judge and judged and growth is not None and growth > GROWTH_LIMIT:
                 failures.append(f"{prog}: {what} grew {growth * 100:.1f}% from the second to the last quarter")
         cpu = cpu_by_quarter(mine, seconds)
         print(f"    processor, cores: {' | '.join(f'{c:.2f}' for c in cpu)}")
@@ -558,7 +547,7 @@ def main():
 def stop_leftovers():
     """The simulators the Korvex part started are the host's, not wine's: a
     part that failed may have left them running."""
-    for pid, comm in host_processes(os.environ.get("WINEPREFIX", "")).items():
+    for pid, comm in prefix_processes(os.environ.get("WINEPREFIX", "")).items():
         if comm == "recsim":
             try:
                 os.kill(pid, 15)

@@ -17,6 +17,7 @@
 #include "control/core/playback.h"
 #include "media/brenvik/streamcore.h"
 #include "media/common/frame.h"
+#include "tools/bench/figure.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ int main(int argc, char** argv) {
             worst = std::max(worst, Ms(Clock::now() - t0));
             playback.CloseStreamFile();
         }
-        std::printf("  Play of a %llu MB damaged file, slowest of 3: %.0f ms (target 1000 ms)\n",
-                    (unsigned long long)play_mb, worst);
+        const std::string what = "Play of a " + std::to_string(play_mb) + " MB damaged file, slowest of 3";
+        benchmark::Figure(what.c_str(), worst, "ms", benchmark::Bound::kAtMost, 1000, 0);
         DeleteFileA(path.c_str());
     }
 
@@ -190,9 +191,10 @@ int main(int argc, char** argv) {
         }
         reader.join();
         std::printf("  search of a %llu MB zeroed tail: %.0f ms\n", (unsigned long long)tail_mb, Ms(Clock::now() - t0));
-        std::printf("  current time while the stream thread searches, slowest of %d: %.1f ms (target 50 ms)\n", asked,
-                    worst);
+        const std::string what =
+            "current time while the stream thread searches, slowest of " + std::to_string(asked);
+        benchmark::Figure(what.c_str(), worst, "ms", benchmark::Bound::kAtMost, 50, 1);
         DeleteFileA(path.c_str());
     }
-    return 0;
+    return benchmark::Missed() ? 3 : 0;
 }
