@@ -4,9 +4,13 @@
 Much of a PE test case's time is starting wine and the test program (under
 the i686 lane's qemu-user most of all), so a program starts once for all of
 its batched cases (one --gtest_filter) instead of once per case as ctest
-does. A case the batch did not report as passed or skipped (a failure, a
-crash, a batch that ran out of time) is run again alone through ctest, whose
-verdict then counts, so a failing case shows ctest's usual output.
+does. A case's verdict is the one its batch gave: a fault that shows only
+when cases share a process (state a library keeps between uses, what an
+earlier case left behind) fails the suite, and the batch's output of that
+case is printed. A case that started and never ended (the program crashed or
+ran out of time in it) failed; the cases after it run in a new start of the
+program. A case that cannot share its program with others is named in ALONE
+with the reason, and runs alone through ctest from the start.
 
 Two ways of running:
   default         the i686 lane: every GoogleTest case is batched. The other
@@ -41,6 +45,11 @@ LANE_SLOTS = 4
 # A batch may run this long per case on top of its longest case's limit.
 PER_CASE_S = 30
 RESULT = re.compile(r"^\[\s+(OK|FAILED|SKIPPED)\s+\] (\S+?)(?: \(\d+ ms\))?$")
+STARTED = re.compile(r"^\[ RUN      \] (\S+)$")
+# The GoogleTest cases that cannot share a test program's run with other
+# cases, each with the reason; they run alone through ctest.
+ALONE = {
+}
 # What ties a test to more than a share of a lane: ctest must run it.
 NEEDS_CTEST = ("FIXTURES_REQUIRED", "FIXTURES_SETUP", "FIXTURES_CLEANUP", "RESOURCE_LOCK",
                "PROCESSORS", "RUN_SERIAL", "DEPENDS")
@@ -71,7 +80,8 @@ def plan(tests, numbers, beside):
         test = tests[n - 1]
         props = props_of(test)
         name = gtest_case(test)
-        if name is None or (beside and (takes_lane(props) or any(k in props for k in NEEDS_CTEST))):
+        if name is None or name in ALONE or \
+                (beside and (takes_lane(props) or any(k in props for k in NEEDS_CTEST))):
             alone.append(n)
             continue
         cmd = test["command"]
@@ -81,7 +91,29 @@ def plan(tests, numbers, beside):
     return alone, batches
 
 
-def run_batch(key, cases, log_lock, lane):
+def case_outputs(out):
+    """Reads a GoogleTest program's output: each started case's lines (from
+    its start to its verdict, or to the end when it had none) and verdict."""
+    lines, verdict, begun = out.splitlines(), {}, {}
+    for i, line in enumerate(lines):
+        text = line.strip()
+        m = STARTED.match(text)
+        if m:
+            begun.setdefault(m.group(1), i)
+            continue
+        m = RESULT.match(text)
+        if m and m.group(2) in begun and m.group(2) not in verdict:
+            verdict[m.group(2)] = (m.group(1), i)
+    outputs = {}
+    for name, first in begun.items():
+        last = verdict[name][1] if name in verdict else len(lines) - 1
+        outputs[name] = "\n".join(lines[first:last + 1])
+    return outputs, {name: v[0] for name, v in verdict.items()}
+
+
+def run_program(key, cases, lane):
+    """One start of a test program for the cases; returns its output and
+    exit code (-1 when it ran out of time)."""
     cmd, wd, env_list, _ = key
     env = dict(os.environ)
     for item in env_list:
@@ -92,32 +124,54 @@ def run_batch(key, cases, log_lock, lane):
         # allocation names; the batch lane is handed over the same way.
         env.update(CTEST_RESOURCE_GROUP_COUNT="1", CTEST_RESOURCE_GROUP_0="lanes",
                    CTEST_RESOURCE_GROUP_0_LANES=f"id:{lane},slots:1")
-    names = [c[1] for c in cases]
     limit = max(c[2] for c in cases) + PER_CASE_S * len(cases)
     # The run scripts bound each wine process; a batch gets the batch's bound.
     env["KX_WINE_TIMEOUT"] = str(int(limit))
-    start = time.monotonic()
     try:
-        proc = subprocess.run(list(cmd) + ["--gtest_filter=" + ":".join(names), GTEST_MARK],
+        proc = subprocess.run(list(cmd) + ["--gtest_filter=" + ":".join(c[1] for c in cases),
+                                           GTEST_MARK],
                               cwd=wd or None, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=limit + 10)
-        out, code = proc.stdout.decode("utf-8", "replace"), proc.returncode
+        return proc.stdout.decode("utf-8", "replace"), proc.returncode
     except subprocess.TimeoutExpired as e:
-        out = (e.stdout or b"").decode("utf-8", "replace") + "\n(batch ran out of time)\n"
-        code = -1
-    verdict = {}
-    for line in out.splitlines():
-        m = RESULT.match(line.strip())
-        if m:
-            verdict[m.group(2)] = m.group(1)
-    good = [n for n, name, _ in cases if verdict.get(name) in ("OK", "SKIPPED")]
-    again = [n for n, name, _ in cases if verdict.get(name) not in ("OK", "SKIPPED")]
-    with log_lock:
-        program = os.path.basename(cmd[-1])
-        print(f"batch {program} ({len(cases)} cases, {time.monotonic() - start:.1f} s, "
-              f"exit {code}): {len(good)} passed or skipped, {len(again)} to run alone",
-              flush=True)
-    return good, again
+        return (e.stdout or b"").decode("utf-8", "replace") + "\n(batch ran out of time)\n", -1
+
+
+def run_batch(key, cases, log_lock, lane):
+    """Runs the cases in one start of their program, and in a new start for
+    those after a case the program ended in; returns the numbers of the
+    cases that passed or were skipped and of those that failed."""
+    program = os.path.basename(key[0][-1])
+    good, bad, left = [], [], list(cases)
+    while left:
+        start = time.monotonic()
+        out, code = run_program(key, left, lane)
+        outputs, verdict = case_outputs(out)
+        ended = [c for c in left if c[1] in outputs and c[1] not in verdict]
+        failed = [c for c in left if verdict.get(c[1]) == "FAILED"] + ended
+        rest = [c for c in left if c[1] not in outputs]
+        if not outputs:
+            # Not one case started: the program's whole output is the story.
+            failed, rest = rest, []
+        good += [c[0] for c in left if verdict.get(c[1]) in ("OK", "SKIPPED")]
+        bad += [c[0] for c in failed]
+        with log_lock:
+            print(f"batch {program} ({len(left)} cases, {time.monotonic() - start:.1f} s, "
+                  f"exit {code}): {len(left) - len(failed) - len(rest)} passed or skipped, "
+                  f"{len(failed)} failed" + (f", {len(rest)} not started" if rest else ""),
+                  flush=True)
+            for _, name, _ in failed:
+                print(f"---- {name} failed in its batch ({program}); its output there:")
+                if name in outputs:
+                    print(outputs[name])
+                    if name not in verdict:
+                        print(f"(the program ended in this case: exit {code})"
+                              if code != -1 else "(the batch ran out of time in this case)")
+                else:
+                    print(out.rstrip() or f"(no output; exit {code})")
+                print(f"---- end of {name}", flush=True)
+        left = rest
+    return good, bad
 
 
 def main():
@@ -164,7 +218,11 @@ def main():
     shared = sorted(((k, v) for k, v in batches.items() if not k[3]),
                     key=lambda kv: -len(kv[1]))
     whole = [(k, v) for k, v in batches.items() if k[3]]
-    failed, again = set(), []
+    failed = set()
+    for n in numbers:
+        name = gtest_case(tests[n - 1])
+        if name in ALONE:
+            print(f"{name} runs alone: {ALONE[name]}", flush=True)
     beside_run = None
     if beside:
         # The rest runs in ctest's lanes while the batches run in theirs.
@@ -177,16 +235,13 @@ def main():
         # since batched cases may need what they make.
         failed |= ctest(alone)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        for _, rerun in pool.map(lambda kv: run_batch(kv[0], kv[1], lock, lane), shared):
-            again += rerun
+        for _, bad in pool.map(lambda kv: run_batch(kv[0], kv[1], lock, lane), shared):
+            failed.update(bad)
     # Tests that need the display to themselves run one program at a time.
     for key, cases in whole:
-        again += run_batch(key, cases, lock, lane)[1]
+        failed.update(run_batch(key, cases, lock, lane)[1])
     if beside_run:
         beside_run.join()
-    if again:
-        print(f"running {len(again)} cases alone", flush=True)
-        failed |= ctest(again)
     total = len(numbers)
     passed = total - len(failed)
     print(f"{100 * passed // max(total, 1)}% tests passed, {len(failed)} tests failed out of {total}")

@@ -3,8 +3,8 @@
 # qemu-user (scripts/i686-env.sh): every test that build registers. Of the GUI
 # tests that is a few cases of each program (KX_I686_GUI_CASES in
 # cmake/kx.cmake), which have the lane's display to themselves. Each test
-# program starts once for all of its cases (scripts/batch-suite.sh); a case
-# that does not pass there runs again alone through ctest. Further arguments go
+# program starts once for all of its cases (scripts/batch-suite.sh), and a
+# case's verdict there counts. Further arguments go
 # to ctest; their -j also sets how many programs run at once.
 # Usage: scripts/i686-lane.sh [ctest options]
 set -euo pipefail

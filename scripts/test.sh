@@ -13,26 +13,34 @@
 # --stress N [-R REGEX]: builds native and win64 only, then runs the win64 PE
 # suite (or the tests REGEX selects) N times in a row on twice as many lanes
 # as cores (KX_LANES overrides), to find the tests that a loaded machine
-# breaks (scripts/stress-rounds.sh).
+# breaks (scripts/stress-rounds.sh). --busy K runs K busy processes beside
+# the rounds (scripts/busy-load.py: a processor and a few hundred megabytes
+# each), as a machine busy with other work; they end with the run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-usage="usage: scripts/test.sh [--stress ROUNDS [-R REGEX]]"
-stress="" select=()
+usage="usage: scripts/test.sh [--stress ROUNDS [-R REGEX] [--busy K]]"
+stress="" select=() busy=""
 while [ $# -gt 0 ]; do
   case $1 in
     --stress) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; stress=$2; shift 2 ;;
     -R) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; select=(-R "$2"); shift 2 ;;
+    --busy) [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }; busy=$2; shift 2 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 if [ -n "$stress" ] && ! [[ $stress =~ ^[1-9][0-9]*$ ]]; then echo "$usage" >&2; exit 2; fi
-if [ -z "$stress" ] && [ ${#select[@]} -gt 0 ]; then echo "$usage" >&2; exit 2; fi
+if [ -z "$stress" ] && { [ ${#select[@]} -gt 0 ] || [ -n "$busy" ]; }; then echo "$usage" >&2; exit 2; fi
+if [ -n "$busy" ] && ! [[ $busy =~ ^[0-9]+$ ]]; then echo "$usage" >&2; exit 2; fi
 bash scripts/install-deps.sh || exit 1
 bash scripts/build.sh native win64 || exit 1
 
 if [ -n "$stress" ]; then
   lanes=${KX_LANES:-$((2 * $(nproc)))}
+  # Children of this process, which the rounds' environment replaces: they
+  # end when it ends (scripts/busy-load.py watches it).
+  for _ in $(seq "${busy:-0}"); do python3 scripts/busy-load.py $$ & done
+  [ -z "$busy" ] || echo "stress: $busy busy processes beside the rounds"
   KX_LANES=$lanes exec scripts/wine-env.sh bash scripts/stress-rounds.sh "${KX_BUILD:-build}" "$stress" \
     "${KX_STRESS_JOBS:-$lanes}" "${select[@]}"
 fi

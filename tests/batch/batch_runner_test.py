@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The batch runner gives each case the verdict of its batch.
+
+A case that fails only because an earlier case ran in the same process fails
+the suite, with the batch's output of it; a case the program ended in fails
+and the cases after it still run; a case the ALONE table names runs alone.
+Usage: batch_runner_test.py SOURCE_ROOT FIXTURE_PROGRAM
+"""
+import importlib.util
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+root, fixture = pathlib.Path(sys.argv[1]), sys.argv[2]
+runner = root / "scripts/batch-tests.py"
+
+# Runs the runner as scripts/batch-suite.sh does, with ALONE as given.
+LOADER = """import importlib.util, sys
+spec = importlib.util.spec_from_file_location("batch_tests", sys.argv[1])
+tests = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(tests)
+tests.ALONE.update(dict(a.split("=", 1) for a in sys.argv[2].split(";") if a))
+sys.argv = [sys.argv[1]] + sys.argv[3:]
+sys.exit(tests.main())
+"""
+
+# (what it shows, cases in their order, cases ALONE names, failed cases,
+#  texts the output holds)
+CASES = [
+    ("a case that fails only after another case ran in its process fails the suite",
+     ["Shared.FirstLeavesItsMark", "Shared.SecondFindsNoMark"], [],
+     ["Shared.SecondFindsNoMark"],
+     ["---- Shared.SecondFindsNoMark failed in its batch (batch_fixture)",
+      "an earlier case in this process left its mark"]),
+    ("the case the program ended in fails and the cases after it run",
+     ["Shared.FirstLeavesItsMark", "Ends.TheProgram", "Ends.AfterTheEnd"], [],
+     ["Ends.TheProgram"],
+     ["(the program ended in this case: exit 3)", "1 passed or skipped, 0 failed"]),
+    ("a case the table names runs alone from the start",
+     ["Shared.FirstLeavesItsMark", "Shared.SecondFindsNoMark"], ["Shared.SecondFindsNoMark"],
+     [], ["Shared.SecondFindsNoMark runs alone: checks a fresh process"]),
+]
+
+bad = 0
+for what, names, alone, want_failed, texts in CASES:
+    with tempfile.TemporaryDirectory() as d:
+        with open(pathlib.Path(d) / "CTestTestfile.cmake", "w") as f:
+            for name in names:
+                # Started as the PE suites start a program: through a runner.
+                f.write(f'add_test([=[{name}]=] "/usr/bin/env" "{fixture}" "--gtest_filter={name}" '
+                        f'"--gtest_also_run_disabled_tests")\n'
+                        f"set_tests_properties([=[{name}]=] PROPERTIES TIMEOUT 60)\n")
+        listing = pathlib.Path(d) / "tests.json"
+        listing.write_bytes(subprocess.run(["ctest", "--test-dir", d, "--show-only=json-v1"],
+                                           check=True, stdout=subprocess.PIPE).stdout)
+        count = len(json.loads(listing.read_text())["tests"])
+        table = ";".join(f"{n}=checks a fresh process" for n in alone)
+        proc = subprocess.run([sys.executable, "-c", LOADER, str(runner), table, str(listing),
+                               ",".join(str(n) for n in range(1, count + 1)), d, "1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    out = proc.stdout.decode("utf-8", "replace")
+    failed = sorted(line.split("failed: ", 1)[1] for line in out.splitlines()
+                    if line.startswith("  failed: "))
+    wrong = []
+    if failed != sorted(want_failed):
+        wrong.append(f"failed {failed}, expected {sorted(want_failed)}")
+    if (proc.returncode != 0) != bool(want_failed):
+        wrong.append(f"exit {proc.returncode}")
+    wrong += [f"no {t!r} in the output" for t in texts if t not in out]
+    if wrong:
+        bad += 1
+        print(f"FAILED: {what}: " + "; ".join(wrong) + "\n" + out)
+    else:
+        print(f"ok: {what}")
+    if "-v" in sys.argv[3:]:
+        print(out)
+sys.exit(1 if bad else 0)
