@@ -89,6 +89,7 @@ std::unique_ptr<Streamer> Server::MakeStreamer(const std::vector<int>& channels,
     c.sink = std::move(sink);
     c.close_after = close_after;
     c.tag = tag;
+    c.log_frames = options_.log_frames;
     return std::make_unique<Streamer>(std::move(c), log_);
 }
 
@@ -351,9 +352,11 @@ void Server::HandleKeepAlive(const uint8_t* data, size_t n, const simnet::Endpoi
         return;
     }
     if (s->transport == proto::kTransportTcp) Violation("udp", from, s->id, cmd, "keep-alive-on-tcp");
-    s->last_keepalive = Clock::now();
+    // Logged first: the line's time is then never later than the one the
+    // time-out counts from, so the log alone shows whether a time-out was due.
     log_->Add("keep-alive session=" + std::to_string(s->id) + " ch=" + std::to_string(req.channel) +
               " transport=" + TransportName(s->transport));
+    s->last_keepalive = Clock::now();
 }
 
 void Server::HandlePtz(const uint8_t* data, size_t n, const simnet::Endpoint& from) {

@@ -72,6 +72,7 @@ const char* UsageText() {
            "  --report-port N         client port of status reports (default 999)\n"
            "  --udp-chunk N           split UDP stream data into datagrams of at most N bytes\n"
            "  --verbose               echo the event log on stderr\n"
+           "  --log-frames            log every stream frame sent, with its due and send times\n"
            "  --ready-file FILE       write \"port=P control=C\" to FILE once listening\n"
            "  --exit-after S          end the run after S seconds (a safety net for launchers)\n"
            "  --recordings N          recorded files per channel, 0..64 (default 2)\n"
@@ -118,6 +119,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* o, bool* help, std
             return true;
         } else if (arg == "--verbose") {
             o->verbose = true;
+        } else if (arg == "--log-frames") {
+            o->log_frames = true;
         } else if (!IsValueOption(arg)) {
             *error = "unknown option " + arg;
             return false;

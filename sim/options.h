@@ -39,6 +39,7 @@ struct Options {
     uint16_t report_port = 999;  // client port of the status reports
     size_t udp_chunk = 0;        // datagram payload limit for UDP streams (0: a frame per datagram)
     bool verbose = false;        // echo the log on stderr
+    bool log_frames = false;     // log every stream frame with its due and send times
     std::string ready_file;      // gets "port=P control=C" once listening
     int exit_after_s = 0;        // ends the run after this many seconds (0: never)
     int recordings = 2;          // recorded files per channel

@@ -115,6 +115,15 @@ void Streamer::Run() {
             reason = "fault-close";
             break;
         }
+        if (config_.log_frames) {
+            // Stamped before the send: a test reads the pacing from the
+            // recorder's own schedule and clock, not from when its reader woke.
+            const auto sent_us =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            log_->Add("frame " + config_.tag.substr(0, config_.tag.find(' ')) + " n=" + std::to_string(frames_) +
+                      " ch=" + std::to_string(f[12]) + " type=" + std::to_string(f[13]) +
+                      " due=" + std::to_string(pending[next].due_us) + " sent=" + std::to_string(sent_us));
+        }
         simnet::Io r = config_.sink->Send(f.data(), f.size());
         if (r != simnet::Io::kOk) {
             std::lock_guard<std::mutex> lock(mutex_);

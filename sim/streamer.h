@@ -68,6 +68,7 @@ public:
         std::unique_ptr<FrameSink> sink;
         long close_after = -1;  // frames sent before the stream breaks off; -1 never
         std::string tag;        // fields naming the stream in log lines
+        bool log_frames = false;  // a `frame` line per frame sent
     };
 
     Streamer(Config config, EventLog* log);

@@ -226,6 +226,7 @@ void Server::TalkLoop(const std::shared_ptr<Session>& s, int fd) {
             c.sink = std::make_unique<TcpSink>(fd, options_.io_timeout_ms);
             c.close_after = close_after;
             c.tag = who + " talk transport=tcp dest=" + peer.Text();
+            c.log_frames = options_.log_frames;
             s->stream = std::make_shared<Streamer>(std::move(c), log_);
             s->transport = proto::kTransportTcp;
             s->stream->Start();

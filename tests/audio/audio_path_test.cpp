@@ -21,13 +21,10 @@ namespace {
 using testsupport::SoundMonitor;
 constexpr int kWaitMs = 15000;
 
-// Seconds of wall time the monitor takes to record `seconds` of sound more.
-double SecondsFor(const SoundMonitor& m, double seconds) {
+// Waits, bounded, until the monitor has recorded `seconds` of sound more.
+bool Records(const SoundMonitor& m, double seconds) {
     const size_t from = m.Count();
-    const auto start = std::chrono::steady_clock::now();
-    if (!testsupport::WaitUntil([&] { return m.Count() >= from + size_t(seconds * SoundMonitor::kRate); }, kWaitMs))
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return testsupport::WaitUntil([&] { return m.Count() >= from + size_t(seconds * SoundMonitor::kRate); }, kWaitMs);
 }
 
 TEST(AudioPath, TheServerIsTheTestsOwn) {
@@ -41,8 +38,9 @@ TEST(AudioPath, WaveInHearsATonePacatPlaysIntoTheSinkAsItPlays) {
     SoundMonitor monitor;
     std::string error;
     ASSERT_TRUE(monitor.Start(&error)) << error;
+    const auto started = std::chrono::steady_clock::now();
     // Silence before anything plays.
-    ASSERT_GT(SecondsFor(monitor, 0.5), 0);
+    ASSERT_TRUE(Records(monitor, 0.5));
     EXPECT_LT(monitor.Last(1000, 4000).amplitude, 50);
 
     testsupport::TempFolder folder("kx-audio", "Z:\\tmp");
@@ -57,9 +55,14 @@ TEST(AudioPath, WaveInHearsATonePacatPlaysIntoTheSinkAsItPlays) {
     const auto heard = monitor.Last(1000, 2000);
     EXPECT_GT(heard.amplitude, 4000);
     EXPECT_LT(monitor.Last(440, 2000).share, 0.05);
-    // Real time: a second of sound takes a second to come, never a tenth of it
-    // (the null ALSA device hands out zeros ten times too fast).
-    EXPECT_GT(SecondsFor(monitor, 1.0), 0.8);
+    // Real time: sound never comes faster than it plays (the null ALSA
+    // device hands out zeros ten times too fast). All of it came after the
+    // start, so the time since then bounds it; a busy machine only makes the
+    // monitor late, and the time longer.
+    ASSERT_TRUE(Records(monitor, 1.0));
+    const size_t recorded = monitor.Count();
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(double(recorded), (since * 1.25 + 0.5) * SoundMonitor::kRate) << recorded << " samples in " << since << " s";
     EXPECT_GT(monitor.Last(1000, 2000).share, 0.8) << "the tone lasts while it plays";
     // It ends with the file.
     EXPECT_TRUE(monitor.WaitForNoTone(1000, 0.05, kWaitMs));

@@ -383,12 +383,12 @@ TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
     Open(PlayStream(5, 100).bytes);
     player->Command(BRENVIK_CMD_SPEED, 0);
     player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-    ASSERT_TRUE(PumpUntil(3000, [&] { return !host->ends.empty(); }));
-    size_t first = host->ends.size();
-    Pump(1000);
-    size_t in_a_second = host->ends.size() - first;
-    EXPECT_GE(in_a_second, 10u) << "the end is reported again while running";
-    EXPECT_LE(in_a_second, 1000u / 40 + 3) << "reports come in a busy loop";
+    // The bound is for a hang only; the pace is read from the times the
+    // player posted its reports, which a late pump leaves alone.
+    ASSERT_TRUE(PumpUntil(20000, [&] { return host->ends.size() >= 12; })) << "the end is reported again while running";
+    const std::vector<PlayEnd> ends = host->ends;
+    const DWORD span = ends.back().posted - ends.front().posted;
+    EXPECT_LE(ends.size() - 1, span / 40 + 2) << "reports come in a busy loop: " << ends.size() << " in " << span << " ms";
     player->Command(BRENVIK_CMD_STOP, 0);
     // Ends posted before the stop may still wait in the queue: taken first.
     Pump(0);

@@ -81,7 +81,7 @@ HostWindow::~HostWindow() { DestroyWindow(hwnd_); }
 LRESULT CALLBACK HostWindow::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_PLAY_END) {
         auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
-        if (self) self->ends.push_back({wp, lp, GetTickCount()});
+        if (self) self->ends.push_back({wp, lp, DWORD(GetMessageTime())});
         return 0;
     }
     return DefWindowProcW(w, m, wp, lp);

@@ -49,7 +49,7 @@ DATA_CALLBACK CallbacksFor(int slot);
 struct PlayEnd {
     WPARAM wparam;
     LPARAM lparam;
-    DWORD tick;
+    DWORD posted;  // the message's own time: when the player posted it
 };
 
 class HostWindow {

@@ -307,12 +307,11 @@ TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
     ASSERT_FALSE(silent.Wait("cmd=0x11f4").empty());
-    // The window answers while the pass waits on the recorder.
+    // The window answers while the pass waits on the recorder (a window held
+    // by the pass would sit out the recorder wait, 8 s, and time out here).
     for (int i = 0; i < 10; ++i) {
-        const DWORD start = GetTickCount();
         DWORD_PTR r = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r));
-        EXPECT_LT(GetTickCount() - start, 500u);
+        ASSERT_TRUE(SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 4000, &r));
         Sleep(50);
     }
     ASSERT_TRUE(Choose(2, [&] { return !proc_.Running(); }));

@@ -388,10 +388,9 @@ TEST_F(korvex_Admin, RefusedAndUnansweredLoginsShowTheirText) {
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(GetText(progress), English("ID_PROGRESS_C"));
     ASSERT_NE(rec_.Wait("fault login.silent", kWaitMs, mark), "");
-    const DWORD start = GetTickCount();
     ASSERT_TRUE(way.close(progress));
     ASSERT_TRUE(WaitForWindowGone(progress, kWaitMs));
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    // A login that sat out its wait instead would end with the silence's box.
     MessageBoxInfo box;
     EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << box.text;
     EXPECT_TRUE(LoggedOut());

@@ -427,6 +427,8 @@ TEST_F(korvex_Download, OwnBoxesKeepTheChoicesAndOnlyTheOperatorActivates) {
 }
 
 TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
+  // A wait far beyond the test's bounds: only the stop can end it within them.
+  ShortenRecorderWait(120000);
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
   ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
@@ -440,9 +442,7 @@ TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
   HWND stop = DlgCtl(downids::kBreakdown);
   ASSERT_TRUE(WaitUntil([&] { return IsEnabled(stop); }, kWaitMs));
   EXPECT_FALSE(IsEnabled(DlgCtl(downids::kExit)));
-  const DWORD t0 = GetTickCount();
   ASSERT_TRUE(Click(stop, 3000)) << "the window hangs on Stop";
-  EXPECT_LT(GetTickCount() - t0, 2000u);
   ExpectResting();
   EXPECT_TRUE(IsEnabled(DlgCtl(downids::kDownload)));
   EXPECT_TRUE(IsEnabled(DlgCtl(downids::kCondition)));

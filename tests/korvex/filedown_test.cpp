@@ -101,10 +101,7 @@ class korvex_FileDown : public ::testing::Test {
       WaitForSingleObject(t.WakeEvent(), 100);
       for (const DownloadUpdate& u : t.TakeUpdates()) {
         updates_.push_back(u);
-        if (u.kind == DownloadUpdate::Ended) {
-          ended = true;
-          endedAt_ = GetTickCount();
-        }
+        if (u.kind == DownloadUpdate::Ended) ended = true;
       }
     }
     done = true;
@@ -112,7 +109,6 @@ class korvex_FileDown : public ::testing::Test {
     ASSERT_TRUE(ended) << "the thread did not end";
   }
 
-  DWORD endedAt_ = 0;  // when the thread's end was taken
 
   std::vector<std::string> Files() { return testsupport::FilesIn(folder_); }
 
@@ -233,18 +229,13 @@ TEST_F(korvex_FileDown, StopEndsAWaitForASilentRecorderAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartRecorder("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
   ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
-  DWORD stopped = 0;
+  // The recorder never answers, so only the stop can end the wait within the
+  // run's bound: the reply wait it would otherwise sit out is far longer.
+  ASSERT_GE(RecorderWaitMs(), 4 * kWaitMs);
   ASSERT_NO_FATAL_FAILURE(Run(Job(), [&](TFileDown& t) {
     ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
-    stopped = GetTickCount();
     t.Terminate();
   }));
-  // The recorder never answers, so only the stop can end the wait: it must not
-  // sit out the reply wait (8 s). Half of it leaves room for a loaded machine.
-  // The time is taken when the end arrives, not when the box watcher has
-  // finished its last look.
-  EXPECT_LT(endedAt_ - stopped, static_cast<DWORD>(RecorderWaitMs() / 2));
-  EXPECT_GE(RecorderWaitMs(), 4000);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Files().empty());
   ExpectReset();

@@ -12,6 +12,7 @@
 
 #include "client/Floatids.h"
 #include "client/Mainids.h"
+#include "media/common/longtime.h"
 #include "outside/yarrow/yarrow.h"
 #include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
@@ -265,14 +266,22 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_LT(TrackBarPos(slider), 10);
   EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
 
-  // The slider near its end: the first file ends early and the second one follows.
+  // The slider near its end: the first file ends early and the second one
+  // follows. Played out instead, the first file would take at least the rest
+  // its own play time shows at 1X; the seek and the next open take a small
+  // part of that however busy the machine, so the rest is the bound.
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  ASSERT_EQ(std::sscanf(recorded[0].end.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6) << recorded[0].end;
+  const long long firstEnd = media::TimeToLong({uint16_t(y), uint8_t(mo), uint8_t(d)}, {uint8_t(h), uint8_t(mi), uint8_t(s)});
+  const long long rest = firstEnd - playTime();
+  ASSERT_GE(rest, 15) << "the first file is nearly played out before the slider moves";
   const DWORD moved = GetTickCount();
   SetTrackBar(slider, 95);
   ASSERT_TRUE(Sync(float_));
   const std::string second =
-      rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", kWaitMs, mark);
+      rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", int(rest) * 1000, mark);
   ASSERT_FALSE(second.empty()) << "the second recording was not opened";
-  EXPECT_LT(GetTickCount() - moved, 7000u) << "the slider did not move the playback";
+  EXPECT_LT(GetTickCount() - moved, DWORD(rest - 2) * 1000u) << "the slider did not move the playback";
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
   EXPECT_FALSE(PictureHolds()) << "the second recording does not run";

@@ -7,7 +7,6 @@
 #include <winsock2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -311,15 +310,12 @@ TEST_F(korvex_Status, AnAlarmBehindARunLogBurstRecordsInTimeAndTheListKeepsTheNe
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, 30));
   const int mark = rec_.Mark();
   ASSERT_NO_FATAL_FAILURE(Report("log burst count=1200 gap=1"));
-  const auto sent = std::chrono::steady_clock::now();
   ASSERT_NO_FATAL_FAILURE(Report("alarms mask=4"));
   // The quiet connect of an idle window takes well under a second on a quiet
   // machine and up to about 5 s with twice as many test lanes as cores; a
   // backlog of rows in front of the alarm costs tens of seconds.
   constexpr int kAlarmBoundMs = 10000;
   ASSERT_NE(rec_.Wait("stream-start ch=2", kAlarmBoundMs, mark), "") << "the alarm waited behind the rows";
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count(),
-            kAlarmBoundMs);
 
   ASSERT_NO_FATAL_FAILURE(Settle("after-burst"));
   const std::vector<std::string> log = Column0(mainids::kRemoteLogLV);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -46,19 +45,26 @@ TEST(RecsimProcess, HelpAndBadOptions) {
 TEST(RecsimProcess, ReadyFileAndExitAfter) {
     const std::string ready = TempPath("ready");
     std::remove(ready.c_str());
+    const std::string log = TempPath("exit-after.log");
+    std::remove(log.c_str());
     testsupport::Recsim sim;
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sim.StartArgs({"--ready-file", ready, "--exit-after", "1"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--ready-file", ready, "--exit-after", "1", "--log", log}, &error)) << error;
     std::ifstream in(ready);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "port=" + std::to_string(sim.port()) + " control=" + std::to_string(sim.control_port()));
-    // It ends by itself, cleanly, and not before its second is up (the
-    // bound is for a hang only: a loaded machine may take long).
+    // It ends by itself, cleanly (the bound is for a hang only: a loaded
+    // machine may take long), and by its own clock not before its second is up.
     EXPECT_EQ(sim.WaitExit(20000), 0);
-    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
+    std::ifstream logged(log);
+    std::string ended;
+    while (std::getline(logged, line))
+        if (line.find(" exit-after") != std::string::npos) ended = line;
+    ASSERT_NE(ended, "") << "no exit-after line";
+    EXPECT_GE(std::stod(testsupport::Field(ended, "t")), 1.0) << ended;
     std::remove(ready.c_str());
+    std::remove(log.c_str());
 }
 
 TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
@@ -122,7 +128,7 @@ TEST(RecsimProcess, LiveStreamOfTheTestPicture) {
 TEST(RecsimProcess, NtscOverTcpAtThirtyPicturesASecond) {
     testsupport::Recsim sim;
     std::string error;
-    ASSERT_TRUE(sim.StartArgs({"--standard", "ntsc", "--transport", "tcp"}, &error)) << error;
+    ASSERT_TRUE(sim.StartArgs({"--standard", "ntsc", "--transport", "tcp", "--log-frames"}, &error)) << error;
     proto::LOGINREPLY login;
     simnet::Fd tcp = LoginSession(uint16_t(sim.port()), proto::kLoginLive, "x", &login);
     ASSERT_TRUE(tcp.valid());
@@ -133,17 +139,25 @@ TEST(RecsimProcess, NtscOverTcpAtThirtyPicturesASecond) {
     EXPECT_EQ(reply.transport, proto::kTransportTcp);
     SocketSource source(tcp.get(), false, 3000);
     media::FrameReader reader(source);
-    ASSERT_EQ(ReadFrames(reader, 1).size(), 1u);
-    auto start = std::chrono::steady_clock::now();
+    std::vector<ReadFrame> frames;
     int video = 0;
-    while (video < 30) {
+    while (video < 31) {
         auto f = ReadFrames(reader, 1);
         ASSERT_EQ(f.size(), 1u);
         if (media::IsVideoFrame(f[0].header.type)) ++video;
+        frames.push_back(std::move(f[0]));
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(seconds, 0.8);
-    EXPECT_LT(seconds, 1.6);
+    // The pace is read from the recorder's own log: every frame read here
+    // was logged before it went out.
+    Control control(uint16_t(sim.control_port()));
+    const std::vector<SentFrame> sent =
+        SentFrames(control.Lines("log"), "session=" + std::to_string(login.session));
+    ASSERT_GE(sent.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(sent[i].n, i);
+        EXPECT_EQ(sent[i].type, frames[i].header.type) << "frame " << i;
+    }
+    EXPECT_EQ(PacingFault(sent, 30, 30), "");
 }
 
 TEST(RecsimProcess, PictureSizeFollowsStandardAndResolution) {

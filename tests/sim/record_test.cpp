@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -257,13 +256,18 @@ TEST_F(RecordTest, MadeUpRowsComePacedOrCutShort) {
     ASSERT_EQ(control().Command("fault search.rows=65535"), "ok");
     ASSERT_EQ(control().Command("fault search.pace=1000"), "ok");
     std::vector<korvex::RECORDINFO> got;
-    const auto began = std::chrono::steady_clock::now();
     // 65535 rows are made, logged and sent at the sanitizers' pace too: the
     // wait is the answer's, not a short request's.
     ASSERT_TRUE(Search(admin.get(), Query(1, from, to), &got, 20000));
-    const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(got.size(), 65535u);
-    EXPECT_GE(took, std::chrono::milliseconds(500)) << "the answer was not paced";
+    // Paced by the simulator's own clock: from the search to its last row
+    // the answer took its second (the log's times are whole milliseconds).
+    const std::string searched = control().Wait("search found=65535");
+    const std::string paced = control().Wait("search-paced rows=65535 of=65535");
+    ASSERT_NE(searched, "");
+    ASSERT_NE(paced, "");
+    EXPECT_GE(std::stod(testsupport::Field(paced, "t")) - std::stod(testsupport::Field(searched, "t")), 0.99)
+        << "the answer was not paced: " << searched << " / " << paced;
     const std::string rows = control().Wait("search-rows rows=65535");
     ASSERT_NE(rows, "");
     EXPECT_NE(rows.find(" first=0x40000000@2020-01-01T00:00:00"), std::string::npos) << rows;

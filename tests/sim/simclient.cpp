@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "media/common/frame.h"
 #include "recorder/proto/cmdheader.h"
+#include "tests/support/recsim.h"
 
 namespace simtest {
 
@@ -156,6 +158,42 @@ size_t Control::Mark() {
 size_t Control::Count(const std::string& tokens) {
     std::string r = Command("count " + tokens);
     return r.rfind("ok ", 0) == 0 ? std::stoul(r.substr(3)) : size_t(-1);
+}
+
+std::vector<SentFrame> SentFrames(const std::vector<std::string>& lines, const std::string& stream) {
+    std::vector<SentFrame> out;
+    for (const std::string& line : lines) {
+        if (line.find(" frame " + stream + " ") == std::string::npos) continue;
+        SentFrame f;
+        f.n = std::stoull(testsupport::Field(line, "n"));
+        f.channel = std::stoi(testsupport::Field(line, "ch"));
+        f.type = std::stoi(testsupport::Field(line, "type"));
+        f.due_us = std::stoull(testsupport::Field(line, "due"));
+        f.sent_us = std::stoull(testsupport::Field(line, "sent"));
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::string PacingFault(const std::vector<SentFrame>& frames, int rate, int pictures) {
+    std::vector<uint64_t> due;
+    for (const SentFrame& f : frames) {
+        if (f.sent_us < f.due_us)
+            return "frame " + std::to_string(f.n) + " sent at " + std::to_string(f.sent_us) + " us, due at " +
+                   std::to_string(f.due_us) + " us";
+        if (media::IsVideoFrame(uint8_t(f.type))) due.push_back(f.due_us);
+    }
+    if (due.size() < size_t(pictures) + 1)
+        return "the log names " + std::to_string(due.size()) + " pictures, not " + std::to_string(pictures + 1);
+    // Any `rate` consecutive gaps make one second of the schedule (the due
+    // times are whole microseconds, so each may be rounded down by one).
+    for (size_t k = 0; k + size_t(rate) < due.size() && k < size_t(pictures); ++k) {
+        const uint64_t span = due[k + size_t(rate)] - due[k];
+        if (due[k + 1] < due[k] || span + 1 < 1000000 || span > 1000001)
+            return std::to_string(rate) + " pictures from picture " + std::to_string(k) + " span " +
+                   std::to_string(span) + " us of the schedule";
+    }
+    return "";
 }
 
 }  // namespace simtest

@@ -62,6 +62,22 @@ struct ReadFrame {
 // Reads frames until `count` arrived or the source ends.
 std::vector<ReadFrame> ReadFrames(media::FrameReader& reader, size_t count);
 
+// A stream frame as the simulator logged it going out (`--log-frames`).
+struct SentFrame {
+    uint64_t n = 0;
+    int channel = 0;
+    int type = 0;
+    uint64_t due_us = 0, sent_us = 0;
+};
+// The `frame` lines of one stream (`stream` its first field: "session=3",
+// "group=1") among log lines, in the order they were logged.
+std::vector<SentFrame> SentFrames(const std::vector<std::string>& lines, const std::string& stream);
+// An empty text when the simulator's own schedule paced `pictures` of these
+// frames' pictures at `rate` a second and sent no frame before it was due;
+// otherwise what was wrong. Its clock, not the test's, is read: a busy
+// machine makes sends late, never early, and leaves the schedule alone.
+std::string PacingFault(const std::vector<SentFrame>& frames, int rate, int pictures);
+
 class Control {
 public:
     explicit Control(uint16_t port);

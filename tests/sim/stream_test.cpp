@@ -7,6 +7,7 @@
 #include "media/common/frame.h"
 #include "recorder/proto/ptz.h"
 #include "tests/sim/simfixture.h"
+#include "tests/support/recsim.h"
 
 namespace simtest {
 namespace {
@@ -30,16 +31,14 @@ int VideoCount(const std::vector<ReadFrame>& frames) {
     return n;
 }
 
-// Reads until `video` pictures arrived; returns the frames and the seconds taken.
-std::vector<ReadFrame> ReadPictures(media::FrameReader& reader, int video, double* seconds) {
+// Reads until `video` pictures arrived or the stream stops.
+std::vector<ReadFrame> ReadPictures(media::FrameReader& reader, int video) {
     std::vector<ReadFrame> frames;
-    auto start = Clock::now();
     while (VideoCount(frames) < video) {
         auto more = ReadFrames(reader, 1);
         if (more.empty()) break;
         frames.push_back(std::move(more[0]));
     }
-    *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return frames;
 }
 
@@ -67,7 +66,8 @@ TEST_F(SimTest, UdpStreamIsPacedByTheVideoStandard) {
         int rate;
     } cases[] = {{"pal", 0, 25}, {"ntsc", 1, 30}};
     for (const Case& c : cases) {
-        StartSim({"--standard", c.standard});
+        const size_t from = log().size();  // the log goes on from the case before
+        StartSim({"--standard", c.standard, "--log-frames"});
         Live l = LiveLogin(port());
         ASSERT_TRUE(l.tcp.valid());
         UdpClient udp(port());
@@ -79,17 +79,14 @@ TEST_F(SimTest, UdpStreamIsPacedByTheVideoStandard) {
         EXPECT_EQ(reply.audio, 1);
         SocketSource source(udp.fd(), true, 2000);
         media::FrameReader reader(source);
-        // The first picture starts the clock; the next `rate` take a second.
-        double first = 0, seconds = 0;
-        auto frames = ReadPictures(reader, 1, &first);
-        auto more = ReadPictures(reader, c.rate, &seconds);
-        ASSERT_EQ(VideoCount(more), c.rate) << c.standard;
-        // Paced: never faster than the standard's rate. A loaded machine
-        // (sanitizers, GUI lanes beside) makes the reader late, never the
-        // pictures early, so the upper bound only catches a stalled stream.
-        EXPECT_GT(seconds, 0.8) << c.standard;
-        EXPECT_LT(seconds, 3.0) << c.standard;
-        frames.insert(frames.end(), more.begin(), more.end());
+        auto frames = ReadPictures(reader, c.rate + 1);
+        ASSERT_EQ(VideoCount(frames), c.rate + 1) << c.standard;
+        // Paced by the recorder's own schedule and clock: a loaded machine
+        // makes the reader late (a burst of queued datagrams), never the
+        // pictures early.
+        EXPECT_EQ(PacingFault(SentFrames(log().Lines(from), "session=" + std::to_string(l.login.session)), c.rate, c.rate),
+                  "")
+            << c.standard;
         EXPECT_EQ(frames[0].header.type, media::kFrameKey);
         ExpectWellFormed(frames, {2});
         EXPECT_NE(control().Wait("stream-start session=" + std::to_string(l.login.session) +
@@ -131,8 +128,7 @@ TEST_F(SimTest, TcpStreamFlowsOnTheSessionSocketUntilItCloses) {
     EXPECT_EQ(reply.transport, proto::kTransportTcp);
     SocketSource source(l.tcp.get(), false, 2000);
     media::FrameReader reader(source);
-    double seconds = 0;
-    auto frames = ReadPictures(reader, 10, &seconds);
+    auto frames = ReadPictures(reader, 10);
     EXPECT_EQ(VideoCount(frames), 10);
     ExpectWellFormed(frames, {3});
     l.tcp.reset();
@@ -171,8 +167,7 @@ TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnThisMachine) {
         GTEST_SKIP() << "this machine does not deliver its own multicast (no datagram within 3 s)";
     SocketSource source(member.get(), true, 2000);
     media::FrameReader reader(source);
-    double seconds = 0;
-    auto frames = ReadPictures(reader, 5, &seconds);
+    auto frames = ReadPictures(reader, 5);
     EXPECT_EQ(VideoCount(frames), 5);
     for (const auto& f : frames) EXPECT_EQ(f.header.channel, 1);
 
@@ -184,6 +179,28 @@ TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnThisMachine) {
     EXPECT_EQ(Count("violation"), 0u);
 }
 
+// The seconds since the simulator's start that a log line carries.
+double LineTime(const std::string& line) { return std::stod(testsupport::Field(line, "t")); }
+
+// The simulator's own clock judges the time-out: a stream ends only once
+// the time-out has passed since its open or its last keep-alive as the log
+// shows them (a keep-alive is logged before the time-out counts from it).
+// Returns that gap in seconds, or -1 when the stream did not end.
+double GapBeforeTimeout(const std::vector<std::string>& lines, uint8_t session) {
+    const std::string s = " session=" + std::to_string(session) + " ";
+    double last = -1;
+    for (const std::string& line : lines) {
+        if (line.find(s) == std::string::npos) continue;
+        if (line.find(" rx ") != std::string::npos && line.find(" name=stream-open ") != std::string::npos)
+            last = LineTime(line);
+        else if (line.find(" keep-alive ") != std::string::npos)
+            last = LineTime(line);
+        else if (line.find(" stream-stop ") != std::string::npos && line.find(" reason=keepalive-timeout") != std::string::npos)
+            return last < 0 ? 0 : LineTime(line) - last;
+    }
+    return -1;
+}
+
 TEST_F(SimTest, UdpStreamWithoutKeepAliveTimesOut) {
     StartSim({"--keepalive-timeout", "600"});
     Live kept = LiveLogin(port());
@@ -192,13 +209,28 @@ TEST_F(SimTest, UdpStreamWithoutKeepAliveTimesOut) {
     proto::STREAMREPLY reply;
     ASSERT_TRUE(kept_udp.Open(kept.login.session, 0, &reply));
     ASSERT_TRUE(lost_udp.Open(lost.login.session, 0, &reply));
-    auto end = Clock::now() + std::chrono::milliseconds(1500);
-    while (Clock::now() < end) {
+    const std::string lost_stop =
+        "stream-stop session=" + std::to_string(lost.login.session) + " reason=keepalive-timeout";
+    // Keep-alives every 150 ms until the other stream has timed out (the
+    // bound is for a hang only), and for another time-out beyond it.
+    const auto bound = Clock::now() + std::chrono::seconds(20);
+    int after = -1;
+    while (after < 5 && Clock::now() < bound) {
         kept_udp.Send(proto::MakeKeepAlive(kept.login.session, 0));
         usleep(150000);
+        if (after >= 0 || Count(lost_stop) == 1) ++after;
     }
-    EXPECT_EQ(Count("stream-stop session=" + std::to_string(lost.login.session) + " reason=keepalive-timeout"), 1u);
-    EXPECT_EQ(Count("stream-stop session=" + std::to_string(kept.login.session)), 0u);
+    ASSERT_EQ(Count(lost_stop), 1u);
+    const std::vector<std::string> lines = log().Lines(0);
+    // The log's times are whole milliseconds, each rounded down.
+    EXPECT_GE(GapBeforeTimeout(lines, lost.login.session), 0.599) << "timed out early";
+    // The kept stream never times out while its keep-alives come in time by
+    // the simulator's clock; a test held up for longer than the time-out may
+    // see it end, rightly.
+    const double kept_gap = GapBeforeTimeout(lines, kept.login.session);
+    if (kept_gap >= 0) {
+        EXPECT_GE(kept_gap, 0.599) << "timed out though its keep-alives came";
+    }
 }
 
 TEST_F(SimTest, StreamRequestsAreCheckedStrictly) {
@@ -289,8 +321,7 @@ TEST_F(SimTest, FrameViewGetsTheChannelsOfItsMask) {
     EXPECT_EQ(reply.transport, proto::kTransportUdp);
     SocketSource source(udp.fd(), true, 2000);
     media::FrameReader reader(source);
-    double seconds = 0;
-    auto frames = ReadPictures(reader, 10, &seconds);
+    auto frames = ReadPictures(reader, 10);
     ExpectWellFormed(frames, {0, 2});
     std::set<int> seen;
     for (const auto& f : frames) seen.insert(f.header.channel);

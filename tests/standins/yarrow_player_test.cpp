@@ -855,14 +855,12 @@ TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
     EXPECT_TRUE(HoldsFor(300, [&] { return Cmd(h, kCmdPictures) == 0; })) << "shown before the run";
     DWORD start = GetTickCount();
     Cmd(h, kCmdRun, INT_PTR(file_.size()));
-    ASSERT_TRUE(WaitPictures(h, 5, 20000));
+    ASSERT_TRUE(WaitPictures(h, 16, 20000));
     ExpectBars();
-    WaitFor([] { return false; }, 1000);
     int shown = Cmd(h, kCmdPictures);
-    // Against the time that really passed since the run: a loaded machine
-    // stretches the wait, and a paced player shows more pictures in it.
+    // Against the time that really passed since the run, which holds every
+    // picture shown: a loaded machine shows fewer in it, never more.
     const double seconds = (GetTickCount() - start) / 1000.0;
-    EXPECT_GT(shown, 15);
     EXPECT_LT(shown, 30 * seconds + 10) << "not paced: " << shown << " in " << seconds << " s";
     uint32_t t = uint32_t(Time(h));
     EXPECT_GE(t, start_);

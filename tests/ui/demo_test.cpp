@@ -240,12 +240,15 @@ TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {
   ASSERT_TRUE(SelectCombo(interval, 0));   // 0 ms
   EXPECT_TRUE(HoldsFor(600, noTicks)) << Text(demo::kTicksLabel);
 
+  // Ticks come (the bound is for a hang only), never more often than every
+  // 50 ms: the span taken here holds every tick, and a busy machine only
+  // makes it longer and the ticks fewer. The pace itself is the timer's,
+  // measured against the system's own timer in TimerTest.
+  const DWORD start = GetTickCount();
   ASSERT_TRUE(SelectCombo(interval, 1));   // 50 ms
-  DWORD start = GetTickCount();
-  EXPECT_TRUE(WaitUntil([&] { return Ticks() >= 20; }, 5000)) << Ticks();
+  EXPECT_TRUE(WaitUntil([&] { return Ticks() >= 20; }, 30000)) << Ticks();
   int ticks = Ticks();
   DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(ticks, static_cast<int>(elapsed / 50) / 2) << "after " << elapsed << " ms";
   EXPECT_LE(ticks, static_cast<int>(elapsed / 50) + 2) << "after " << elapsed << " ms";
 
   // The timer goes on inside a message box's own loop.

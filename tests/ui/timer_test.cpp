@@ -21,6 +21,12 @@ class TimerTest : public ::testing::Test {
   void SetUp() override { Application->Initialize(); }
 };
 
+int g_reference_ticks = 0;
+void CALLBACK CountReferenceTick(HWND, UINT, UINT_PTR, DWORD) { ++g_reference_ticks; }
+
+// The system's own 50 ms timer on the same thread is the measure: a late
+// pump (a busy machine) costs it ticks just as it costs the TTimer, while a
+// wrong interval sets the two apart.
 TEST_F(TimerTest, FiresAtItsInterval) {
   TTimer t(nullptr);
   int ticks = 0;
@@ -28,12 +34,16 @@ TEST_F(TimerTest, FiresAtItsInterval) {
     EXPECT_EQ(sender, &t);
     ++ticks;
   };
+  g_reference_ticks = 0;
   t.SetInterval(50);
-  DWORD start = GetTickCount();
-  Pump(1000);
-  int expected = static_cast<int>(GetTickCount() - start) / 50;
-  EXPECT_GE(ticks, expected / 2);
-  EXPECT_LE(ticks, expected + 2);
+  const UINT_PTR reference = SetTimer(nullptr, 0, 50, CountReferenceTick);
+  ASSERT_NE(reference, 0u);
+  const DWORD start = GetTickCount();
+  while (g_reference_ticks < 20 && GetTickCount() - start < 30000) Pump(20);
+  KillTimer(nullptr, reference);
+  ASSERT_GE(g_reference_ticks, 20) << "the system's timer did not run";
+  EXPECT_GE(ticks, g_reference_ticks - 2);
+  EXPECT_LE(ticks, g_reference_ticks + 2);
 }
 
 TEST_F(TimerTest, ZeroIntervalOrDisabledNeverFires) {
