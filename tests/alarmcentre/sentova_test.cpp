@@ -51,6 +51,19 @@ TEST_F(Sentova, WithoutSettingsItWritesTheDefaultFileAndWaitsForStart) {
     EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}}));
 }
 
+// The tray menu opens on a right click as on a left one.
+TEST_F(Sentova, ARightClickOnTheTrayIconOpensItsMenuToo) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        proc_.Pid(),
+        [&] {
+            PostMessageA(tray_, kTrayCallback, 0, WM_RBUTTONDOWN);
+            PostMessageA(tray_, kTrayCallback, 0, WM_RBUTTONUP);
+        },
+        kShow, [&] { return IsShown(info_); }, true))
+        << "no menu on a right click";
+}
+
 TEST_F(Sentova, EachReportLandsInItsViewWithItsTexts) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
     ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 signal=0 state=1 event=0"));
@@ -555,6 +568,7 @@ TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
         ClickAsync(ok);
         MessageBoxInfo box;
         ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.port;
+        EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), dialog) << "the box is in front of the settings";
         EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
         EXPECT_EQ(box.text, English(c.message)) << c.port << "/" << c.counts;
         ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
