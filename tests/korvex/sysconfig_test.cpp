@@ -484,7 +484,9 @@ TEST_F(korvex_SysConfig, LeavingAFieldChecksItAloneAndItsBoxChecksNothing) {
   const Leave leaves[] = {{keyLock, "IDM_M42", "005"}, {dwell, "IDM_M43", "010"}};
   for (const Leave& l : leaves) {
     SCOPED_TRACE(l.told);
-    if (FocusOf(dlg_) != l.from) ASSERT_TRUE(RealKeys(dlg_, {VK_TAB}));
+    if (FocusOf(dlg_) != l.from) {
+      ASSERT_TRUE(RealKeys(dlg_, {VK_TAB}));
+    }
     ASSERT_EQ(FocusOf(dlg_), l.from);
     // Tab leaves the field: its box (whose loop takes the keys' mark), and
     // once it is answered, the focus back in the mended field, no other box.

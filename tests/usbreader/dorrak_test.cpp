@@ -154,7 +154,9 @@ class DorrakTest : public ::testing::Test {
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box)) << "no box saying " << text;
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.title, title);
-    if (owner) EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), owner) << "the box is not in front of its window";
+    if (owner) {
+      EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), owner) << "the box is not in front of its window";
+    }
     EXPECT_TRUE(PressMessageBoxButton(box, press));
     EXPECT_TRUE(WaitForWindowGone(box.hwnd));
   }
