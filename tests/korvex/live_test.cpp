@@ -165,7 +165,8 @@ TEST_F(korvex_Live, TheConnectDialogOpensOnItsFirstFieldAndEnterPressesTheFocuse
   }
   ExpectPicture();
   // Only the second opening logged in.
-  EXPECT_EQ(rec_.Count("login result="), 1);
+  EXPECT_NE(rec_.Wait("login result=accepted"), "");
+  EXPECT_EQ(rec_.Count("login"), 1);
 }
 
 TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
