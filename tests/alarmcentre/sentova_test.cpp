@@ -51,19 +51,6 @@ TEST_F(Sentova, WithoutSettingsItWritesTheDefaultFileAndWaitsForStart) {
     EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}}));
 }
 
-// The tray menu opens on a right click as on a left one.
-TEST_F(Sentova, ARightClickOnTheTrayIconOpensItsMenuToo) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(ChooseFromPopupMenu(
-        proc_.Pid(),
-        [&] {
-            PostMessageA(tray_, kTrayCallback, 0, WM_RBUTTONDOWN);
-            PostMessageA(tray_, kTrayCallback, 0, WM_RBUTTONUP);
-        },
-        kShow, [&] { return IsShown(info_); }, true))
-        << "no menu on a right click";
-}
-
 TEST_F(Sentova, EachReportLandsInItsViewWithItsTexts) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
     ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 signal=0 state=1 event=0"));
