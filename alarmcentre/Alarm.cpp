@@ -46,12 +46,14 @@ TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
   TrayIcon->SetIcons(ImageList);
   TrayIcon->SetIconIndex(1);
   TrayIcon->SetHint("Sentova");
+  // Either button opens the menu.
   TrayIcon->OnClick = [this](TObject*) {
     POINT p{};
     GetCursorPos(&p);
     SetForegroundWindow(Handle());
     PopupMenu->Popup(p.x, p.y);
   };
+  TrayIcon->OnRightClick = TrayIcon->OnClick;
   // A press of either button on the icon ends the alarm signal.
   TrayIcon->OnMouseDown = [this](TObject*) { StopAlarmSignal(); };
   TrayIcon->SetVisible(true);

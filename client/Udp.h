@@ -62,7 +62,6 @@ class TUdpServer {
   HWND mainWindow_;
   std::atomic<bool> terminated_{false};
   std::atomic<uint16_t> mask_{0};
-  std::atomic<bool> telling_{false};
   std::mutex adminLock_;
   TStatusAdmin admin_;
   std::mutex batchLock_;

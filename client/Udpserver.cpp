@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/Udp.h"
+#include "ui/application.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/proto/alarm_report.h"
 #include "recorder/proto/commands.h"
@@ -56,14 +57,7 @@ void TUdpServer::EndAdmin() {
 
 void TUdpServer::StopUdpServer() {
   terminated_ = true;
-  if (!thread_.joinable()) return;
-  // A thread that shows the bind failure touches nothing of the listener
-  // after the box, and the box may outlive the program's wish to end.
-  if (telling_) {
-    thread_.detach();
-  } else {
-    thread_.join();
-  }
+  if (thread_.joinable()) thread_.join();
 }
 
 bool TUdpServer::Accept(uint32_t sender) {
@@ -84,8 +78,9 @@ void TUdpServer::Execute() {
   at.sin_addr.s_addr = htonl(INADDR_ANY);
   at.sin_port = htons(kStatusReportPort);
   if (sock.Get() == INVALID_SOCKET || bind(sock.Get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-    telling_ = true;
-    MessageBoxA(nullptr, "Bind Error", "Error", MB_OK | MB_ICONERROR);
+    // Told by the GUI thread, so that the box opens in front of the window it
+    // belongs to; this thread ends at once.
+    Application->Queue([] { Application->MessageBox("Bind Error", "Error", MB_OK | MB_ICONERROR); });
     return;
   }
   proto::NotifyAssembler assembler([this](uint32_t sender) { return Accept(sender); });

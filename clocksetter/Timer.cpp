@@ -36,12 +36,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   TrayIcon = new TTrayIcon(this);
   TrayIcon->SetIcons(ImageList);
   TrayIcon->SetHint("Clock synchronisation of the recorders");
+  // Either button opens the menu.
   TrayIcon->OnClick = [this](TObject*) {
     POINT p{};
     GetCursorPos(&p);
     SetForegroundWindow(Handle());
     PopupMenu->Popup(p.x, p.y);
   };
+  TrayIcon->OnRightClick = TrayIcon->OnClick;
   TrayIcon->SetVisible(true);
   Horiqr = new TTimer(this);
   Horiqr->Name = "Horiqr";

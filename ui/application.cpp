@@ -6,6 +6,7 @@
 #include <vector>
 #include <stdexcept>
 
+#include "ui/button.h"
 #include "ui/form.h"
 #include "ui/uistate.h"
 #include "ui/strconv.h"
@@ -103,23 +104,13 @@ void TApplication::Terminate() {
 }
 
 namespace {
-void CollectTabStops(TControl* parent, std::vector<TControl*>& out) {
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl* c = parent->Controls(i);
-    if (!c->HandleAllocated() || !IsWindowVisible(c->Handle()) || !IsWindowEnabled(c->Handle())) continue;
-    if (c->TabStop()) out.push_back(c);
-    CollectTabStops(c, out);
-  }
-}
-
 // Tab and Shift+Tab move through the form's tab stops in creation order.
 bool HandleTab(TForm* form, const MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
     return false;
   LRESULT code = SendMessageA(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
   if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return false;
-  std::vector<TControl*> stops;
-  CollectTabStops(form, stops);
+  std::vector<TControl*> stops = ui::TabStops(form);
   if (stops.empty()) return true;
   int current = -1;
   for (HWND h = GetFocus(); h && h != form->Handle() && current < 0; h = GetParent(h))
@@ -127,9 +118,22 @@ bool HandleTab(TForm* form, const MSG& msg) {
       if (stops[i]->Handle() == h) current = static_cast<int>(i);
   int n = static_cast<int>(stops.size());
   int next = GetKeyState(VK_SHIFT) < 0 ? (current <= 0 ? n - 1 : current - 1) : (current + 1) % n;
-  HWND target = stops[static_cast<size_t>(next)]->Handle();
-  SetFocus(target);
-  if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(target, EM_SETSEL, 0, -1);
+  ui::FocusTabStop(stops[static_cast<size_t>(next)]->Handle());
+  return true;
+}
+
+// Enter on a focused push button presses that button, as the platform's
+// dialogs do; elsewhere the dialog manager presses the default button.
+bool HandleEnterOnButton(TForm* form, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
+  HWND focus = GetFocus();
+  if (!focus || focus != msg.hwnd || !IsChild(form->Handle(), focus)) return false;
+  LRESULT code = SendMessageA(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg));
+  if ((code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) || !(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+    return false;
+  if (!dynamic_cast<TButton*>(TControl::FromHandle(focus)) || !IsWindowEnabled(focus) || !IsWindowVisible(focus))
+    return false;
+  SendMessageA(focus, BM_CLICK, 0, 0);
   return true;
 }
 }  // namespace
@@ -143,7 +147,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
     // Tab, arrow keys, Enter and Escape move between controls as in a dialog.
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (auto* form = root ? dynamic_cast<TForm*>(TControl::FromHandle(root)) : nullptr) {
-      if (HandleTab(form, msg)) return true;
+      if (HandleTab(form, msg) || HandleEnterOnButton(form, msg)) return true;
       if (IsDialogMessageA(root, &msg)) return true;
     }
   }
@@ -179,8 +183,19 @@ void TApplication::Restore() {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
+  // In front of the window it belongs to: the active one when it can own a
+  // box, else the form the program last made active, the innermost modal
+  // form or the main form, never a hidden window.
+  auto canOwn = [](HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); };
   HWND owner = GetActiveWindow();
-  if (!owner && mainForm_ && mainForm_->Showing()) owner = mainForm_->Handle();
+  if (!canOwn(owner)) {
+    TForm* active = ui::ActiveForm();
+    HWND modal = ui::InnermostModalForm();
+    if (active && canOwn(active->Handle())) owner = active->Handle();
+    else if (canOwn(modal)) owner = modal;
+    else if (mainForm_ && canOwn(mainForm_->Handle())) owner = mainForm_->Handle();
+    else owner = nullptr;
+  }
   ui::UiModalLoop loop(nullptr);
   return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }

@@ -6,10 +6,12 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/menus.h"
+#include "ui/pagecontrol.h"
 
 namespace {
 const char kControlProp[] = "KxUiControl";
@@ -435,7 +437,19 @@ void TControl::UpdateStyle(DWORD add, DWORD remove) {
 }
 
 void TControl::SetFocus() {
-  if (Handle()) ::SetFocus(hwnd_);
+  if (!Handle()) return;
+  // A control on a sheet that is not shown (a field refused by a check)
+  // shows its sheet first: the focus never rests where nobody sees it.
+  std::vector<TTabSheet*> hidden;
+  for (TControl* p = parent_; p; p = p->parent_)
+    if (auto* sheet = dynamic_cast<TTabSheet*>(p))
+      if (sheet->PageControl() && sheet->PageControl()->ActivePage() != sheet) hidden.push_back(sheet);
+  for (auto it = hidden.rbegin(); it != hidden.rend(); ++it) {
+    TPageControl* pages = (*it)->PageControl();
+    pages->SetActivePage(*it);
+    if (pages->OnChange) pages->OnChange(pages);
+  }
+  if (hwnd_) ::SetFocus(hwnd_);
 }
 
 bool TControl::Focused() const { return hwnd_ && GetFocus() == hwnd_; }
@@ -677,10 +691,20 @@ void TControl::WndProc(TMessage& m) {
       break;
     case WM_SETFOCUS:
       DefaultHandler(m);
+      // A control of a form is entered and left as the focus moves between
+      // the form's own controls, not when a message box or another window
+      // takes the focus for a while.
+      if (!IsTopLevel()) {
+        if (TForm* f = ParentForm()) {
+          f->ControlFocused(this);
+          return;
+        }
+      }
       if (OnEnter) OnEnter(this);
       return;
     case WM_KILLFOCUS:
       DefaultHandler(m);
+      if (!IsTopLevel() && ParentForm()) return;
       if (OnExit) OnExit(this);
       return;
     case WM_CONTEXTMENU:

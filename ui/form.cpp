@@ -39,6 +39,32 @@ BOOL CALLBACK DisableOne(HWND h, LPARAM l) {
 
 namespace ui {
 bool IsLiveForm(TForm* f) { return LiveForms().count(f) != 0; }
+
+namespace {
+void CollectTabStops(TControl* parent, std::vector<TControl*>& out) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->HandleAllocated() || !IsWindowVisible(c->Handle()) || !IsWindowEnabled(c->Handle())) continue;
+    if (c->TabStop()) out.push_back(c);
+    CollectTabStops(c, out);
+  }
+}
+}  // namespace
+
+std::vector<TControl*> TabStops(TControl* form) {
+  std::vector<TControl*> stops;
+  CollectTabStops(form, stops);
+  return stops;
+}
+
+TForm* ActiveForm() { return activeForm && IsLiveForm(activeForm) ? activeForm : nullptr; }
+
+void FocusTabStop(HWND target) {
+  SetFocus(target);
+  // An edit reached from the keyboard shows its whole text chosen, as in a dialog.
+  if (GetFocus() == target && (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessageA(target, EM_SETSEL, 0, -1);
+}
 }  // namespace ui
 
 TForm::TForm(TComponent* AOwner, const std::string& className) : TCustomControl(AOwner, className) {
@@ -150,7 +176,55 @@ TControl* TForm::ActiveControl() const {
 }
 
 void TForm::SetActiveControl(TControl* c) {
-  if (c && c->CanFocus()) c->SetFocus();
+  if (!c) return;
+  if (Showing()) {
+    if (c->CanFocus()) c->SetFocus();
+  } else {
+    openFocus_ = c->Handle();
+  }
+}
+
+void TForm::ControlFocused(TControl* c) {
+  HWND h = c->Handle();
+  // Where an exit check sends the focus is no entry of its own.
+  if (leaving_) {
+    entered_ = h;
+    return;
+  }
+  if (entered_ == h) return;   // back from a message box or another window
+  HWND left = entered_;
+  TControl* prev = left && IsWindow(left) && IsChild(hwnd_, left) ? FromHandle(left) : nullptr;
+  if (prev && prev->OnExit) {
+    struct Leaving {
+      bool& flag;
+      ~Leaving() { flag = false; }
+    } leaving{leaving_};
+    leaving_ = true;
+    prev->OnExit(prev);
+  }
+  if (!hwnd_ || GetFocus() != h) return;   // the check kept the focus
+  entered_ = h;
+  if (c->OnEnter) c->OnEnter(c);
+}
+
+// A dialog opens with the focus on the control it names, or else on its
+// first tab stop, unless its own OnShow or OnActivate chose one.
+void TForm::FocusOnOpening() {
+  if (!hwnd_ || !(modal_ || borderStyle_ == bsDialog)) return;
+  HWND f = GetFocus();
+  if (f && f != hwnd_ && IsChild(hwnd_, f)) return;
+  HWND target = nullptr;
+  if (openFocus_ && IsWindow(openFocus_) && IsChild(hwnd_, openFocus_)) {
+    TControl* c = FromHandle(openFocus_);
+    if (c && c->CanFocus()) target = openFocus_;
+  }
+  if (!target) {
+    std::vector<TControl*> stops = ui::TabStops(this);
+    if (!stops.empty()) target = stops.front()->Handle();
+  }
+  if (!target) return;
+  if (GetActiveWindow() == hwnd_) ui::FocusTabStop(target);
+  else savedFocus_ = target;
 }
 
 HWND TForm::HintWindow() {
@@ -197,8 +271,14 @@ void TForm::SetVisible(bool v) {
     }
     PlaceForShow();
     visible_ = true;
+    // Each opening starts afresh: no focus kept from the last one.
+    savedFocus_ = nullptr;
+    entered_ = nullptr;
     if (OnShow) OnShow(this);
-    if (hwnd_ && visible_) ShowWindow(hwnd_, SW_SHOW);
+    if (hwnd_ && visible_) {
+      ShowWindow(hwnd_, SW_SHOW);
+      FocusOnOpening();
+    }
   } else {
     bool was = visible_ || (hwnd_ && IsWindowVisible(hwnd_));
     visible_ = false;

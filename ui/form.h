@@ -1,6 +1,7 @@
 // Top-level windows: modeless and modal forms.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui/customcontrol.h"
 #include "ui/formtexts.h"
@@ -47,6 +48,7 @@ class TForm : public TCustomControl {
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* m);
   TControl* ActiveControl() const;
+  // On a hidden form: the control that takes the focus when the form opens.
   void SetActiveControl(TControl* c);
   // The button that Enter presses and the one that Escape presses.
   TButton* DefaultButton = nullptr;
@@ -67,6 +69,10 @@ class TForm : public TCustomControl {
   // The tooltip window that shows the hints of this form's controls.
   HWND HintWindow();
 
+  // A control of this form took the focus (the layer calls it): the control
+  // entered before is left first, and its exit check may keep the focus.
+  void ControlFocused(TControl* c);
+
  protected:
   bool IsTopLevel() const override { return true; }
   void GetCreateParams(CreateParams& p) override;
@@ -76,6 +82,7 @@ class TForm : public TCustomControl {
  private:
   bool CloseQuery();
   void PlaceForShow();
+  void FocusOnOpening();
   DWORD StyleFor(TBorderStyle b, DWORD& exStyle) const;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;
@@ -86,4 +93,16 @@ class TForm : public TCustomControl {
   TMainMenu* menu_ = nullptr;
   HWND hint_ = nullptr;
   HWND savedFocus_ = nullptr;
+  HWND entered_ = nullptr;     // the control whose OnEnter ran last
+  HWND openFocus_ = nullptr;   // the control named to take the focus when the form opens
+  bool leaving_ = false;       // an exit check runs
 };
+
+namespace ui {
+// The form's tab stops that can take the focus now, in the order Tab visits them.
+std::vector<TControl*> TabStops(TControl* form);
+// Gives a tab stop the focus as the keyboard does (an edit's text chosen).
+void FocusTabStop(HWND target);
+// The form of this thread that was last made active and still lives; null: none.
+TForm* ActiveForm();
+}  // namespace ui

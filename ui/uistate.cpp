@@ -93,6 +93,8 @@ void UiMenuBarLoop(bool entered) {
   if (entered != g_menuBar) g_menus += entered ? 1 : -1;
   g_menuBar = entered;
 }
+HWND InnermostModalForm() { return g_modalForms.empty() ? nullptr : g_modalForms.back(); }
+
 UiModalLoop::UiModalLoop(HWND form) : form_(form) {
   if (form_) {
     g_modalForms.push_back(form_);

@@ -65,6 +65,9 @@ void UiMenuBarLoop(bool entered);
 // A popup menu's tracking ended, with a choice or without.
 void UiPopupEnded(bool chosen);
 
+// The innermost form in ShowModal on this thread; null: none.
+HWND InnermostModalForm();
+
 class UiModalLoop {
  public:
   explicit UiModalLoop(HWND form);   // form null: a message box

@@ -237,7 +237,7 @@ void TCopyDlg::Finished() {
   const uint32_t failures = job_->failures;
   if (outcome == CopyResult::kCannotCreate) {
     // The dialog stays in its copying look until Cancel.
-    MessageBoxA(nullptr, ui::LoadTextOr("IDD_M_2", "IDD_M_2").c_str(), ui::LoadText("IDD_M_TITLE1").c_str(),
+    MessageBoxA(Handle(), ui::LoadTextOr("IDD_M_2", "IDD_M_2").c_str(), ui::LoadText("IDD_M_TITLE1").c_str(),
                 MB_OK | MB_ICONINFORMATION);
     return;
   }

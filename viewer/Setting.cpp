@@ -57,6 +57,7 @@ TSettingForm::TSettingForm(TComponent* owner) : TForm(owner, "TSettingForm") {
   ConfirmButton = ui::Make<TButton>(this, {this, 250, 356, 90, 28, "\xC8\xB7   \xB6\xA8", nullptr, kConfirm});
   CancelButton = ui::Make<TButton>(this, {this, 370, 356, 90, 28, "\xC8\xA1  \xCF\xFB", nullptr, kCancel});
   ApplyButton->SetEnabled(false);
+  CancelButton->SetCancel(true);   // Escape; the form's own member is hidden by this one's name
 
   Texts.Caption(this, "IDS_SETTINGS_CAPTION");
   Texts.Caption(LMDGroupBox1, "IDS_SETTINGS_GROUP1");

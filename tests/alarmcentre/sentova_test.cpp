@@ -556,6 +556,7 @@ TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
         ClickAsync(ok);
         MessageBoxInfo box;
         ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << c.port;
+        EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), dialog) << "the box is in front of the settings";
         EXPECT_EQ(box.title, English("ID_TITLE_INFO"));
         EXPECT_EQ(box.text, English(c.message)) << c.port << "/" << c.counts;
         ASSERT_TRUE(PressMessageBoxButton(box, "OK"));

@@ -296,6 +296,51 @@ TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {
     EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("pw")) + "\""), std::string::npos) << now;
 }
 
+// The password dialog worked with keys alone: Tab reaches Start, and Enter
+// presses it although the dialog has no default button.
+TEST_F(Horiq, EnterPressesTheFocusedStartButton) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "pw")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    HWND start = FindChild(grid, Of("Button", "Start"));
+    ASSERT_TRUE(start != nullptr);
+    for (int i = 0; i < 6 && FocusOf(grid) != start; ++i) ASSERT_TRUE(RealKeys(grid, {VK_TAB}));
+    ASSERT_EQ(FocusOf(grid), start) << "Tab does not reach Start";
+    ASSERT_TRUE(RealKeys(grid, {VK_RETURN}));
+    EXPECT_TRUE(WaitForWindowGone(grid, 10000));
+    EXPECT_FALSE(rec.Wait("set-time").empty()) << "Enter on Start set no clock";
+}
+
+// The tray menu opens on a click of either button.
+TEST_F(Horiq, EitherButtonOnTheTrayIconOpensItsMenu) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "pw")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct Way {
+        const char* name;
+        UINT down, up;
+    };
+    const Way ways[] = {{"left", WM_LBUTTONDOWN, WM_LBUTTONUP}, {"right", WM_RBUTTONDOWN, WM_RBUTTONUP}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        HWND grid = nullptr;
+        ASSERT_TRUE(ChooseFromPopupMenu(
+            proc_.Pid(),
+            [&] {
+                PostMessageA(tray_, kTrayCallback, 0, w.down);
+                PostMessageA(tray_, kTrayCallback, 0, w.up);
+            },
+            0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }, true))
+            << "no menu";
+        PostMessageA(grid, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsShown(grid); }, 10000));
+    }
+}
+
 TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
     Recsim silent;
     ASSERT_TRUE(silent.Start(""));

@@ -86,6 +86,19 @@ class korvex_Live : public KorvexSession {
 
   std::vector<std::string> hostNames_{"Gate"};
 
+  // The connect dialog from window 1's menu and its two lists, as found.
+  void OpenConnectDialog(HWND* dlg, HWND* first, HWND* second) {
+    ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+    *dlg = WaitForForm("TMonitorConnect");
+    ASSERT_NE(*dlg, nullptr) << "no connect dialog";
+    ChildQuery cb;
+    cb.cls = "ComboBox";
+    std::vector<HWND> lists = FindChildren(*dlg, cb);
+    ASSERT_EQ(lists.size(), 2u);
+    *first = lists[0];
+    *second = lists[1];
+  }
+
   // The program answers again: window 1's menu offers a connect.
   void ExpectConnectOffered() {
     ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
@@ -110,6 +123,51 @@ class korvex_Live : public KorvexSession {
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   }
 };
+
+// The operator works the connect dialog with keys alone: each opening starts
+// on the recorder list, Enter on the focused Cancel cancels, and Enter in the
+// password presses the default OK.
+TEST_F(korvex_Live, TheConnectDialogOpensOnItsFirstFieldAndEnterPressesTheFocusedButton) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --password 1234:3"));
+  if (IsSkipped()) return;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    HWND dlg = nullptr, hosts = nullptr, channels = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenConnectDialog(&dlg, &hosts, &channels));
+    if (ComboItems(hosts) != hostNames_) std::swap(hosts, channels);
+    ChildQuery bq;
+    bq.cls = "Button";
+    bq.text = English("IDCANCEL");
+    const HWND cancel = FindChild(dlg, bq);
+    ChildQuery eq;
+    eq.cls = "Edit";
+    const HWND pwd = FindChild(dlg, eq);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(pwd, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dlg) == hosts; }, kWaitMs))
+        << "the focus is on a " << ClassOf(FocusOf(dlg)) << ", not on the recorder list";
+    if (opening == 1) {
+      for (int i = 0; i < 6 && FocusOf(dlg) != cancel; ++i) ASSERT_TRUE(RealKeys(dlg, {VK_TAB}));
+      ASSERT_EQ(FocusOf(dlg), cancel) << "Tab does not reach Cancel";
+      ASSERT_TRUE(RealKeys(dlg, {VK_RETURN}));
+      ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+      ASSERT_FALSE(QueryUiState(main_).modal) << "Enter on Cancel started a connect";
+    } else {
+      ASSERT_TRUE(SelectComboText(hosts, hostNames_.front()));
+      ASSERT_TRUE(WaitUntil([&] { return ComboItems(channels).size() == 2; }, kWaitMs));
+      ASSERT_TRUE(SelectComboText(channels, "Yard"));
+      TypeText(pwd, "1234");
+      ASSERT_TRUE(RealClick(pwd, 5, 5));
+      ASSERT_TRUE(WaitUntil([&] { return FocusOf(dlg) == pwd; }, kWaitMs));
+      ASSERT_TRUE(RealKeys(dlg, {VK_RETURN}));
+      ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+    }
+  }
+  ExpectPicture();
+  // Only the second opening logged in.
+  EXPECT_NE(rec_.Wait("login result=accepted"), "");
+  EXPECT_EQ(rec_.Count("login"), 1);
+}
 
 TEST_F(korvex_Live, ChannelChosenInTheDialogPlaysLiveOverTcpAndDisconnects) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --password 1234:3"));
@@ -558,14 +616,8 @@ TEST_F(korvex_Live, CountOfAConnectIsInTheBookWhenKorvexQuitsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
   ASSERT_EQ(MonitorStateInFile(BookPath(), "Yard"), "0");
 
-  ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
-  HWND dlg = WaitForForm("TMonitorConnect");
-  ASSERT_NE(dlg, nullptr) << "no connect dialog";
-  ChildQuery cb;
-  cb.cls = "ComboBox";
-  std::vector<HWND> lists = FindChildren(dlg, cb);
-  ASSERT_EQ(lists.size(), 2u);
-  HWND hostList = lists[0], channelList = lists[1];
+  HWND dlg = nullptr, hostList = nullptr, channelList = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenConnectDialog(&dlg, &hostList, &channelList));
   const int count = static_cast<int>(hosts.size());
   // A hang bound for twenty thousand rows on a machine that may be busy.
   ASSERT_TRUE(WaitUntil([&] { return ComboCount(hostList) == count || ComboCount(channelList) == count; },

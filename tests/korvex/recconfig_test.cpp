@@ -204,6 +204,14 @@ class korvex_RecConfig : public KorvexSession {
     return cells;
   }
 
+  // The system record the recorder holds now.
+  void HeldSysConfig(korvex::DVRSYSCONFIG* got) {
+    const std::string held = rec_.Control("config sys");
+    ASSERT_EQ(held.rfind("ok ", 0), 0u);
+    const std::vector<uint8_t> bytes = HexBytes(held.substr(3));
+    ASSERT_TRUE(korvex::DecodeSysConfig(bytes.data(), bytes.size(), got));
+  }
+
   // A test may change the records before Start() hands them to the recorder.
   korvex::DVRSYSCONFIG seeded_ = SeedSysConfig();
   const korvex::DVRRECCONFIG seededRec_ = SeedRecConfig();
@@ -365,15 +373,42 @@ TEST_F(korvex_RecConfig, ApplyRefusesBadPeriodsRecordTimesAndSegments) {
     EXPECT_EQ(rec_.Count("rx cmd=0x1002"), writes);
     EXPECT_EQ(rec_.Count("rx cmd=0x101a"), writes);
   }
-  std::string held = rec_.Control("config sys");
-  ASSERT_EQ(held.rfind("ok ", 0), 0u);
   korvex::DVRSYSCONFIG got;
-  const std::vector<uint8_t> bytes = HexBytes(held.substr(3));
-  ASSERT_TRUE(korvex::DecodeSysConfig(bytes.data(), bytes.size(), &got));
+  ASSERT_NO_FATAL_FAILURE(HeldSysConfig(&got));
   EXPECT_EQ(got.segment_minutes, 240);
   EXPECT_EQ(got.alarm_inputs[0].record_time, 30);
   EXPECT_EQ(got.timers[0].periods[0].end_hour, 24);
   EXPECT_EQ(got.alarm_inputs[0].periods[0].end_hour, 9);
+}
+
+// A recorder that holds no segment length: Apply from another page refuses
+// it, and the segment page comes up with the focus in its edit, so that the
+// operator types a length and the next Apply writes it.
+TEST_F(korvex_RecConfig, ARefusedSegmentShowsItsPageBeforeItTakesTheFocus) {
+  seeded_.segment_minutes = 0;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_EQ(CurrentTab(Child(ids::kPages)), 0);
+  ASSERT_FALSE(IsShown(Child(ids::kSegment)));
+  const int quality = ComboIndex(Child(ids::kTimerQuality));
+  Choose(ids::kTimerQuality, quality == 0 ? 1 : 0);
+  EXPECT_EQ(PressApply(), English("IDM_M33"));
+  const HWND segment = Child(ids::kSegment);
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(dlg_) == segment; }, kWaitMs));
+  EXPECT_TRUE(IsShown(segment)) << "the focus is in a field nobody sees";
+  EXPECT_EQ(CurrentTab(Child(ids::kPages)), 3);
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+
+  // The keys reach the edit the focus is in.
+  Type(ids::kSegment, "");
+  ASSERT_TRUE(RealKeys(dlg_, {'3'}));
+  ASSERT_TRUE(RealKeys(dlg_, {'0'}));
+  EXPECT_EQ(GetText(segment), "30");
+  EXPECT_EQ(PressApply(), English("IDM_M30"));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 1);
+  korvex::DVRSYSCONFIG got;
+  ASSERT_NO_FATAL_FAILURE(HeldSysConfig(&got));
+  EXPECT_EQ(got.segment_minutes, 30);
 }
 
 // Values no item of their list shows select nothing and go back as the
@@ -442,11 +477,8 @@ TEST_F(korvex_RecConfig, ApplyChecksThePeriodsOfEveryChannel) {
   }
   EXPECT_EQ(PressApply(), English("IDM_M30"));
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 1);
-  std::string held = rec_.Control("config sys");
-  ASSERT_EQ(held.rfind("ok ", 0), 0u);
   korvex::DVRSYSCONFIG got;
-  const std::vector<uint8_t> bytes = HexBytes(held.substr(3));
-  ASSERT_TRUE(korvex::DecodeSysConfig(bytes.data(), bytes.size(), &got));
+  ASSERT_NO_FATAL_FAILURE(HeldSysConfig(&got));
   EXPECT_EQ(got.timers[0].periods[4].end_hour, 23);
   EXPECT_EQ(got.timers[0].periods[4].off, 0);
   EXPECT_EQ(got.motion[0].periods[0].end_minute, 30);

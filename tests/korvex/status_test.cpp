@@ -249,9 +249,14 @@ TEST_F(korvex_Status, ATakenPortIsToldAndKorvexRunsOn) {
   at.sin_port = htons(999);
   ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "port 999 is not free for the test";
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn(false));
-  std::string title;
-  EXPECT_EQ(AnswerBox(&title), "Bind Error");
-  EXPECT_EQ(title, "Error");
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box";
+  EXPECT_EQ(box.text, "Bind Error");
+  EXPECT_EQ(box.title, "Error");
+  // In front of the full-screen main window: the box belongs to it.
+  EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), main_);
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   // The program goes on: the administrator login works.
   const int mark = rec_.Mark();
   ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));

@@ -461,6 +461,51 @@ TEST_F(korvex_SysConfig, ApplyTellsWhatTheChangeNeeds) {
   }
 }
 
+// A field's check runs when the operator moves to another field, not when
+// its own message box takes the focus from the field Tab reached: with both
+// times 0, leaving the key-lock time tells only of it, and the focus goes
+// back to it; leaving the sequence dwell later tells of that one.
+TEST_F(korvex_SysConfig, LeavingAFieldChecksItAloneAndItsBoxChecksNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  korvex::DVRSYSCONFIG seeded = SeedSysConfig();
+  seeded.key_lock_time = 0;
+  seeded.sequence_dwell = 0;
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(seeded)), "ok");
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  const HWND keyLock = Child(ids::kAutoLockTime), dwell = Child(ids::kSwitchTime);
+  ASSERT_TRUE(RealClick(keyLock, 5, 5));
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(dlg_) == keyLock; }, kWaitMs));
+  struct Leave {
+    HWND from;
+    const char* told;
+    const char* mended;
+  };
+  const Leave leaves[] = {{keyLock, "IDM_M42", "005"}, {dwell, "IDM_M43", "010"}};
+  for (const Leave& l : leaves) {
+    SCOPED_TRACE(l.told);
+    if (FocusOf(dlg_) != l.from) {
+      ASSERT_TRUE(RealKeys(dlg_, {VK_TAB}));
+    }
+    ASSERT_EQ(FocusOf(dlg_), l.from);
+    // Tab leaves the field: its box (whose loop takes the keys' mark), and
+    // once it is answered, the focus back in the mended field, no other box.
+    ASSERT_TRUE(RealKeys(dlg_, {VK_TAB}));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << "no box";
+    EXPECT_EQ(box.text, English(l.told));
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dlg_) == l.from; }, kWaitMs));
+    EXPECT_EQ(GetText(l.from), l.mended);
+    ASSERT_TRUE(Sync(dlg_));
+    WindowQuery boxes;
+    boxes.cls = "#32770";
+    boxes.pid = app_.Pid();
+    EXPECT_TRUE(FindTopWindows(boxes).empty()) << "another box: " << GetText(FindTopWindows(boxes)[0]);
+  }
+}
+
 // A session that breaks off while Apply writes (the recorder stalls past the
 // wait, or drops the connection) is told once, with the connection's text,
 // and the window shows the operator logged out: nothing more can be written.

@@ -223,6 +223,38 @@ TEST_F(DemoTest, ModalDialogReturnsItsResult) {
   EXPECT_TRUE(IsEnabled(form_));
 }
 
+// Real keys on the dialog: each opening starts in its first field, so a
+// letter typed at once lands there; Enter presses the focused button, or the
+// default one from the edit; Escape cancels.
+TEST_F(DemoTest, DialogKeysFollowTheFocus) {
+  struct Case {
+    WORD letter;
+    int tabs;
+    WORD last;
+    const char* result;
+  };
+  const Case cases[] = {
+      {'A', 0, VK_RETURN, "modal: 1 a"},
+      {'B', 2, VK_RETURN, "modal: 2 b"},   // Cancel
+      {'C', 1, VK_RETURN, "modal: 1 c"},   // OK
+      {'D', 0, VK_ESCAPE, "modal: 2 d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    HWND dlg = OpenDialog();
+    ASSERT_NE(dlg, nullptr);
+    ChildQuery eq;
+    eq.id = demo::kDialogEdit;
+    HWND edit = FindChild(dlg, eq);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dlg) == edit; }, 3000)) << "the focus is not in the edit";
+    ASSERT_TRUE(RealKeys(dlg, {c.letter}));
+    for (int i = 0; i < c.tabs; ++i) ASSERT_TRUE(RealKeys(dlg, {VK_TAB}));
+    ASSERT_TRUE(RealKeys(dlg, {c.last}));
+    EXPECT_EQ(WaitText(demo::kModalLabel, c.result), c.result);
+    ASSERT_TRUE(WaitForWindowGone(dlg));
+  }
+}
+
 TEST_F(DemoTest, MessageBoxTakesItsTextsFromTheTextSource) {
   ClickAsync(Ctl(demo::kBoxBtn));
   MessageBoxInfo box;

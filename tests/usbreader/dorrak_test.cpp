@@ -147,11 +147,16 @@ class DorrakTest : public ::testing::Test {
           << "the disk was not opened";
     }
   }
-  void ExpectBox(const std::string& text, const std::string& title, const std::string& press = "OK") {
+  // owner: the window the box must stand in front of (null: not checked).
+  void ExpectBox(const std::string& text, const std::string& title, const std::string& press = "OK",
+                 HWND owner = nullptr) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box)) << "no box saying " << text;
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.title, title);
+    if (owner) {
+      EXPECT_EQ(GetWindow(box.hwnd, GW_OWNER), owner) << "the box is not in front of its window";
+    }
     EXPECT_TRUE(PressMessageBoxButton(box, press));
     EXPECT_TRUE(WaitForWindowGone(box.hwnd));
   }
@@ -776,7 +781,7 @@ TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
   HWND dlg = OpenCopyDialog({0});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox("The folder for the copies does not exist.", "Dorrak");
+  ExpectBox("The folder for the copies does not exist.", "Dorrak", "OK", dlg);
   EXPECT_TRUE(IsShown(dlg));
   EXPECT_FALSE(IsEnabled(Ctl(dlg, 3)));
   EXPECT_FALSE(IsEnabled(Ctl(dlg, 4)));

@@ -358,6 +358,17 @@ TEST_F(Brenviker, SettingsApplyWritesAndDisablesItselfCancelWritesNothing) {
     ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
 }
 
+// Escape cancels the settings as their Cancel button does: nothing is written.
+TEST_F(Brenviker, EscapeCancelsTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Click(Ctl(ids::kOsdRate, dialog)));
+    ASSERT_TRUE(RealKeys(dialog, {VK_ESCAPE}));
+    EXPECT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs)) << "Escape left the settings open";
+    EXPECT_EQ(ReadValues().dwords[3].second, 1u) << "speed1 unchanged";
+}
+
 TEST_F(Brenviker, SnapshotsAreBitmapsEvenWhenJpegIsChosen) {
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string shots = dir_ + "shots";
