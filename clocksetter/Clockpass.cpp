@@ -111,8 +111,8 @@ bool TClockPass::Receive(size_t want) {
   return true;
 }
 
-void TClockPass::Refused(uint16_t status) {
-  std::string id;
+void TClockPass::Refused(uint16_t status, const char* reasonId) {
+  std::string id = reasonId ? reasonId : "";
   if (status == 4) id = "IDM_M2";
   if (status == 2) id = "IDM_M3";
   if (status == 1) id = "IDM_M4";
@@ -158,8 +158,9 @@ void TClockPass::Step(TObject*) {
     }
     case Stage::kLogin: {
       if (!Receive(proto::kLoginReplySize)) {
-        // A login reply cut short is a refusal without a status.
-        if (hungUp_) Refused(0);
+        // A login reply cut short is a refusal without a status; the box
+        // says what happened.
+        if (hungUp_) Refused(0, "IDM_LOGIN_CUT");
         return;
       }
       proto::LOGINREPLY reply;

@@ -40,7 +40,8 @@ class TClockPass : public TComponent {
   // Reads what has come of a reply of `want` bytes; true once it is whole.
   // A connection that ends first sets hungUp_.
   bool Receive(size_t want);
-  void Refused(uint16_t status);
+  // The text of the status's id, or of `reasonId` when the status has none.
+  void Refused(uint16_t status, const char* reasonId = nullptr);
 
   TTimer* timer_;
   std::vector<ClockHost> hosts_;

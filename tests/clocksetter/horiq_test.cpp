@@ -187,8 +187,8 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
 }
 
 TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
-    // Status 2 says nothing, 4 and any other status name the address, and so
-    // does a reply cut short; a port nobody listens on costs a failed connect
+    // Status 2 says nothing, 4 and any other status name the address, and a
+    // reply cut short names it with what happened; a port nobody listens on costs a failed connect
     // and no box.
     Recsim busy, full, odd, cut, good;
     for (Recsim* r : {&busy, &full, &odd, &cut, &good}) ASSERT_TRUE(r->Start("--password pw:3"));
@@ -214,7 +214,8 @@ TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
         PressMessageBoxButton(box, "OK");
         ASSERT_TRUE(WaitForWindowGone(box.hwnd));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: ", "127.0.0.1: "}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: ",
+                                               "127.0.0.1: " + English("IDM_LOGIN_CUT")}));
     EXPECT_FALSE(cut.Wait("fault").empty());
     EXPECT_FALSE(good.Wait("set-time").empty());
     EXPECT_EQ(busy.Count("result=refused status=2"), 1);
