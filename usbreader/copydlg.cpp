@@ -56,6 +56,7 @@ class FolderTarget : public CopyTarget {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     file_ = CreateFileA((folder_ + name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) Failed();
     return file_ != INVALID_HANDLE_VALUE;
   }
   bool Write(const uint8_t* data, size_t n) override {
@@ -63,11 +64,19 @@ class FolderTarget : public CopyTarget {
     const uint64_t room = written_ < limit_ ? limit_ - written_ : 0;
     const DWORD put = static_cast<DWORD>(std::min<uint64_t>(n, room));
     DWORD done = 0;
-    if (put > 0 && !::WriteFile(file_, data, put, &done, nullptr)) return false;
+    if (put > 0 && !::WriteFile(file_, data, put, &done, nullptr)) {
+      Failed();
+      return false;
+    }
     written_ += done;
-    if (done != n) SetLastError(ERROR_DISK_FULL);
+    if (done != n) {
+      SetLastError(ERROR_DISK_FULL);
+      Failed();
+    }
     return done == n;
   }
+  // Why the first create or write failed (the system's error), or 0.
+  DWORD Error() const { return error_; }
   void Close() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
@@ -77,7 +86,11 @@ class FolderTarget : public CopyTarget {
   }
 
  private:
+  void Failed() {
+    if (error_ == 0) error_ = GetLastError();
+  }
   std::string folder_;
+  DWORD error_ = 0;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   uint64_t limit_ = WriteLimit();
   uint64_t written_ = 0;
@@ -185,6 +198,7 @@ void TCopyDlg::Work(std::shared_ptr<CopyJob> job) {
   job->outcome = r.outcome;
   job->failures = r.failures;
   job->incomplete = r.incomplete;
+  job->writeError = target.Error();
   job->done = true;
   job->board.Post(WM_COPY_END, 0, 0);
 }
@@ -230,6 +244,36 @@ void TCopyDlg::EndCopy() {
   SetCursor(old);
 }
 
+// What the operator is told of a copy that could not be created or written:
+// a missing folder as before, the other causes by name.
+static std::string WriteFailure(uint32_t error) {
+  switch (error) {
+    case 0:
+      return std::string();
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ui::LoadTextOr("IDD_M_2", "IDD_M_2");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ui::LoadTextOr("IDS_COPY_DISK_FULL", "The disk of the folder for the copies is full.");
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      return ui::LoadTextOr("IDS_COPY_NOT_WRITABLE", "The folder for the copies cannot be written to.");
+    default: {
+      char text[512] = {};
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                     nullptr);
+      std::string s = text;
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+      return ui::LoadTextOr("IDS_COPY_NOT_WRITTEN", "The copies could not be written:") + " " +
+             (s.empty() ? "error " + std::to_string(error) : s);
+    }
+  }
+}
+
 void TCopyDlg::Finished() {
   if (worker_.joinable()) worker_.join();
   if (!job_) return;
@@ -237,8 +281,9 @@ void TCopyDlg::Finished() {
   const uint32_t failures = job_->failures;
   if (outcome == CopyResult::kCannotCreate) {
     // The dialog stays in its copying look until Cancel.
-    MessageBoxA(Handle(), ui::LoadTextOr("IDD_M_2", "IDD_M_2").c_str(), ui::LoadText("IDD_M_TITLE1").c_str(),
-                MB_OK | MB_ICONINFORMATION);
+    const std::string why = WriteFailure(job_->writeError);
+    MessageBoxA(Handle(), (why.empty() ? ui::LoadTextOr("IDD_M_2", "IDD_M_2") : why).c_str(),
+                ui::LoadText("IDD_M_TITLE1").c_str(), MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (outcome == CopyResult::kStopped) return;
@@ -246,6 +291,8 @@ void TCopyDlg::Finished() {
     ui::MessageBoxById("IDM_M_14", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
   } else {
     std::string text = ui::LoadTextOr("IDS_COPY_INCOMPLETE", "Not every file was copied whole.");
+    const std::string why = WriteFailure(job_->writeError);
+    if (!why.empty()) text += "\n" + why;
     if (!job_->incomplete.empty()) {
       text += "\n" + ui::LoadTextOr("IDS_COPY_INCOMPLETE_NAMES", "These copies are incomplete:");
       for (const std::string& name : job_->incomplete) text += "\n" + name;

@@ -82,6 +82,8 @@ struct CopyJob {
   int outcome = 0;
   uint32_t failures = 0;
   std::vector<std::string> incomplete;
+  // The system's error of the first create or write of a copy that failed; 0 none.
+  uint32_t writeError = 0;
 };
 
 class TCopyDlg : public TForm {

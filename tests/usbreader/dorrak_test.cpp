@@ -659,9 +659,11 @@ TEST_F(DorrakCopyTest, CopiesHoldEachFileToTheEndOfItsLastSector) {
 
 std::string DorrakText(const char* id) { return testsupport::EnglishText("Dorrak", id); }
 
-// What the end of a copy that was not whole says: the copies it left cut.
-std::string IncompleteBox(const std::vector<std::string>& cut) {
+// What the end of a copy that was not whole says: why, where a write failed,
+// and the copies it left cut.
+std::string IncompleteBox(const std::vector<std::string>& cut, const char* whyId = nullptr) {
   std::string text = DorrakText("IDS_COPY_INCOMPLETE");
+  if (whyId) text += "\n" + DorrakText(whyId);
   if (!cut.empty()) text += "\n" + DorrakText("IDS_COPY_INCOMPLETE_NAMES");
   for (const std::string& name : cut) text += "\n" + name;
   return text;
@@ -719,7 +721,7 @@ TEST_F(DorrakFullDiskTest, AFullDiskCutsTheCopyUnderAnIncompleteNameAndSaysSo) {
   HWND dlg = OpenCopyDialog({0, 1});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox(IncompleteBox({"20260203-040506-12252309_part.mp4"}), "Dorrak");
+  ExpectBox(IncompleteBox({"20260203-040506-12252309_part.mp4"}, "IDS_COPY_DISK_FULL"), "Dorrak");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"20260101-120000-01000301.mp4", "20260203-040506-12252309_part.mp4"}));
@@ -789,6 +791,53 @@ TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
   EXPECT_TRUE(WaitForWindowGone(dlg));
 }
 
+
+bool Mounted(const std::string& unixDir) {
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string line;
+  while (std::getline(mounts, line))
+    if (line.find(" " + unixDir + " ") != std::string::npos) return true;
+  return false;
+}
+
+// A read-only disk mounted on a folder for the test's length (mounting needs root).
+class ReadOnlyDisk {
+ public:
+  explicit ReadOnlyDisk(const std::string& folder) : unix_(testsupport::UnixPath(folder)) {
+    while (unix_.size() > 1 && unix_.back() == '/') unix_.pop_back();
+    if (testsupport::StartUnix("/bin/mount -t tmpfs -o ro,size=64k kxro " + unix_))
+      ok_ = testsupport::WaitUntil([&] { return Mounted(unix_); }, 10000);
+  }
+  ~ReadOnlyDisk() {
+    if (ok_ && testsupport::StartUnix("/bin/umount -l " + unix_))
+      testsupport::WaitUntil([&] { return !Mounted(unix_); }, 10000);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string unix_;
+  bool ok_ = false;
+};
+
+// Dorrak run from a program folder of its own, whose folder for the copies
+// is a read-only disk.
+class DorrakReadOnlyFolderTest : public InProgramFolder<DorrakCopyTest> {
+ protected:
+  DorrakReadOnlyFolderTest() : InProgramFolder("dorrak-readonly", "Z:\\tmp") {}
+};
+
+TEST_F(DorrakReadOnlyFolderTest, AFolderThatCannotBeWrittenSaysSoAndNotThatItIsMissing) {
+  CopyFolder folder(folder_->Path());
+  ReadOnlyDisk disk(folder_->Path() + "Mpeg");
+  if (!disk.Ok()) GTEST_SKIP() << "ReadOnlyMount: no read-only disk could be mounted here (it needs root)";
+  HWND dlg = OpenCopyDialog({0});
+  ASSERT_NE(dlg, nullptr);
+  ClickAsync(Ctl(dlg, 3));
+  ExpectBox(DorrakText("IDS_COPY_NOT_WRITABLE"), "Dorrak", "OK", dlg);
+  ASSERT_TRUE(Click(Ctl(dlg, 2)));
+  EXPECT_TRUE(WaitForWindowGone(dlg));
+  EXPECT_TRUE(folder.Files().empty());
+}
 
 // The items of a tree, one a line, indented by depth.
 std::string Outline(const std::vector<TreeItem>& items, int depth = 0) {
