@@ -28,6 +28,7 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
   SetPosition(poScreenCenter);
   SetClientSize(569, 457);
   SetCaption("\xD0\xC5\xCF\xA2\xCF\xD4\xCA\xBE");
+  Texts.Caption(this, "ID_ALARMINFO_CAPTION");
   Panel1 = ui::Make<TPanel>(this, {this, 0, 0, 568, 34});
   Panel2 = ui::Make<TPanel>(this, {this, 0, 34, 568, 33});
   for (TPanel* p : {Panel1, Panel2}) {

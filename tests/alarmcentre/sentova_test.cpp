@@ -728,6 +728,8 @@ TEST_F(Sentova, ALanguageChangeEmptiesAllViewsButTheChannels) {
                           "inputs n=1 mask=1"})
         ASSERT_NO_FATAL_FAILURE(Send(c));
     ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    // The window's caption is its text in the operator's language.
+    EXPECT_EQ(GetText(info_), English("ID_ALARMINFO_CAPTION"));
     const HWND channels = ChooseView(kChannels);
     ASSERT_TRUE(channels != nullptr);
     ASSERT_EQ(WaitRows(channels, 1).size(), 1u);
