@@ -89,7 +89,8 @@ void TSystemConfig::BuildRightsPage() {
   AddLabel(p, 16, 88, design[3], ids[3]);
   AddLabel(p, 16, 120, design[4], ids[4]);
   AddLabel(p, 280, 88, design[5], ids[5]);
-  AddLabel(p, 280, 120, "Playback", nullptr);
+  // The viewer's playback row reads as the operator's: the same text.
+  AddLabel(p, 280, 120, design[4], ids[4]);
   const std::vector<std::string> items = {"Allowed", "Refused"};
   CbxRightMonitorOperator = AddChoice(p, 150, 88, 110, items, sysconfigids::kRightLiveOperator);
   CbxRightPlayBackOperator = AddChoice(p, 150, 120, 110, items, sysconfigids::kRightPlaybackOperator);
