@@ -468,19 +468,6 @@ std::vector<uint8_t> RecordHeader(HANDLE file) {
     return h;
 }
 
-// Frames back to back from `from` to the end; false at a gap.
-bool WholeFrames(const std::vector<uint8_t>& b, size_t from, int* frames) {
-    *frames = 0;
-    size_t p = from;
-    while (p < b.size()) {
-        media::FRAME_HEADER fh;
-        if (!media::DecodeFrameHeader(b.data() + p, b.size() - p, &fh)) return false;
-        p += media::kFrameHeaderSize + fh.length;
-        ++*frames;
-    }
-    return p == b.size();
-}
-
 TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     StartSim("--transport tcp");
     if (IsSkipped()) return;
@@ -553,9 +540,10 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     ASSERT_GT(b.size(), 256u);
     EXPECT_EQ(std::memcmp(b.data(), "VEMAMP4", 7), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[48])), "host");
-    int frames = 0;
-    EXPECT_TRUE(WholeFrames(b, 256, &frames));
-    EXPECT_GE(frames, 25);
+    const media::BackLinkWalk walk = media::WalkBackLinks(b.data(), b.size(), 256);
+    EXPECT_EQ(walk.loose, 0u);
+    EXPECT_TRUE(walk.Unbroken());
+    EXPECT_GE(walk.frames, 25u);
     NetClosePlayer(h);
 }
 
