@@ -24,7 +24,8 @@ struct BackLinkWalk {
 };
 
 // Walks data[from, size). The first frame's back-link is not followed: it
-// names a frame before the copy began.
+// names a frame before the copy began. A later back-link of 0 (a stream that
+// started again, or a writer that did not know) stops the walk like any miss.
 BackLinkWalk WalkBackLinks(const uint8_t* data, size_t size, size_t from = 0);
 
 }  // namespace media
