@@ -17,6 +17,7 @@
 #include "client/Floatids.h"
 #include "client/Keypadids.h"
 #include "client/Mainids.h"
+#include "media/common/backlinkwalk.h"
 #include "media/common/framereader.h"
 #include "media/common/longtime.h"
 #include "recorder/records/streamfileheader.h"
@@ -26,6 +27,7 @@
 #include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tests/support/busy.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -848,6 +850,72 @@ TEST_F(korvex_Tools, ASecondStartOfARecordingWindowCreatesNothing) {
   EXPECT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
   EXPECT_EQ(FilesIn(mpeg), std::vector<std::string>{first});
 }
+
+// Four windows record their live streams from the floating bar at once while
+// every processor is busy: each file holds the frames in the order the
+// recorder sent them, every back-link naming the frame stored just before it.
+class korvex_ToolsUnderLoad : public korvex_Tools, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(korvex_ToolsUnderLoad, RecordingsOfFourWindowsKeepTheSendersOrder) {
+  if (!rec_.Start(std::string("--channels 4 --transport ") + GetParam())) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  constexpr int kWindows = 4;
+  // Seconds of stream time each recording holds at least.
+  constexpr long long kSeconds = 4;
+  HWND wall[kWindows];
+  for (int k = 0; k < kWindows; ++k) ASSERT_NE(wall[k] = WallWindow(k), nullptr) << k;
+  const std::string to = " --host 127.0.0.1 --port " + std::to_string(rec_.port()) + " --password 1234";
+  for (int k = 0; k < kWindows; ++k) {
+    ASSERT_EQ(Mailbox("monitor open --key 1 --channel " + std::to_string(k) + to), 0) << k;
+    ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(wall[k]); }, 30000)) << "no view in window " << k + 1;
+  }
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(FilesIn(mpeg).empty());
+  auto streamTime = [&](int k) { return static_cast<long long>(static_cast<uint32_t>(PlayerQuery(wall[k], kCmdPlayTime))); };
+
+  std::vector<std::string> files;
+  {
+    testsupport::BusyProcessors busy;
+    long long startedAt[kWindows];
+    for (int k = 0; k < kWindows; ++k) {
+      HWND bar = OpenBarOver(wall[k], main_);
+      ASSERT_NE(bar, nullptr) << "no floating bar over window " << k + 1;
+      MouseClick(BarButton(bar, floatids::kRecordBtn), 10, 10);
+      ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == size_t(k + 1); }, kWaitMs))
+          << "no recording of window " << k + 1;
+      startedAt[k] = streamTime(k);
+    }
+    for (int k = 0; k < kWindows; ++k)
+      EXPECT_TRUE(WaitUntil([&] { return streamTime(k) >= startedAt[k] + kSeconds; }, 60000))
+          << "window " << k + 1 << " at " << streamTime(k) << " since " << startedAt[k];
+    files = FilesIn(mpeg);
+    ASSERT_EQ(files.size(), size_t(kWindows));
+    for (int k = 0; k < kWindows; ++k) {
+      HWND bar = OpenBarOver(wall[k], main_);
+      ASSERT_NE(bar, nullptr);
+      MouseClick(BarButton(bar, floatids::kRecordBtn), 10, 10);
+      ASSERT_TRUE(WaitForPostedTaken(main_));
+    }
+  }
+  for (const std::string& name : files) {
+    std::string bytes;
+    // Korvex holds a recording unshared until it closes it.
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(mpeg + name, bytes); }, kWaitMs)) << name << " still open";
+    ASSERT_GT(bytes.size(), korvex::kStreamFileHeaderSize) << name;
+    const media::BackLinkWalk walk = media::WalkBackLinks(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                          bytes.size(), korvex::kStreamFileHeaderSize);
+    EXPECT_GE(walk.frames, uint64_t(kSeconds * 25)) << name;
+    EXPECT_EQ(walk.loose, 0u) << name;
+    EXPECT_TRUE(walk.Unbroken()) << name << ": " << walk.breaks << " of " << walk.frames
+                                 << " frames out of the sender's order, the last at byte " << walk.break_at
+                                 << " (back-link " << walk.break_link << ", frame before it " << walk.break_found
+                                 << " bytes); reached back " << walk.reached;
+  }
+  EXPECT_TRUE(MessageBoxGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, korvex_ToolsUnderLoad, ::testing::Values("tcp", "udp", "multicast"));
 
 // The 13 bytes of a camera-control datagram as hex: command, session byte, code, channel, parameter 0.
 std::string PtzHex(const char* command, int session, const char* code, int channel) {

@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/busy.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
 #include "tests/support/pesocket.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
+#include "media/common/backlinkwalk.h"
 #include "media/common/frame.h"
 #include "recorder/proto/login.h"
 #include "media/common/longtime.h"
@@ -226,68 +228,85 @@ protected:
 
     std::string Control(const std::string& line) { return sim_.Control(line); }
 
-    // Logs in a live session and opens channel `channel`; the socket that
-    // carries the stream and the player mode for it.
-    bool OpenLive(uint32_t channel, SOCKET* stream, int* mode) {
-        tcp_.reset(socket(AF_INET, SOCK_STREAM, 0));
-        SetTimeout(tcp_.get(), 3000);
+    // A live session with one channel's stream open: the sockets the
+    // session holds, the one that carries the stream and the player mode for it.
+    struct LiveStream {
+        Socket tcp, udp, member;
+        SOCKET stream = INVALID_SOCKET;
+        int mode = 0;
+        uint8_t session = 0;
+        proto::STREAMREPLY reply;
+    };
+
+    bool OpenLive(uint32_t channel, LiveStream* live) {
+        live->tcp.reset(socket(AF_INET, SOCK_STREAM, 0));
+        SetTimeout(live->tcp.get(), 3000);
         sockaddr_in sim = Loopback(port_);
-        if (connect(tcp_.get(), reinterpret_cast<sockaddr*>(&sim), sizeof sim) != 0) return false;
+        if (connect(live->tcp.get(), reinterpret_cast<sockaddr*>(&sim), sizeof sim) != 0) return false;
         uint8_t req[proto::kLoginRequestSize];
         proto::EncodeLoginRequest(proto::MakeLoginRequest(proto::kLoginLive, "123456"), req);
-        if (send(tcp_.get(), reinterpret_cast<const char*>(req), sizeof req, 0) != int(sizeof req)) return false;
+        if (send(live->tcp.get(), reinterpret_cast<const char*>(req), sizeof req, 0) != int(sizeof req)) return false;
         uint8_t in[proto::kLoginReplySize];
         proto::LOGINREPLY login;
-        if (!RecvAll(tcp_.get(), in, sizeof in) || !proto::DecodeLoginReply(in, sizeof in, &login) ||
+        if (!RecvAll(live->tcp.get(), in, sizeof in) || !proto::DecodeLoginReply(in, sizeof in, &login) ||
             !proto::LoginAccepted(login))
             return false;
-        session_ = login.session;
+        live->session = login.session;
 
-        udp_.reset(socket(AF_INET, SOCK_DGRAM, 0));
+        live->udp.reset(socket(AF_INET, SOCK_DGRAM, 0));
         sockaddr_in local = Loopback(0);
         local.sin_addr.s_addr = htonl(INADDR_ANY);
-        bind(udp_.get(), reinterpret_cast<sockaddr*>(&local), sizeof local);
-        SetTimeout(udp_.get(), 3000);
+        bind(live->udp.get(), reinterpret_cast<sockaddr*>(&local), sizeof local);
+        SetTimeout(live->udp.get(), 3000);
         uint8_t out[proto::kStreamRequestSize];
-        proto::EncodeStreamRequest(proto::MakeStreamOpen(session_, channel), out);
-        sendto(udp_.get(), reinterpret_cast<const char*>(out), sizeof out, 0, reinterpret_cast<sockaddr*>(&sim),
+        proto::EncodeStreamRequest(proto::MakeStreamOpen(live->session, channel), out);
+        sendto(live->udp.get(), reinterpret_cast<const char*>(out), sizeof out, 0, reinterpret_cast<sockaddr*>(&sim),
                sizeof sim);
         uint8_t rep[proto::kStreamReplySize] = {};
-        if (recv(udp_.get(), reinterpret_cast<char*>(rep), sizeof rep, 0) != int(sizeof rep)) return false;
+        if (recv(live->udp.get(), reinterpret_cast<char*>(rep), sizeof rep, 0) != int(sizeof rep)) return false;
         proto::STREAMREPLY reply;
         if (!proto::DecodeStreamReply(rep, sizeof rep, &reply) ||
             reply.header.command != proto::ExpectedReply(proto::kCmdStreamOpen))
             return false;
-        reply_ = reply;
+        live->reply = reply;
         switch (reply.transport) {
             case proto::kTransportTcp:
-                *stream = tcp_.get();
-                *mode = 1;
+                live->stream = live->tcp.get();
+                live->mode = 1;
                 return true;
             case proto::kTransportUdp:
-                *stream = udp_.get();
-                *mode = 4;
+                live->stream = live->udp.get();
+                live->mode = 4;
                 return true;
             case proto::kTransportMulticast: {
-                member_.reset(socket(AF_INET, SOCK_DGRAM, 0));
+                live->member.reset(socket(AF_INET, SOCK_DGRAM, 0));
                 BOOL on = TRUE;
-                setsockopt(member_.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+                setsockopt(live->member.get(), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on),
+                           sizeof on);
                 sockaddr_in g{};
                 g.sin_family = AF_INET;
                 g.sin_port = htons(reply.port);
-                if (bind(member_.get(), reinterpret_cast<sockaddr*>(&g), sizeof g) != 0) return false;
+                if (bind(live->member.get(), reinterpret_cast<sockaddr*>(&g), sizeof g) != 0) return false;
                 ip_mreq m{};
                 inet_pton(AF_INET, proto::GroupText(reply.group).c_str(), &m.imr_multiaddr);
                 m.imr_interface.s_addr = htonl(INADDR_ANY);
-                if (setsockopt(member_.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
+                if (setsockopt(live->member.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&m),
                                sizeof m) != 0)
                     return false;
-                *stream = member_.get();
-                *mode = 3;
+                live->stream = live->member.get();
+                live->mode = 3;
                 return true;
             }
         }
         return false;
+    }
+
+    // Channel `channel` in the test's one live session.
+    bool OpenLive(uint32_t channel, SOCKET* stream, int* mode) {
+        if (!OpenLive(channel, &live_)) return false;
+        *stream = live_.stream;
+        *mode = live_.mode;
+        return true;
     }
 
     // ---- checks ----
@@ -330,9 +349,7 @@ protected:
     HWND form_ = nullptr, panel_ = nullptr, video_ = nullptr;
     testsupport::Recsim sim_;
     uint16_t port_ = 0;
-    Socket tcp_, udp_, member_;
-    uint8_t session_ = 0;
-    proto::STREAMREPLY reply_;
+    LiveStream live_;
 };
 
 // A live stream in each transport: the wall window shows the test pattern's bars.
@@ -451,19 +468,6 @@ std::vector<uint8_t> RecordHeader(HANDLE file) {
     return h;
 }
 
-// Frames back to back from `from` to the end; false at a gap.
-bool WholeFrames(const std::vector<uint8_t>& b, size_t from, int* frames) {
-    *frames = 0;
-    size_t p = from;
-    while (p < b.size()) {
-        media::FRAME_HEADER fh;
-        if (!media::DecodeFrameHeader(b.data() + p, b.size() - p, &fh)) return false;
-        p += media::kFrameHeaderSize + fh.length;
-        ++*frames;
-    }
-    return p == b.size();
-}
-
 TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     StartSim("--transport tcp");
     if (IsSkipped()) return;
@@ -536,9 +540,10 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     ASSERT_GT(b.size(), 256u);
     EXPECT_EQ(std::memcmp(b.data(), "VEMAMP4", 7), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(&b[48])), "host");
-    int frames = 0;
-    EXPECT_TRUE(WholeFrames(b, 256, &frames));
-    EXPECT_GE(frames, 25);
+    const media::BackLinkWalk walk = media::WalkBackLinks(b.data(), b.size(), 256);
+    EXPECT_EQ(walk.loose, 0u);
+    EXPECT_TRUE(walk.Unbroken());
+    EXPECT_GE(walk.frames, 25u);
     NetClosePlayer(h);
 }
 
@@ -579,6 +584,69 @@ TEST_F(YarrowPlayers, RecordingHoldsTheFramesAsTheyArrived) {
     size_t at = file.size() - (b.size() - 256);
     EXPECT_TRUE(media::HasFrameMagic(file.data() + at)) << "starts inside a frame";
     EXPECT_TRUE(std::equal(b.begin() + 256, b.end(), file.begin() + std::ptrdiff_t(at)));
+}
+
+// Four windows record their live streams at once while every processor is
+// busy: each file holds the frames in the order the recorder sent them, so
+// every back-link names the frame stored just before it.
+TEST_P(LiveTransports, RecordingsMadeUnderLoadKeepTheSendersOrder) {
+    StartSim(std::string("--channels 4 --transport ") + GetParam().transport);
+    if (IsSkipped()) return;
+    YarrowerCleanup();
+    ASSERT_EQ(YarrowerStartup(panel_, 0, 0, 1), 2);
+    constexpr int kWindows = 4;
+    // About four seconds of pictures per window.
+    constexpr int kRecordedPictures = 100;
+    LiveStream live[kWindows];
+    for (int w = 0; w < kWindows; ++w) {
+        ASSERT_TRUE(OpenLive(uint32_t(w), &live[w])) << w;
+        ASSERT_EQ(live[w].mode, GetParam().mode);
+        ASSERT_EQ(NetOpenPlayer(w, live[w].stream, live[w].mode, panel_, 0), w);
+        Cmd(w, kCmdRun);
+    }
+    for (int w = 0; w < kWindows; ++w) {
+        if (!WaitPictures(w, 5, 20000)) {
+            if (GetParam().mode == 3 && !std::getenv("KX_LANE")) GTEST_SKIP() << "no multicast picture reached wine";
+            FAIL() << "window " << w << " pictures: " << Cmd(w, kCmdPictures);
+        }
+    }
+
+    std::string paths[kWindows];
+    HANDLE files[kWindows];
+    int started_at[kWindows];
+    {
+        testsupport::BusyProcessors busy;
+        for (int w = 0; w < kWindows; ++w) {
+            paths[w] = TempFile(("load" + std::to_string(w) + ".mp4").c_str());
+            files[w] = CreateFileA(paths[w].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(files[w], INVALID_HANDLE_VALUE);
+            std::vector<uint8_t> header = RecordHeader(files[w]);
+            ASSERT_EQ(Cmd(w, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1) << w;
+            started_at[w] = Cmd(w, kCmdPictures);
+        }
+        for (int w = 0; w < kWindows; ++w)
+            EXPECT_TRUE(WaitPictures(w, started_at[w] + kRecordedPictures, 60000))
+                << "window " << w << " pictures: " << Cmd(w, kCmdPictures) - started_at[w];
+        for (int w = 0; w < kWindows; ++w) {
+            Cmd(w, kCmdRecordStop);
+            CloseHandle(files[w]);
+        }
+    }
+    for (int w = 0; w < kWindows; ++w) NetClosePlayer(w);
+
+    for (int w = 0; w < kWindows; ++w) {
+        std::vector<uint8_t> b;
+        ASSERT_TRUE(ReadBytes(paths[w], &b));
+        DeleteFileA(paths[w].c_str());
+        ASSERT_GT(b.size(), 256u);
+        const media::BackLinkWalk walk = media::WalkBackLinks(b.data(), b.size(), 256);
+        EXPECT_GE(walk.frames, uint64_t(kRecordedPictures)) << "window " << w;
+        EXPECT_EQ(walk.loose, 0u) << "window " << w;
+        EXPECT_TRUE(walk.Unbroken()) << "window " << w << ": " << walk.breaks << " of " << walk.frames
+                                     << " frames out of the sender's order, the last at byte " << walk.break_at
+                                     << " (back-link " << walk.break_link << ", frame before it "
+                                     << walk.break_found << " bytes); reached back " << walk.reached;
+    }
 }
 
 // The texts lie over the picture's top left corner, a white bar, in white
