@@ -21,6 +21,10 @@ namespace {
 
 std::string Copy(const char* text) { return text ? std::string(text) : std::string(); }
 
+// What a start or run that an error ended exits with, once the operator was
+// told why: whoever started the program must not take it for a normal end.
+constexpr int kFailed = 1;
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -30,13 +34,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string text = Copy(GetString("IDM_M1"));
     std::string title = Copy(GetString("IDM_TITLE_ALARM"));
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
-    if (mutex) CloseHandle(mutex);
+    if (!mutex) return kFailed;
+    // Another copy runs: this one had nothing to do.
+    CloseHandle(mutex);
     return 0;
   }
 
   // The texts of message boxes come from the string table whether or not the
   // section could be opened.
   language::UseForFormTexts("Korvex");
+  int result = 0;
   try {
     ui::ApplicationScope forms;
     Application->Initialize();
@@ -54,9 +61,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Run();
   } catch (const std::exception& e) {
     Application->ShowException(e);
+    result = kFailed;
   } catch (...) {
     Application->ShowException(std::runtime_error("Unknown error"));
+    result = kFailed;
   }
   CloseHandle(mutex);
-  return 0;
+  return result;
 }

@@ -260,6 +260,21 @@ HWND WaitForWindow(const WindowQuery& q, int timeoutMs) {
   return found;
 }
 
+HWND WaitForWindowOf(const Process& app, WindowQuery q, int timeoutMs) {
+  q.pid = app.Pid();
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        // Looked at once more after the end: the window may have shown just before.
+        const bool ended = !app.Running();
+        auto v = FindTopWindows(q);
+        found = v.empty() ? nullptr : v.front();
+        return found != nullptr || ended;
+      },
+      timeoutMs);
+  return found;
+}
+
 bool WaitForWindowGone(HWND h, int timeoutMs) {
   return WaitUntil([&] { return !IsWindow(h) || !IsWindowVisible(h); }, timeoutMs);
 }

@@ -72,6 +72,10 @@ struct WindowQuery {
 };
 std::vector<HWND> FindTopWindows(const WindowQuery& q);
 HWND WaitForWindow(const WindowQuery& q, int timeoutMs = 5000);
+// The first window of q (its pid set to app's) once it shows; null after the
+// time, or as soon as app has ended: a program that ended shows none.
+HWND WaitForWindowOf(const Process& app, WindowQuery q, int timeoutMs);
+
 bool WaitForWindowGone(HWND h, int timeoutMs = 5000);
 
 struct ChildQuery {

@@ -271,7 +271,9 @@ TEST_F(korvex_HostBookFile, ABookCutShortIsReadOnceBeforeItsError) {
   EXPECT_NE(box.text.find("line "), std::string::npos) << box.text;
   EXPECT_EQ(opens.Stop(), 1) << "the book was read again although nothing changed it";
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
-  ASSERT_TRUE(app_.WaitExit(kWaitMs));
+  DWORD code = 0;
+  ASSERT_TRUE(app_.WaitExit(kWaitMs, &code));
+  EXPECT_NE(code, 0u) << "a start that failed ended as a normal run";
   EXPECT_EQ(FileNow(BookPath()), cut);
 }
 

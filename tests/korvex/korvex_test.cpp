@@ -98,9 +98,8 @@ class korvex_Main : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Start(hostBook));
     WindowQuery q;
     q.cls = "TMainForm";
-    q.pid = app_.Pid();
-    main_ = WaitForWindow(q, kStartMs);
-    ASSERT_NE(main_, nullptr) << "the main window did not appear";
+    main_ = WaitForWindowOf(app_, q, kStartMs);
+    ASSERT_NE(main_, nullptr) << WhyNoWindow(app_, "Korvex.exe");
     ASSERT_TRUE(Sync(main_));
     panel_ = Ctl(mainids::kVideoPanel);
     ASSERT_NE(panel_, nullptr);
@@ -444,7 +443,8 @@ TEST_F(korvex_Main, HostBookDeclaredGb2312StartsAndStaysIntact) {
   EXPECT_EQ(after, kHostBookGb2312);
 }
 
-// A host book that cannot be used ends the start-up with the error box.
+// A host book that cannot be used ends the start-up with the error box, and
+// the program's end says it failed.
 TEST_F(korvex_Main, UnusableHostBookEndsStartUp) {
   struct Case {
     const char* name;
@@ -468,9 +468,9 @@ TEST_F(korvex_Main, UnusableHostBookEndsStartUp) {
     q.pid = app_.Pid();
     EXPECT_TRUE(FindTopWindows(q).empty()) << "the main window is shown";
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
-    DWORD code = 0xDEADBEEF;
+    DWORD code = 0;
     ASSERT_TRUE(app_.WaitExit(kWaitMs, &code));
-    EXPECT_EQ(code, 0u);
+    EXPECT_NE(code, 0u) << "a start that failed ended as a normal run";
     if (!c.book.empty()) {
       std::string after;
       ASSERT_TRUE(testsupport::ReadFile(Book(), after));

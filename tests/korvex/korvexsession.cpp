@@ -69,8 +69,7 @@ void KorvexSession::StartKorvexIn(const testsupport::ProgramFolder& folder, cons
   ASSERT_TRUE(app_.Valid());
   WindowQuery q;
   q.cls = "TMainForm";
-  q.pid = app_.Pid();
-  main_ = WaitForWindow(q, kStartMs);
+  main_ = WaitForWindowOf(app_, q, kStartMs);
   ASSERT_NE(main_, nullptr) << WhyNoWindow(app_, "Korvex.exe");
   ASSERT_TRUE(Sync(main_));
 }

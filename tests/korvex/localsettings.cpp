@@ -23,8 +23,7 @@ HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriv
   if (!app.Valid()) return nullptr;
   guidriver::WindowQuery q;
   q.cls = "TMainForm";
-  q.pid = app.Pid();
-  HWND main = guidriver::WaitForWindow(q, kStartMs);
+  HWND main = guidriver::WaitForWindowOf(app, q, kStartMs);
   // The callers say the window did not show; this says why.
   if (!main) std::fprintf(stderr, "%s\n", guidriver::WhyNoWindow(app, "Korvex.exe").c_str());
   return main && guidriver::Sync(main) ? main : nullptr;
