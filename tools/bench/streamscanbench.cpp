@@ -89,6 +89,7 @@ public:
     void PostEndOfData() override {}
     intptr_t CreateOutputFile(const std::string&, Output) override { return quillon::kNoFile; }
     void CloseOutputFile(intptr_t) override {}
+    int64_t OutputFileSize(intptr_t) override { return -1; }
     void LocalClock(quillon::InfoDate*, quillon::InfoTime*) override {}
 };
 
