@@ -334,9 +334,9 @@ TEST_F(PlaybackTest, JumpsReachPastFourGigabytesAndNotBeforeTheStart) {
     QuillonPlayback playback(&port);
     ASSERT_EQ(playback.OpenStreamFile(Write("20261213-101112-04170001.mp4", TimedFrames(500, 3)), nullptr), 1);
     port.Take();
-    const int64_t far = (int64_t(5) << 30) + 7;
-    const std::string want = sizeof(intptr_t) == 8 ? std::to_string(far) : std::to_string(intptr_t(UINTPTR_MAX));
-    EXPECT_EQ(playback.JumpToPosition(far), 0);
+    const int64_t beyond = (int64_t(5) << 30) + 7;
+    const std::string want = sizeof(intptr_t) == 8 ? std::to_string(beyond) : std::to_string(intptr_t(UINTPTR_MAX));
+    EXPECT_EQ(playback.JumpToPosition(beyond), 0);
     EXPECT_EQ(playback.JumpToPosition(-5), 0);
     EXPECT_EQ(port.Take(), (Calls{"cmd 1 3 " + want, "cmd 1 3 0"}));
     playback.CloseStreamFile();
