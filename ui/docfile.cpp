@@ -248,12 +248,17 @@ bool ReadDocumentFile(const std::string& path, const std::function<bool(const st
     std::string why;
     if (parse(bytes, &why)) return true;
     *error = path + ": " + why;
-    // Another program writing the file changes it meanwhile; a file that
-    // stays as it was read is broken, and reading it again changes nothing.
+    // Another program still writing the file changes it within a moment: it
+    // is read again once it changed. A file that stays as it was read for
+    // that long is broken, and reading it again would change nothing.
     if (i + 1 >= kReadTries) break;
-    Sleep(kReadPauseMs);
-    FileStamp now;
-    if (!StampOf(path, now) || now == read) break;
+    bool changed = false;
+    for (int look = 0; look < kReadTries && !changed; ++look) {
+      Sleep(kReadPauseMs);
+      FileStamp now;
+      changed = StampOf(path, now) && !(now == read);
+    }
+    if (!changed) break;
   }
   // Still broken: a save that stopped half-way (a crash, a lost disk) may
   // have left the complete new bytes or the old ones beside it. The newest
