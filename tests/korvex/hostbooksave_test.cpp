@@ -24,14 +24,6 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-bool Mounted(const std::string& unixDir) {
-  std::ifstream mounts("Z:\\proc\\self\\mounts");
-  std::string line;
-  while (std::getline(mounts, line))
-    if (line.find(" " + unixDir + " ") != std::string::npos) return true;
-  return false;
-}
-
 // A tmpfs of `bytes` mounted on a new folder, unmounted at the end.
 class SmallDisk {
  public:

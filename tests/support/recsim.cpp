@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -190,6 +191,14 @@ std::string WinePath(const std::string& unixPath) {
     if (c == '/') c = '\\';
   }
   return p;
+}
+
+bool Mounted(const std::string& unixDir) {
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string line;
+  while (std::getline(mounts, line))
+    if (line.find(" " + unixDir + " ") != std::string::npos) return true;
+  return false;
 }
 
 bool StartUnix(std::string command) {

@@ -81,6 +81,8 @@ std::string UnixPath(const std::string& winePath);
 // Starts a Unix program by its path (words separated by spaces); wine runs
 // it beside the test. False when it could not be started.
 bool StartUnix(std::string command);
+// Whether a file system is mounted on this Unix folder (no trailing slash).
+bool Mounted(const std::string& unixDir);
 #else
 // Runs the simulator to its end with these words (for --help and bad
 // options): the exit status with what it wrote, or -1 after timeoutMs.

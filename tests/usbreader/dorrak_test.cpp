@@ -792,25 +792,17 @@ TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
 }
 
 
-bool Mounted(const std::string& unixDir) {
-  std::ifstream mounts("Z:\\proc\\self\\mounts");
-  std::string line;
-  while (std::getline(mounts, line))
-    if (line.find(" " + unixDir + " ") != std::string::npos) return true;
-  return false;
-}
-
 // A read-only disk mounted on a folder for the test's length (mounting needs root).
 class ReadOnlyDisk {
  public:
   explicit ReadOnlyDisk(const std::string& folder) : unix_(testsupport::UnixPath(folder)) {
     while (unix_.size() > 1 && unix_.back() == '/') unix_.pop_back();
     if (testsupport::StartUnix("/bin/mount -t tmpfs -o ro,size=64k kxro " + unix_))
-      ok_ = testsupport::WaitUntil([&] { return Mounted(unix_); }, 10000);
+      ok_ = testsupport::WaitUntil([&] { return testsupport::Mounted(unix_); }, 10000);
   }
   ~ReadOnlyDisk() {
     if (ok_ && testsupport::StartUnix("/bin/umount -l " + unix_))
-      testsupport::WaitUntil([&] { return !Mounted(unix_); }, 10000);
+      testsupport::WaitUntil([&] { return !testsupport::Mounted(unix_); }, 10000);
   }
   bool Ok() const { return ok_; }
 
