@@ -99,6 +99,16 @@ class korvex_Download : public NetBackupSession {
 
   void LoginAdmin() { ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kNetBackupBtn)); }
 
+  // As an operator downloads everything: the login, the dialog, a search
+  // that lists `rows` recordings, the folder, and Download on every row.
+  void DownloadEverything(size_t rows) {
+    ASSERT_NO_FATAL_FAILURE(LoginAdmin());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    ASSERT_NO_FATAL_FAILURE(SearchAll(rows));
+    ASSERT_NO_FATAL_FAILURE(ChooseFolder());
+    ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  }
+
   // The dialog is back in its resting state: stop off, the rest usable.
   void ExpectResting() {
     EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(DlgCtl(downids::kBreakdown)); }, kWaitMs));
@@ -188,11 +198,7 @@ TEST_F(korvex_Download, RecorderNamedByHostNameDownloads) {
   if (IsSkipped()) return;
   const std::vector<Recording> recs = Recordings(rec_);
   ASSERT_EQ(recs.size(), 1u);
-  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
-  ASSERT_NO_FATAL_FAILURE(OpenDialog());
-  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
-  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
-  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(1));
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
   ExpectResting();
   ExpectFile(recs[0], recs[0].size);
@@ -208,11 +214,7 @@ TEST_F(korvex_Download, RefusedFileAndRecorderClosingMidFile) {
   ASSERT_GT(recs[1].size, 5000u);
   ASSERT_EQ(rec_.Control("fault file.refuse channel=0").rfind("ok", 0), 0u);
   ASSERT_EQ(rec_.Control("fault file.close-after=5000 channel=1").rfind("ok", 0), 0u);
-  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
-  ASSERT_NO_FATAL_FAILURE(OpenDialog());
-  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
-  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
-  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(2));
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_ERROR"), English("IDM_M90")));
   // What arrived stays, exactly, under the incomplete name the box gives.
   const std::string cut = korvex::IncompleteName(DownloadName(recs[1]));
@@ -236,11 +238,7 @@ TEST_F(korvex_Download, KilledMidFileLeavesNothingUnderTheRecordingsName) {
   ASSERT_EQ(recs.size(), 1u);
   ASSERT_GT(recs[0].size, 6000u);
   ASSERT_EQ(rec_.Control("fault file.hold-after=6000").rfind("ok", 0), 0u);
-  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
-  ASSERT_NO_FATAL_FAILURE(OpenDialog());
-  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
-  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
-  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(1));
   ASSERT_FALSE(rec_.Wait("file-hold", kWaitMs).empty());
   // Every byte sent has reached the disk before the kill.
   const std::string name = DownloadName(recs[0]);
@@ -265,11 +263,7 @@ TEST_F(korvex_Download, KilledMidFileLeavesNothingUnderTheRecordingsName) {
 
   // The next Korvex downloads the recording whole; the leftover goes with it.
   ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), hostIp_)));
-  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
-  ASSERT_NO_FATAL_FAILURE(OpenDialog());
-  ASSERT_NO_FATAL_FAILURE(SearchAll(1));
-  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
-  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(1));
   ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M92")));
   EXPECT_EQ(FolderFiles(), std::vector<std::string>{name});
   ExpectFile(recs[0], recs[0].size);
@@ -432,11 +426,7 @@ TEST_F(korvex_Download, StopEndsADownloadThatWaitsForASilentRecorder) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
   ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
-  ASSERT_NO_FATAL_FAILURE(LoginAdmin());
-  ASSERT_NO_FATAL_FAILURE(OpenDialog());
-  ASSERT_NO_FATAL_FAILURE(SearchAll(2));
-  ASSERT_NO_FATAL_FAILURE(ChooseFolder());
-  ASSERT_NO_FATAL_FAILURE(DownloadAll());
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(2));
   ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
   const int mark = rec_.Mark();
   HWND stop = DlgCtl(downids::kBreakdown);
