@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "recorder/hostbook/hostbook.h"
 #include "ui/strconv.h"
 #include "ui/textsource.h"
@@ -72,6 +73,7 @@ class HostBookTest : public ::testing::Test {
   void TearDown() override {
     ui::SetTextSource(nullptr);
     DeleteFileA(path_.c_str());
+    testsupport::RemoveKeptCopies(path_, ".broken-");
   }
   void WriteFile(const std::string& bytes) {
     std::ofstream f(path_, std::ios::binary);

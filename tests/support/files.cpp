@@ -103,4 +103,13 @@ bool RemoveTree(const fs::path& folder) {
   return !ec && !Exists(folder);
 }
 
+void RemoveKeptCopies(const fs::path& path, const std::string& tail) {
+  const std::string start = path.filename().string() + tail;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  for (const std::string& name : FilesIn(folder)) {
+    std::error_code ec;
+    if (name.rfind(start, 0) == 0) fs::remove(folder / name, ec);
+  }
+}
+
 }  // namespace testsupport

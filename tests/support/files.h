@@ -40,5 +40,8 @@ bool IsFolder(const std::filesystem::path& path);
 std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 // Removes a folder with everything in it; false when something stayed.
 bool RemoveTree(const std::filesystem::path& folder);
+// Removes the files beside `path` whose names begin with its name and `tail`
+// (the copies a program keeps of a file, such as "book.xml.broken-...").
+void RemoveKeptCopies(const std::filesystem::path& path, const std::string& tail);
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "ui/strconv.h"
 #include "ui/xmldoc.h"
 
@@ -27,6 +28,7 @@ class XmlTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* end : {"", ".new", ".old"}) DeleteFileA((path_ + end).c_str());
+    testsupport::RemoveKeptCopies(path_, ".broken-");
   }
   void WriteFile(const std::string& bytes) {
     std::ofstream f(path_, std::ios::binary);
