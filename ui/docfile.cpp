@@ -12,8 +12,6 @@ bool SameName(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(),
 
 enum class ReadResult { kOk, kMissing, kFailed };
 
-// Reads a whole file, sharing it with every other opener (a writer may
-// replace it meanwhile).
 // The size and the time of the last write of a file, which a writer changes.
 struct FileStamp {
   uint64_t size = 0;
