@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/seam.h"
 #include "converter/convert.h"
 #include "converter/outfile.h"
 #include "recorder/records/download.h"
@@ -18,17 +19,6 @@ T* Make(TWinControl* parent, int left, int top, int width, int height) {
   c->SetParent(parent);
   c->SetBounds(left, top, width, height);
   return c;
-}
-
-// Test seams: a positive whole number of bytes in KX_AVI_MAX_BYTES replaces
-// the AVI file's size limit, one in KX_AVI_WRITE_LIMIT makes the AVI file take
-// no byte past it, as a full disk does.
-uint64_t BytesFromEnvironment(const char* name, uint64_t otherwise) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return otherwise;
-  char* end = nullptr;
-  const unsigned long long n = std::strtoull(v, &end, 10);
-  return *end == '\0' && n > 0 ? uint64_t(n) : otherwise;
 }
 
 std::string WithAviExtension(const std::string& name) {
@@ -204,8 +194,10 @@ void TFmMain::BtnConvertClick(TObject*) {
   hooks.pump = [] { Application->ProcessMessages(); };
   hooks.now_ms = [] { return static_cast<uint32_t>(GetTickCount()); };
   hooks.message = [](const char* text) { Application->MessageBox(text, Application->Title, MB_OK); };
-  hooks.max_file_size = BytesFromEnvironment("KX_AVI_MAX_BYTES", converter::kAviMaxFileSize);
-  hooks.write_limit = BytesFromEnvironment("KX_AVI_WRITE_LIMIT", UINT64_MAX);
+  // Test seams: a lower AVI size limit, and a disk that takes no byte past
+  // an offset, as a full one does.
+  hooks.max_file_size = base::SeamValue("KX_AVI_MAX_BYTES", converter::kAviMaxFileSize);
+  hooks.write_limit = base::SeamValue("KX_AVI_WRITE_LIMIT", UINT64_MAX);
   const std::string in = DirectoryListBoxIn->Directory(), out = DirectoryListBoxOut->Directory();
   RemoveLeftoverParts(out);
   for (int i = 0; i < FileListBoxIn->Items->Count(); ++i) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/seam.h"
 #include "suite/messages.h"
 #include "usbreader/browsefolder.h"
 #include "usbreader/core/copy.h"
@@ -21,14 +22,7 @@ constexpr DWORD kCancelWaitMs = 4500;
 
 // A test seam: a positive number of bytes in KX_WRITE_LIMIT_BYTES is all the
 // copies may write, as on a disk that is that full; unset, no limit.
-uint64_t WriteLimit() {
-  char text[32] = {};
-  const DWORD n = GetEnvironmentVariableA("KX_WRITE_LIMIT_BYTES", text, sizeof text);
-  if (n == 0 || n >= sizeof text) return UINT64_MAX;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  return end && *end == 0 && v > 0 ? v : UINT64_MAX;
-}
+uint64_t WriteLimit() { return base::SeamValue("KX_WRITE_LIMIT_BYTES", UINT64_MAX); }
 
 class DiskSource : public CopySource {
  public:

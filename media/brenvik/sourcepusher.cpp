@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <cstdio>
 
+#include "media/common/pacelog.h"
 #include "media/brenvik/audiopin.h"
 #include "media/brenvik/picturetransform.h"
 #include "media/brenvik/speed.h"
@@ -119,12 +121,19 @@ void SourcePusher::MarkPictureStart() {
     const DWORD now = GetTickCount();
     const int interval = PacingInterval();
     DWORD start = now;
-    if (interval > 0 && last_picture_tick_ != 0) {
-        const DWORD due = last_picture_tick_ + DWORD(interval);
+    DWORD due = now;
+    const bool scheduled = interval > 0 && last_picture_tick_ != 0;
+    if (scheduled) {
+        due = last_picture_tick_ + DWORD(interval);
         const LONG late = LONG(now - due);
         if (late >= 0 && late < interval) start = due;
     }
     last_picture_tick_ = start ? start : 1;
+    if (media::PaceLogOn()) {
+        char who[24];
+        std::snprintf(who, sizeof who, "brenvik-%d", player_index_);
+        media::LogPicturePace(who, int64_t(due) * 1000, int64_t(now) * 1000, int64_t(scheduled ? interval : 0) * 1000);
+    }
 }
 
 size_t SourcePusher::NextVideoFrame(uint8_t* buf, size_t capacity) {

@@ -1,9 +1,9 @@
 #include "media/zentha/openwait.h"
 
-#include "recorder/net/netwait.h"
+#include "base/seam.h"
 
 namespace zentha {
 
-uint32_t OpenWaitMs(const char* seam) { return seam ? uint32_t(RecorderWaitMsFrom(seam)) : kOpenWaitMs; }
+uint32_t OpenWaitMs(const char* seam) { return uint32_t(base::SeamValueFrom(seam, kOpenWaitMs)); }
 
 }  // namespace zentha

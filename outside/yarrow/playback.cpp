@@ -1,7 +1,10 @@
 // Remote playback (mode 2): a receiver thread drains the socket into the
 // spool; the playback thread reads frames from it at the picture rate,
 // pausing, stepping, jumping and changing speed on command.
+#include <cstdio>
 #include <vector>
+
+#include "media/common/pacelog.h"
 
 #include "outside/yarrow/player.h"
 #include "outside/yarrow/socketsource.h"
@@ -40,6 +43,16 @@ uint32_t Player::PictureIntervalUs() {
     return uint32_t(us);
 }
 
+void Player::LogPace(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point went,
+                     uint32_t spacing_us) {
+    if (!media::PaceLogOn()) return;
+    using std::chrono::microseconds;
+    char who[24];
+    std::snprintf(who, sizeof who, "yarrow-%d", setup_.handle);
+    media::LogPicturePace(who, std::chrono::duration_cast<microseconds>(due.time_since_epoch()).count(),
+                          std::chrono::duration_cast<microseconds>(went.time_since_epoch()).count(), spacing_us);
+}
+
 Player::Turn Player::WaitTurn() {
     using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(state_mutex_);
@@ -53,10 +66,14 @@ Player::Turn Player::WaitTurn() {
         if (running_ && !paused_) {
             Clock::time_point now = Clock::now();
             // After a pause or a hold-up the clock starts afresh.
-            if (!have_due_ || now > due_ + std::chrono::seconds(1)) due_ = now;
+            const bool fresh = !have_due_;
+            const Clock::time_point scheduled = fresh ? now : due_;
+            if (fresh || now > due_ + std::chrono::seconds(1)) due_ = now;
             have_due_ = true;
             if (now >= due_) {
-                due_ += std::chrono::microseconds(PictureIntervalUs());
+                LogPace(scheduled, now, fresh ? 0 : due_spacing_us_);
+                due_spacing_us_ = PictureIntervalUs();
+                due_ += std::chrono::microseconds(due_spacing_us_);
                 return kShow;
             }
             cv_.wait_until(lock, due_);

@@ -80,6 +80,9 @@ private:
     enum Turn { kShow, kSkip, kQuit };
     Turn WaitTurn();
     uint32_t PictureIntervalUs();
+    // Notes the picture that goes now in the pacing log (when that is on).
+    void LogPace(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point went,
+                 uint32_t spacing_us);
     int Snapshot(HANDLE file);
 
     PlayerSetup setup_;
@@ -106,6 +109,7 @@ private:
     Spool* spool_ = nullptr;
     std::chrono::steady_clock::time_point due_;  // mode 2: when the next picture is due
     bool have_due_ = false;
+    uint32_t due_spacing_us_ = 0;  // what due_ was last moved on by
 
     std::mutex overlay_mutex_;
     Overlay overlay_;

@@ -1,5 +1,7 @@
 #include "recorder/net/netwait.h"
 
+#include "base/seam.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -46,14 +48,7 @@ timeval Timeval(int ms) { return timeval{ms / 1000, (ms % 1000) * 1000}; }
 
 }  // namespace
 
-int RecorderWaitMsFrom(const char* text) {
-  if (!text || *text < '0' || *text > '9') return kDefaultWaitMs;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v <= 0 || v > INT_MAX) return kDefaultWaitMs;
-  return static_cast<int>(v);
-}
+int RecorderWaitMsFrom(const char* text) { return static_cast<int>(base::SeamValueFrom(text, kDefaultWaitMs)); }
 
 int RecorderWaitMs() {
   static const int ms = RecorderWaitMsFrom(std::getenv("KX_RECORDER_WAIT_MS"));

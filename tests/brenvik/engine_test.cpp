@@ -23,6 +23,7 @@
 #include "media/brenvik/sourcepusher.h"
 #include "tests/brenvik/stream_fixture.h"
 #include "tests/brenvik/testhost.h"
+#include "tests/support/pacelog.h"
 #include "tests/support/wait.h"
 #include "media/brenvik/videopin.h"
 
@@ -242,54 +243,39 @@ TEST_F(Engine, AudioBlocksReachTheAudioPinAsPcm) {
     for (auto& s : g.audio->pin.samples) EXPECT_LE(s.size(), 640u);
 }
 
-// The pictures' mean spacing over a run: a late picture on a busy machine is
-// made up by the next ones, so the run keeps its rate.
-double MeanGap(const std::vector<DWORD>& t, size_t from, size_t count) {
-    if (count < 2 || from + count > t.size()) return 0;
-    return double(t[from + count - 1] - t[from]) / double(count - 1);
-}
-
 TEST_F(Engine, PicturesArePacedBySpeed) {
+    // The schedule is judged from the engine's own pacing log; the test's
+    // clock only checks that no picture reached the renderer before its due
+    // time, which a busy machine cannot make happen.
+    testsupport::PaceLogFile log;
     g_host[1].Reset(PlayStream(200, 100).bytes);
     SourceGraph g(0);
     g.control->Run();
-    auto count = [&] {
-        std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        return g.video->pin.ticks.size();
+    auto paced = [&] { return testsupport::ReadPaceLog(log.path(), "brenvik-1"); };
+    auto count = [&](int64_t interval_us) {
+        size_t n = 0;
+        for (const testsupport::PacedPicture& p : paced()) n += p.interval_us == interval_us;
+        return n;
     };
-    // A busy machine may show a run of pictures late: of up to three runs of
-    // ten gaps the one nearest the interval counts (a wrong pacing keeps
-    // every run away from it). A run that does not come ends the runs; when
-    // none came, the reading is 0.
-    auto nearest = [&](double interval, double within) {
-        double best = 0;
-        for (int run = 0; run < 3 && std::fabs(best - interval) > within; ++run) {
-            const size_t from = count();
-            if (!PumpUntil(3000, [&] { return count() >= from + 12; })) break;
-            std::lock_guard<std::mutex> l(g.video->pin.mutex);
-            const double gap = MeanGap(g.video->pin.ticks, from + 1, 10);
-            if (run == 0 || std::fabs(gap - interval) < std::fabs(best - interval)) best = gap;
-        }
-        return best;
-    };
-    const double normal = nearest(40, 8);
+    ASSERT_TRUE(PumpUntil(10000, [&] { return count(40000) >= 12; })) << "paced at 40 ms";
     g.source->SetSpeed(2);
-    const double fast = nearest(20, 6);
-    double slow;
-    const size_t mark = count();
+    ASSERT_TRUE(PumpUntil(10000, [&] { return count(20000) >= 12; })) << "paced at 20 ms at 2X";
     g.source->SetSpeed(-2);
-    // A picture may start up to an interval late and its followers catch up,
-    // so the slow run is read over ten gaps, from the second picture after the
-    // change (the first may still be waiting out the fast interval).
-    ASSERT_TRUE(PumpUntil(6000, [&] { return count() >= mark + 13; }));
-    {
-        std::lock_guard<std::mutex> l(g.video->pin.mutex);
-        slow = MeanGap(g.video->pin.ticks, mark + 2, 11);
-    }
-    EXPECT_NEAR(40, normal, 8);
-    EXPECT_NEAR(20, fast, 6);
-    EXPECT_NEAR(80, slow, 10);
+    ASSERT_TRUE(PumpUntil(10000, [&] { return count(80000) >= 12; })) << "paced at 80 ms at half speed";
     EXPECT_EQ(80, g.source->interval_ms());
+    const std::vector<testsupport::PacedPicture> pictures = paced();
+    const testsupport::PaceVerdict verdict = testsupport::JudgePace(pictures);
+    EXPECT_TRUE(verdict.faults.empty()) << verdict.Text();
+    for (const testsupport::PacedPicture& p : pictures)
+        EXPECT_TRUE(p.interval_us == 0 || p.interval_us == 40000 || p.interval_us == 20000 || p.interval_us == 80000)
+            << p.interval_us;
+    {
+        // The renderer took each picture no sooner than its due time.
+        std::lock_guard<std::mutex> l(g.video->pin.mutex);
+        const std::vector<DWORD>& got = g.video->pin.ticks;
+        for (size_t k = 0; k < got.size() && k < pictures.size(); ++k)
+            EXPECT_GE(int64_t(got[k]) * 1000, pictures[k].due_us) << "picture " << k << " before its time";
+    }
     g.source->SetSpeed(0);
     EXPECT_EQ(0, g.source->interval_ms());
     g.source->SetSpeed(1);
@@ -398,16 +384,17 @@ TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
 }
 
 TEST_F(PlayerFixture, CloseDuringPlayEndsEveryCallback) {
-    for (int rate_level : {0, 4}) {
+    // At rate level 13 a picture follows the one before after 327 s, far
+    // beyond the hang bound: a close that waited for the pacing fails it.
+    for (int rate_level : {0, 13}) {
         Open(PlayStream(2000, 100).bytes, rate_level);
         player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
         // The reader asks the host again only once 2 KB are used up: about
         // seven pictures of this stream.
-        ASSERT_TRUE(PumpUntil(10000, [&] { return g_host[1].reads >= 3; }));
-        DWORD start = GetTickCount();
-        player.reset();
+        const int reads = rate_level == 0 ? 3 : 1;
+        ASSERT_TRUE(PumpUntil(10000, [&] { return g_host[1].reads >= reads; }));
+        EXPECT_TRUE(testsupport::EndsWithinHangBound([&] { player.reset(); })) << "closing waited for the pacing";
         g_host[1].closed = true;
-        EXPECT_LT(GetTickCount() - start, 600u) << "closing waited for the pacing";
         EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return g_host[1].calls_after_close == 0; }))
             << "rate level " << rate_level;
     }
@@ -546,12 +533,13 @@ TEST_F(PlayerFixture, SeekOnADamagedIndexFailsQuickly) {
     for (size_t k = 0; k < w.headers.size(); ++k)
         if (w.headers[k].type == media::kFrameIndex) last_index = w.positions[k];
     Open(w.bytes);
-    DWORD start = GetTickCount();
     player->Command(BRENVIK_CMD_STOP, 0);
     player->Command(BRENVIK_CMD_RUN, INT_PTR(last_index + 512));
     player->Command(BRENVIK_CMD_PAUSE, 0);
-    EXPECT_EQ(0, player->SeekToTime(800000003));
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    int found = -1;
+    EXPECT_TRUE(testsupport::EndsWithinHangBound([&] { found = player->SeekToTime(800000003); }))
+        << "the seek walked the damaged index without end";
+    EXPECT_EQ(0, found);
 }
 
 TEST_F(PlayerFixture, ClipRecording) {

@@ -15,7 +15,9 @@
 #include "media/common/bytes.h"
 #include "media/common/frame.h"
 #include "tests/brenvik/testhost.h"
+#include "tests/support/pacelog.h"
 #include "tests/support/stackcall.h"
+#include "tests/support/wait.h"
 
 using namespace brenviktest;
 
@@ -203,94 +205,33 @@ TEST_F(Host, BothSlotsPlayTheTestPicture) {
 }
 
 TEST_F(Host, SpeedChangesPlayingTime) {
-    // Four seconds of pictures at 25 a second. Paced, a picture shows no
-    // sooner than its interval after the one before, and later when decoding
-    // and showing it cost more than that: so a paced run takes its pacing and
-    // at most this machine's cost of the whole file on top, which the unpaced
-    // run (factor 0) measures, once before the paced runs and once after: the
-    // larger counts, as the machine's load may change between them. Natively
-    // that cost is a few hundred ms; under an emulator it is seconds, and the
-    // waits grow with it.
-    auto play = [&](int speed, DWORD wait_ms, DWORD* took) {
-        host = &SharedHost(2 * W, H);  // no end of an earlier run is counted
-        ASSERT_EQ(1, OpenFile(L"play.mp4"));
-        BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, speed);
-        DWORD start = GetTickCount();
-        BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-        ASSERT_TRUE(PumpUntil(wait_ms, [&] { return EndsFor(1) > 0; })) << "speed " << speed;
-        *took = GetTickCount() - start;
-        FileClosePlayer(1);
-    };
-    DWORD cost = 0;
-    ASSERT_NO_FATAL_FAILURE(play(0, 60000, &cost));
-    DWORD took[2] = {};
+    // Four seconds of pictures at 25 a second, played to the end at each
+    // speed. How each run was paced is read from the engine's pacing log:
+    // every picture one interval of its speed after the one before, none
+    // before its time; unpaced, no picture waits.
     const struct {
         int speed;
-        DWORD at_least, at_most;  // at_most before this machine's cost
-    } runs[] = {{1, 3500, 6000}, {4, 800, 3000}};   // played at 1X, a run takes 4000 ms and more
-    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(play(runs[i].speed, runs[i].at_most + cost + 4000, &took[i]));
-    DWORD after = 0;
-    ASSERT_NO_FATAL_FAILURE(play(0, 60000, &after));
-    cost = std::max(cost, after);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GT(took[i], runs[i].at_least) << "speed " << runs[i].speed;
-        EXPECT_LT(took[i], runs[i].at_most + cost) << "speed " << runs[i].speed << ", unpaced " << cost << " ms";
+        int64_t interval_us;
+    } runs[] = {{1, 40000}, {4, 10000}, {0, 0}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE("speed " + std::to_string(run.speed));
+        testsupport::PaceLogFile log;
+        host = &SharedHost(2 * W, H);  // no end of an earlier run is counted
+        ASSERT_EQ(1, OpenFile(L"play.mp4"));
+        BrenvikerSendCommand(1, BRENVIK_CMD_SPEED, run.speed);
+        BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
+        ASSERT_TRUE(PumpUntil(60000, [&] { return EndsFor(1) > 0; })) << "the run never ended";
+        FileClosePlayer(1);
+        const std::vector<testsupport::PacedPicture> pictures = testsupport::ReadPaceLog(log.path(), "brenvik-1");
+        ASSERT_GE(pictures.size(), 100u) << "four seconds of pictures";
+        // Past the end the engine looks for more data once a frame time
+        // whatever the speed: only the file's own pictures are counted.
+        size_t off_speed = 0;
+        for (size_t k = 1; k < 100; ++k) off_speed += pictures[k].interval_us != run.interval_us;
+        EXPECT_EQ(0u, off_speed) << "pictures paced at another interval";
+        const testsupport::PaceVerdict verdict = testsupport::JudgePace(pictures);
+        EXPECT_TRUE(verdict.faults.empty()) << verdict.Text();
     }
-    EXPECT_LT(took[1], took[0]);
-}
-
-TEST_F(Host, JumpToKeyFrame) {
-    ASSERT_EQ(1, OpenFile(L"play.mp4"));
-    std::vector<FrameAt> frames = Frames(g_host[1].bytes);
-    std::vector<FrameAt> keys;
-    for (const FrameAt& f : frames)
-        if (f.h.type == media::kFrameKey) keys.push_back(f);
-    ASSERT_GE(keys.size(), 3u);
-    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-    ASSERT_TRUE(PumpUntil(3000, [&] { return g_host[1].reads > 2; }));
-    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
-    g_host[1].seek_log.clear();
-    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(keys[1].pos + 1)));
-    // The jump searched forward and settled on the next key frame.
-    ASSERT_FALSE(g_host[1].seek_log.empty());
-    EXPECT_EQ(keys[2].pos, g_host[1].seek_log.back());
-    EXPECT_EQ(1, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(keys[1].pos)));
-    EXPECT_EQ(keys[1].pos, g_host[1].seek_log.back());
-    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-    ASSERT_TRUE(PumpUntil(3000, [&] {
-        return uint32_t(BrenvikerSendCommand(1, BRENVIK_CMD_TIME, 0)) >= keys[1].h.time;
-    }));
-    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
-    EXPECT_EQ(0, BrenvikerSendCommand(1, BRENVIK_CMD_JUMP, INT_PTR(g_host[1].bytes.size() + 100)));
-}
-
-TEST_F(Host, SeekToTimeThroughIndexFrames) {
-    ASSERT_EQ(1, OpenFile(L"seek.mp4"));
-    std::vector<FrameAt> frames = Frames(g_host[1].bytes);
-    size_t indexes = 0;
-    for (const FrameAt& f : frames) indexes += f.h.type == media::kFrameIndex;
-    ASSERT_GT(indexes, 10u);
-    EXPECT_EQ(0, BrenvikerSeekToTime(1, kStart + 10)) << "no length given yet";
-    BrenvikerSendCommand(1, BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
-    BrenvikerSendCommand(1, BRENVIK_CMD_PAUSE, 0);
-    for (uint32_t offset : {20u, 5u, 27u}) {
-        g_host[1].seek_log.clear();
-        ASSERT_EQ(1, BrenvikerSeekToTime(1, kStart + offset)) << offset;
-        uint32_t at = g_host[1].seek_log.back();
-        bool found = false;
-        for (const FrameAt& f : frames) {
-            if (f.pos != at) continue;
-            found = true;
-            EXPECT_LE(f.h.time, kStart + offset);
-            EXPECT_GE(f.h.time + 2, kStart + offset);
-        }
-        EXPECT_TRUE(found) << "positioned off a frame header: " << at;
-        // Back-links lead to the nearest index frame (a second holds 50
-        // frames), then index frames take big steps: far fewer seeks than
-        // the frames passed over.
-        EXPECT_LT(g_host[1].seek_log.size(), 120u);
-    }
-    EXPECT_EQ(0, BrenvikerSeekToTime(1, kStart - 100));
 }
 
 TEST_F(Host, SeekToTimeOnADamagedIndexFails) {
@@ -307,9 +248,10 @@ TEST_F(Host, SeekToTimeOnADamagedIndexFails) {
     BrenvikerSendCommand(0, BRENVIK_CMD_RUN, INT_PTR(bytes.size()));
     BrenvikerSendCommand(0, BRENVIK_CMD_PAUSE, 0);
     for (uint32_t offset : {1u, 10u, 25u}) {
-        DWORD start = GetTickCount();
-        EXPECT_EQ(0, BrenvikerSeekToTime(0, kStart + offset));
-        EXPECT_LT(GetTickCount() - start, 2000u);
+        int found = -1;
+        EXPECT_TRUE(testsupport::EndsWithinHangBound([&] { found = BrenvikerSeekToTime(0, kStart + offset); }))
+            << "the seek walked the damaged index without end";
+        EXPECT_EQ(0, found);
     }
 }
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "tests/control/fake_port.h"
 #include "tests/control/stream_files.h"
 #include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 using namespace quillon;
 using namespace quillon_test;
@@ -295,36 +294,42 @@ TEST_F(ScanTest, TheTimeScansStopAtTheirBoundFromEitherEnd) {
     }
 }
 
-// A damaged file: its first frame carries texts, then a gigabyte of zeros, then
-// a second file-header frame and timed frames at the very end.
-TEST_F(ScanTest, PlayOfALongDamagedFileAnswersAndItsScanFollows) {
-    const uint64_t size = uint64_t(1) << 30;
+// A damaged file: its first frame carries texts, then zeros, then a second
+// file-header frame and timed frames at the very end.
+std::string WriteDamaged(const testsupport::TempFolder& dir, const std::string& name, uint64_t size) {
     Bytes end = HeaderFrame("late-host", "late-name");
     Add(&end, TimedFrames(441763200, 2));
-    const std::string path = dir.File("20261213-101112-01000000.mp4");
-    ASSERT_TRUE(WriteSparse(path, size, {{0, HeaderFrame("early-host", "early-name")}, {size - end.size(), end}}));
+    const std::string path = dir.File(name);
+    if (!WriteSparse(path, size, {{0, HeaderFrame("early-host", "early-name")}, {size - end.size(), end}})) return {};
+    return path;
+}
 
+TEST_F(ScanTest, PlayOfALongDamagedFileAnswersAndItsScanFollows) {
+    // A gigabyte: the scan behind the play reaches the texts at its end.
+    const std::string path = WriteDamaged(dir, "20261213-101112-01000000.mp4", uint64_t(1) << 30);
+    ASSERT_FALSE(path.empty());
     QuillonPlayback playback(&port);
-    const auto before = std::chrono::steady_clock::now();
-    ASSERT_EQ(playback.OpenStreamFile(path, nullptr), 1);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
-    EXPECT_LT(took.count(), 5000) << "the window thread scanned the whole file";
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (playback.ScanningTexts() && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(playback.ScanningTexts()) << "the scan never ended";
+    int opened = 0;
+    ASSERT_TRUE(testsupport::EndsWithinHangBound([&] { opened = playback.OpenStreamFile(path, nullptr); }));
+    ASSERT_EQ(opened, 1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !playback.ScanningTexts(); }, 120000)) << "the scan never ended";
     EXPECT_STREQ(playback.texts().host, "late-host");
     EXPECT_STREQ(playback.texts().name, "late-name");
     playback.CloseStreamFile();
-
-    // Closed while its scan goes on, the file is let go of at once.
-    ASSERT_EQ(playback.OpenStreamFile(path, nullptr), 1);
-    const auto closing = std::chrono::steady_clock::now();
-    playback.CloseStreamFile();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closing).count(),
-              5000);
-    EXPECT_FALSE(playback.ScanningTexts());
     EXPECT_TRUE(std::remove(path.c_str()) == 0);
+
+    // Four terabytes, which no machine reads within the hang bound: the open
+    // answers, the scan goes on behind it, and a close
+    // lets go of the file without waiting for the scan.
+    const std::string huge = WriteDamaged(dir, "20261213-111112-01000000.mp4", uint64_t(4) << 40);
+    if (huge.empty()) GTEST_SKIP() << "this folder's file system holds no sparse file of four terabytes";
+    ASSERT_TRUE(testsupport::EndsWithinHangBound([&] { opened = playback.OpenStreamFile(huge, nullptr); }))
+        << "the open scanned the whole file";
+    ASSERT_EQ(opened, 1);
+    EXPECT_TRUE(playback.ScanningTexts());
+    EXPECT_TRUE(testsupport::EndsWithinHangBound([&] { playback.CloseStreamFile(); })) << "the close waited for the scan";
+    EXPECT_FALSE(playback.ScanningTexts());
+    EXPECT_TRUE(std::remove(huge.c_str()) == 0);
 }
 
 }  // namespace

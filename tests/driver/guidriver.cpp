@@ -72,7 +72,7 @@ int KillProcessesNamed(const std::string& exeName) {
     HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
     if (!h) continue;
     if (TerminateProcess(h, 1)) {
-      WaitForSingleObject(h, 5000);
+      WaitForSingleObject(h, static_cast<DWORD>(testsupport::Stretched(testsupport::kHangBoundMs)));
       ++ended;
     }
     CloseHandle(h);
@@ -145,7 +145,10 @@ void Process::Kill() {
   if (!process_) return;
   if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
     TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
+    // Until it is gone: a program still ending holds what the next start
+    // needs (Korvex's one-instance mutex: a second copy says so and ends), and
+    // on a starved machine the end takes seconds.
+    WaitForSingleObject(process_, static_cast<DWORD>(testsupport::Stretched(testsupport::kHangBoundMs)));
   }
   CloseHandle(process_);
   process_ = nullptr;

@@ -105,7 +105,7 @@ bool IsShown(HWND h);
 // ---- acting
 
 // BM_CLICK, returning when the program has handled it.
-bool Click(HWND button, int timeoutMs = 5000);
+bool Click(HWND button, int timeoutMs = testsupport::kHangBoundMs);
 // BM_CLICK posted: for a handler that opens a modal window and so does not return.
 void ClickAsync(HWND button);
 // Posted mouse messages at a client point (image buttons, panels, images).
@@ -113,8 +113,10 @@ void MouseDown(HWND w, int x, int y, bool right = false);
 void MouseUp(HWND w, int x, int y, bool right = false);
 void MouseClick(HWND w, int x, int y, bool right = false);
 void DoubleClick(HWND w, int x, int y);
-// Waits until the program's GUI thread has handled what was posted to w.
-bool Sync(HWND w, int timeoutMs = 5000);
+// Waits until the program's GUI thread has handled what was posted to w. The
+// default bound is for a hang only: a starved machine may hold a thread that
+// builds a form or opens a stream for seconds.
+bool Sync(HWND w, int timeoutMs = testsupport::kHangBoundMs);
 // WM_CHAR for each character, sent.
 void TypeText(HWND w, const std::string& text);
 // WM_KEYDOWN and WM_KEYUP of a virtual key, sent.

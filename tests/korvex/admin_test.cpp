@@ -50,15 +50,6 @@ const int kRowLevel[kMenuRows] = {
     1,  // recorder information
 };
 
-// The simulator's time stamp of a log line ("N t=S.mmm ..."), in ms; -1 without one.
-long LogStampMs(const std::string& line) {
-  const size_t t = line.find(" t=");
-  if (t == std::string::npos) return -1;
-  const size_t dot = line.find('.', t);
-  if (dot == std::string::npos) return -1;
-  return std::atol(line.c_str() + t + 3) * 1000 + std::atol(line.c_str() + dot + 1);
-}
-
 class korvex_Admin : public KorvexSession {
  protected:
   korvex_Admin() : KorvexSession("admin") {}

@@ -229,13 +229,19 @@ TEST_F(korvex_FileDown, StopEndsAWaitForASilentRecorderAtOnce) {
   ASSERT_NO_FATAL_FAILURE(StartRecorder("--channels 1 --recordings 2"));
   if (IsSkipped()) return;
   ASSERT_EQ(rec_.Control("fault file.silent").rfind("ok", 0), 0u);
-  // The recorder never answers, so only the stop can end the wait within the
-  // run's bound: the reply wait it would otherwise sit out is far longer.
-  ASSERT_GE(RecorderWaitMs(), 4 * kWaitMs);
+  // The recorder never answers: the stop must end the wait, before the reply
+  // wait runs out, on the recorder's own clock from the request's fault to
+  // the connection's end.
+  std::string silent;
+  const int mark = rec_.Mark();
   ASSERT_NO_FATAL_FAILURE(Run(Job(), [&](TFileDown& t) {
-    ASSERT_FALSE(rec_.Wait("fault file.silent").empty());
+    silent = rec_.Wait("fault file.silent");
+    ASSERT_FALSE(silent.empty());
     t.Terminate();
   }));
+  const std::string gone = rec_.Wait("disconnect peer=", kWaitMs, mark);
+  ASSERT_FALSE(gone.empty()) << "the connection stays";
+  EXPECT_LT(LogStampMs(gone) - LogStampMs(silent), RecorderWaitMs()) << "the stop waited for the reply wait";
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Files().empty());
   ExpectReset();

@@ -33,6 +33,10 @@ class korvex_Live : public KorvexSession {
  protected:
   korvex_Live() : KorvexSession("live") {}
 
+  // A recorder that takes the connection and never answers the login:
+  // Korvex gives up at its recorder wait, says so, and lets the connection go.
+  void ExpectSilentRecorderGivenUp();
+
   void StartBoth(const std::string& recorderArgs, int autoReconnect = 0) {
     if (!rec_.Start(recorderArgs)) GTEST_SKIP() << "no simulated recorder";
     ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), autoReconnect)));
@@ -209,13 +213,25 @@ TEST_F(korvex_Live, RefusedLoginShowsTheRefusalText) {
 
 TEST_F(korvex_Live, SilentRecorderEndsTheConnectWithinTheWait) {
   ShortenRecorderWait();
+  ASSERT_NO_FATAL_FAILURE(ExpectSilentRecorderGivenUp());
+}
+
+// The seam only shortens: an hour in it leaves Korvex its own 8 s.
+TEST_F(korvex_Live, ALongerRecorderWaitInTheSeamIsIgnored) {
+  ShortenRecorderWait(3600000);
+  ASSERT_NO_FATAL_FAILURE(ExpectSilentRecorderGivenUp());
+}
+
+void korvex_Live::ExpectSilentRecorderGivenUp() {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--fault login.silent --login-timeout 60000"));
   if (IsSkipped()) return;
-  const DWORD t0 = GetTickCount();
+  // The recorder would hold the connection for a minute; the box comes
+  // within the wait's bound only when Korvex gives up at its own wait, and
+  // the recorder sees it go.
   ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
   ASSERT_NO_FATAL_FAILURE(
       ExpectErrorBox(English("IDM_M66") + " Gate " + English("IDM_M67"), kWaitMs));
-  EXPECT_LT(GetTickCount() - t0, 20000u);
+  EXPECT_FALSE(rec_.Wait("reason=silent", kWaitMs).empty()) << "the recorder still holds the connection";
   // The program is responsive again: the window menu offers a connect.
   ASSERT_NO_FATAL_FAILURE(ExpectConnectOffered());
 }

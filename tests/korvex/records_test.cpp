@@ -267,21 +267,24 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
 
   // The slider near its end: the first file ends early and the second one
-  // follows. Played out instead, the first file would take at least the rest
-  // its own play time shows at 1X; the seek and the next open take a small
-  // part of that however busy the machine, so the rest is the bound.
+  // follows. Played out instead, the first file's play time would reach its
+  // end before the second opens: the player's own time is the judge.
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   ASSERT_EQ(std::sscanf(recorded[0].end.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6) << recorded[0].end;
   const long long firstEnd = media::TimeToLong({uint16_t(y), uint8_t(mo), uint8_t(d)}, {uint8_t(h), uint8_t(mi), uint8_t(s)});
   const long long rest = firstEnd - playTime();
   ASSERT_GE(rest, 15) << "the first file is nearly played out before the slider moves";
-  const DWORD moved = GetTickCount();
   SetTrackBar(slider, 95);
   ASSERT_TRUE(Sync(float_));
-  const std::string second =
-      rec_.Wait("file-request mode=playback tag=" + secondTag + " result=accepted", int(rest) * 1000, mark);
-  ASSERT_FALSE(second.empty()) << "the second recording was not opened";
-  EXPECT_LT(GetTickCount() - moved, DWORD(rest - 2) * 1000u) << "the slider did not move the playback";
+  const std::string secondOpened = "file-request mode=playback tag=" + secondTag + " result=accepted";
+  long long firstPlayedTo = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    if (rec_.Count(secondOpened) > 0) return true;
+    const long long t = playTime();
+    if (t <= firstEnd && t > firstPlayedTo) firstPlayedTo = t;
+    return false;
+  }, kWaitMs)) << "the second recording was not opened";
+  EXPECT_LT(firstPlayedTo, firstEnd - 2) << "the first recording played out: the slider did not move the playback";
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
   EXPECT_FALSE(PictureHolds()) << "the second recording does not run";

@@ -97,7 +97,8 @@ TEST(RecorderWait, TextOfTheVariableGivesTheWait) {
   const Case cases[] = {
       {nullptr, 8000}, {"", 8000},        {"250", 250},  {"1", 1},          {"0", 8000},
       {"-5", 8000},    {"+5", 8000},      {"abc", 8000}, {"12x", 8000},     {" 12", 8000},
-      {"1.5", 8000},   {"99999999999999", 8000},          {"2147483647", 2147483647},
+      {"1.5", 8000},   {"99999999999999", 8000},          {"8000", 8000},   {"8001", 8000},
+      {"3600000", 8000},
   };
   for (const Case& c : cases) EXPECT_EQ(RecorderWaitMsFrom(c.text), c.ms) << (c.text ? c.text : "(unset)");
 }

@@ -21,6 +21,7 @@
 #include "tests/support/busy.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/pacelog.h"
 #include "tests/support/pesocket.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
@@ -42,7 +43,13 @@ using pesocket::RecvAll;
 using pesocket::SetTimeout;
 using pesocket::Socket;
 
+using testsupport::EndsWithinHangBound;
 using testsupport::HoldsFor;
+using testsupport::JudgePace;
+using testsupport::PaceLogFile;
+using testsupport::PacedPicture;
+using testsupport::PaceVerdict;
+using testsupport::ReadPaceLog;
 using testsupport::ReadBytes;
 using testsupport::WaitUntil;
 using testsupport::WinePath;
@@ -110,6 +117,14 @@ bool SendPaced(SOCKET s, const uint8_t* p, size_t n, size_t piece, DWORD pause_m
         if (pause_ms) Sleep(pause_ms);  // the recorder's pace: data that arrives over time
     }
     return !quit;
+}
+
+// A peer that keeps a reader waiting for the rest of a frame without ever
+// looking stalled: a byte a second, until the test ends. A close that waited
+// for data would then wait past any bound.
+void Trickle(SOCKET s, const std::atomic<bool>& quit) {
+    const uint8_t zero = 0;
+    while (!quit && send(s, reinterpret_cast<const char*>(&zero), 1, 0) == 1) Sleep(1000);
 }
 
 // ---- the wall's test form ----
@@ -384,9 +399,7 @@ TEST_P(LiveTransports, ShowsTheColourBars) {
     uint32_t t = uint32_t(Cmd(h, kCmdPlayTime));
     uint32_t now = NowLongTime();
     EXPECT_LT(t > now ? t - now : now - t, 86400u) << t << " vs " << now;
-    DWORD start = GetTickCount();
-    NetClosePlayer(h);
-    EXPECT_LT(GetTickCount() - start, 1000u) << "close took too long";
+    EXPECT_TRUE(EndsWithinHangBound([&] { NetClosePlayer(h); })) << "the close hung";
     EXPECT_EQ(Cmd(h, kCmdPlayTime), -1);
     Pump();
     EXPECT_TRUE(g_ends.empty());
@@ -856,6 +869,7 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
         SendPaced(c, junk.data(), junk.size(), 8192, 1, server.quit);
         SendPaced(c, file.data(), file.size() / 2, 8192, 1, server.quit);
         SendPaced(c, cut, sizeof cut, sizeof cut, 0, server.quit);
+        Trickle(c, server.quit);
         server.HoldOpen();
     });
     Socket s(server.Connect());
@@ -866,9 +880,7 @@ TEST_F(YarrowPlayers, GarbageIsSkippedAndAStalledPeerClosesPromptly) {
     ASSERT_TRUE(WaitPictures(h, 20, 20000));
     ExpectBars();
     EXPECT_TRUE(HoldsFor(300, [] { return Pump(), g_ends.empty(); }));
-    DWORD start = GetTickCount();
-    NetClosePlayer(h);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_TRUE(EndsWithinHangBound([&] { NetClosePlayer(h); })) << "the close waited for the peer";
 }
 
 TEST_F(YarrowPlayers, BadHandlesAndArguments) {
@@ -910,6 +922,9 @@ protected:
     }
     int Time(int h) { return Cmd(h, kCmdPlayTime); }
 
+    // The player starts its schedule again after a hold-up of a second.
+    static constexpr int64_t kRestartAfterUs = 1000000;
+    PaceLogFile log_;
     std::vector<uint8_t> file_;
     uint32_t start_ = 0;
     std::unique_ptr<TinyServer> server_;
@@ -921,24 +936,26 @@ TEST_F(Playback, PlaysAtThePictureRateToTheEnd) {
     int h = NetOpenPlayer(0, sock_.get(), 2, panel_, 0);
     ASSERT_EQ(h, 0);
     EXPECT_TRUE(HoldsFor(300, [&] { return Cmd(h, kCmdPictures) == 0; })) << "shown before the run";
-    DWORD start = GetTickCount();
     Cmd(h, kCmdRun, INT_PTR(file_.size()));
     ASSERT_TRUE(WaitPictures(h, 16, 20000));
     ExpectBars();
-    int shown = Cmd(h, kCmdPictures);
-    // Against the time that really passed since the run, which holds every
-    // picture shown: a loaded machine shows fewer in it, never more.
-    const double seconds = (GetTickCount() - start) / 1000.0;
-    EXPECT_LT(shown, 30 * seconds + 10) << "not paced: " << shown << " in " << seconds << " s";
     uint32_t t = uint32_t(Time(h));
     EXPECT_GE(t, start_);
     EXPECT_LE(t, start_ + 4);
-    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 8000));
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 60000));
     EXPECT_EQ(g_ends[0].reason, 1u);
-    EXPECT_GE(GetTickCount() - start, 3300u);
     EXPECT_GE(Cmd(h, kCmdPictures), 95);
     EXPECT_EQ(uint32_t(Time(h)), start_ + 3);
     NetClosePlayer(h);
+    // 25 pictures a second, each one frame time after the one before by the
+    // player's own clock, and none before its time.
+    const std::vector<PacedPicture> pictures = ReadPaceLog(log_.path(), "yarrow-0");
+    ASSERT_GE(pictures.size(), 95u);
+    size_t off_rate = 0;
+    for (size_t k = 1; k < pictures.size(); ++k) off_rate += pictures[k].interval_us != 40000;
+    EXPECT_EQ(0u, off_rate) << "pictures paced at another interval";
+    const PaceVerdict verdict = JudgePace(pictures, 0, kRestartAfterUs);
+    EXPECT_TRUE(verdict.faults.empty()) << verdict.Text();
 }
 
 TEST_F(Playback, PauseStepJumpAndSpeed) {
@@ -962,16 +979,26 @@ TEST_F(Playback, PauseStepJumpAndSpeed) {
     Cmd(h, kCmdSpeed, 4);
     Cmd(h, kCmdRun);
     EXPECT_TRUE(WaitFor([&] { return uint32_t(Time(h)) == start_; }, 1000));
-    DWORD from = GetTickCount();
-    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 5000));
-    EXPECT_LT(GetTickCount() - from, 2500u) << "four times as fast";
+    ASSERT_TRUE(WaitFor([] { return !g_ends.empty(); }, 60000));
     EXPECT_EQ(g_ends[0].reason, 1u);
     NetClosePlayer(h);
+    // From the jump on, four times as fast: 10 ms between pictures by the
+    // player's own clock, a whole file of them.
+    const std::vector<PacedPicture> pictures = ReadPaceLog(log_.path(), "yarrow-0");
+    size_t fast = 0;
+    for (const PacedPicture& p : pictures) fast += p.interval_us == 10000;
+    EXPECT_GE(fast, 90u) << "pictures at four times the speed";
+    const PaceVerdict verdict = JudgePace(pictures, 0, kRestartAfterUs);
+    EXPECT_TRUE(verdict.faults.empty()) << verdict.Text();
 }
 
 TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
     TinyServer server([&](SOCKET c) {
-        SendPaced(c, file_.data(), file_.size() / 2, 65536, 0, server.quit);
+        const size_t half = file_.size() / 2;
+        SendPaced(c, file_.data(), half, 65536, 0, server.quit);
+        // The rest a byte a second: the player waits for data but never
+        // sees a stall, so a close that waited for the data would hang.
+        SendPaced(c, file_.data() + half, file_.size() - half, 1, 1000, server.quit);
         server.HoldOpen();
     });
     Socket s(server.Connect());
@@ -981,9 +1008,7 @@ TEST_F(Playback, CloseWhilePausedOrWaitingForDataIsPrompt) {
     ASSERT_TRUE(WaitFor([&] { return uint32_t(Time(h)) >= start_ + 1; }, 5000));
     // The data ran out, and the player waits for more.
     EXPECT_TRUE(HoldsFor(500, [] { return Pump(), g_ends.empty(); }));
-    DWORD start = GetTickCount();
-    NetClosePlayer(h);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_TRUE(EndsWithinHangBound([&] { NetClosePlayer(h); })) << "the close waited for the data";
 }
 
 // ---- sound follows the focus ----

@@ -373,4 +373,12 @@ int Recsim::Mark() {
   return a.rfind("ok ", 0) == 0 ? std::atoi(a.c_str() + 3) : 0;
 }
 
+long LogStampMs(const std::string& line) {
+  const size_t t = line.find(" t=");
+  if (t == std::string::npos) return -1;
+  const size_t dot = line.find('.', t);
+  if (dot == std::string::npos) return -1;
+  return std::atol(line.c_str() + t + 3) * 1000 + std::atol(line.c_str() + dot + 1);
+}
+
 }  // namespace testsupport

@@ -89,4 +89,8 @@ bool Mounted(const std::string& unixDir);
 int RunRecsimToEnd(const std::vector<std::string>& args, int timeoutMs, std::string* output);
 #endif
 
+// The simulator's time stamp of a log line ("N t=S.mmm ..."), in ms; -1
+// without one. Times between two lines are the simulator's own.
+long LogStampMs(const std::string& line);
+
 }  // namespace testsupport

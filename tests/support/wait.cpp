@@ -43,4 +43,10 @@ bool HoldsFor(int ms, const std::function<bool()>& cond) {
   }
 }
 
+bool EndsWithinHangBound(const std::function<void()>& fn) {
+  const auto start = Clock::now();
+  fn();
+  return Clock::now() - start < std::chrono::milliseconds(Stretched(kHangBoundMs));
+}
+
 }  // namespace testsupport

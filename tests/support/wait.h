@@ -22,4 +22,13 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
 // which it does not hold. cond may do work of its own (pump messages).
 bool HoldsFor(int ms, const std::function<bool()>& cond);
 
+// The bound of a call that must end but has no time of its own to keep (a
+// close, a seek that must give up): far above what it takes on any machine,
+// so passing it means the call hung. A test that checks a call does not wait
+// for something gives that something a longer time than this bound.
+constexpr int kHangBoundMs = 30000;
+// Runs fn on the calling thread; true when it returned within
+// Stretched(kHangBoundMs).
+bool EndsWithinHangBound(const std::function<void()>& fn);
+
 }  // namespace testsupport

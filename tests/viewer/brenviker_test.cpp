@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
 #include "viewer/Viewerids.h"
 
@@ -424,20 +427,10 @@ int ShownSeconds(const std::string& text) {
     return h * 3600 + m * 60 + s;
 }
 
-// Wall-clock milliseconds the shown play time takes to advance by `seconds`,
-// counted from the moment it first changes; -1 when it does not advance.
-int MillisecondsPerPlayedSeconds(const std::function<std::string()>& shown, int seconds) {
-    const int first = ShownSeconds(shown());
-    int start = -1;
-    if (!WaitUntil([&] { return (start = ShownSeconds(shown())) != first && start >= 0; }, kWaitMs)) return -1;
-    const DWORD t0 = GetTickCount();
-    int now = start;
-    if (!WaitUntil([&] { return (now = ShownSeconds(shown())) >= start + seconds; }, 4 * seconds * 1000))
-        return -1;
-    return int(GetTickCount() - t0);
-}
-
 TEST_F(Brenviker, AListPlayedAgainAfterItsEndPlaysAtTheSpeedItShows) {
+    // How fast the engine plays is read from its pacing log: at 2X a
+    // picture follows the one before after 20 ms of the engine's clock.
+    testsupport::PaceLogFile log;
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
     ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
@@ -447,25 +440,42 @@ TEST_F(Brenviker, AListPlayedAgainAfterItsEndPlaysAtTheSpeedItShows) {
     ASSERT_TRUE(WaitUntil([&] { return Text(ids::kPlaySpeed) == English("IDS_SPEED_TWICE"); }, kWaitMs));
     ASSERT_TRUE(WaitUntil([&] { return Stopped(); }, 40000)) << "the list ends";
 
+    // The pictures of the second play are those its player logs from here on.
+    std::map<std::string, size_t> before;
+    for (const std::string& who : testsupport::PaceLogPlayers(log.path()))
+        before[who] = testsupport::ReadPaceLog(log.path(), who).size();
+    auto second_play = [&](const std::string& who) {
+        std::vector<testsupport::PacedPicture> all = testsupport::ReadPaceLog(log.path(), who);
+        return std::vector<testsupport::PacedPicture>(all.begin() + std::ptrdiff_t(std::min(before[who], all.size())), all.end());
+    };
+    // The longest run of pictures of the second play paced at 2X, 20 ms
+    // apart. (Past a file's end the engine looks for data once a frame
+    // time: those lines are no run at 2X and count for nothing.)
+    auto run_at_twice = [&] {
+        size_t best = 0;
+        for (const std::string& who : testsupport::PaceLogPlayers(log.path())) {
+            size_t run = 0;
+            for (const testsupport::PacedPicture& p : second_play(who)) {
+                run = p.interval_us == 20000 ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+
     Press(ids::kPlay);
     ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
     EXPECT_EQ(Text(ids::kPlaySpeed), English("IDS_SPEED_TWICE"));
     EXPECT_FALSE(On(ids::kSpeed2));
     for (int id : {ids::kSound, ids::kSoundAdd, ids::kSoundLow}) EXPECT_FALSE(On(id)) << id << ": no sound at 2X";
-    // Six seconds of play time: three of wall time at double speed, six at
-    // normal speed. The panel reads the time every half second, so a span
-    // at normal speed is never under 5.5 s; one under 5 s is faster than
-    // normal. A busy machine decodes late, well short of double speed at
-    // times: the fastest of three spans counts.
-    constexpr int kFasterThanNormalMs = 5000;
-    int fastest = -1;
-    for (int span = 0; span < 3 && (fastest < 0 || fastest >= kFasterThanNormalMs); ++span) {
-        const int ms = MillisecondsPerPlayedSeconds([&] { return Text(ids::kSecond); }, 6);
-        if (ms < 0) break;
-        if (fastest < 0 || ms < fastest) fastest = ms;
+    const int shown = ShownSeconds(Text(ids::kSecond));
+    EXPECT_TRUE(WaitUntil([&] { return run_at_twice() >= 50; }, 4 * kWaitMs)) << "no second of pictures at 2X";
+    for (const std::string& who : testsupport::PaceLogPlayers(log.path())) {
+        const testsupport::PaceVerdict verdict = testsupport::JudgePace(second_play(who));
+        EXPECT_TRUE(verdict.faults.empty()) << who << ": " << verdict.Text();
     }
-    ASSERT_GT(fastest, 0) << "the play time advances";
-    EXPECT_LT(fastest, kFasterThanNormalMs) << "played faster than normal speed, as 2X shows";
+    EXPECT_TRUE(WaitUntil([&] { return ShownSeconds(Text(ids::kSecond)) >= shown + 2; }, kWaitMs))
+        << "the shown play time advances";
     Press(ids::kStop);
 }
 

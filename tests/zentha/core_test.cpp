@@ -261,8 +261,9 @@ TEST(OpenWait, AMinuteUnlessTheRecorderWaitSeamIsSet) {
         const char* seam;
         uint32_t ms;
     };
-    const Case cases[] = {{nullptr, 60100}, {"1500", 1500}, {"1", 1}, {"0", 8000}, {"-5", 8000}, {"soon", 8000},
-                          {"", 8000}};
+    const Case cases[] = {{nullptr, 60100}, {"1500", 1500}, {"1", 1},         {"0", 60100},
+                          {"-5", 60100},   {"soon", 60100}, {"", 60100},      {"60100", 60100},
+                          {"60101", 60100}, {"3600000", 60100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seam ? c.seam : "(unset)");
         EXPECT_EQ(c.ms, OpenWaitMs(c.seam));
