@@ -142,7 +142,14 @@ TEST_F(SimTest, StreamOpenFaults) {
         auto frames = ReadFrames(reader, 3);
         EXPECT_EQ(frames.size(), c.frames ? 3u : 0u);
         udp.Send(proto::MakeStreamClose(login.session, 1));
+        // A close may follow any open: the client cannot tell an unanswered
+        // open from a lost reply. (After a cut reply the session may be gone
+        // by the time the close comes.)
+        if (c.reply_size != 8) {
+            EXPECT_NE(control().Wait("close session=" + s), "");
+        }
     }
+    EXPECT_EQ(Count("what=no-stream"), 0u);
 }
 
 // Which stream replies a datagram fault loses, one open per session: the
