@@ -147,11 +147,7 @@ void Worker(std::shared_ptr<TConnectProgress::Job> job) {
   r->socket = job->socket;
   if (job->socket && ConnectAndLogIn(*r, job->address, job->port, job->type, job->password) &&
       job->streamChannel >= 0) {
-    auto udp = std::make_unique<TUdp>();
-    if (SetUpUdp(*udp, job->window, job->address.c_str(), job->port)) {
-      ExchangeStreamOpen(*udp, r->login.session, job->streamChannel, r->streamReply);
-      r->udp = std::move(udp);
-    }
+    OpenWorkerStream(*r, job->window, job->address, job->port, job->streamChannel);
   }
   PostSessionResult(job->notify, std::move(r));
 }

@@ -52,6 +52,12 @@ void CopyText(char* dst, size_t size, const std::string& src) {
 
 bool Touring() { return MainForm && MainForm->Touring; }
 
+// Live windows that lose their stream are connected again by the timer.
+bool AutoReconnects() {
+  return MainForm && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
+         !MainForm->NoAutoReconnect;
+}
+
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
 // The stream a progress box's worker opened with the login, until
@@ -76,11 +82,13 @@ std::shared_ptr<TSessionSocket> NewSessionSocket() {
   return s;
 }
 
-void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) {
+void SendStreamRequest(TUdp& udp, const proto::STREAMREQUEST& r) {
   uint8_t bytes[proto::kStreamRequestSize];
   proto::EncodeStreamRequest(r, bytes);
-  c.udp.SendTo(bytes, sizeof bytes);
+  udp.SendTo(bytes, sizeof bytes);
 }
+
+void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) { SendStreamRequest(c.udp, r); }
 
 bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
   if (!r.socket) r.socket = NewSessionSocket();
@@ -104,32 +112,39 @@ bool SetUpUdp(TUdp& udp, int w, const char* host, int port) {
 // The stream-open exchange on a datagram socket: touches nothing but the
 // socket, so a worker may run it. Only the recorder's own datagram counts as
 // its answer; a silent recorder leaves the reply cleared once the wait is over.
-void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[proto::kStreamReplySize]) {
-  ExchangeStreamRequest(udp, proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), reply);
+bool ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[proto::kStreamReplySize]) {
+  return ExchangeStreamRequest(udp, proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), reply);
 }
 
-void ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[proto::kStreamReplySize]) {
-  uint8_t bytes[proto::kStreamRequestSize];
-  proto::EncodeStreamRequest(request, bytes);
-  udp.SendTo(bytes, sizeof bytes);
+bool ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[proto::kStreamReplySize]) {
+  SendStreamRequest(udp, request);
   const RecorderDeadline deadline;
   for (;;) {
     std::memset(reply, 0, proto::kStreamReplySize);
     const int left = deadline.LeftMs();
-    if (left <= 0) break;
+    if (left <= 0) return false;
     const int n = udp.RecvFromWithin(reply, proto::kStreamReplySize, left);
     if (n == SOCKET_ERROR) {
       std::memset(reply, 0, proto::kStreamReplySize);
       if (WSAGetLastError() == WSAEMSGSIZE) continue;
-      break;
+      return false;
     }
     if (udp.From.sin_addr.s_addr == udp.Peer.sin_addr.s_addr && udp.From.sin_port == udp.Peer.sin_port) {
       // A reply shorter than its record is no reply: its missing fields would
       // read as zeros, a TCP stream among them.
       if (n < static_cast<int>(proto::kStreamReplySize)) std::memset(reply, 0, proto::kStreamReplySize);
-      break;
+      return true;
     }
   }
+}
+
+void OpenWorkerStream(TSessionResult& r, int w, const std::string& address, int port, int channel) {
+  auto udp = std::make_unique<TUdp>();
+  if (!SetUpUdp(*udp, w, address.c_str(), port)) return;
+  r.streamChannel = channel;
+  r.streamAnswered = ExchangeStreamOpen(*udp, r.login.session, channel, r.streamReply);
+  if (!r.streamAnswered) SendStreamRequest(*udp, proto::MakeStreamClose(r.login.session, static_cast<uint32_t>(channel)));
+  r.udp = std::move(udp);
 }
 
 TLoginReply ExchangeLogin(SOCKET s, int type, const std::string& password) {
@@ -206,9 +221,38 @@ void ConnectArrived(TSessionResult& r);
 
 }  // namespace
 
+namespace {
+
+// The reply says the recorder started a stream it sends somewhere.
+bool StreamStarted(const uint8_t reply[proto::kStreamReplySize]) {
+  proto::STREAMREPLY r;
+  return proto::DecodeStreamReply(reply, proto::kStreamReplySize, &r) && r.header.command == proto::kCmdStreamReply &&
+         r.transport <= proto::kTransportMulticast;
+}
+
+// A result dropped with the stream its worker opened (a connect given up or
+// overtaken meanwhile) closes that stream, so the recorder does not go on
+// sending it to nobody. A window that took the stream left the result without one.
+class CloseStreamLeftIn {
+ public:
+  explicit CloseStreamLeftIn(TSessionResult& r) : r_(r) {}
+  ~CloseStreamLeftIn() {
+    if (!r_.udp || r_.udp->Socket() == INVALID_SOCKET || !r_.streamAnswered || !StreamStarted(r_.streamReply)) return;
+    SendStreamRequest(*r_.udp, proto::MakeStreamClose(r_.login.session, static_cast<uint32_t>(r_.streamChannel)));
+  }
+  CloseStreamLeftIn(const CloseStreamLeftIn&) = delete;
+  CloseStreamLeftIn& operator=(const CloseStreamLeftIn&) = delete;
+
+ private:
+  TSessionResult& r_;
+};
+
+}  // namespace
+
 void SessionResultArrived(LPARAM lParam) {
   std::unique_ptr<TSessionResult> r(reinterpret_cast<TSessionResult*>(lParam));
   if (!r || !ValidSlot(r->slot)) return;
+  const CloseStreamLeftIn leftOver(*r);
   if (r->work == TSessionWork::Reconnect) {
     ReconnectArrived(*r);
     return;
@@ -429,6 +473,17 @@ void CloseStream(int w) {
   SendStreamRequest(*c, proto::MakeStreamClose(c->sessionByte, static_cast<uint32_t>(c->channelAsked)));
 }
 
+namespace {
+
+// A window that will not show the stream its open got: a stream the recorder
+// started is closed before the sockets go.
+void GiveUpOpenedStream(int w, const uint8_t reply[proto::kStreamReplySize]) {
+  if (StreamStarted(reply)) CloseStream(w);
+  CloseWindowSession(w);
+}
+
+}  // namespace
+
 void ApplyOsd(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || c->playerHandle < 0) return;
@@ -515,13 +570,8 @@ namespace {
 // the window thread; what it got goes back to the main window.
 void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int port, std::string password,
                      int channel, HWND to) {
-  if (ConnectAndLogIn(*r, address, port, proto::kLoginLive, password)) {
-    auto udp = std::make_unique<TUdp>();
-    if (SetUpUdp(*udp, r->slot, address.c_str(), port)) {
-      ExchangeStreamOpen(*udp, r->login.session, channel, r->streamReply);
-      r->udp = std::move(udp);
-    }
-  }
+  if (ConnectAndLogIn(*r, address, port, proto::kLoginLive, password))
+    OpenWorkerStream(*r, r->slot, address, port, channel);
   PostSessionResult(to, std::move(r));
 }
 
@@ -543,7 +593,7 @@ void ReconnectArrived(TSessionResult& r) {
   c->udp.Take(*r.udp);
   c->channelAsked = c->channel;
   if (!ApplyStreamReply(w, r.streamReply, true)) {
-    CloseWindowSession(w);
+    GiveUpOpenedStream(w, r.streamReply);
     return;
   }
   if (!StartPlayer(w, true)) {
@@ -595,6 +645,15 @@ struct QuietConnect {
 };
 QuietConnect g_quiet[kWindowSlots];
 
+// What a reconnect of the window connects to.
+void KeepForReconnect(_CHANNEL_INFO& c, const std::string& host, int port, const std::string& password, int channel) {
+  // A longer password is cut to the field.
+  CopyText(c.password, sizeof c.password, password);
+  CopyText(c.address, sizeof c.address, host);
+  c.port = port;
+  c.channel = channel;
+}
+
 // The steps after the stream opened, with or without the progress box.
 int FinishConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
   if (!StartPlayer(w, true)) {
@@ -606,12 +665,7 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
   MainForm->ResetIdleCount(!Touring());
   SetLight(w, Touring() ? kLightTour : kLightLive);
   MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
-  _CHANNEL_INFO& c = *GetChannelInfo(w);
-  // A longer password is cut to the field.
-  CopyText(c.password, sizeof c.password, password);
-  CopyText(c.address, sizeof c.address, host);
-  c.port = port;
-  c.channel = channel;
+  KeepForReconnect(*GetChannelInfo(w), host, port, password, channel);
   return 0;
 }
 
@@ -642,7 +696,7 @@ int ConnectArrivedLive(TSessionResult& r) {
   c->udp.Take(*r.udp);
   c->channelAsked = q.channel;
   if (!ApplyStreamReply(w, r.streamReply, false)) {
-    CloseWindowSession(w);
+    GiveUpOpenedStream(w, r.streamReply);
     return 1;
   }
   return FinishConnect(w, q.host, q.port, q.password, q.channel) == 0 ? 0 : 1;
@@ -685,8 +739,16 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   }
   c->udp.Take(*opened->udp);
   c->channelAsked = channel;
-  if (!ApplyStreamReply(w, opened->streamReply, false)) {
+  // A reply lost on the way is no answer from the recorder: the window tries
+  // again as a dropped stream does, when the wall reconnects on its own.
+  if (!opened->streamAnswered && AutoReconnects()) {
     CloseWindowSession(w);
+    KeepForReconnect(*c, host, port, password, channel);
+    MainForm->ReconnectStarted(w);
+    return 1;
+  }
+  if (!ApplyStreamReply(w, opened->streamReply, false)) {
+    GiveUpOpenedStream(w, opened->streamReply);
     return 1;
   }
   return FinishConnect(w, host, port, password, channel);
@@ -744,8 +806,7 @@ void PlayEnded(int reason, int handle) {
   const bool wasLive = c.state == kWindowLive;
   if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
   if (MainForm->TourSuspended && !OtherWindowLive(w)) MainForm->StopTour();
-  const bool reconnect = wasLive && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
-                         !MainForm->NoAutoReconnect;
+  const bool reconnect = wasLive && AutoReconnects();
   // The alarm ends here, not through the player's close, whose recording
   // stop would disconnect the window a second time. A window that comes
   // back carries its alarm recording on for the rest of the alarm's time.

@@ -70,6 +70,10 @@ struct TSessionResult {
   std::shared_ptr<TSessionSocket> socket;
   std::unique_ptr<TUdp> udp;
   uint8_t streamReply[16] = {};
+  // The channel the stream open asked for, and whether any reply came; an
+  // open left unanswered was closed again by the worker.
+  int streamChannel = -1;
+  bool streamAnswered = false;
   // Playback: the recorder took the file request.
   bool fileAccepted = false;
   // Search: what the worker read.
@@ -92,11 +96,17 @@ void SessionResultArrived(LPARAM lParam);
 // aimed at the recorder (a dotted address or a host name). Any thread.
 bool SetUpUdp(TUdp& udp, int w, const char* host, int port);
 // Sends the stream open and waits for the recorder's reply; a silent
-// recorder leaves the reply cleared. Touches nothing but the socket.
-void ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[16]);
+// recorder leaves the reply cleared. False when no reply came at all.
+// Touches nothing but the socket.
+bool ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[16]);
 // The same for any request that the recorder answers with a stream reply
 // (the frame view's open with its channel mask).
-void ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[16]);
+bool ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[16]);
+// A worker's stream open for window w after its login: the datagram socket,
+// the open and its reply, kept on the result. An open left unanswered is
+// closed at once: only its reply may have been lost, and the recorder would
+// then stream to nobody.
+void OpenWorkerStream(TSessionResult& r, int w, const std::string& address, int port, int channel);
 
 void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink);
 void StopWaitingForLoginResult(int slot);

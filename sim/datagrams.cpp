@@ -151,6 +151,8 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     }
 
     s->stream_gone = {};  // a new stream: what ended before is answered for
+    s->open_without_stream = true;
+    s->channel = req.channel;
     const int filter_channel = frame_view ? -1 : int(req.channel);
     std::vector<Fault> faults = faults_.Take("open", s->type, filter_channel);
     std::vector<Fault> stream_faults = faults_.Take("stream", s->type, filter_channel);
@@ -201,7 +203,6 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         return;
     }
     SendDatagram(out, sizeof out, from, s->id, channel_log);
-    s->channel = req.channel;
     s->udp_peer = from;
     s->last_keepalive = Clock::now();
     if (reply.header.command != proto::kCmdStreamReply ||
@@ -274,6 +275,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
                   std::to_string(reply.transport));
         break;
     }
+    s->open_without_stream = !s->HasStream();
     lock.unlock();
     for (auto& st : to_stop) st->Stop("reopen");
 }
@@ -302,8 +304,15 @@ void Server::HandleStreamClose(const uint8_t* data, size_t n, const simnet::Endp
         uint32_t want = s->type == proto::kLoginFrameView ? 0 : s->channel;
         if (req.channel != want)
             Violation(via, from, s->id, cmd, "channel got=" + std::to_string(req.channel) + " want=" + std::to_string(want));
+        const bool after_open = s->open_without_stream;
+        s->open_without_stream = false;
         if (!s->HasStream()) {
             if (!tcp && AfterStreamGone(s->id, s.get(), cmd)) return;
+            if (after_open) {
+                log_->Add("close session=" + std::to_string(s->id) + " ch=" + std::to_string(s->channel) +
+                          " stream=none");
+                return;
+            }
             Violation(via, from, s->id, cmd, "no-stream");
             return;
         }

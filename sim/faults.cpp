@@ -50,6 +50,8 @@ const Known kKnown[] = {
     {"talk", "stop-after", true},        // frames of talk sound before it stops; the connection stays
     {"talk", "close-after", true},       // frames of talk sound before half a frame and the close
     {"talk", "oversize", false},         // value: talk frames before one announcing 60000 bytes (default 10)
+    {"datagram", "drop", false},         // value N (default 1): the N-th datagram the recorder would send is lost
+    {"datagram", "loss", true},          // percent (0..100) of the datagrams lost, drawn from seed=
 };
 
 bool IsNumber(const std::string& s) {
@@ -106,6 +108,13 @@ bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::
         *error = "standard must be pal or ntsc";
         return false;
     }
+    if (r.stage == "datagram") {
+        const long v = r.value.empty() ? 1 : std::strtol(r.value.c_str(), nullptr, 0);
+        if (r.kind == "drop" ? v < 1 : (v < 0 || v > 100)) {
+            *error = r.kind == "drop" ? "drop needs a count from 1" : "loss is a percentage 0..100";
+            return false;
+        }
+    }
     std::string opt;
     while (in >> opt) {
         size_t e = opt.find('=');
@@ -123,6 +132,9 @@ bool ParseFault(const std::string& text, bool permanent_default, Fault* f, std::
             r.channel = int(std::strtol(val.c_str(), nullptr, 0));
         } else if (key == "cmd" && IsNumber(val)) {
             r.command = int(std::strtol(val.c_str(), nullptr, 0));
+        } else if (key == "seed" && IsNumber(val)) {
+            // Never 0: the generator would stay there.
+            r.random = uint64_t(std::strtoull(val.c_str(), nullptr, 0)) * 2 + 1;
         } else {
             *error = "bad fault option " + opt;
             return false;
@@ -162,6 +174,44 @@ std::vector<Fault> FaultSet::Take(const std::string& stage, int type, int channe
             ++it;
     }
     return taken;
+}
+
+namespace {
+
+// xorshift64*: the same losses for the same seed on every machine.
+uint32_t NextRandom(uint64_t* state) {
+    uint64_t x = *state;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    *state = x;
+    return uint32_t((x * 0x2545F4914F6CDD1Dull) >> 32);
+}
+
+}  // namespace
+
+bool FaultSet::LoseDatagram(int channel, int command, Fault* fired) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->stage != "datagram" || (it->channel >= 0 && it->channel != channel) ||
+            (it->command >= 0 && it->command != command))
+            continue;
+        bool lost = false;
+        if (it->kind == "drop") {
+            const long every = it->value.empty() ? 1 : std::strtol(it->value.c_str(), nullptr, 0);
+            if (++it->seen >= every) {
+                it->seen = 0;
+                lost = true;
+            }
+        } else {
+            lost = NextRandom(&it->random) % 100 < uint32_t(std::strtol(it->value.c_str(), nullptr, 0));
+        }
+        if (!lost) continue;
+        *fired = *it;
+        if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
+        return true;
+    }
+    return false;
 }
 
 std::vector<Fault> FaultSet::List() const {

@@ -209,6 +209,17 @@ void Server::Violation(const char* proto, const simnet::Endpoint& peer, int sess
 
 bool Server::SendDatagram(const uint8_t* data, size_t n, const simnet::Endpoint& to, int session,
                           long channel) {
+    proto::CMDHEADER h;
+    const int command = proto::DecodeCmdHeader(data, n, &h) ? h.command : -1;
+    Fault lost;
+    if (faults_.LoseDatagram(int(channel), command, &lost)) {
+        // Lost on the way: the recorder went on as if it had gone out.
+        log_->Add("drop proto=udp peer=" + to.Text() + " session=" + (session >= 0 ? std::to_string(session) : "-") +
+                  " ch=" + (channel >= 0 ? std::to_string(channel) : "-") +
+                  " cmd=" + (command >= 0 ? Hex16(uint16_t(command)) : "-") + " len=" + std::to_string(n) +
+                  " fault=" + lost.Text());
+        return true;
+    }
     LogTx("udp", to, session, channel, data, n);
     return simnet::SendTo(udp_.get(), data, n, to);
 }

@@ -65,6 +65,9 @@ struct Server::Session {
     // after it on another thread), a kick, or the stream's own end or cut.
     // Until it knows, the client's close and keep-alive may still come.
     Clock::time_point stream_gone{};
+    // An open came and started no stream (unanswered, refused, cut): the
+    // client, which cannot tell a lost request from a lost reply, may close it.
+    bool open_without_stream = false;
     uint32_t playing_tag = 0;
     std::unique_ptr<FileSender> playback;  // a recorded file going out on the TCP connection
 

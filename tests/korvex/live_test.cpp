@@ -254,6 +254,50 @@ TEST_F(korvex_Live, CutStreamOpenReplyShowsTheStreamError) {
   ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M68"), kWaitMs));
 }
 
+// A stream-open reply lost on the way (the request came through, so the
+// recorder streams): Korvex, left without an answer, closes that stream
+// rather than leave the recorder sending it to nobody. With automatic
+// reconnection on, the window tries again as a dropped stream does and comes
+// up without a box; with it off, the operator is told as before.
+TEST_F(korvex_Live, LostStreamOpenReplyLeavesNoStreamBehindAndIsTriedAgainUnderAutoReconnect) {
+  ShortenRecorderWait();
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  struct Case {
+    int autoReconnect;
+    bool box;
+    size_t streamsLeft;  // the live window's, once it is up again
+  };
+  const Case cases[] = {{0, true, 0}, {1, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("AutoReconnect=" + std::to_string(c.autoReconnect));
+    if (app_.Running()) app_.Kill();
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBook(rec_.port(), c.autoReconnect)));
+    ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+    const int mark = rec_.Mark();
+    ASSERT_EQ(rec_.Control("fault datagram.drop cmd=0x105a"), "ok");
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughDialog("Door", "1234"));
+    const std::string lost = rec_.Wait("drop cmd=0x105a", kWaitMs, mark);
+    ASSERT_NE(lost, "") << "no stream reply was lost";
+    const std::string session = "session=" + Field(lost, "session");
+    ASSERT_NE(rec_.Wait("stream-start " + session + " transport=udp", kWaitMs, mark), "");
+    EXPECT_NE(rec_.Wait("stream-stop " + session + " reason=close", kShortRecorderWaitMs + kWaitMs, mark), "")
+        << "the stream of the open Korvex gave up goes on to nobody";
+    if (c.box) {
+      ASSERT_NO_FATAL_FAILURE(ExpectErrorBox(English("IDM_M68"), kWaitMs));
+    } else {
+      ExpectPicture();
+      MessageBoxInfo box;
+      EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 500)) << box.text;
+      EXPECT_GE(rec_.Count("login result=accepted from=" + std::to_string(mark)), 2) << "no second try";
+    }
+    size_t streams = 0;
+    for (const std::string& line : rec_.ControlList("sessions"))
+      streams += line.find(" stream=udp") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(streams, c.streamsLeft);
+    EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0, 0);
+  }
+}
+
 TEST_F(korvex_Live, UdpStreamIsKeptAliveFromTheWindowsPort) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport udp"));
   if (IsSkipped()) return;

@@ -142,7 +142,69 @@ TEST_F(SimTest, StreamOpenFaults) {
         auto frames = ReadFrames(reader, 3);
         EXPECT_EQ(frames.size(), c.frames ? 3u : 0u);
         udp.Send(proto::MakeStreamClose(login.session, 1));
+        // A close may follow any open: the client cannot tell an unanswered
+        // open from a lost reply. (After a cut reply the session may be gone
+        // by the time the close comes.)
+        if (c.reply_size != 8) {
+            EXPECT_NE(control().Wait("close session=" + s), "");
+        }
     }
+    EXPECT_EQ(Count("what=no-stream"), 0u);
+}
+
+// Which stream replies a datagram fault loses, one open per session: the
+// reply is logged either as sent (tx) or as lost (drop), and the stream
+// starts either way.
+std::string LostReplies(uint16_t port, Control& control, int opens) {
+    std::string pattern;
+    for (int i = 0; i < opens; ++i) {
+        proto::LOGINREPLY login;
+        simnet::Fd tcp = LoginSession(port, proto::kLoginLive, "x", &login);
+        if (!tcp.valid()) return "no login";
+        UdpClient udp(port);
+        udp.Send(proto::MakeStreamOpen(login.session, 1));
+        const std::string s = "session=" + std::to_string(login.session);
+        const std::string line = control.Wait("cmd=0x105a " + s);
+        if (line.empty()) return "no reply line";
+        if (control.Wait("stream-start " + s).empty()) return "no stream";
+        pattern += line.find(" drop ") != std::string::npos ? 'x' : '.';
+        udp.Send(proto::MakeStreamClose(login.session, 1));
+        if (control.Wait("stream-stop " + s).empty()) return "no stream stop";
+    }
+    return pattern;
+}
+
+TEST_F(SimTest, DatagramFaultsLoseTheRepliesTheyName) {
+    StartSim();
+    struct Case {
+        const char* fault;
+        const char* lost;
+    };
+    const Case cases[] = {
+        {"datagram.drop cmd=0x105a", "x....."},
+        {"datagram.drop=2 always", ".x.x.x"},
+        {"datagram.drop=3 times=1", "..x..."},
+        {"datagram.loss=100 times=2", "xx...."},
+        {"datagram.loss=0 always", "......"},
+        {"datagram.drop cmd=0x105b always", "......"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(control().Command("clear"), "ok");
+        ASSERT_EQ(control().Command(std::string("fault ") + c.fault), "ok");
+        EXPECT_EQ(LostReplies(port(), control(), 6), c.lost);
+    }
+    // A share is drawn from the seed: the same seed loses the same replies.
+    ASSERT_EQ(control().Command("clear"), "ok");
+    ASSERT_EQ(control().Command("fault datagram.loss=50 seed=7 always"), "ok");
+    const std::string first = LostReplies(port(), control(), 16);
+    ASSERT_EQ(control().Command("clear"), "ok");
+    ASSERT_EQ(control().Command("fault datagram.loss=50 seed=7 always"), "ok");
+    EXPECT_EQ(LostReplies(port(), control(), 16), first);
+    EXPECT_NE(first.find('x'), std::string::npos) << first;
+    EXPECT_NE(first.find('.'), std::string::npos) << first;
+    for (const char* bad : {"datagram.drop=0", "datagram.loss=101", "datagram.loss", "datagram.loss=5 seed=x"})
+        EXPECT_EQ(control().Command(std::string("fault ") + bad).rfind("err ", 0), 0u) << bad;
 }
 
 TEST_F(SimTest, NamedGroupGoesIntoTheMulticastReplyAndNoStreamStarts) {
