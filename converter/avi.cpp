@@ -30,6 +30,7 @@ uint32_t U32From(const std::vector<uint8_t>& b, size_t at) {
 uint32_t Padded(uint32_t n) { return n + (n & 1); }
 
 // Stream files arrive in many small frames: gather them into large appends.
+// The gathering grows with what comes, so a short file takes no megabyte.
 constexpr size_t kAppendSize = 1 << 20;
 
 }  // namespace
@@ -53,7 +54,6 @@ bool AviWriter::Create(const std::string& path) {
     on_disk_ = 0;
     pending_.clear();
     if (!file_.Create(path)) return false;
-    pending_.reserve(kAppendSize);
     return true;
 }
 

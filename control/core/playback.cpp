@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -67,14 +68,16 @@ int64_t SizeOfOpenFile(std::FILE* file) {
 // and a read per window made a long file slow to open.
 class FileBlocks {
 public:
-    FileBlocks(std::FILE* file, uint64_t size) : file_(file), size_(size), block_(kBlock) {}
+    // A file smaller than a block takes a buffer of its own size (a window at least).
+    FileBlocks(std::FILE* file, uint64_t size)
+        : file_(file), size_(size), block_(size_t(std::min<uint64_t>(std::max<uint64_t>(size, kWindow), kBlock))) {}
 
     // Up to 1024 bytes from start, for a scan that goes forward.
     const uint8_t* WindowFrom(uint64_t start, size_t* got) { return Window(start, start, got); }
     // The same for a scan that goes backward: the block read ends with it.
     const uint8_t* WindowEndingAt(uint64_t start, size_t* got) {
         const uint64_t end = start + kWindow;
-        return Window(start, end > kBlock ? end - kBlock : 0, got);
+        return Window(start, end > block_.size() ? end - block_.size() : 0, got);
     }
     // Bytes at an offset, up to length; false when the file could not be read there.
     bool Copy(uint64_t offset, void* to, size_t length, size_t* got) {
@@ -102,7 +105,7 @@ private:
         count_ = 0;
         first_ = from;
         if (from > uint64_t(INT64_MAX) || SeekFile(file_, int64_t(from), SEEK_SET) != 0) return false;
-        count_ = std::fread(block_.data(), 1, kBlock, file_);
+        count_ = std::fread(block_.data(), 1, block_.size(), file_);
         return true;
     }
 

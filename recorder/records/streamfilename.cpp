@@ -1,5 +1,6 @@
 #include "recorder/records/streamfilename.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "recorder/records/record_texts.h"
@@ -13,11 +14,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string FormatStreamFileName(const StreamFileInfo& i) {
+    // A backup disk's record holds its codes in 32 bits: the packed fields
+    // are made in 64, so any codes are named as they are.
+    const auto pack = [](int low, int64_t times, int high) { return static_cast<long long>(low + times * high); };
     char name[160];
-    std::snprintf(name, sizeof name, "%4d%02d%02d-%02d%02d%02d-%02d%02d%02d%02d.mp4", int(i.start.year),
+    std::snprintf(name, sizeof name, "%4d%02d%02d-%02d%02d%02d-%02d%02lld%02lld%02lld.mp4", int(i.start.year),
                   int(i.start.month), int(i.start.day), int(i.start.hour), int(i.start.minute),
-                  int(i.start.second), i.channel_number, i.record_type + 16 * i.video_standard,
-                  i.quality + 16 * i.resolution, i.audio + 2 * i.frame_rate);
+                  int(i.start.second), i.channel_number, pack(i.record_type, 16, i.video_standard),
+                  pack(i.quality, 16, i.resolution), pack(i.audio, 2, i.frame_rate));
     return name;
 }
 

@@ -40,6 +40,11 @@ public:
     size_t total = 0;
 };
 
+// The caller's buffer for the largest capacity, and guard bytes behind the
+// capacity a run gives: only those are set again per run.
+constexpr size_t kGuard = 16;
+uint8_t g_payload[media::kFrameBufferSize + kGuard];
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingTap tap;
     reader.SetTap(&tap);
     // Guard bytes behind the caller's capacity show any write past it.
-    std::vector<uint8_t> payload(capacity + 16, 0xA5);
+    uint8_t* const payload = g_payload;
+    std::memset(payload + capacity, 0xA5, kGuard);
     size_t op = 0;
     int ends_after_done = 0, ends = 0;
     for (int step = 0; step < 3000 && ends_after_done < 2 && ends < 16; ++step) {
@@ -88,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t raw[media::kFrameHeaderSize];
         tap.last.clear();
         const size_t tapped_before = tap.total;
-        if (reader.Next(&h, raw, payload.data(), capacity) == media::FrameReader::kFrame) {
+        if (reader.Next(&h, raw, payload, capacity) == media::FrameReader::kFrame) {
             CHECK(h.length > 0 && h.length <= capacity);
             CHECK(media::HasFrameMagic(raw));
             media::FRAME_HEADER again;
@@ -97,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The delivered frame is the last thing the tap saw, byte for byte.
             CHECK(tap.last.size() >= media::kFrameHeaderSize + h.length);
             const uint8_t* tail = tap.last.data() + tap.last.size() - h.length;
-            CHECK(std::memcmp(tail, payload.data(), h.length) == 0);
+            CHECK(std::memcmp(tail, payload, h.length) == 0);
             CHECK(std::memcmp(tail - media::kFrameHeaderSize, raw, media::kFrameHeaderSize) == 0);
         } else {
             ++ends;
@@ -105,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CHECK(tap.total >= tapped_before);
         CHECK(reader.buffered() <= media::FrameReader::kBufferSize);
-        for (size_t i = capacity; i < payload.size(); ++i) CHECK(payload[i] == 0xA5);
+        for (size_t i = capacity; i < capacity + kGuard; ++i) CHECK(payload[i] == 0xA5);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "recorder/records/streamfilename.h"
@@ -53,6 +54,20 @@ TEST(StreamFileName, BothWays) {
         EXPECT_TRUE(korvex::ParseStreamFileName(std::string("/srv/") + tc.name, &back));
         ExpectSame(back, tc.info, tc.name);
     }
+}
+
+// Codes beyond their ranges, as a backup disk's 32-bit fields may hold them,
+// are named as they are: the packed fields do not wrap.
+TEST(StreamFileName, CodesBeyondTheirRangesAreNamedAsTheyAre) {
+    const struct {
+        StreamFileInfo info;
+        const char* name;
+    } cases[] = {
+        {Info({2026, 1, 2, 3, 4, 5}, 2, 0, 0, 0, 0, 1, INT32_MIN), "20260102-030405-020000-4294967295.mp4"},
+        {Info({2026, 1, 2, 3, 4, 5}, 2, 15, INT32_MAX, 0, 0, 0, 0), "20260102-030405-02343597383670000.mp4"},
+        {Info({2026, 1, 2, 3, 4, 5}, 2, 0, 0, INT32_MAX, INT32_MAX, 0, 0), "20260102-030405-02003650722199900.mp4"},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(korvex::FormatStreamFileName(tc.info), tc.name);
 }
 
 // Reading stops at the first field that does not match; the fields read so far

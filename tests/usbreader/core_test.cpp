@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "usbreader/core/copy.h"
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
 #include "tests/support/hex.h"
@@ -130,6 +131,15 @@ TEST(DorrakFileList, NumbersCompareAsIntegersTheRestByteForByte) {
         {6, "7", "7", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(CompareCells(c.column, c.a, c.b), c.order) << c.column << " " << c.a;
+}
+
+// A copy is named by the codes the disk's file record holds, also codes no
+// recorder writes: 32-bit fields name the file without wrapping.
+TEST(DorrakCopy, NameOfAFileRecordWithCodesBeyondTheirRanges) {
+    const std::vector<uint8_t> file = HexBytes(
+        "00 00 00 00 00 00 00 00  ea 07 01 02 03 04 05 00  ea 07 01 02 04 04 05 00  02 00 00 00  00 00 00 00"
+        " 00 00 00 00  01 00 00 00  00 00 00 00  00 00 00 80  00 10 00 00");
+    EXPECT_EQ(CopyName(ReadFile(file.data())), "20260102-030405-020000-4294967295.mp4");
 }
 
 TEST(DorrakFileList, RowDataHoldsSessionAndFile) {

@@ -111,6 +111,28 @@ TEST(DorrakSectorStream, ASeekLoadsTheSectorHoldingThePosition) {
     EXPECT_TRUE(s.Ended());
 }
 
+// A seek into a sector that cannot be read ends the data there; reads after
+// it ask for that sector again and never hand out the bytes of the sector
+// read before the seek.
+TEST(DorrakSectorStream, AReadAfterASeekIntoAnUnreadableSectorGivesNoOtherSectorsBytes) {
+    for (uint64_t position : {1100u, 1024u}) {
+        SCOPED_TRACE(position);
+        Disk disk(512, 8, 2);
+        SectorStream s;
+        s.Open(512, disk.Reader());
+        ASSERT_EQ(Pull(s, 700), Expected(0, 700));
+        s.Seek(position);
+        disk.reads.clear();
+        EXPECT_TRUE(Pull(s, 100).empty());
+        EXPECT_TRUE(s.Ended());
+        EXPECT_TRUE(Pull(s, 100).empty());
+        EXPECT_EQ(disk.reads, (std::vector<uint32_t>{2, 2}));
+        // The sector readable again (the device recovered): its own bytes.
+        disk.bad = UINT32_MAX;
+        EXPECT_EQ(Pull(s, 100), Expected(position, 100));
+    }
+}
+
 TEST(DorrakSectorStream, UnusableSectorSizesReadNothing) {
     for (uint32_t size : {0u, 2049u, 4096u}) {
         Disk disk(512, 3);

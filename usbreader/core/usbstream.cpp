@@ -27,12 +27,14 @@ int SectorStream::Read(uint8_t* out, int length) {
     int done = 0;
     while (done < length) {
         if (offset_ == 0 || offset_ >= size_ || reload_) {
-            reload_ = false;
             if (offset_ >= size_) offset_ = 0;
+            // A sector that gave nothing is asked again by the next read: the
+            // buffer still holds another sector's bytes.
             if (size_ == 0 || !read_ || !read_(next_, buffer_)) {
                 ended_ = true;
                 return done;
             }
+            reload_ = false;
             ++next_;
         }
         const uint32_t n = std::min<uint32_t>(size_ - offset_, static_cast<uint32_t>(length - done));

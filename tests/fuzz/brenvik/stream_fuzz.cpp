@@ -44,6 +44,9 @@ public:
     int ends = 0;
 };
 
+// The picture buffer, made once: a run only ever has the reader fill it.
+uint8_t g_picture[media::kFrameBufferSize];
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Events events;
     brenvik::StreamCore core(host, events, 0);
     core.SetTotalLength(uint32_t(stream.size()));
-    std::vector<uint8_t> picture(media::kFrameBufferSize);
     // Magics cannot overlap, so a walk that seeks more often than once per 4
     // bytes of the stream visits some position twice: it loops.
     const size_t max_seeks = stream.size() / 4 + 4;
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         default:
             for (int i = 0; i < (op >> 2) % 8 + 1; ++i)
-                Check(core.NextVideoFrame(picture.data(), picture.size()) <= picture.size());
+                Check(core.NextVideoFrame(g_picture, sizeof g_picture) <= sizeof g_picture);
             break;
         }
         Check(host.seeks - before <= max_seeks);

@@ -98,8 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    media::PictureDecoder pictures(Entry, 16, 8);
-    std::vector<uint8_t> out(pictures.picture_bytes());
+    // One decoder for every run: its planes take a megabyte, too dear to make
+    // and clear per run. A stream header of its own size first leaves it as
+    // new for this run's frames.
+    static media::PictureDecoder pictures(Entry, 16, 8);
+    static std::vector<uint8_t> out(pictures.picture_bytes());
+    static const uint8_t kOwnSize[] = {1, 0, 2, 1};
+    g.frame = kOwnSize;
+    g.frame_length = sizeof kOwnSize;
+    pictures.Decode(kOwnSize, sizeof kOwnSize, out.data(), out.size());
+    g.width = g.height = 0;
     // The input holds a few frames, each behind a one-byte length.
     size_t pos = 0;
     for (int frames = 0; pos < in.size() && frames < 16; ++frames) {

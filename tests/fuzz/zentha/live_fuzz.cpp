@@ -23,6 +23,11 @@ public:
     int count = 0;
 };
 
+// The reader's and the receiver's buffers, made once: a run only ever has
+// them filled.
+uint8_t g_buf[media::kFrameBufferSize];
+uint8_t g_piece[zentha::ReceiveRing::kCapacity];
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,19 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zentha::TileMosaic mosaic(mask, 8, 4);
     std::vector<uint8_t> picture(mosaic.tile_bytes(), 0x40);
     std::vector<uint8_t> screen(mosaic.mosaic_bytes());
-    std::vector<uint8_t> buf(media::kFrameBufferSize);
-    std::vector<uint8_t> piece(zentha::ReceiveRing::kCapacity);
 
     for (size_t i = 0; i < modes.size() * 4 && ends.count < 3; ++i) {
         // Feed a piece as the receiver would, when it fits.
-        const size_t n = source.Read(piece.data(), piece.size() - ring.count());
-        if (n > 0) Check(ring.Append(piece.data(), n));
+        const size_t n = source.Read(g_piece, sizeof g_piece - ring.count());
+        if (n > 0) Check(ring.Append(g_piece, n));
         Check(ring.count() <= zentha::ReceiveRing::kCapacity);
 
         media::FRAME_HEADER h;
         const bool catch_up = modes[i % modes.size()] & 1;
-        const size_t got = live.NextVideoFrame(buf.data(), buf.size(), catch_up, &h);
-        Check(got <= buf.size());
+        const size_t got = live.NextVideoFrame(g_buf, sizeof g_buf, catch_up, &h);
+        Check(got <= sizeof g_buf);
         const int current = live.current_channel();
         Check(current == zentha::kNoChannel || (current < 16 && (mask >> current & 1)));
         if (got > 0) {
