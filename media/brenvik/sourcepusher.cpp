@@ -107,8 +107,8 @@ int SourcePusher::PacingInterval() const {
     return interval;
 }
 
-DWORD SourcePusher::PacingDelay() const {
-    const int interval = PacingInterval();
+DWORD SourcePusher::PacingDelay() {
+    const int interval = waited_interval_ = PacingInterval();
     if (interval <= 0 || last_picture_tick_ == 0) return 0;
     const LONG ahead = LONG(last_picture_tick_ + DWORD(interval) - GetTickCount());
     return ahead > 0 ? DWORD(ahead) : 0;
@@ -119,7 +119,7 @@ void SourcePusher::MarkPictureStart() {
     // a wait that ended late on a busy machine does not slow the whole play
     // down; a picture later than a whole interval starts a new schedule.
     const DWORD now = GetTickCount();
-    const int interval = PacingInterval();
+    const int interval = waited_interval_;
     DWORD start = now;
     DWORD due = now;
     const bool scheduled = interval > 0 && last_picture_tick_ != 0;

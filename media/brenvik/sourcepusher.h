@@ -51,8 +51,10 @@ public:
     uint32_t CurrentTime() { return core_.CurrentTime(); }
 
     // Video pin side: how long to wait before the next picture (0: none), then
-    // the picture's start, then its frame (0: none, the data has ended).
-    DWORD PacingDelay() const;
+    // the picture's start, then its frame (0: none, the data has ended). A
+    // speed change during the wait applies from the picture after: this one
+    // keeps the due time it waited for.
+    DWORD PacingDelay();
     void MarkPictureStart();
     size_t NextVideoFrame(uint8_t* buf, size_t capacity);
     media::PcmRing& ring() { return core_.ring(); }
@@ -75,6 +77,7 @@ private:
     const int rate_interval_;
     std::atomic<int> interval_;
     DWORD last_picture_tick_ = 0;  // the last picture's scheduled start; 0: none yet
+    int waited_interval_ = 0;      // the interval the picture under way waited by
     std::atomic<bool> data_ended_{false};
     enum class Move { kNone, kJump, kSeek };
     Move pending_move_ = Move::kNone;  // host thread only

@@ -384,9 +384,9 @@ TEST_F(PlayerFixture, UnpacedEndIsReportedAtMostOnceABaseInterval) {
 }
 
 TEST_F(PlayerFixture, CloseDuringPlayEndsEveryCallback) {
-    // At rate level 13 a picture follows the one before after 327 s, far
+    // At rate level 15 a picture follows the one before after 22 minutes, far
     // beyond the hang bound: a close that waited for the pacing fails it.
-    for (int rate_level : {0, 13}) {
+    for (int rate_level : {0, 15}) {
         Open(PlayStream(2000, 100).bytes, rate_level);
         player->Command(BRENVIK_CMD_RUN, INT_PTR(g_host[1].bytes.size()));
         // The reader asks the host again only once 2 KB are used up: about

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/brenvik/brenvik.h"
+#include "tests/support/wait.h"
 
 namespace brenviktest {
 
@@ -69,9 +70,9 @@ private:
 // WM_PLAY_END messages starts empty on every call.
 HostWindow& SharedHost(int width, int height);
 
-// Pumps messages for up to ms, or until done() holds.
+// Pumps messages for ms exactly, or until done() holds.
 template <class F>
-bool PumpUntil(DWORD ms, F done) {
+bool PumpFor(DWORD ms, F done) {
     DWORD start = GetTickCount();
     for (;;) {
         MSG msg;
@@ -84,8 +85,14 @@ bool PumpUntil(DWORD ms, F done) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
+// Pumps messages until done() holds, for up to ms stretched as every wait
+// for a state is (tests/support/wait.h).
+template <class F>
+bool PumpUntil(DWORD ms, F done) {
+    return PumpFor(DWORD(testsupport::Stretched(int(ms))), done);
+}
 inline void Pump(DWORD ms) {
-    PumpUntil(ms, [] { return false; });
+    PumpFor(ms, [] { return false; });
 }
 
 // The window's client pixels as 0x00RRGGBB, top row first.

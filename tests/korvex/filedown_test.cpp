@@ -239,7 +239,7 @@ TEST_F(korvex_FileDown, StopEndsAWaitForASilentRecorderAtOnce) {
     ASSERT_FALSE(silent.empty());
     t.Terminate();
   }));
-  const std::string gone = rec_.Wait("disconnect peer=", kWaitMs, mark);
+  const std::string gone = rec_.Wait("disconnect peer=*", kWaitMs, mark);
   ASSERT_FALSE(gone.empty()) << "the connection stays";
   EXPECT_LT(LogStampMs(gone) - LogStampMs(silent), RecorderWaitMs()) << "the stop waited for the reply wait";
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();

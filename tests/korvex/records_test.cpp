@@ -266,9 +266,9 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_LT(TrackBarPos(slider), 10);
   EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
 
-  // The slider near its end: the first file ends early and the second one
-  // follows. Played out instead, the first file's play time would reach its
-  // end before the second opens: the player's own time is the judge.
+  // The slider near its end: the first file's play time leaps there, its
+  // last moment plays and the second file follows. Played out instead, the
+  // play time would go up a second at a time, as the player's own clock goes.
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   ASSERT_EQ(std::sscanf(recorded[0].end.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6) << recorded[0].end;
   const long long firstEnd = media::TimeToLong({uint16_t(y), uint8_t(mo), uint8_t(d)}, {uint8_t(h), uint8_t(mi), uint8_t(s)});
@@ -277,14 +277,17 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   SetTrackBar(slider, 95);
   ASSERT_TRUE(Sync(float_));
   const std::string secondOpened = "file-request mode=playback tag=" + secondTag + " result=accepted";
-  long long firstPlayedTo = 0;
+  long long lastSeen = firstEnd - rest, leap = 0;
   ASSERT_TRUE(WaitUntil([&] {
     if (rec_.Count(secondOpened) > 0) return true;
     const long long t = playTime();
-    if (t <= firstEnd && t > firstPlayedTo) firstPlayedTo = t;
+    if (t > lastSeen && t <= firstEnd) {
+      leap = std::max(leap, t - lastSeen);
+      lastSeen = t;
+    }
     return false;
   }, kWaitMs)) << "the second recording was not opened";
-  EXPECT_LT(firstPlayedTo, firstEnd - 2) << "the first recording played out: the slider did not move the playback";
+  EXPECT_GE(leap, rest / 2) << "the play time never leapt: the slider did not move the playback";
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
   EXPECT_FALSE(PictureHolds()) << "the second recording does not run";

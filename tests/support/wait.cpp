@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -20,8 +21,25 @@ int WaitFactor() {
   return factor;
 }
 
+double LoadFactor() {
+#ifdef _WIN32
+  // wine's drive Z: is the machine's root.
+  std::FILE* f = std::fopen("Z:\\proc\\loadavg", "r");
+#else
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+#endif
+  if (!f) return 1;
+  double load = 0;
+  const bool read = std::fscanf(f, "%lf", &load) == 1;
+  std::fclose(f);
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (!read || cores == 0) return 1;
+  const double factor = load / cores;
+  return factor < 1 ? 1 : factor > 4 ? 4 : factor;
+}
+
 int Stretched(int timeoutMs) {
-  const long long ms = static_cast<long long>(timeoutMs) * WaitFactor();
+  const double ms = static_cast<double>(timeoutMs) * WaitFactor() * LoadFactor();
   return ms > INT_MAX ? INT_MAX : int(ms);
 }
 

@@ -12,7 +12,13 @@ constexpr int kPollMs = 10;
 // under emulation). Only waits for a state to come stretch; HoldsFor, which
 // checks that something does not happen, keeps its time.
 int WaitFactor();
-// timeoutMs times WaitFactor().
+// How many times more work than processors the machine has now: the load
+// average of the last minute over the processor count, from 1 to 4. A bound
+// is for a hang; a machine busy with other work takes longer for everything,
+// and a bound that did not grow with it would fail a program that is merely
+// waiting its turn.
+double LoadFactor();
+// timeoutMs times WaitFactor() and LoadFactor() at the moment of asking.
 int Stretched(int timeoutMs);
 
 // Polls cond until it holds or Stretched(timeoutMs) passed; true when it held.
