@@ -189,6 +189,9 @@ TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldBeforeTheCopyBesideItIsTaken
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(box.text.find(folder_.Path() + kept[0]), std::string::npos) << box.text;
   EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
+  // The operator takes a few seconds to read it: the program's timers tick
+  // meanwhile, before its main window is made.
+  EXPECT_TRUE(testsupport::HoldsFor(3000, [&] { return app_.Running(); })) << "Korvex ended while its box was read";
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
