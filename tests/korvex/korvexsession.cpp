@@ -1,6 +1,7 @@
 #include "tests/korvex/korvexsession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "client/Mainids.h"
 #include "client/Tourids.h"
@@ -43,6 +44,11 @@ std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
 void KorvexSession::SetUp() {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
+  // A Korvex that an earlier test left when it was stopped from outside (a
+  // test program ended at its time limit) would hold the one-instance mutex:
+  // this test's Korvex would say "already running" and end.
+  if (const int left = guidriver::KillProcessesNamed("Korvex.exe"))
+    std::fprintf(stderr, "ended %d Korvex left running by an earlier test\n", left);
 }
 
 void KorvexSession::TearDown() {
