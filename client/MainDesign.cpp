@@ -223,19 +223,18 @@ void TMainForm::CreateTimers() {
   // These run from the start. A box shown while the form is still being made
   // (a host book that does not parse) runs a message loop of its own: their
   // ticks do nothing until the form is made and is the program's main form.
+  auto onceMade = [this](void (TMainForm::*tick)(TObject*)) {
+    return [this, tick](TObject* s) {
+      if (MainForm == this) (this->*tick)(s);
+    };
+  };
   LightTimer = NewTimer(this, "LightTimer", 500, true);
-  LightTimer->OnTimer = [this](TObject* s) {
-    if (MainForm == this) LightTimerTimer(s);
-  };
+  LightTimer->OnTimer = onceMade(&TMainForm::LightTimerTimer);
   TimeCount = NewTimer(this, "TimeCount", 1000, true);
-  TimeCount->OnTimer = [this](TObject* s) {
-    if (MainForm == this) TimeCountTimer(s);
-  };
+  TimeCount->OnTimer = onceMade(&TMainForm::TimeCountTimer);
   // Runs for the whole run; its tick does nothing while no window plays back.
   UpTrackTime = NewTimer(this, "UpTrackTime", 1000, true);
-  UpTrackTime->OnTimer = [this](TObject* s) {
-    if (MainForm == this) UpTrackTimeTimer(s);
-  };
+  UpTrackTime->OnTimer = onceMade(&TMainForm::UpTrackTimeTimer);
   for (int w = 0; w < kWindowSlots; ++w) AlarmTime[w] = NewTimer(this, "AlarmTime" + std::to_string(w + 1), 0, false);
   Tdisconnect = NewTimer(this, "Tdisconnect", 30000, false);
   CircleTotalTime = NewTimer(this, "CircleTotalTime", 0, false);

@@ -1,14 +1,14 @@
 #include "media/brenvik/sourcepusher.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
-#include <cstdio>
 
-#include "media/common/pacelog.h"
 #include "media/brenvik/audiopin.h"
 #include "media/brenvik/picturetransform.h"
 #include "media/brenvik/speed.h"
 #include "media/brenvik/videopin.h"
+#include "media/common/pacelog.h"
 
 namespace brenvik {
 

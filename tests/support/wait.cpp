@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tools/bench/figure.h"
+
 namespace testsupport {
 
 namespace {
@@ -22,18 +24,10 @@ int WaitFactor() {
 }
 
 double LoadFactor() {
-#ifdef _WIN32
-  // wine's drive Z: is the machine's root.
-  std::FILE* f = std::fopen("Z:\\proc\\loadavg", "r");
-#else
-  std::FILE* f = std::fopen("/proc/loadavg", "r");
-#endif
-  if (!f) return 1;
-  double load = 0;
-  const bool read = std::fscanf(f, "%lf", &load) == 1;
-  std::fclose(f);
+  // "?" when the load cannot be read: no stretch.
+  const double load = std::strtod(benchmark::Load().c_str(), nullptr);
   const unsigned cores = std::thread::hardware_concurrency();
-  if (!read || cores == 0) return 1;
+  if (cores == 0) return 1;
   const double factor = load / cores;
   return factor < 1 ? 1 : factor > 4 ? 4 : factor;
 }
