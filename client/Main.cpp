@@ -242,6 +242,7 @@ void TMainForm::LanguageChanged() {
   Invalidate();
   if (MonitorConnect) MonitorConnect->Texts.Apply();
   if (TConnectProgress::Showing) TConnectProgress::Showing->Texts.Apply();
+  if (MapView && MapView->HandleAllocated()) PostMessageA(MapView->Handle(), WM_LANGUAGE_CHANGED, 0, 0);
   TForm* const forms[] = {MonitorConnect, AdminConnect, Float, MotionAreaSet, SearchCondition};
   for (TForm* f : forms) {
     if (f && f->HandleAllocated()) f->Invalidate();

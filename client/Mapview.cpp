@@ -8,6 +8,7 @@
 #include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
+#include "suite/messages.h"
 
 TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
   SetBorderStyle(bsSingle);
@@ -16,6 +17,13 @@ TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
   Texts.Caption(this, "ID_MAPVIEW_C");
   SetClientSize(418, 254);
   OnActivate = [this](TObject*) { Texts.Load(); };
+  // A new language reaches the heading too, which no text id of the form holds.
+  SetMessageHandler(WM_LANGUAGE_CHANGED, [this](TMessage& m) {
+    Texts.Load();
+    if (CurNode) ShowHeading();
+    m.Result = 0;
+    return true;
+  });
 
   PopupMenu2 = new TPopupMenu(this);
   ChannelConnect = ui::MakeItem(this, PopupMenu2->Items, "&Connect", "ID_MAPVIEW_MC2");
@@ -137,6 +145,15 @@ void TFormMapView::Draw(TImageStruct* m) {
   DrawMarker(m, b, m->Selected);
 }
 
+// The heading names the map shown, in the operator's language of the moment.
+void TFormMapView::ShowHeading() {
+  if (Level == 0)
+    Label1->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
+  else
+    Label1->SetCaption(CurNode.Attribute("Name") + " " + ui::LoadTextOr("IDS_MAPVIEW_1", "(channels)"));
+  Panel1->SetWidth(Label1->Left() + Label1->Width() + 16);
+}
+
 void TFormMapView::LoadMap() {
   if (!HostBmp) return;
   TBookNode root = MainForm->XMLDocument->DocumentElement();
@@ -153,13 +170,11 @@ void TFormMapView::LoadMap() {
   if (Level == 0) {
     CurNode = root;
     ShownHost = TBookNode();
-    Label1->SetCaption(ui::LoadTextOr("IDS_MAPSET_1", "Top map"));
   } else {
     CurNode = root.Child(HostIndex);
     ShownHost = CurNode;
-    Label1->SetCaption(CurNode.Attribute("Name") + " " + ui::LoadTextOr("IDS_MAPVIEW_1", "(channels)"));
   }
-  Panel1->SetWidth(Label1->Left() + Label1->Width() + 16);
+  ShowHeading();
 
   const std::wstring path = MapPathShown(CurNode.AttributeW("map"));
   TBitmap* picture = Image1->Picture();

@@ -45,6 +45,7 @@ class TFormMapView : public TForm {
   void UpdateChannelState(int hostIndex, int channelIndex);
 
   void LoadMap();
+  void ShowHeading();
   void SelectMarker(TObject* Sender);
   void MarkerDblClick(TObject* Sender);
   void mnuExpandClick(TObject* Sender);

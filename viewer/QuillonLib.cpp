@@ -1,10 +1,43 @@
 #include "viewer/QuillonLib.h"
 
+#include <windows.h>
+
+#include <string>
+
 #include "control/quillon_ids.h"
+#include "ui/textsource.h"
 
 using namespace quillon;
 
-TQuillon::TQuillon(TComponent* owner) : TOleControl(owner, kControlClsid, kEventsId) {
+namespace {
+
+// The control's file, beside the program, as regsvr32 wants it named.
+std::string ControlPath() {
+  char path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, n < MAX_PATH ? n : 0);
+  const size_t slash = folder.find_last_of("\\/");
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  return folder + "Quillon.ocx";
+}
+
+// What the operator is told when the control cannot be made: an unregistered
+// control is named with the step that registers it.
+std::string CreationFailure(const EOleSysError& e) {
+  if (e.ErrorCode != REGDB_E_CLASSNOTREG) return e.what();
+  // No form has shown yet: the program's texts are opened here.
+  const char* fallback = "The player control is not registered: regsvr32 \"%s\"";
+  std::string text = ui::OpenTextSection() ? ui::LoadTextOr("IDS_CONTROL_NOT_REGISTERED", fallback) : fallback;
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, ControlPath());
+  char code[16];
+  wsprintfA(code, "%08lX", static_cast<unsigned long>(e.ErrorCode));
+  return text + "\r\n\r\n(" + code + ")";
+}
+
+}  // namespace
+
+TQuillon::TQuillon(TComponent* owner) try : TOleControl(owner, kControlClsid, kEventsId) {
   OnEvent = [this](DISPID id, DISPPARAMS*) {
     const TNotifyEvent* handler = id == kEventPlayOver ? &OnPlayOver
                                   : id == DISPID_CLICK  ? &OnClick
@@ -15,6 +48,8 @@ TQuillon::TQuillon(TComponent* owner) : TOleControl(owner, kControlClsid, kEvent
       copy(this);
     }
   };
+} catch (const EOleSysError& e) {
+  throw EOleSysError(CreationFailure(e), e.ErrorCode);
 }
 
 long TQuillon::Play(const std::string& f) { return InvokeLong(kPlay, {Arg(f)}); }

@@ -159,6 +159,10 @@ bool RealMouseMove(HWND w, int x, int y, int timeoutMs = 5000);
 bool RealMouseDown(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 bool RealMouseUp(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
+// A real left click on a window of no form of ours (a system dialog, the
+// string library's dialog), which cannot say when it took the input: true
+// once the click is in the input queue; the caller waits for what it does.
+bool RealClickForeign(HWND w, int x, int y);
 // Press at from, moves in `steps` even steps to `to` (each taken before the
 // next), release at `to`.
 bool RealDrag(HWND w, POINT from, POINT to, int steps = 8, int timeoutMs = 5000);

@@ -109,6 +109,11 @@ bool RealClick(HWND w, int x, int y, bool right, int timeoutMs) {
   return RealMouseDown(w, x, y, right, timeoutMs) && RealMouseUp(w, x, y, right, timeoutMs);
 }
 
+bool RealClickForeign(HWND w, int x, int y) {
+  const POINT at = ToScreen(w, x, y);
+  return Send(0, at) && Send(MOUSEEVENTF_LEFTDOWN, at) && Send(MOUSEEVENTF_LEFTUP, at);
+}
+
 bool RealDrag(HWND w, POINT from, POINT to, int steps, int timeoutMs) {
   if (steps < 1) steps = 1;
   if (!RealMouseDown(w, from.x, from.y, false, timeoutMs)) return false;

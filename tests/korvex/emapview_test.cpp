@@ -242,6 +242,38 @@ TEST_F(korvex_EMapView, ABookWithoutRecordersShowsABlankMap) {
   EXPECT_EQ(shown.At(135, 100), 0xFFFFFFu);
 }
 
+// The heading is no text of the form's own: a new language reaches it while
+// the view stays open, at the top map and at a recorder's channels alike.
+TEST_F(korvex_EMapView, TheHeadingFollowsALanguageChange) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
+      "", "  <Host Name=\"Dock\" IP=\"10.0.0.2\" Port=\"6000\" Password=\"\" Admin=\"\" num=\"1\" map=\"True\" "
+          "CoordinateX=\"120\" CoordinateY=\"50\">\r\n" +
+              Channel("Quay", 1, 0, 20, 20) + "  </Host>\r\n")));
+  HWND heading = Part(mapids::kViewHeading);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(GetText(heading), korvextest::English("IDS_MAPSET_1"));
+  const auto german = [](const char* id) { return testsupport::ShippedText("Deutsch.lng", "Korvex", id); };
+  // The string library tells the main window; the open view follows it.
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  PostMessageA(main_, 0x9100, 0, 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return GetText(heading) == german("IDS_MAPSET_1"); }, kWaitMs))
+      << GetText(heading);
+  // Back to English, told to the view itself, at the recorder's channels.
+  HWND dock = Marker(0);
+  ASSERT_NE(dock, nullptr);
+  PostMessageA(dock, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  PostMessageA(dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+  PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+  EXPECT_EQ(GetText(heading), "Dock " + german("IDS_MAPVIEW_1"));
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=English\r\n"));
+  PostMessageA(view_, 0x9100, 0, 0);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return GetText(heading) == "Dock " + korvextest::English("IDS_MAPVIEW_1"); }, kWaitMs))
+      << GetText(heading);
+}
+
 TEST_F(korvex_EMapView, MarkersSelectExpandToChannelsByStateAndReturn) {
   const std::string longName = "Loading bay camera at the north gate";
   ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(

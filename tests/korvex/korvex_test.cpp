@@ -378,6 +378,53 @@ TEST_F(korvex_Main, LanguageChangeReloadsTheTexts) {
   EXPECT_EQ(HintOf(Ctl(mainids::kKestrumBtn)), English("ID_MAIN_KESTRUM_BH"));
 }
 
+// The language is chosen outside the programs: the launcher beside the string
+// library opens its dialog, and the running Korvex follows the choice.
+TEST_F(korvex_Main, TheLanguageLauncherSwitchesTheRunningProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
+  ASSERT_EQ(HintOf(Ctl(mainids::kPowerBtn)), English("ID_MAIN_POWER_BH"));
+  ASSERT_TRUE(CopyFileA((OwnFolder() + "SetLanguage.exe").c_str(), (folder_.Path() + "SetLanguage.exe").c_str(),
+                        FALSE));
+  Process launcher = Process::Start(folder_.Path() + "SetLanguage.exe", "", folder_.Path());
+  ASSERT_TRUE(launcher.Valid());
+  WindowQuery q;
+  q.cls = "#32770";
+  q.pid = launcher.Pid();
+  HWND dialog = WaitForWindow(q, kWaitMs);
+  ASSERT_NE(dialog, nullptr) << "the language dialog did not open";
+  ChildQuery lq;
+  lq.cls = "ListBox";
+  HWND list = FindChild(dialog, lq);
+  ASSERT_NE(list, nullptr);
+  const std::vector<std::string> names = ListBoxItems(list);
+  const auto german = std::find(names.begin(), names.end(), "Deutsch");
+  ASSERT_NE(german, names.end()) << "the dialog lists no German";
+  // The operator's pointer picks German and presses OK.
+  ASSERT_TRUE(BringToFront(dialog, kWaitMs));
+  RECT item{};
+  ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, WPARAM(german - names.begin()), reinterpret_cast<LPARAM>(&item)),
+            LB_ERR);
+  const LRESULT wanted = german - names.begin();
+  ASSERT_TRUE(RealClickForeign(list, item.left + 10, (item.top + item.bottom) / 2));
+  ASSERT_TRUE(WaitUntil([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == wanted; }, kWaitMs));
+  ChildQuery ok;
+  ok.id = IDOK;
+  HWND okButton = FindChild(dialog, ok);
+  ASSERT_NE(okButton, nullptr);
+  RECT r;
+  GetClientRect(okButton, &r);
+  ASSERT_TRUE(RealClickForeign(okButton, r.right / 2, r.bottom / 2));
+  DWORD code = 0;
+  ASSERT_TRUE(launcher.WaitExit(kWaitMs, &code)) << "the launcher stays";
+  EXPECT_EQ(code, 1u) << "the launcher says the language changed";
+  std::string ini;
+  ASSERT_TRUE(testsupport::ReadFile(folder_.Path() + "language.ini", ini));
+  EXPECT_NE(ini.find("Deutsch"), std::string::npos) << ini;
+  const std::string beenden = testsupport::ShippedText("Deutsch.lng", "Korvex", "ID_MAIN_POWER_BH");
+  EXPECT_TRUE(WaitUntil([&] { return HintOf(Ctl(mainids::kPowerBtn)) == beenden; }, kWaitMs))
+      << HintOf(Ctl(mainids::kPowerBtn));
+}
+
 // The main window's timers after start-up: the clock, the lights and the
 // playback advance run; the rest wait for what starts them.
 TEST_F(korvex_Main, TimersStartAsDesigned) {

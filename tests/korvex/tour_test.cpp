@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,78 +151,88 @@ TEST_F(korvex_Tour, SetUpMakesTheDefaultFileAndCancelWritesNothing) {
   EXPECT_EQ(Read(ParamPath()), kDefaultParams);
 }
 
-TEST_F(korvex_Tour, SetUpMovesChannelsAndOkWritesBothFiles) {
-  const struct {
-    const char* name;
-    const char* params;
-    std::vector<int> presses;         // buttons, after selecting `select` in the right tree
-    std::vector<std::string> select;  // empty: nothing selected
-    const char* left;
-    const char* right;
-    const char* pictures;                  // the item shown, then written
-    std::vector<std::string> circlePlays;  // Door, Yard, Back, Quay after OK
-  } cases[] = {
-      {"everything to the left",
-       "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"6\"/>",
-       {tourids::kMoveAllLeft},
-       {},
-       "Gate(Door,Yard,Back)Dock(Quay)",
-       "",
-       "8",
-       {"0", "0", "0", "0"}},
-      {"a host's last channel moves and its node goes",
-       "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"1\"/>",
-       {tourids::kMoveLeft},
-       {"Dock", "Quay"},
-       "Gate(Yard)Dock(Quay)",
-       "Gate(Door,Back)",
-       "1",
-       {"1", "0", "1", "0"}},
-      {"a whole host moves",
-       "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"4\"/>",
-       {tourids::kMoveLeft},
-       {"Gate"},
-       "Gate(Yard,Door,Back)",
-       "Dock(Quay)",
-       "4",
-       {"0", "0", "0", "1"}},
-      {"everything to the right",
-       "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"x\"/>",
-       {tourids::kMoveAllRight},
-       {},
-       "",
-       "Gate(Door,Yard,Back)Dock(Quay)",
-       "8",
-       {"1", "1", "1", "1"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(Start(TwoHosts(), c.params));
-    ASSERT_NO_FATAL_FAILURE(OpenSetUp());
-    EXPECT_EQ(GetText(Part(tourids::kTotal)), "20");
-    EXPECT_EQ(GetText(Part(tourids::kStay)), "30");
-    if (!c.select.empty()) {
-      ASSERT_TRUE(SelectTreeItem(Part(tourids::kEnabledTree), c.select));
-      ASSERT_TRUE(Sync(dlg_));
-    }
-    for (int b : c.presses) ASSERT_NO_FATAL_FAILURE(Press(b));
-    EXPECT_EQ(Left(), c.left);
-    EXPECT_EQ(Right(), c.right);
-    EXPECT_EQ(ComboItem(Part(tourids::kPictures), ComboIndex(Part(tourids::kPictures))), c.pictures);
-    ASSERT_NO_FATAL_FAILURE(Close(tourids::kSetOk));
-    const std::string book = Read(BookPath());
-    std::string expected =
-        Book(Host("Gate", {{"Door", c.circlePlays[0]}, {"Yard", c.circlePlays[1]}, {"Back", c.circlePlays[2]}}) +
-             Host("Dock", {{"Quay", c.circlePlays[3]}}));
-    EXPECT_EQ(book, expected);
-    const std::string params = Read(ParamPath());
-    EXPECT_NE(params.find("Totaltime=\"20\""), std::string::npos) << params;
-    EXPECT_NE(params.find("staytime=\"30\""), std::string::npos) << params;
-    EXPECT_NE(params.find(std::string("num=\"") + c.pictures + "\""), std::string::npos) << params;
-    korvextest::EndKorvex(main_, app_);
-    main_ = nullptr;
+// A move in the set-up, then OK: both files as the trees show them. Each case
+// starts Korvex of its own, so each is a test of its own and keeps its own
+// time limit.
+struct TourMove {
+  const char* name;
+  const char* params;
+  std::vector<int> presses;         // buttons, after selecting `select` in the right tree
+  std::vector<std::string> select;  // empty: nothing selected
+  const char* left;
+  const char* right;
+  const char* pictures;                  // the item shown, then written
+  std::vector<std::string> circlePlays;  // Door, Yard, Back, Quay after OK
+};
+
+const TourMove kTourMoves[] = {
+    {"EverythingToTheLeft",
+     "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"6\"/>",
+     {tourids::kMoveAllLeft},
+     {},
+     "Gate(Door,Yard,Back)Dock(Quay)",
+     "",
+     "8",
+     {"0", "0", "0", "0"}},
+    {"AHostsLastChannelMovesAndItsNodeGoes",
+     "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"1\"/>",
+     {tourids::kMoveLeft},
+     {"Dock", "Quay"},
+     "Gate(Yard)Dock(Quay)",
+     "Gate(Door,Back)",
+     "1",
+     {"1", "0", "1", "0"}},
+    {"AWholeHostMoves",
+     "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"4\"/>",
+     {tourids::kMoveLeft},
+     {"Gate"},
+     "Gate(Yard,Door,Back)",
+     "Dock(Quay)",
+     "4",
+     {"0", "0", "0", "1"}},
+    {"EverythingToTheRight",
+     "<?xml version=\"1.0\"?><Param Totaltime=\"20\" staytime=\"30\" num=\"x\"/>",
+     {tourids::kMoveAllRight},
+     {},
+     "",
+     "Gate(Door,Yard,Back)Dock(Quay)",
+     "8",
+     {"1", "1", "1", "1"}},
+};
+
+// The case's name in a test's listing, in place of its bytes.
+void PrintTo(const TourMove& m, std::ostream* os) { *os << m.name; }
+
+class korvex_TourMove : public korvex_Tour, public ::testing::WithParamInterface<TourMove> {};
+
+TEST_P(korvex_TourMove, SetUpMovesChannelsAndOkWritesBothFiles) {
+  const TourMove& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(TwoHosts(), c.params));
+  ASSERT_NO_FATAL_FAILURE(OpenSetUp());
+  EXPECT_EQ(GetText(Part(tourids::kTotal)), "20");
+  EXPECT_EQ(GetText(Part(tourids::kStay)), "30");
+  if (!c.select.empty()) {
+    ASSERT_TRUE(SelectTreeItem(Part(tourids::kEnabledTree), c.select));
+    ASSERT_TRUE(Sync(dlg_));
   }
+  for (int b : c.presses) ASSERT_NO_FATAL_FAILURE(Press(b));
+  EXPECT_EQ(Left(), c.left);
+  EXPECT_EQ(Right(), c.right);
+  EXPECT_EQ(ComboItem(Part(tourids::kPictures), ComboIndex(Part(tourids::kPictures))), c.pictures);
+  ASSERT_NO_FATAL_FAILURE(Close(tourids::kSetOk));
+  const std::string book = Read(BookPath());
+  std::string expected =
+      Book(Host("Gate", {{"Door", c.circlePlays[0]}, {"Yard", c.circlePlays[1]}, {"Back", c.circlePlays[2]}}) +
+           Host("Dock", {{"Quay", c.circlePlays[3]}}));
+  EXPECT_EQ(book, expected);
+  const std::string params = Read(ParamPath());
+  EXPECT_NE(params.find("Totaltime=\"20\""), std::string::npos) << params;
+  EXPECT_NE(params.find("staytime=\"30\""), std::string::npos) << params;
+  EXPECT_NE(params.find(std::string("num=\"") + c.pictures + "\""), std::string::npos) << params;
 }
+
+INSTANTIATE_TEST_SUITE_P(Moves, korvex_TourMove, ::testing::ValuesIn(kTourMoves),
+                         [](const ::testing::TestParamInfo<TourMove>& info) { return std::string(info.param.name); });
 
 TEST_F(korvex_Tour, SetUpFieldsAreCheckedOnLeaving) {
   ASSERT_NO_FATAL_FAILURE(Start(TwoHosts(), kDefaultParams));

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "tests/support/files.h"
 #include "tests/support/programfolder.h"
@@ -62,10 +63,10 @@ std::string Ansi(const std::string& utf8) {
 // "section\nid" in lower case -> text; the first definition wins.
 using Texts = std::map<std::string, std::string>;
 
-Texts ReadEnglish(bool* read) {
+Texts ReadTexts(const std::string& name, bool* read) {
   Texts texts;
   std::string file;
-  *read = ReadFile(TestProgramFolder() + "Languages\\English.lng", file);
+  *read = ReadFile(TestProgramFolder() + "Languages\\" + name, file);
   std::string section;
   size_t at = 0;
   while (at < file.size()) {
@@ -88,19 +89,30 @@ Texts ReadEnglish(bool* read) {
 
 }  // namespace
 
-std::string EnglishText(const char* section, const char* id) {
-  static bool read = false;
-  static const Texts texts = ReadEnglish(&read);
-  if (!read) {
-    ADD_FAILURE() << "cannot read " << TestProgramFolder() << "Languages\\English.lng";
-    return "\x01(no English.lng)";
+std::string ShippedText(const char* file, const char* section, const char* id) {
+  struct Read {
+    bool ok = false;
+    Texts texts;
+  };
+  static std::map<std::string, Read> files;
+  auto it = files.find(file);
+  if (it == files.end()) {
+    Read r;
+    r.texts = ReadTexts(file, &r.ok);
+    it = files.emplace(file, std::move(r)).first;
   }
-  const auto t = texts.find(Lower(section) + "\n" + Lower(id));
-  if (t == texts.end()) {
-    ADD_FAILURE() << "the English string file has no text " << id << " in [" << section << "]";
-    return std::string("\x01(no English text ") + id + ")";
+  if (!it->second.ok) {
+    ADD_FAILURE() << "cannot read " << TestProgramFolder() << "Languages\\" << file;
+    return std::string("\x01(no ") + file + ")";
+  }
+  const auto t = it->second.texts.find(Lower(section) + "\n" + Lower(id));
+  if (t == it->second.texts.end()) {
+    ADD_FAILURE() << "the string file " << file << " has no text " << id << " in [" << section << "]";
+    return std::string("\x01(no text ") + id + " in " + file + ")";
   }
   return t->second;
 }
+
+std::string EnglishText(const char* section, const char* id) { return ShippedText("English.lng", section, id); }
 
 }  // namespace testsupport

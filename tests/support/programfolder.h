@@ -36,5 +36,7 @@ std::string TestProgramFolder();
 // read by the test itself. A missing text fails the test and gives a value
 // that no window shows.
 std::string EnglishText(const char* section, const char* id);
+// The same from another shipped string file ("Deutsch.lng").
+std::string ShippedText(const char* file, const char* section, const char* id);
 
 }  // namespace testsupport

@@ -181,7 +181,11 @@ TEST_F(Brenviker, WithoutTheControlRegisteredTheErrorIsShownAndTheProgramEnds) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 20000)) << "no exception box";
     EXPECT_EQ(box.title, "Brenviker");
-    EXPECT_FALSE(box.text.empty());
+    // The box names what is missing and the step that registers it.
+    std::string said = English("IDS_CONTROL_NOT_REGISTERED");
+    ASSERT_NE(said.find("%s"), std::string::npos) << said;
+    said.replace(said.find("%s"), 2, OwnFolder() + "Quillon.ocx");
+    EXPECT_EQ(box.text, said + "\r\n\r\n(80040154)");
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     DWORD code = 1;
     EXPECT_TRUE(app_.WaitExit(kWaitMs, &code)) << "the program ends";
