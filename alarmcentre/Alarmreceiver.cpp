@@ -258,26 +258,47 @@ void AlarmReceiver::ReadWaiting(bool closing) {
 void AlarmReceiver::FlushLogs() {
   for (LogFile* log : written_) log->Flush();
   written_.clear();
+  // Addresses without a row keep their files open too, so that thousands
+  // of them reporting by turns cost no opening each time; beyond
+  // kRowlessOpen of them, the one opened longest ago closes.
+  for (const std::string& address : rowless_) {
+    if (!rowlessOpen_.insert(address).second) continue;
+    rowlessOrder_.push_back(address);
+    while (rowlessOrder_.size() > kRowlessOpen) {
+      const std::string old = std::move(rowlessOrder_.front());
+      rowlessOrder_.pop_front();
+      rowlessOpen_.erase(old);
+      if (std::any_of(recorders_.begin(), recorders_.end(), [&](const Recorder& r) { return r.address == old; }))
+        continue;
+      logs_.erase("ExternalAlarm@" + old + ".log");
+      logs_.erase("RunTimeInfo@" + old + ".log");
+    }
+  }
+  rowless_.clear();
 }
 
 void AlarmReceiver::Publish() {
-  if (batch_.empty()) return;
-  bool first = false;
+  if (batch_.empty() && notShown_ == 0) return;
+  bool tell = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    first = waiting_.Empty();
     // Far behind, the window skips the oldest (they are in their logs), all
-    // but a recorder's row coming or going.
-    for (Report& r : batch_)
-      waiting_.Push(
-          std::move(r), [](const Report& w) { return w.added || !w.evicted.empty(); },
-          [](Report& w) {
-            w.r.type = 0;
-            w.inputs.clear();
-          });
+    // but a recorder's row coming or going and its picture.
+    for (Report& r : batch_) {
+      const bool urgent = r.urgent;
+      waiting_.Push(std::move(r), urgent, [](Report& w) {
+        if (w.r.type != 0x1079) w.r.type = 0;
+        w.inputs.clear();
+        return w.added || !w.evicted.empty() || w.image >= 0;
+      });
+    }
+    waiting_.Skip(notShown_);
+    tell = !told_;
+    told_ = true;
   }
   batch_.clear();
-  if (first) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
+  notShown_ = 0;
+  if (tell) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
 }
 
 void AlarmReceiver::CheckInputNames() {
@@ -310,25 +331,13 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
   if (proto::DecodeAlarmReport(data, n, &report.r) != proto::AlarmDecode::kReport) return;
   report.address = address;
   report.received = Now();
+  report.seq = ++reports_;
+  const uint64_t now = GetTickCount64();
   auto known = std::find_if(recorders_.begin(), recorders_.end(),
                             [&](const Recorder& r) { return r.address == address; });
-  if (known == recorders_.end()) {
-    if (recorders_.size() >= kMaxRecorders) {
-      // Its log files stay; should it report again, it comes back as new.
-      auto silent = std::min_element(recorders_.begin(), recorders_.end(),
-                                     [](const Recorder& a, const Recorder& b) { return a.lastHeard < b.lastHeard; });
-      report.evicted = silent->address;
-      FlushLogs();
-      logs_.erase("ExternalAlarm@" + silent->address + ".log");
-      logs_.erase("RunTimeInfo@" + silent->address + ".log");
-      recorders_.erase(silent);
-    }
-    recorders_.push_back({address, 0, 0});
-    known = recorders_.end() - 1;
-    report.added = true;
-  }
-  known->lastHeard = ++reports_;
 
+  // Logged whatever the window shows of it; an address without a row
+  // compares its inputs with none active, as a new row does.
   if (report.r.type == 0x1079) {
     const std::string section = "DVR IP=" + address;
     std::string raised, cleared;
@@ -337,7 +346,8 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       raised = raisedText_;
       cleared = clearedText_;
     }
-    for (const proto::AlarmInputChange& c : proto::ChangedAlarmInputs(report.r.inputs, known->mask)) {
+    const uint16_t previous = known == recorders_.end() ? 0 : known->mask;
+    for (const proto::AlarmInputChange& c : proto::ChangedAlarmInputs(report.r.inputs, previous)) {
       // The key is the GB2312 bytes of "channel" and the input number, read
       // with the ANSI API like the file itself.
       const std::string key = "\xCD\xA8\xB5\xC0" + std::to_string(c.input);
@@ -353,11 +363,67 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       Append("ExternalAlarm@" + address + ".log", sentova::ExternalAlarmLine(report.received, e.event));
       report.inputs.push_back(std::move(e));
     }
-    known->mask = report.r.inputs.mask;
   } else if (report.r.type == 0x107A) {
     Append("RunTimeInfo@" + address + ".log", sentova::RunTimeLine(report.received, report.r.runlog));
+  } else if (report.r.type == 0x107B) {
+    // A counter below the last one starts a new listing.
+    report.newListing = int(report.r.user.counter) < lastUserCounter_;
+    lastUserCounter_ = report.r.user.counter;
   }
 
+  if (known == recorders_.end()) {
+    const bool first = seen_.size() < kRememberedMax && seen_.insert(address).second;
+    if (recorders_.size() >= kMaxRecorders) {
+      // The place of the recorder silent longest, one with an input active
+      // only when all have one.
+      auto silent = std::min_element(recorders_.begin(), recorders_.end(), [](const Recorder& a, const Recorder& b) {
+        return (a.mask != 0) != (b.mask != 0) ? b.mask != 0 : a.lastHeard < b.lastHeard;
+      });
+      // A full table gives a row for a recorder's first report, an input
+      // alarm, or a row silent for long: addresses beyond the table's rows
+      // that keep reporting would otherwise take the rows of others by
+      // turns, each time costing the window a row and a panel.
+      if (!first && report.inputs.empty() && now - silent->heardAt < kIdleRowMs) {
+        rowless_.push_back(address);
+        ++notShown_;
+        return;
+      }
+      // Its log files stay; should it report again, it comes back as new.
+      report.evicted = silent->address;
+      FlushLogs();
+      logs_.erase("ExternalAlarm@" + silent->address + ".log");
+      logs_.erase("RunTimeInfo@" + silent->address + ".log");
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tabled_.erase(silent->address);
+      }
+      recorders_.erase(silent);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tabled_.insert(address);
+    }
+    recorders_.push_back({address, 0, 0, 0, -1});
+    known = recorders_.end() - 1;
+    report.added = true;
+  }
+  known->lastHeard = report.seq;
+  known->heardAt = now;
+
+  if (report.r.type == 0x1079) {
+    // The row's picture: the alarm while an input became active, normal
+    // again once the whole mask is clear.
+    int image = known->image;
+    for (const InputEvent& e : report.inputs)
+      if (e.active) image = 1;
+    if (report.r.inputs.mask == 0) image = 0;
+    if (image != known->image) report.image = image;
+    known->image = image;
+    known->mask = report.r.inputs.mask;
+    // The same inputs again: nothing to show.
+    if (!report.added && report.inputs.empty() && report.image < 0) return;
+  }
+  report.urgent = report.added || !report.inputs.empty() || report.image >= 0;
   batch_.push_back(std::move(report));
 }
 
@@ -383,10 +449,12 @@ void AlarmReceiver::ReceiveWaiting() {
     return;
   }
   bool more = true;
+  uint64_t passed = 0;
   while (more && GetTickCount() - start < kShowSliceMs) {
     // One at a time, the oldest first: the reading thread may meanwhile skip
     // what waits, never what the window has taken.
     Report report;
+    bool gone = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!waiting_.Take(&report)) {
@@ -394,20 +462,46 @@ void AlarmReceiver::ReceiveWaiting() {
         break;
       }
       more = !waiting_.Empty();
+      gone = report.added && !tabled_.count(report.address);
+    }
+    if (gone) {
+      // A row the reading thread has given to another meanwhile: it is
+      // not built only to be taken away again.
+      HoldRedraw(FmAlarmInfo->LstvIP);
+      RemoveEvicted(report);
+      ++passed;
+      continue;
     }
     Show(report);
   }
   ReleaseRedraw();
+  uint64_t skipped = passed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    untold_ += waiting_.TakeSkipped();
+    skipped += waiting_.TakeSkipped();
+    // Caught up, the reading thread tells the window again when more comes.
+    if (waiting_.Empty()) told_ = false;
+    else more = true;
   }
-  // Said once the window has caught up, as the newest line, or every
-  // kSkippedToldMs while it stays behind.
-  if (untold_ && (!more || GetTickCount() - skippedToldAt_ >= kSkippedToldMs)) {
-    FmAlarmInfo->PushRecorderTicker(SkippedText(untold_));
-    untold_ = 0;
-    skippedToldAt_ = GetTickCount();
+  // The caption keeps the count of all reports not shown; the lower ticker
+  // says how many at once, then at most every kSkippedToldMs, so that a
+  // flood does not fill it with that alone.
+  DWORD tellIn = 0;
+  if (skipped) {
+    notShownTotal_ += skipped;
+    untold_ += skipped;
+    FmAlarmInfo->SetNotShown(notShownTotal_);
+  }
+  if (untold_) {
+    const DWORD since = GetTickCount() - skippedToldAt_;
+    if (!skippedTold_ || since >= kSkippedToldMs) {
+      FmAlarmInfo->PushRecorderTicker(SkippedText(untold_));
+      untold_ = 0;
+      skippedToldAt_ = GetTickCount();
+      skippedTold_ = true;
+    } else {
+      tellIn = kSkippedToldMs - since;
+    }
   }
   // What a slice asked of the selection, the tickers and the tray is done
   // once, as its last report left it.
@@ -420,6 +514,7 @@ void AlarmReceiver::ReceiveWaiting() {
   // for the gap.
   shownAt_ = more ? 0 : std::max<DWORD>(GetTickCount(), 1);
   if (more) SetTimer(window_, kContinueTimer, 1, nullptr);
+  else if (tellIn) SetTimer(window_, kContinueTimer, tellIn, nullptr);
 }
 
 void AlarmReceiver::HoldRedraw(TListView* view) {
@@ -439,27 +534,35 @@ void AlarmReceiver::ReleaseRedraw(RecorderLogPanel* panel) {
   }
 }
 
+void AlarmReceiver::AskNormalIcon() {
+  if (showing_ > alarmSeq_) normalIcon_ = true;
+}
+
 void AlarmReceiver::Show(const Report& report) {
+  showing_ = report.seq;
   if (report.added) AddReportingRecorder(report);
   switch (report.r.type) {
   case 0x1078: HandleChannelState(report.address, report.r.channel); break;
   case 0x1079: HandleExternalAlarm(report); break;
   case 0x107A: HandleRunLog(report.address, report.r.runlog); break;
-  case 0x107B: HandleOnlineUser(report.address, report.r.user); break;
+  case 0x107B: HandleOnlineUser(report); break;
   case 0x107C: HandleDiskInfo(report); break;
   default: break;
   }
+}
+
+void AlarmReceiver::RemoveEvicted(const Report& report) {
+  if (report.evicted.empty()) return;
+  // The recorder taken away takes its views with it.
+  if (RecorderLogPanel* gone = FmAlarmInfo->FindRecorderPanel(report.evicted)) ReleaseRedraw(gone);
+  FmAlarmInfo->RemoveRecorder(FmAlarmInfo->RecorderIndex(report.evicted));
 }
 
 void AlarmReceiver::AddReportingRecorder(const Report& report) {
   // The recorder list is drawn once for the slice's new rows, not once per
   // row; a slice that only changes rows' pictures leaves it as it is.
   HoldRedraw(FmAlarmInfo->LstvIP);
-  if (!report.evicted.empty()) {
-    // The recorder taken away takes its views with it.
-    if (RecorderLogPanel* gone = FmAlarmInfo->FindRecorderPanel(report.evicted)) ReleaseRedraw(gone);
-    FmAlarmInfo->RemoveRecorder(FmAlarmInfo->RecorderIndex(report.evicted));
-  }
+  RemoveEvicted(report);
   const std::string& address = report.address;
   std::string caption = address;
   const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
@@ -485,7 +588,7 @@ void AlarmReceiver::HandleChannelState(const std::string& address, const proto::
                                          Text(proto::AlarmSignalTextId(r.signal))};
   HoldRedraw(panel->Channels);
   PutRow(panel->Channels, FindRow(panel->Channels, caption), caption, subs);
-  normalIcon_ = true;
+  AskNormalIcon();
 }
 
 void AlarmReceiver::HandleExternalAlarm(const Report& report) {
@@ -495,7 +598,6 @@ void AlarmReceiver::HandleExternalAlarm(const Report& report) {
   if (!panel || index < 0) return;
   if (!report.inputs.empty()) HoldRedraw(panel->ExternalAlarms);
   for (const InputEvent& e : report.inputs) {
-    if (e.active) FmAlarmInfo->SetRecorderImage(index, 1);
     const char* suffix = e.active ? "\xB2\xFA\xC9\xFA\xB8\xE6\xBE\xAF" : "\xB8\xE6\xBE\xAF\xCF\xFB\xCA\xA7";
     std::string shown = e.event;
     std::string ticker = report.received + "  " + address + "  " + e.event;
@@ -510,9 +612,12 @@ void AlarmReceiver::HandleExternalAlarm(const Report& report) {
     if (!e.silent) {
       signal_ = true;
       normalIcon_ = false;
+      alarmSeq_ = std::max(alarmSeq_, report.seq);
     }
   }
-  if (report.r.inputs.mask == 0) FmAlarmInfo->SetRecorderImage(index, 0);
+  // The alarm picture while an input became active, the normal one once
+  // the whole mask is clear: as the reading thread worked it out.
+  if (report.image >= 0) FmAlarmInfo->SetRecorderImage(index, report.image);
 }
 
 void AlarmReceiver::HandleRunLog(const std::string& address, const proto::ALARM_RUNLOG& r) {
@@ -527,7 +632,9 @@ void AlarmReceiver::HandleRunLog(const std::string& address, const proto::ALARM_
   row->SubItems->Add(shown);
 }
 
-void AlarmReceiver::HandleOnlineUser(const std::string& address, const proto::ALARM_USER& r) {
+void AlarmReceiver::HandleOnlineUser(const Report& report) {
+  const std::string& address = report.address;
+  const proto::ALARM_USER& r = report.r.user;
   RecorderLogPanel* panel = FmAlarmInfo->FindRecorderPanel(address);
   if (!panel) return;
   char ip[16];
@@ -538,11 +645,9 @@ void AlarmReceiver::HandleOnlineUser(const std::string& address, const proto::AL
   const std::string caption = std::to_string(r.id);
   TListView* view = panel->Users;
   HoldRedraw(view);
-  // A counter below the last one starts a new listing.
-  if (int(r.counter) < lastUserCounter_) view->Items->Clear();
+  if (report.newListing) view->Items->Clear();
   PutRow(view, FindRow(view, caption), caption, subs);
-  lastUserCounter_ = r.counter;
-  normalIcon_ = true;
+  AskNormalIcon();
 }
 
 void AlarmReceiver::HandleDiskInfo(const Report& report) {
@@ -553,5 +658,5 @@ void AlarmReceiver::HandleDiskInfo(const Report& report) {
   row->SetCaption(report.received);
   row->SubItems->Add(std::to_string(report.r.disk.capacity_mb));
   row->SubItems->Add(std::to_string(report.r.disk.used_percent));
-  normalIcon_ = true;
+  AskNormalIcon();
 }

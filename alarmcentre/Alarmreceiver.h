@@ -7,10 +7,15 @@
 // told once reports wait and shows them in the information window's views,
 // the tickers and the tray's alarm signal, a batch at a time and at most one
 // batch per kShowGapMs, each for a bounded slice so that the window keeps
-// answering during a flood. Reading and logging never wait for the window:
-// reports waiting to be shown are bounded, and beyond kMaxWaiting the window
-// skips the oldest of them (a recorder's row still comes and goes with its
-// report), shows the newest and says in the lower ticker how many it skipped.
+// answering during a flood. Reading and logging never wait for the window.
+// What the window must show goes first: a recorder's new row (its first
+// report) and its input alarms pass every routine report waiting. Routine
+// reports waiting are bounded, and beyond kMaxWaiting the window skips the
+// oldest of them. A full table gives a row to a newcomer only for its first
+// report, an input alarm, or in place of a recorder silent for kIdleRowMs:
+// so addresses beyond the table's rows that keep reporting are logged, not
+// shown, and do not take the rows of others by turns. The window says how
+// many reports it did not show, in its caption and in the lower ticker.
 #pragma once
 #include <winsock2.h>
 
@@ -22,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "alarmcentre/core/report_queue.h"
@@ -48,6 +54,11 @@ class AlarmReceiver {
   static constexpr UINT_PTR kContinueTimer = 0x5E7;
   static constexpr DWORD kShowGapMs = 50;
   static constexpr size_t kMaxWaiting = 50000;
+  // A recorder silent this long gives its row to a newcomer.
+  static constexpr uint64_t kIdleRowMs = 60000;
+  // Addresses remembered as having reported; beyond, a new one's first
+  // report no longer takes a row by itself.
+  static constexpr size_t kRememberedMax = 65536;
   // Rows a newest-first view of a recorder keeps.
   static constexpr int kViewRows = 1000;
   void LoadReportTexts();
@@ -66,13 +77,19 @@ class AlarmReceiver {
     std::string received;  // "yyyy-mm-dd hh:nn:ss"
     std::string evicted;   // the recorder whose row this one takes, if any
     bool added = false;    // a new row for this address
+    bool urgent = false;   // shown ahead of routine reports
+    int image = -1;        // the row's picture after it, -1: as it was
+    uint64_t seq = 0;      // in the order read
+    bool newListing = false;   // a user report whose counter went back
     proto::ALARM_REPORT r;
     std::vector<InputEvent> inputs;
   };
   struct Recorder {
     std::string address;
     uint64_t lastHeard = 0;
+    uint64_t heardAt = 0;   // GetTickCount64
     uint16_t mask = 0;
+    int image = -1;   // the row's picture once what waits is shown
   };
   class LogFile {
    public:
@@ -101,14 +118,18 @@ class AlarmReceiver {
   std::string InputName(const std::string& section, const std::string& key);
 
   void Show(const Report& report);
+  // A routine report asks for the normal tray picture, unless an alarm read
+  // after it was shown already.
+  void AskNormalIcon();
   void HoldRedraw(TListView* view);
   // Draws the held views again: all of them, or those of one panel.
   void ReleaseRedraw(RecorderLogPanel* panel = nullptr);
   void AddReportingRecorder(const Report& report);
+  void RemoveEvicted(const Report& report);
   void HandleChannelState(const std::string& address, const proto::ALARM_CHANNEL& r);
   void HandleExternalAlarm(const Report& report);
   void HandleRunLog(const std::string& address, const proto::ALARM_RUNLOG& r);
-  void HandleOnlineUser(const std::string& address, const proto::ALARM_USER& r);
+  void HandleOnlineUser(const Report& report);
   void HandleDiskInfo(const Report& report);
   std::string Text(const char* id) const;
 
@@ -129,6 +150,15 @@ class AlarmReceiver {
   std::vector<LogFile*> written_;   // logs with lines of the batch being read
   std::deque<Report> batch_;        // read and logged, not yet handed over
   uint64_t reports_ = 0;
+  // The user-list counter, one for all recorders: compared in the order the
+  // reports came, whatever order the window shows them in.
+  int lastUserCounter_ = 0;
+  uint64_t notShown_ = 0;   // of the batch: reports with no row to show them in
+  std::unordered_set<std::string> seen_;   // addresses that have reported
+  std::vector<std::string> rowless_;   // of the batch: addresses logged without a row
+  static constexpr size_t kRowlessOpen = 4096;
+  std::unordered_set<std::string> rowlessOpen_;   // those whose files are held open
+  std::deque<std::string> rowlessOrder_;          // the same, oldest first
   // AlarmConfig.ini's names as read, while the file stays as it was.
   bool iniExists_ = false;
   FILETIME iniWritten_{};
@@ -139,13 +169,18 @@ class AlarmReceiver {
   std::mutex mutex_;
   sentova::ReportQueue<Report> waiting_{kMaxWaiting};
   std::string raisedText_, clearedText_;
+  bool told_ = false;   // the window was told of reports and has not yet caught up
+  std::unordered_set<std::string> tabled_;   // the addresses with a row in the reading thread's table
 
   // Main thread.
-  int lastUserCounter_ = 0;
   bool signal_ = false, normalIcon_ = false;
   DWORD shownAt_ = 0;   // when the last batch was shown, 0: none yet
   uint64_t untold_ = 0;   // skipped reports the ticker has not yet told
+  uint64_t notShownTotal_ = 0;   // skipped reports, said in the caption
+  bool skippedTold_ = false;
   DWORD skippedToldAt_ = 0;
+  uint64_t alarmSeq_ = 0;   // the newest report shown that started the alarm signal
+  uint64_t showing_ = 0;    // the report being shown
   static constexpr DWORD kSkippedToldMs = 10000;
   std::vector<TListView*> held_;   // views drawn once at the batch's end
 };

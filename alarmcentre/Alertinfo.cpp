@@ -254,8 +254,26 @@ void TFmAlarmInfo::SetRecorderImage(int row, int image) {
   SendMessageA(LstvIP->Handle(), LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+void TFmAlarmInfo::SetNotShown(uint64_t count) {
+  if (notShown_ == 0) caption_ = Caption();
+  notShown_ = count;
+  if (count == 0) {
+    SetCaption(caption_);
+    return;
+  }
+  std::string said = ui::LoadText("ID_ALARMINFO_NOTSHOWN");
+  const size_t at = said.find("%d");
+  if (at == std::string::npos) said = std::to_string(count) + " " + said;
+  else said.replace(at, 2, std::to_string(count));
+  SetCaption(caption_ + "  -  " + said);
+}
+
 void TFmAlarmInfo::ApplyLanguage() {
   Texts.Apply();
+  if (notShown_) {
+    caption_ = Caption();
+    SetNotShown(notShown_);
+  }
   for (Recorder& r : recorders_) {
     r.panel->ExternalAlarms->Items->Clear();
     r.panel->Users->Items->Clear();

@@ -1,6 +1,7 @@
 // The alarm information window: the recorders that have reported, one
 // recorder's panel with five views, two tickers and the log buttons.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class TFmAlarmInfo : public TForm {
   void PushExternalTicker(const std::string& line);
   void PushRecorderTicker(const std::string& line);
   void ShowPushedTickers();
+  // The caption says how many reports the window did not show.
+  void SetNotShown(uint64_t count);
   void ApplyLanguage();
 
   void ShowView(int item);   // N1Click .. N5Click
@@ -76,6 +79,8 @@ class TFmAlarmInfo : public TForm {
   bool TickerHasLines() const;
   std::vector<Recorder> recorders_;
   int reselect_ = -1;   // the row to select once removals settle, -1: none
+  uint64_t notShown_ = 0;
+  std::string caption_;   // the caption without the count
   std::vector<TListView*> templates_;
   TickerBand upper_, lower_;
 };

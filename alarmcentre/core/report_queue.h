@@ -1,11 +1,13 @@
 // Reports read and logged, waiting to be shown by the window. The reading
-// thread never waits for the window: the queue holds at most `bound`
-// reports, and beyond that the oldest are skipped, counted for the window to
-// tell. A skipped report that adds or takes away a recorder's row is kept in
-// part (what `strip` leaves of it), in order and ahead of every report still
-// waiting, up to `bound` of them as well, so that the window's recorder list
-// follows the reading thread's table. Not locked: its owner holds one lock
-// around every call.
+// thread never waits for the window. Two lanes: the urgent one (a
+// recorder's new row, its input alarms, its row's picture) is shown before
+// any routine report, whatever waits there; the routine one holds at most
+// `bound` reports, and beyond that its oldest are skipped, counted for the
+// window to tell. Urgent reports are skipped only beyond `bound` of them as
+// well: then the oldest are kept in part (what `strip` leaves of them: the
+// row and its picture), in order and ahead of everything still waiting, up
+// to `bound` of them, so that the window's recorder list follows the reading
+// thread's table. Not locked: its owner holds one lock around every call.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,40 +21,51 @@ class ReportQueue {
  public:
   explicit ReportQueue(size_t bound) : bound_(bound) {}
 
-  // Appends one report; `row(report)` tells whether it adds or takes away a
-  // recorder's row, `strip(report)` leaves only that of it.
-  template <class IsRow, class Strip>
-  void Push(Report report, IsRow row, Strip strip) {
-    waiting_.push_back(std::move(report));
-    while (waiting_.size() > bound_) {
-      Report& old = waiting_.front();
-      ++skipped_;
-      if (row(old) && rows_.size() < bound_) {
-        strip(old);
-        rows_.push_back(std::move(old));
+  // Appends one report to its lane; `strip(report)` leaves of an urgent one
+  // what must be shown even when it is skipped, and tells whether anything is
+  // left.
+  template <class Strip>
+  void Push(Report report, bool urgent, Strip strip) {
+    if (!urgent) {
+      routine_.push_back(std::move(report));
+      while (routine_.size() > bound_) {
+        routine_.pop_front();
+        ++skipped_;
       }
-      waiting_.pop_front();
+      return;
+    }
+    urgent_.push_back(std::move(report));
+    while (urgent_.size() > bound_) {
+      Report& old = urgent_.front();
+      ++skipped_;
+      if (strip(old) && kept_.size() < bound_) kept_.push_back(std::move(old));
+      urgent_.pop_front();
     }
   }
 
-  // The oldest report left, rows first; false when none waits.
+  // Reports that were not queued at all but count as not shown.
+  void Skip(uint64_t n) { skipped_ += n; }
+
+  // The oldest urgent report left, else the oldest routine one; false when
+  // none waits.
   bool Take(Report* out) {
-    std::deque<Report>& from = rows_.empty() ? waiting_ : rows_;
+    std::deque<Report>& from = !kept_.empty() ? kept_ : !urgent_.empty() ? urgent_ : routine_;
     if (from.empty()) return false;
     *out = std::move(from.front());
     from.pop_front();
     return true;
   }
 
-  bool Empty() const { return waiting_.empty() && rows_.empty(); }
-  size_t Size() const { return waiting_.size() + rows_.size(); }
+  bool Empty() const { return routine_.empty() && urgent_.empty() && kept_.empty(); }
+  size_t Size() const { return routine_.size() + urgent_.size() + kept_.size(); }
   // Reports skipped since the last call.
   uint64_t TakeSkipped() { return std::exchange(skipped_, 0); }
 
  private:
   size_t bound_;
-  std::deque<Report> waiting_;
-  std::deque<Report> rows_;   // what is left of skipped reports with a row
+  std::deque<Report> routine_;
+  std::deque<Report> urgent_;
+  std::deque<Report> kept_;   // what is left of skipped urgent reports
   uint64_t skipped_ = 0;
 };
 

@@ -9,16 +9,26 @@ namespace {
 
 struct Report {
   int n = 0;
+  bool urgent = false;     // a new row, an alarm
   bool row = false;        // adds or takes away a recorder's row
   std::string text = "x";  // what the window would show of it
 };
 
 using Queue = sentova::ReportQueue<Report>;
 
-void Push(Queue& q, int n, bool row = false) {
-  q.Push(Report{n, row}, [](const Report& r) { return r.row; }, [](Report& r) { r.text.clear(); });
+// "n" a routine report, "n!" an urgent one, "n!r" an urgent one with a row.
+void Push(Queue& q, const std::string& what) {
+  Report r;
+  r.n = std::stoi(what);
+  r.urgent = what.find('!') != std::string::npos;
+  r.row = what.find('r') != std::string::npos;
+  q.Push(r, r.urgent, [](Report& w) {
+    w.text.clear();
+    return w.row;
+  });
 }
 
+// Taken in turn: "n", or "n-" when only its row is left.
 std::vector<std::string> Drain(Queue& q) {
   std::vector<std::string> out;
   Report r;
@@ -26,62 +36,54 @@ std::vector<std::string> Drain(Queue& q) {
   return out;
 }
 
-TEST(ReportQueue, WithinItsBoundEveryReportComesOutInOrder) {
-  Queue q(4);
-  EXPECT_TRUE(q.Empty());
-  for (int n = 1; n <= 4; ++n) Push(q, n);
-  EXPECT_EQ(q.TakeSkipped(), 0u);
-  EXPECT_EQ(Drain(q), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_TRUE(q.Empty());
-  Report r;
-  EXPECT_FALSE(q.Take(&r));
+TEST(ReportQueue, UrgentReportsGoAheadAndBeyondTheBoundTheOldestAreSkipped) {
+  struct Case {
+    const char* name;
+    size_t bound;
+    std::vector<std::string> pushed;
+    std::vector<std::string> taken;
+    uint64_t skipped;
+  } cases[] = {
+      {"within the bound, each lane in order", 4, {"1", "2!r", "3", "4!"}, {"2", "4", "1", "3"}, 0},
+      {"routine beyond the bound: the oldest go, urgent ones stay", 3,
+       {"1", "2!r", "3", "4", "5!", "6", "7!"}, {"2", "5", "7", "3", "4", "6"}, 1},
+      {"urgent beyond the bound: the oldest keep their rows, ahead", 2,
+       {"1!r", "2!", "3!r", "4", "5!", "6!"}, {"1-", "3-", "5", "6", "4"}, 3},
+      {"the rows kept are bounded too", 2, {"1!r", "2!r", "3!r", "4!r", "5!r", "6!r"}, {"1-", "2-", "5", "6"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Queue q(c.bound);
+    EXPECT_TRUE(q.Empty());
+    for (const std::string& p : c.pushed) Push(q, p);
+    EXPECT_EQ(q.Size(), c.taken.size());
+    EXPECT_EQ(q.TakeSkipped(), c.skipped);
+    EXPECT_EQ(q.TakeSkipped(), 0u) << "told once";
+    EXPECT_EQ(Drain(q), c.taken);
+    EXPECT_TRUE(q.Empty());
+  }
 }
 
-// Beyond the bound the oldest go; the newest are shown. A report with a row
-// keeps its row ahead of everything still waiting, and the count is told
-// once.
-TEST(ReportQueue, BeyondItsBoundTheOldestAreSkippedButNotTheirRows) {
-  Queue q(3);
-  Push(q, 1, true);
-  Push(q, 2);
-  Push(q, 3, true);
-  Push(q, 4);
-  Push(q, 5);
-  Push(q, 6);
-  Push(q, 7, true);
-  EXPECT_EQ(q.Size(), 5u);
-  EXPECT_EQ(q.TakeSkipped(), 4u);
-  EXPECT_EQ(q.TakeSkipped(), 0u);
-  EXPECT_EQ(Drain(q), (std::vector<std::string>{"1-", "3-", "5", "6", "7"}));
-}
-
-// Taken while it fills: what the window took is never counted again, and
-// what it takes is always the oldest left.
-TEST(ReportQueue, AWindowTakingWhileItFillsGetsTheOldestLeft) {
+// Taken while it fills: what the window took is never counted again, an
+// urgent report that comes later still goes ahead of the routine ones
+// waiting, and reports that were never queued count as skipped too.
+TEST(ReportQueue, AWindowTakingWhileItFillsGetsTheUrgentFirstThenTheOldestLeft) {
   Queue q(2);
-  Push(q, 1);
+  Push(q, "1");
   Report r;
   ASSERT_TRUE(q.Take(&r));
   EXPECT_EQ(r.n, 1);
-  Push(q, 2, true);
-  Push(q, 3);
-  Push(q, 4);
+  Push(q, "2");
+  Push(q, "3");
+  Push(q, "4");
+  Push(q, "5!r");
   ASSERT_TRUE(q.Take(&r));
-  EXPECT_EQ(r.n, 2);
-  EXPECT_TRUE(r.text.empty());
-  Push(q, 5);
-  EXPECT_EQ(q.TakeSkipped(), 2u);
-  EXPECT_EQ(Drain(q), (std::vector<std::string>{"4", "5"}));
-}
-
-// A sender that only ever brings new rows cannot grow the queue without end:
-// past a second bound their rows go as well.
-TEST(ReportQueue, RowsKeptOfSkippedReportsAreBoundedToo) {
-  Queue q(2);
-  for (int n = 1; n <= 10; ++n) Push(q, n, true);
-  EXPECT_EQ(q.Size(), 4u);
-  EXPECT_EQ(q.TakeSkipped(), 8u);
-  EXPECT_EQ(Drain(q), (std::vector<std::string>{"1-", "2-", "9", "10"}));
+  EXPECT_EQ(r.n, 5);
+  EXPECT_FALSE(r.text.empty());
+  q.Skip(7);
+  Push(q, "6");
+  EXPECT_EQ(q.TakeSkipped(), 9u);
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"4", "6"}));
 }
 
 }  // namespace

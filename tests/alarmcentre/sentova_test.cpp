@@ -253,6 +253,124 @@ TEST_F(Sentova, SixHundredSourcesLeaveTheNextRecorderHeardAndLogged) {
     }
 }
 
+// The count in the information window's caption of the reports it did not
+// show; -1 while it says none.
+long long NotShownCount(const std::string& caption) {
+    const std::string text = English("ID_ALARMINFO_NOTSHOWN");
+    const size_t d = text.find("%d");
+    if (d == std::string::npos) return -1;
+    const std::string before = text.substr(0, d), after = text.substr(d + 2);
+    const size_t end = caption.find(after);
+    if (end == std::string::npos) return -1;
+    size_t at = end;
+    while (at > 0 && std::isdigit(static_cast<unsigned char>(caption[at - 1]))) --at;
+    if (at == end || at < before.size() || caption.compare(at - before.size(), before.size(), before) != 0) return -1;
+    return std::atoll(caption.substr(at, end - at).c_str());
+}
+
+TEST_F(Sentova, ARecordersFirstReportAndAlarmShowWhileThousandsOfStrangersFloodAndEveryReportIsLogged) {
+    // Run-log reports from 3000 addresses, six times the list's rows, come in
+    // rounds (each source once a round) for as long as the test waits. After
+    // the first round a recorder sends its first report and then raises an
+    // input: both show in the window while the flood goes on, and stay. Every
+    // report of the flood is in its source's log; the window says in its
+    // caption how many it did not show.
+    constexpr int kSources = 3000, kRate = 1000, kAhead = 3;
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    Recsim recorder;
+    ASSERT_TRUE(recorder.Start(""));
+    const std::string to = " to=127.0.0.1:" + std::to_string(port_);
+    std::vector<std::string> rounds;   // the flood's command ids, in order
+    bool flooding = true;
+    // Keeps kAhead rounds not yet sent to the end.
+    auto flood = [&] {
+        while (flooding && (rounds.size() < size_t(kAhead) ||
+                            sim_.Count("alarm-done id=" + rounds[rounds.size() - kAhead]) > 0)) {
+            const std::string reply = sim_.Control("alarm log time=2026-07-08T09:10:11" + to + " from=127.0.1.1 spread=" +
+                                                   std::to_string(kSources) + " count=" + std::to_string(kSources) +
+                                                   " rate=" + std::to_string(kRate) + " text=round " +
+                                                   std::to_string(rounds.size()) + " {n}");
+            if (reply.rfind("ok", 0) != 0) return false;
+            rounds.push_back(testsupport::Field(reply, "id"));
+        }
+        return true;
+    };
+    ASSERT_TRUE(flood());
+    ASSERT_FALSE(sim_.Wait("alarm-done id=" + rounds[0], 60000).empty());
+    ASSERT_TRUE(flood());
+
+    for (const char* report : {"channel ch=0 state=2", "inputs n=1 mask=1"}) {
+        const std::string kind = report;
+        const std::string reply = recorder.Control("alarm " + kind.substr(0, kind.find(' ')) + to +
+                                                   kind.substr(kind.find(' ')));
+        ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
+        ASSERT_FALSE(recorder.Wait("alarm-done id=" + testsupport::Field(reply, "id")).empty()) << report;
+    }
+    const HWND list = RecorderList();
+    ASSERT_TRUE(list != nullptr);
+    int row = -1;
+    auto findRow = [&] {
+        row = -1;
+        const Rows rows = ListViewRows(list);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == std::vector<std::string>{"127.0.0.1"}) row = int(i);
+        return row >= 0;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return flood() && findRow(); }, testsupport::kHangBoundMs))
+        << "the recorder's row does not show";
+    ASSERT_TRUE(flood());
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(SelectListViewRow(list, row));
+    const std::string on = English("ID_UDP_MSG1");
+    HWND external = ChooseView(kExternal);
+    ASSERT_TRUE(external != nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return flood() && Stamped(ListViewRows(external)) == Rows{{"T", "1 " + on}}; },
+                          testsupport::kHangBoundMs))
+        << "the alarm does not show";
+    ASSERT_TRUE(flood());
+    const HWND channels = ChooseView(kChannels);
+    ASSERT_TRUE(channels != nullptr);
+    EXPECT_EQ(ListViewRows(channels), (Rows{{English("ID_UDP_MSG3") + "1", English("ID_UDP_STATE3"),
+                                             English("ID_UDP_STATE1"), English("ID_UDP_BLIND1")}}));
+    long long said = -1;
+    EXPECT_TRUE(WaitUntil([&] { return flood() && (said = NotShownCount(GetText(info_))) > 0; },
+                          testsupport::kHangBoundMs))
+        << GetText(info_);
+    EXPECT_EQ(sim_.Count("alarm-done id=" + rounds.back()), 0) << "the flood had ended";
+
+    // The flood ends; every report it sent is in its source's log, in order.
+    flooding = false;
+    ASSERT_FALSE(sim_.Wait("alarm-done id=" + rounds.back(), 120000).empty());
+    long long sent = 0;
+    for (const std::string& id : rounds) {
+        const std::string done = sim_.Wait("alarm-done id=" + id, 1000);
+        EXPECT_EQ(testsupport::Field(done, "failed"), "0") << done;
+        sent += std::atoll(testsupport::Field(done, "sent").c_str());
+    }
+    EXPECT_EQ(sent, (long long)(rounds.size()) * kSources);
+    std::printf("%zu rounds, %lld reports sent; the window said %lld not shown while the flood ran\n", rounds.size(),
+                sent, said);
+    for (int k = 0; k < kSources; ++k) {
+        std::string expected;
+        for (size_t r = 0; r < rounds.size(); ++r)
+            expected += "T\t2026-07-08 09:10:11\tround " + std::to_string(r) + " " + std::to_string(k) + "\r\n";
+        const std::string source = FloodSource(k);
+        ASSERT_EQ(StampedLines(WaitLog("RunTimeInfo@" + source + ".log", rounds.size(), testsupport::kHangBoundMs)),
+                  expected)
+            << source;
+    }
+    EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), "T\t1 " + on + "\r\n");
+    // The recorder keeps its row and its alarm; the count
+    // said is of reports sent.
+    ASSERT_TRUE(findRow());
+    EXPECT_EQ(Stamped(ListViewRows(external)), (Rows{{"T", "1 " + on}}));
+    said = NotShownCount(GetText(info_));
+    EXPECT_GT(said, 0);
+    EXPECT_LE(said, sent);
+    ASSERT_TRUE(proc_.Running());
+}
+
 TEST_F(Sentova, ARunLogTextWithLineBreaksStaysOneLineOfTheLog) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
     const std::string forged = "real\r\n2026-01-01 00:00:00\t2000-01-01 00:00:00\tforged\x01";
