@@ -10,7 +10,8 @@
 # are left alone. Needs the native and win64 builds. Usage:
 #   scripts/bench-hostbook.sh [HOSTS ...]     (default 2000 20000)
 # KX_HOSTBOOK_BEFORE=<hostbookbench.exe of another build> runs that one
-# first, for the figures before a change.
+# first, for the figures before a change. KX_KORVEXSTART_ARGS adds options of
+# tools/bench/korvexstart.py (e.g. "--host-channels 4 --left-over --rounds 0").
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 bin=build/win64/bin
@@ -35,6 +36,6 @@ KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine6
 save=$(sed -n "s/^  $largest hosts, save: \([0-9.]*\) ms.*/\1/p" "$work/book.txt")
 echo "Korvex with a book of $largest hosts:"
 KX_WINE_STATE=$work/wine KX_LANES=0 kx_bench_netns bash scripts/wine-env.sh python3 tools/bench/korvexstart.py \
-  --bin "$root/$bin" --native "$root/build/native/bin" --work "$work" --hosts "$largest" ${save:+--save-ms "$save"} ||
+  --bin "$root/$bin" --native "$root/build/native/bin" --work "$work" --hosts "$largest" ${save:+--save-ms "$save"} ${KX_KORVEXSTART_ARGS:-} ||
   status=$?
 exit "$status"

@@ -216,16 +216,27 @@ bool TBookDocument::LoadFromFile(const std::string& path) {
 
 namespace {
 
+// UTF-8, declared or not, is the tree's own form: its bytes are taken and
+// written as they are (checked on the way in), not turned to wide text and
+// back, which on a book of tens of thousands of hosts took as long as reading
+// the tree itself.
+bool TreeForm(const std::string& encoding) { return ui::DocumentCodePage(encoding) == CP_UTF8; }
+
 // The file's encodings as the platform knows them.
 const bookxml::Codec& PlatformCodec() {
   static const bookxml::Codec codec{
       [](const std::string& encoding, const std::string& bytes, std::string& utf8) {
+        if (TreeForm(encoding)) return bookxml::PortableCodec().Decode("UTF-8", bytes, utf8);
         std::wstring text;
         if (!hostbook::XmlDecode(encoding, bytes, text)) return false;
         utf8 = ToUtf8(text);
         return true;
       },
       [](const std::string& encoding, const std::string& utf8, std::string& bytes) {
+        if (TreeForm(encoding)) {
+          bytes = utf8;
+          return true;
+        }
         return hostbook::XmlEncode(FromUtf8(utf8), encoding, bytes);
       }};
   return codec;

@@ -388,13 +388,24 @@ bool THostBook::ResetMonitorStates() {
   TBookNode root = Root();
   if (!root) return Fail("No host book is open");
   // Every channel element, not only the first num: a count on any of them
-  // would otherwise outlive the run.
-  try {
-    for (const TBookNode& host : root.Children())
-      for (TBookNode& ch : host.Children()) ch.SetAttribute("MonitorState", 0);
-  } catch (const EXMLError& e) {
-    return Fail(e.what());
+  // would otherwise outlive the run. One pass over the tree, writing only
+  // the counters that are not "0" already.
+  bool changed = false;
+  for (const auto& host : root.Element()->children) {
+    if (host->kind != bookxml::Node::kElement) continue;
+    for (const auto& ch : host->children) {
+      if (ch->kind != bookxml::Node::kElement) continue;
+      const std::string* v = ch->Attr("MonitorState");
+      if (v && *v == "0") continue;
+      ch->SetAttr("MonitorState", "0");
+      changed = true;
+    }
   }
+  // A book whose counters were all 0 (the last run ended with no window
+  // live) is on the disk as it is in memory: it is left as it was, its time
+  // too. A book read from the whole copy beside a broken file is written, so
+  // the file holds it again.
+  if (!changed && doc_.Rescue().copy.empty()) return true;
   return Save();
 }
 

@@ -391,6 +391,24 @@ TEST_F(HostBookTest, MonitorStateCountsAndResets) {
   ASSERT_TRUE(next.Load(path_));
   ASSERT_TRUE(next.ResetMonitorStates());
   EXPECT_EQ(SavedStates(), (States{{"0", "0"}, {"0", "0"}, {"0"}, {"0"}, {"0"}}));
+
+  // A run after one that ended with every count at 0 finds nothing to reset
+  // and leaves the file alone, its last write time too.
+  file = ReadFile();
+  FILETIME old = {0x12345678u, 0x01D70000u};   // some day in 2021
+  HANDLE f = CreateFileA(path_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(f, nullptr, nullptr, &old));
+  CloseHandle(f);
+  TBookDocument quietDoc;
+  THostBook quiet(quietDoc);
+  ASSERT_TRUE(quiet.Load(path_));
+  ASSERT_TRUE(quiet.ResetMonitorStates()) << quiet.LastError();
+  ASSERT_TRUE(quiet.Flush());
+  EXPECT_EQ(ReadFile(), file);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(CompareFileTime(&data.ftLastWriteTime, &old), 0);
 }
 
 TEST_F(HostBookTest, ClosingAHostDisconnectsItsChannelsOnView) {

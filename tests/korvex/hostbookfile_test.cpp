@@ -2,8 +2,8 @@
 // platform's documents take, a broken book beside an older whole copy, and a
 // broken book that nothing replaces. Each book is written by the test into a
 // program folder of Korvex's own; start-up resets the live counters and
-// saves the book, so the file after start-up shows what Korvex read and how
-// it writes it back.
+// saves the book when one was not 0, so the file after start-up shows what
+// Korvex read and how it writes it back.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -158,6 +158,75 @@ TEST_F(korvex_HostBookFile, BooksOfThePlatformsEncodingsAndFormsStartAndAreWritt
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
     EXPECT_EQ(FileNow(BookPath()), c.saved);
+    Stop();
+  }
+}
+
+// A book of two recorders in a layout of its own (two-space indents, a
+// comment, a reference), with the live counters given channel by channel.
+std::string CounterBook(const std::vector<std::string>& counters) {
+  std::string book = Declared("UTF-8") +
+                     "<HostBook Name=\"Site\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"15\" "
+                     "ThirdSoft=\"\" map=\"\">\r\n"
+                     "  <!-- north gate -->\r\n";
+  size_t c = 0;
+  for (const char* host : {"Gate &amp; Yard", "Hall"}) {
+    book += std::string("  <Host Name=\"") + host + "\" IP=\"127.0.0." + std::to_string(c + 1) +
+            "\" Port=\"5000\" Password=\"\" Admin=\"\" num=\"4\" map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n";
+    for (int i = 0; i < 4; ++i, ++c)
+      book += "    <channel Name=\"Camera " + std::to_string(i + 1) + "\" ChannelState=\"1\" CirclePlay=\"1\" "
+              "MonitorState=\"" + counters[c] + "\" AlarmRecord=\"0\" AlarmRecordTime=\"30\" CoordinateX=\"" +
+              std::to_string(20 * i + 20) + "\" CoordinateY=\"20\"/>\r\n";
+    book += "  </Host>\r\n";
+  }
+  return book + "</HostBook>\r\n";
+}
+
+bool LastWriteTime(const std::string& path, FILETIME& t) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  t = data.ftLastWriteTime;
+  return true;
+}
+
+bool SetLastWriteTime(const std::string& path, const FILETIME& t) {
+  HANDLE f = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  const bool ok = SetFileTime(f, nullptr, nullptr, &t) != 0;
+  CloseHandle(f);
+  return ok;
+}
+
+// Start-up leaves every live counter at 0: a book whose counters are all 0
+// already is not written at all (its bytes and its time stay), and one with
+// counters left over has those counters, and nothing else, written as 0.
+TEST_F(korvex_HostBookFile, StartUpWritesOnlyTheCountersLeftOverAndLeavesAQuietBookAlone) {
+  const std::vector<std::string> zeros(8, "0");
+  const struct {
+    const char* what;
+    std::vector<std::string> counters;
+    bool written;
+  } cases[] = {
+      {"every counter 0", zeros, false},
+      {"counters left over", {"0", "1", "0", "12", "0", "0", "0", "1"}, true},
+  };
+  // An hour in 2021, long before the test runs.
+  SYSTEMTIME st = {2021, 3, 0, 4, 5, 6, 7, 0};
+  FILETIME old;
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &old));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string book = CounterBook(c.counters);
+    ASSERT_TRUE(testsupport::WriteFile(BookPath(), book));
+    ASSERT_TRUE(SetLastWriteTime(BookPath(), old));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // The counters are reset while the main window is made, before it shows.
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
+    EXPECT_EQ(FileNow(BookPath()), CounterBook(zeros));
+    FILETIME now;
+    ASSERT_TRUE(LastWriteTime(BookPath(), now));
+    EXPECT_EQ(CompareFileTime(&now, &old) != 0, c.written) << "the book's last write time";
     Stop();
   }
 }

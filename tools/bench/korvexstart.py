@@ -28,12 +28,20 @@ def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def generated_hosts(count):
-    # The same generated hosts as tools/bench/hostbookbench.cpp's book.
-    return [f'  <Host Name="Host{i}" IP="10.0.{i // 250}.{i % 250 + 1}" Port="5000" Password="" Admin="" num="1" '
-            f'map="True" CoordinateX="0" CoordinateY="0">\n    <channel Name="Door" ChannelState="1" CirclePlay="0" '
-            f'MonitorState="0" AlarmRecord="0" AlarmRecordTime="30" CoordinateX="0" CoordinateY="0"/>\n  </Host>\n'
-            for i in range(count)]
+def generated_hosts(count, channels=1, left_over=False):
+    # The same generated hosts as tools/bench/hostbookbench.cpp's book (one
+    # channel "Door"); with more channels a host has "Door", "Camera 2", ...
+    # With left_over, each host's first channel counts a window a run that
+    # ended abruptly left, which the start resets and writes.
+    names = ["Door"] + [f"Camera {c + 1}" for c in range(1, channels)]
+    hosts = []
+    for i in range(count):
+        rows = "".join(f'    <channel Name="{n}" ChannelState="1" CirclePlay="0" '
+                       f'MonitorState="{1 if left_over and c == 0 else 0}" AlarmRecord="0" AlarmRecordTime="30" '
+                       f'CoordinateX="0" CoordinateY="0"/>\n' for c, n in enumerate(names))
+        hosts.append(f'  <Host Name="Host{i}" IP="10.0.{i // 250}.{i % 250 + 1}" Port="5000" Password="" Admin="" '
+                     f'num="{channels}" map="True" CoordinateX="0" CoordinateY="0">\n{rows}  </Host>\n')
+    return hosts
 
 
 def main():
@@ -42,7 +50,11 @@ def main():
     ap.add_argument("--native", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--hosts", type=int, default=20000)
-    ap.add_argument("--rounds", type=int, default=8)
+    ap.add_argument("--rounds", type=int, default=8, help="connects and disconnects timed (0: the start alone)")
+    ap.add_argument("--host-channels", type=int, default=1, help="channels of each generated host")
+    ap.add_argument("--left-over", action="store_true",
+                    help="each generated host's first channel still counts a live window, as after a run that "
+                         "ended abruptly: the start resets and writes the book")
     ap.add_argument("--save-ms", type=float, default=300,
                     help="what a save of the same book takes (hostbookbench): a connect holds the window for no save")
     a = ap.parse_args()
@@ -50,7 +62,8 @@ def main():
     sim = benchkit.Recsim(os.path.join(a.native, "recsim"),
                           ["--port", "0", "--channels", str(channels), "--transport", "tcp"], exit_after=1800)
     folder = os.path.join(a.work, "korvex-start")
-    hosts = generated_hosts(a.hosts - 1) + [benchkit.host_xml("Bench recorder", "127.0.0.1", sim.port, channels)]
+    hosts = generated_hosts(a.hosts - 1, a.host_channels, a.left_over) + \
+        [benchkit.host_xml("Bench recorder", "127.0.0.1", sim.port, channels)]
     benchkit.korvex_program(a.bin, folder, benchkit.book_xml(hosts))
     env = dict(os.environ, WINEDEBUG="-all")
     probe = subprocess.Popen([WINE, os.path.join(a.bin, "startprobe.exe"), win(os.path.join(folder, "Korvex.exe")),
@@ -73,7 +86,9 @@ def main():
     status = 0
     try:
         shown = probe.stdout.readline().split()
-        what = f"{a.hosts} hosts, Korvex started to its main window shown and answering"
+        book = f"{a.hosts} hosts" + (f" of {a.host_channels} channels" if a.host_channels != 1 else "") + \
+            (", counters left over" if a.left_over else "")
+        what = f"{book}, Korvex started to its main window shown and answering"
         benchkit.figure(what, float(shown[1].split("=")[1]) if shown[:1] == ["shown"] else None, "ms", "under", 1000,
                         "{:.0f}")
         if shown[:1] != ["shown"]:
@@ -93,7 +108,7 @@ def main():
             held["connect"].append(span(lambda: act("open", "stream-start")))
             held["disconnect"].append(span(lambda: act("close", "stream-stop")))
         benchkit.info("the window's longest round-trip over 1.5 s with nothing done", f"{idle:.1f} ms")
-        for kind, values in held.items():
+        for kind, values in held.items() if a.rounds > 0 else ():
             # The target is no save of the book in the hold: less than a save of it takes.
             benchkit.figure(f"{a.hosts} hosts, window thread held per {kind} (longest round-trip in each, median of "
                             f"{len(values)}; target: no save of the book)", statistics.median(values), "ms", "under",
