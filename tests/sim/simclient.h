@@ -10,10 +10,14 @@
 #include "recorder/proto/login.h"
 #include "sim/net/socket.h"
 #include "recorder/proto/stream.h"
+#include "tests/support/wait.h"
 
 namespace simtest {
 
-constexpr int kWaitMs = 3000;
+// A wait for what must come is bounded for a hang only: a machine busy with
+// other work answers late, not never. A wait that expects nothing names its
+// own short time.
+constexpr int kWaitMs = testsupport::kHangBoundMs;
 
 simnet::Fd Connect(uint16_t port);
 // Sends a login request; false when the 7-byte reply did not come whole.
