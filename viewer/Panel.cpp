@@ -19,6 +19,9 @@ std::string g_CardNumber;
 namespace {
 constexpr TColor kLampOn = clLime;
 constexpr TColor kLampOff = clGreen;
+// The speed dial: a silver ellipse with a grey rim around the five speed labels.
+constexpr int kDialLeft = 566, kDialTop = 40, kDialRight = 646, kDialBottom = 114;
+constexpr TColor kDialFace = clSilver;
 
 void Apply(TControl* c, Enable e) {
   if (e != Enable::kKeep) c->SetEnabled(e == Enable::kOn);
@@ -68,7 +71,13 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
   for (int i = 0; i < 5; ++i) {
     *speeds[i].label = ui::Make<TLabel>(this, {this, speeds[i].x, speeds[i].y, 0, 0, speeds[i].caption, nullptr,
                                                speeds[i].id, speeds[i].hint});
-    (*speeds[i].label)->SetTransparent(true);
+    // Each text lays its own black ground on the dial, as the panels' texts
+    // do: the speeds to choose read in lime, the current one in the grey
+    // of a control that cannot be used, which silver would swallow. Bold,
+    // so the thin strokes of the small figures keep their colour.
+    (*speeds[i].label)->SetColor(clBlack);
+    (*speeds[i].label)->Font()->SetColor(kLampOn);
+    (*speeds[i].label)->Font()->SetStyle(fsBold);
     // A label takes its click from the button's release over it.
     TLabel* l = *speeds[i].label;
     l->OnMouseUp = [this, i, l](TObject*, TMouseButton b, TShiftState, int x, int y) {
@@ -103,9 +112,12 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
     p->SetBevelOuter(bvNone);
     p->SetColor(kLampOff);
   }
+  // The panels' labels lay their own black ground before their text: a
+  // shorter or empty text (the play time each tick, the end of a file)
+  // leaves nothing of the one before.
   auto label = [this](TControl* parent, int x, int y, const std::string& caption, int id) {
     TLabel* l = ui::Make<TLabel>(this, {parent, x, y, 0, 0, caption, nullptr, id, "", nullptr, kLampOff});
-    l->SetTransparent(true);
+    l->SetColor(clBlack);
     return l;
   };
   LMDSimpleLabel11 = label(UpperPanel, 24, 6, "\xB2\xA5\xB7\xC5", kPlayLampLabel);    // play
@@ -179,6 +191,9 @@ void TPanelForm::FormPaint(TObject*) {
   c->Pen()->SetColor(clBtnHighlight);
   c->LineTo(rt, b);
   c->LineTo(l - 1, b);
+  c->Brush()->SetColor(kDialFace);
+  c->Pen()->SetColor(clGray);
+  c->Ellipse(kDialLeft, kDialTop, kDialRight, kDialBottom);
 }
 
 void TPanelForm::FormMouseDown(TObject*, TMouseButton button, TShiftState, int, int) {

@@ -33,10 +33,17 @@ OsdSurface::~OsdSurface() {
 void OsdSurface::Draw(int mask, const char* const texts[kOsdTextCount], bool caption) {
     if (!bits_) return;
     size_t lengths[kOsdTextCount];
-    for (int i = 0; i < kOsdTextCount; ++i) lengths[i] = std::strlen(texts[i]);
+    // The surface's font is not one of fixed cells: what each text takes
+    // is measured, so no text runs into the next.
+    int widths[kOsdTextCount];
+    for (int i = 0; i < kOsdTextCount; ++i) {
+        lengths[i] = std::strlen(texts[i]);
+        SIZE size = {0, 0};
+        widths[i] = lengths[i] && GetTextExtentPoint32A(dc_, texts[i], int(lengths[i]), &size) ? int(size.cx) : 0;
+    }
     RECT all = {0, 0, width_, height_};
     FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    for (const TextPlace& p : LayoutOsd(mask, lengths, caption, char_width_, width_, height_)) {
+    for (const TextPlace& p : LayoutOsd(mask, lengths, widths, caption, char_width_, width_, height_)) {
         const char* t = texts[p.text];
         int n = int(lengths[p.text]);
         SetTextColor(dc_, RGB(0, 0, 0));

@@ -4,12 +4,21 @@ namespace brenvik {
 
 int CharWidthFor(int resolution) { return resolution == 1 ? 16 : 8; }
 
-std::vector<TextPlace> LayoutOsd(int mask, const size_t lengths[kOsdTextCount], bool caption, int char_width,
-                                 int width, int height) {
+int OsdSeparation(int char_width) { return char_width / 2; }
+
+std::vector<TextPlace> LayoutOsd(int mask, const size_t lengths[kOsdTextCount], const int* widths, bool caption,
+                                 int char_width, int width, int height) {
     std::vector<TextPlace> out;
     if (mask == 0) return out;
     int x = 2, y = 2, n = 0;
-    auto advance = [&](OsdText t, int gap) { x += gap + int(lengths[t]) * char_width; };
+    auto advance = [&](OsdText t, int gap) {
+        int step = gap + int(lengths[t]) * char_width;
+        // The white copy ends at x + 1 + width; the next text's first
+        // column comes after the blank ones.
+        if (widths && widths[t] > 0 && 1 + widths[t] + OsdSeparation(char_width) > step)
+            step = 1 + widths[t] + OsdSeparation(char_width);
+        x += step;
+    };
     auto new_line_after_two = [&] {
         if (n == 2) {
             x = 2;

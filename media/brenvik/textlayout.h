@@ -24,9 +24,17 @@ struct TextPlace {
 // Assumed character width: 8 pixels at resolution 0, 16 at resolution 1.
 int CharWidthFor(int resolution);
 
+// Blank columns kept at least between a drawn text (its white copy, one
+// pixel right of its place) and the next text on the line: half a cell.
+int OsdSeparation(int char_width);
+
 // The texts to draw for mask, in drawing order, from their lengths in
 // characters. Nothing at all for mask 0, whatever the caption flag says.
-std::vector<TextPlace> LayoutOsd(int mask, const size_t lengths[kOsdTextCount], bool caption, int char_width,
-                                 int width, int height);
+// A text is given cells of char_width pixels; widths, when given, are the
+// texts' drawn widths in pixels: a text wider than its cells pushes the
+// next one on its line along, so that OsdSeparation blank columns stay
+// between them.
+std::vector<TextPlace> LayoutOsd(int mask, const size_t lengths[kOsdTextCount], const int* widths, bool caption,
+                                 int char_width, int width, int height);
 
 }  // namespace brenvik

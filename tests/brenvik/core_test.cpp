@@ -518,7 +518,7 @@ TEST(TextLayout, Table) {
         {8, true, {{kOsdTextB, 2, 2}, {kOsdCaption, 352 - 10 * c / 2 - 40, 288 - 20}}},
     };
     for (const Case& k : cases) {
-        std::vector<TextPlace> got = LayoutOsd(k.mask, len, k.caption, c, 352, 288);
+        std::vector<TextPlace> got = LayoutOsd(k.mask, len, nullptr, k.caption, c, 352, 288);
         ASSERT_EQ(k.want.size(), got.size()) << "mask " << k.mask;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(k.want[i].text, got[i].text) << "mask " << k.mask << " #" << i;
@@ -530,7 +530,40 @@ TEST(TextLayout, Table) {
     EXPECT_EQ(16, CharWidthFor(1));
     // Odd caption widths round down: 7 * 16 / 2 = 56.
     const size_t odd[kOsdTextCount] = {0, 0, 0, 0, 7};
-    EXPECT_EQ(704 - 56 - 40, LayoutOsd(1, odd, true, 16, 704, 288).back().x);
+    EXPECT_EQ(704 - 56 - 40, LayoutOsd(1, odd, nullptr, true, 16, 704, 288).back().x);
+}
+
+// Texts drawn wider than their cells push the next text on their line along:
+// half a cell of blank columns stays after the white copy (one pixel right
+// of the place, as wide as the text). Texts within their cells keep them.
+TEST(TextLayout, DrawnWidthsKeepTheTextsApart) {
+    const size_t len[kOsdTextCount] = {19, 7, 5, 6, 10};
+    const int c = 8;
+    struct Case {
+        const char* what;
+        int widths[kOsdTextCount];
+        int mask;
+        std::vector<TextPlace> want;
+    } cases[] = {
+        {"time within its cells", {140, 50, 40, 48, 80}, 3, {{kOsdTime, 2, 2}, {kOsdRate, 2 + 1 + 19 * c, 2}}},
+        {"time wider than its cells", {171, 60, 40, 48, 80}, 3, {{kOsdTime, 2, 2}, {kOsdRate, 2 + 1 + 171 + 4, 2}}},
+        {"time just fills its cells", {152, 60, 40, 48, 80}, 3, {{kOsdTime, 2, 2}, {kOsdRate, 2 + 1 + 152 + 4, 2}}},
+        {"text A wide after the time", {171, 60, 55, 48, 80}, 13,
+         {{kOsdTime, 2, 2}, {kOsdTextA, 178, 2}, {kOsdTextB, 2, 22}}},
+        {"text A wide before text B", {171, 60, 55, 48, 80}, 12,
+         {{kOsdTextA, 2, 2}, {kOsdTextB, 2 + 1 + 55 + 4, 2}}},
+    };
+    for (const Case& k : cases) {
+        std::vector<TextPlace> got = LayoutOsd(k.mask, len, k.widths, false, c, 352, 288);
+        ASSERT_EQ(k.want.size(), got.size()) << k.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(k.want[i].text, got[i].text) << k.what << " #" << i;
+            EXPECT_EQ(k.want[i].x, got[i].x) << k.what << " #" << i;
+            EXPECT_EQ(k.want[i].y, got[i].y) << k.what << " #" << i;
+        }
+    }
+    EXPECT_EQ(4, OsdSeparation(8));
+    EXPECT_EQ(8, OsdSeparation(16));
 }
 
 // ---- picture bytes ----

@@ -22,6 +22,7 @@
 #include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/osdline.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
@@ -1295,6 +1296,36 @@ TEST_F(DorrakPlayTest, TheVideoWindowKeepsToTheDialogAndFullScreenAsks) {
   // Full screen from the panel: the picture covers the screen.
   ASSERT_TRUE(Click(P(play::kFullScreen)));
   EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ShowsColourBars(CaptureScreen()); }, play::kWaitMs));
+}
+
+// The picture at its own size (the video window 352 x 288): the time and the
+// bit rate over it keep apart, blank columns between them.
+TEST_F(DorrakPlayTest, TheOnScreenTimeAndBitRateKeepApart) {
+  for (char digit = '1'; digit <= '9'; ++digit)
+    ASSERT_EQ(testsupport::SystemFontWidth(std::string(1, digit)), testsupport::SystemFontWidth("0"))
+        << "the time's width is that of any of the file's times";
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  const RECT v = ScreenRect(P(play::kVideo)), d = ScreenRect(dlg_);
+  ASSERT_TRUE(SetWindowPos(dlg_, nullptr, 0, 0, (d.right - d.left) + 352 - (v.right - v.left),
+                           (d.bottom - d.top) + 288 - (v.bottom - v.top), SWP_NOMOVE | SWP_NOZORDER));
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const RECT now = ScreenRect(P(play::kVideo));
+        return now.right - now.left == 352 && now.bottom - now.top == 288;
+      },
+      play::kWaitMs));
+  testsupport::OsdTimeAndRate line;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        const testsupport::Image picture = CaptureClient(P(play::kVideo));
+        if (!testsupport::ShowsColourBars(picture)) return false;
+        line = testsupport::ReadOsdTimeAndRate(picture, "2026-01-05 06:00:00");
+        return line.found && line.rateStart > 0;
+      },
+      play::kWaitMs))
+      << "the time and the bit rate show: " << line.Text();
+  EXPECT_GE(line.rateStart - line.timeEnd - 1, 3) << line.Text();
 }
 
 TEST_F(DorrakPlayTest, AFileThatCannotBeOpenedSaysSoAndStaysStopped) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/osdline.h"
 #include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
 #include "viewer/Viewerids.h"
@@ -749,6 +751,213 @@ TEST_F(Brenviker, KorvexsLocalPlayButtonStartsIt) {
         CloseHandle(h);
     }
     main.Kill();
+}
+
+// ---- what the panel and the picture show, by pixel
+
+// The panel's texts: Tahoma of 8 points, as the panel's font is made.
+HFONT PanelFont() {
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(8, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
+}
+
+bool Lit(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 64 || ((rgb >> 8) & 0xFF) > 64 || (rgb & 0xFF) > 64; }
+
+// Lit pixels of a label's picture that its text, drawn alone in the panel's
+// font on black, does not light: what is left of texts before it. (The
+// panel's texts are drawn without smoothing: the same text lights the same
+// pixels.)
+int PixelsNotOfTheText(const testsupport::Image& shot, const std::string& text) {
+    testsupport::Dib own(shot.width, shot.height);
+    if (!own.Ok()) return -1;
+    HFONT font = PanelFont();
+    HGDIOBJ old = SelectObject(own.dc(), font);
+    RECT all{0, 0, shot.width, shot.height};
+    FillRect(own.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetBkMode(own.dc(), TRANSPARENT);
+    SetTextColor(own.dc(), RGB(0, 255, 0));
+    DrawTextA(own.dc(), text.c_str(), -1, &all, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+    GdiFlush();
+    SelectObject(own.dc(), old);
+    DeleteObject(font);
+    int stray = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) stray += Lit(shot.At(x, y)) && !Lit(own.At(x, y));
+    return stray;
+}
+
+int LitPixels(const testsupport::Image& img) {
+    return static_cast<int>(std::count_if(img.pixels.begin(), img.pixels.end(), Lit));
+}
+
+bool SameImage(const testsupport::Image& a, const testsupport::Image& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// The play time as the seconds go by shows each second's digits alone.
+TEST_F(Brenviker, ThePlayTimeShowsNoDigitsOfTheSecondsBefore) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && ShownSeconds(Text(ids::kSecond)) >= 0; }, kWaitMs));
+    const int first = ShownSeconds(Text(ids::kSecond));
+    ASSERT_TRUE(WaitUntil([&] { return ShownSeconds(Text(ids::kSecond)) >= first + 3; }, kWaitMs))
+        << "the play time moves on";
+    Press(ids::kPause);
+    HWND second = Ctl(ids::kSecond);
+    // Paused, the text holds; read once the picture holds too.
+    std::string text;
+    testsupport::Image shot;
+    ASSERT_TRUE(WaitUntil([&] {
+        text = Text(ids::kSecond);
+        shot = testsupport::CaptureClient(second);
+        return Sync(panel_) && Text(ids::kSecond) == text && SameImage(testsupport::CaptureClient(second), shot);
+    }, kWaitMs));
+    ASSERT_GE(ShownSeconds(text), first + 3) << text;
+    EXPECT_GT(LitPixels(shot), 20) << "the play time shows";
+    EXPECT_EQ(PixelsNotOfTheText(shot, text), 0) << "pixels of earlier seconds in \"" << text << "\"";
+    Press(ids::kStop);
+}
+
+// The end of the file empties the play time's row: nothing of the last time stays.
+TEST_F(Brenviker, AfterTheFileEndsThePlayTimeRowIsEmpty) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kA}));
+    HWND second = Ctl(ids::kSecond), upper = GetParent(second);
+    // The row: from the play time's left edge to the panel's right, as high as the text.
+    RECT row{};
+    ASSERT_TRUE(WaitUntil([&] {
+        if (ShownSeconds(Text(ids::kSecond)) < 0) return false;
+        row = ScreenRect(second);
+        return LitPixels(testsupport::CaptureClient(second)) > 20;
+    }, kWaitMs)) << "the play time shows";
+    row.right = ScreenRect(upper).right;
+    ASSERT_TRUE(WaitUntil([&] { return Stopped(); }, kWaitMs)) << "the file ends";
+    EXPECT_EQ(Text(ids::kSecond), "");
+    ASSERT_TRUE(Sync(panel_));
+    int lit = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        lit = LitPixels(testsupport::CaptureScreenRect(row.left, row.top, row.right - row.left, row.bottom - row.top));
+        return lit == 0;
+    }, kWaitMs)) << lit << " pixels of the last play time stay";
+}
+
+// Relative luminance of a colour (sRGB), 0 to 1.
+double Luminance(uint32_t rgb) {
+    auto linear = [](uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+}
+
+// Contrast ratio of two colours, 1 (none) to 21 (black and white).
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A label's picture: its ground (its commonest colour), its text's colour
+// (the commonest of the pixels that reach a contrast ratio with the ground)
+// and how many pixels reach that ratio.
+struct LabelLook {
+    uint32_t ground = 0, ink = 0;
+    int text = 0;
+};
+LabelLook Look(const testsupport::Image& img, double ratio) {
+    std::map<uint32_t, int> counts, inks;
+    for (uint32_t p : img.pixels) ++counts[p];
+    LabelLook look;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) most = n, look.ground = colour;
+    for (uint32_t p : img.pixels)
+        if (Contrast(p, look.ground) >= ratio) ++look.text, ++inks[p];
+    most = 0;
+    for (const auto& [colour, n] : inks)
+        if (n > most) most = n, look.ink = colour;
+    return look;
+}
+
+// Each speed of the dial shows its text, before and after the speed
+// changes: the speeds to choose at the contrast that normal text needs to be
+// read (4.5 to 1), the current one, which cannot be chosen, at least at the
+// contrast of a control's parts (3 to 1), in a colour of its own.
+TEST_F(Brenviker, TheSpeedDialsTextsStandOutFromTheirGround) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
+    const int labels[] = {ids::kSpeed1, ids::kSpeed2, ids::kSpeed4, ids::kSpeed12, ids::kSpeed14};
+    struct Round {
+        int click;  // 0: none
+        const char* text;
+        int current;
+    };
+    for (const Round& round :
+         {Round{0, "IDS_SPEED_NORMAL", ids::kSpeed1}, Round{ids::kSpeed12, "IDS_SPEED_HALF", ids::kSpeed12}}) {
+        SCOPED_TRACE(round.text);
+        if (round.click) {
+            HWND label = Ctl(round.click);
+            const RECT r = ScreenRect(label);
+            MouseClick(label, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+            ASSERT_TRUE(WaitUntil([&] { return Text(ids::kPlaySpeed) == English(round.text); }, kWaitMs));
+        }
+        for (int id : labels) ASSERT_EQ(On(id), id != round.current) << id;
+        ASSERT_TRUE(Sync(panel_));
+        std::map<int, LabelLook> looks;
+        auto good = [&](int id) {
+            const LabelLook& look = looks[id];
+            return look.text >= 6 && (id == round.current || look.ink != looks[round.current].ink);
+        };
+        auto readable = [&] {
+            for (int id : labels)
+                looks[id] = Look(testsupport::CaptureClient(Ctl(id)), id == round.current ? 3.0 : 4.5);
+            return std::all_of(std::begin(labels), std::end(labels), good);
+        };
+        EXPECT_TRUE(WaitUntil(readable, kWaitMs));
+        for (int id : labels)
+            EXPECT_TRUE(good(id)) << "label " << id << (id == round.current ? " (current)" : "") << std::hex
+                                  << ": ground " << looks[id].ground << ", text " << looks[id].ink << std::dec << ", "
+                                  << looks[id].text << " pixels of text";
+    }
+    Press(ids::kStop);
+}
+
+// The picture at its own size: the video window's client area made so
+// large that the engine's window is 352 x 288.
+bool ShowPictureAtItsSize(HWND video, HWND renderer) {
+    const RECT r = ScreenRect(renderer), w = ScreenRect(video);
+    if (!SetWindowPos(video, nullptr, 0, 0, (w.right - w.left) + 352 - (r.right - r.left),
+                      (w.bottom - w.top) + 288 - (r.bottom - r.top), SWP_NOMOVE | SWP_NOZORDER))
+        return false;
+    return WaitUntil([&] {
+        const RECT now = ScreenRect(renderer);
+        return now.right - now.left == 352 && now.bottom - now.top == 288;
+    }, kWaitMs);
+}
+
+// The on-screen time and bit rate keep apart: blank columns between them.
+TEST_F(Brenviker, TheOnScreenTimeAndBitRateKeepApart) {
+    for (char digit = '1'; digit <= '9'; ++digit)
+        ASSERT_EQ(testsupport::SystemFontWidth(std::string(1, digit)), testsupport::SystemFontWidth("0"))
+            << "the time's width is that of any of the file's times";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+    HWND renderer = VideoRenderer(video_);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(ShowPictureAtItsSize(video_, renderer));
+    testsupport::OsdTimeAndRate line;
+    ASSERT_TRUE(WaitUntil([&] {
+        const testsupport::Image picture = testsupport::CaptureClient(renderer);
+        if (!testsupport::ShowsColourBars(picture)) return false;
+        line = testsupport::ReadOsdTimeAndRate(picture, "2026-01-01 13:00:00");
+        return line.found && line.rateStart > 0;
+    }, kWaitMs)) << "the time and the bit rate show: " << line.Text();
+    EXPECT_GE(line.rateStart - line.timeEnd - 1, 3) << line.Text();
+    Press(ids::kStop);
 }
 
 }  // namespace
