@@ -130,9 +130,9 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
   NoLabel = label(LowerPanel, 8, 32, "", kNoLabel);
   StartTimeLabel = label(LowerPanel, 48, 32, "", kStartTime);
   EndTimeLabel = label(LowerPanel, 188, 32, "", kEndTime);
-  RecordTypeLabel = label(LowerPanel, 330, 32, "", kRecordType);
-  RecordQualityLabel = label(LowerPanel, 420, 32, "", kQuality);
-  PlaySpeedLabel = label(LowerPanel, 480, 32, "", kPlaySpeed);
+  RecordTypeLabel = label(LowerPanel, kTypeColumn, 32, "", kRecordType);
+  RecordQualityLabel = label(LowerPanel, kQualityColumn, 32, "", kQuality);
+  PlaySpeedLabel = label(LowerPanel, kSpeedColumn, 32, "", kPlaySpeed);
   for (TLabel* l : {SecondLabel, LMDSimpleLabel4, NoLabel, StartTimeLabel, EndTimeLabel, RecordTypeLabel,
                     RecordQualityLabel, PlaySpeedLabel})
     l->Font()->SetColor(kLampOn);
@@ -254,6 +254,7 @@ void TPanelForm::SetSpeedLabels() {
     PlayForm->Quillon1->SetVolume(brenviker::kVolumeMin);
   }
   PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
+  LayOutValueRow();
 }
 
 void TPanelForm::ClearValues() {
@@ -284,6 +285,7 @@ void TPanelForm::StartList(bool fullVolumeFirst) {
   RefreshSound();
   RefreshFileInfo();
   PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
+  LayOutValueRow();
   if (fullVolumeFirst) {
     Sleep(10);
     q->SetVolume(0);
@@ -581,9 +583,24 @@ void TPanelForm::RefreshFileInfo() {
   const std::string quality =
       info.quality >= 0 && info.quality < 5 ? qualityNames_[static_cast<size_t>(info.quality)] : "";
   RecordQualityLabel->SetCaption(quality);
+  LayOutValueRow();
   TQuillon* q = PlayForm->Quillon1;
   q->SetOSDStr(quality + "  " + g_CardNumber);
   q->SetOSD(static_cast<short>(SettingForm->OsdMask()));
+}
+
+// The record's type, quality and speed keep their columns, but a name longer
+// than its column (a long type name, a translation) pushes the next value
+// along instead of running under it.
+void TPanelForm::LayOutValueRow() {
+  constexpr int kGap = 8;
+  int x = 0;
+  for (TLabel* l : {RecordTypeLabel, RecordQualityLabel, PlaySpeedLabel}) {
+    const int column = l == RecordTypeLabel ? kTypeColumn : l == RecordQualityLabel ? kQualityColumn : kSpeedColumn;
+    if (x < column) x = column;
+    l->SetLeft(x);
+    if (!l->Caption().empty()) x += l->Width() + kGap;
+  }
 }
 
 void TPanelForm::LoadTexts() {

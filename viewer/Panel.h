@@ -52,6 +52,7 @@ class TPanelForm : public TForm {
   void RefreshFileInfo();
   void RefreshSound();
   void LoadTexts();
+  void LayOutValueRow();
   // Applies one of the panel's states to its controls.
   void SetState(brenviker::PanelState state);
   // A clip records (the record lamp is lit).
@@ -60,6 +61,8 @@ class TPanelForm : public TForm {
   void FinishClip();
 
  private:
+  // The lower panel's value columns, under the header's names.
+  static constexpr int kTypeColumn = 330, kQualityColumn = 420, kSpeedColumn = 480;
   void SetSpeedLabels();
   void SetLamps(bool playing);
   void ClearValues();

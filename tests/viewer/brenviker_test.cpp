@@ -228,6 +228,18 @@ TEST_F(Brenviker, ThreeFilesPlayInTurnThenTheListStopsAndPlaysAgain) {
     EXPECT_TRUE(On(ids::kNextFile));
     EXPECT_EQ(Text(ids::kNoLabel), "1") << "channel 1 from the file's name";
     EXPECT_EQ(Text(ids::kPlaySpeed), English("IDS_SPEED_NORMAL"));
+    // The record's type, quality and speed each stand clear of the next, in
+    // the order of the header.
+    EXPECT_EQ(Text(ids::kRecordType), English("IDS_TYPE_HAND"));
+    EXPECT_EQ(Text(ids::kQuality), English("IDS_QUALITY_LOW"));
+    {
+        const RECT type = ScreenRect(Ctl(ids::kRecordType)), quality = ScreenRect(Ctl(ids::kQuality)),
+                   speed = ScreenRect(Ctl(ids::kPlaySpeed));
+        EXPECT_LT(type.right, quality.left) << "the type runs under the quality";
+        EXPECT_LT(quality.right, speed.left) << "the quality runs under the speed";
+        const RECT row = ScreenRect(GetParent(Ctl(ids::kPlaySpeed)));
+        EXPECT_LE(speed.right, row.right) << "the speed runs off the panel";
+    }
     EXPECT_EQ(Text(ids::kPlayLampLabel), English("IDD_CONTROL_PLAY"));
     EXPECT_TRUE(WaitUntil([&] { return testsupport::ShowsColourBars(video_); }, kWaitMs)) << "bars of file 1";
     ASSERT_TRUE(WaitUntil([&] { return Text(ids::kFileNumber) == "2"; }, 20000)) << "file 2 follows";
