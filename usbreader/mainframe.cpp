@@ -17,6 +17,10 @@ namespace dorrak {
 namespace {
 
 constexpr UINT WM_DISK_OPENED = WM_PRIVATE(43);
+// wParam: the generation of the tree's fill that asks for its next slice.
+constexpr UINT WM_FILL_TREE = WM_PRIVATE(44);
+// A slice adds a few milliseconds' worth of sessions to the tree.
+constexpr uint32_t kSessionsPerSlice = 256;
 
 // Gives up a job: a disk the library has already handed over is closed here,
 // one still coming is closed by the worker.
@@ -200,6 +204,17 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     DiskOpened();
     return true;
   });
+  SetMessageHandler(WM_FILL_TREE, [this](TMessage& m) {
+    if (static_cast<unsigned>(m.WParam) == fill_.generation) FillSlice();
+    return true;
+  });
+  fillTimer_ = new TTimer(this);
+  fillTimer_->SetEnabled(false);
+  fillTimer_->SetInterval(USER_TIMER_MINIMUM);
+  fillTimer_->OnTimer = [this](TObject*) {
+    fillTimer_->SetEnabled(false);
+    FillSlice();
+  };
   FillTree(nullptr);
   ShowStatus(-1);
   SetDiskCommands();
@@ -244,6 +259,10 @@ void TMainFrame::SetDiskCommands() {
 }
 
 void TMainFrame::FillTree(void* disk) {
+  // A fill under way ends here; its slice already asked for is let go.
+  ++fill_.generation;
+  fill_.root = nullptr;
+  fillTimer_->SetEnabled(false);
   tree_->Items->Clear();
   treeDisk_ = disk;
   if (!disk) return;
@@ -252,14 +271,40 @@ void TMainFrame::FillTree(void* disk) {
       nullptr, SectionLoads() ? ui::LoadText("IDD_TREEVIEW_TITLE") : std::string("USB\xC9\xE8\xB1\xB8"), nullptr);
   root->SetImageIndex(0);
   TreeView_SetItemState(tree_->Handle(), root->ItemId(), TVIS_BOLD, TVIS_BOLD);
-  const std::string node = ui::LoadText("IDD_TREEVIEW_NODE");
-  const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
-  tree_->Items->BeginUpdate();
-  for (uint32_t i = 0; i < count; ++i) {
-    tree_->Items->AddChildObject(root, node + std::to_string(i), reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
+  fill_.root = root;
+  fill_.node = ui::LoadText("IDD_TREEVIEW_NODE");
+  fill_.next = 0;
+  fill_.count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
+  // A disk of a few sessions is in the tree before this returns.
+  FillSlice();
+}
+
+// Sessions go under the root while it is closed: the control then neither
+// lays out nor repaints anything for each, and the tree needs no hold on its
+// drawing. The root is opened once the last one is in.
+void TMainFrame::FillSlice() {
+  if (!fill_.root) return;
+  const uint32_t end = fill_.count - fill_.next > kSessionsPerSlice ? fill_.next + kSessionsPerSlice : fill_.count;
+  for (uint32_t i = fill_.next; i < end; ++i) {
+    tree_->Items->AddChildObject(fill_.root, fill_.node + std::to_string(i),
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
   }
-  tree_->Items->EndUpdate();
+  fill_.next = end;
+  if (end < fill_.count) return ContinueFill();
+  TTreeNode* root = fill_.root;
+  fill_.root = nullptr;
   root->Expand();
+}
+
+// A posted message is taken before input and painting, so a fill that only
+// posted its next slice would keep the operator's keys and clicks, and the
+// window's painting, waiting to its end; with either waiting the next slice
+// comes by the timer, which is taken after both.
+void TMainFrame::ContinueFill() {
+  if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) == 0 &&
+      PostMessageA(Handle(), WM_FILL_TREE, fill_.generation, 0))
+    return;
+  fillTimer_->SetEnabled(true);
 }
 
 void TMainFrame::TreeChanged(TTreeNode* node) {
