@@ -1,6 +1,7 @@
 #include "usbreader/mainframe.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -19,8 +20,11 @@ namespace {
 constexpr UINT WM_DISK_OPENED = WM_PRIVATE(43);
 // wParam: the generation of the tree's fill that asks for its next slice.
 constexpr UINT WM_FILL_TREE = WM_PRIVATE(44);
-// A slice adds a few milliseconds' worth of sessions to the tree.
-constexpr uint32_t kSessionsPerSlice = 256;
+// A slice, with the layout of what it added, takes about this long: the
+// number of sessions a slice adds follows the time the last one took.
+constexpr std::chrono::microseconds kSliceTime(30000);
+constexpr uint32_t kFirstSlice = 256, kLeastSlice = 32, kMostSlice = 16384;
+constexpr std::chrono::milliseconds kOtherTurn(100);
 
 // Gives up a job: a disk the library has already handed over is closed here,
 // one still coming is closed by the worker.
@@ -274,36 +278,58 @@ void TMainFrame::FillTree(void* disk) {
   fill_.root = root;
   fill_.node = ui::LoadText("IDD_TREEVIEW_NODE");
   fill_.next = 0;
+  fill_.opened = false;
+  fill_.slice = kFirstSlice;
+  fill_.turn = std::chrono::steady_clock::now();
   fill_.count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
   // A disk of a few sessions is in the tree before this returns.
   FillSlice();
 }
 
-// Sessions go under the root while it is closed: the control then neither
-// lays out nor repaints anything for each, and the tree needs no hold on its
-// drawing. The root is opened once the last one is in.
+// The root is opened with the first slice, so that each session's width is
+// measured as its slice goes in, not all at once by the opening. The tree's
+// drawing is held during a slice: the control lays its items out once a slice
+// instead of once a session.
 void TMainFrame::FillSlice() {
   if (!fill_.root) return;
-  const uint32_t end = fill_.count - fill_.next > kSessionsPerSlice ? fill_.next + kSessionsPerSlice : fill_.count;
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t end = std::min(fill_.count, fill_.next + fill_.slice);
+  tree_->Items->BeginUpdate();
   for (uint32_t i = fill_.next; i < end; ++i) {
     tree_->Items->AddChildObject(fill_.root, fill_.node + std::to_string(i),
                                  reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
   }
+  if (!fill_.opened) {
+    fill_.opened = true;
+    fill_.root->Expand();
+  }
+  tree_->Items->EndUpdate();
+  const uint32_t added = end - fill_.next;
   fill_.next = end;
-  if (end < fill_.count) return ContinueFill();
+  if (fill_.next < fill_.count) {
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const uint64_t next = static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1);
+    fill_.slice = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(next, kLeastSlice), kMostSlice));
+    return ContinueFill();
+  }
+  // The fill ends with the root open, also when the operator closed it meanwhile.
   TTreeNode* root = fill_.root;
   fill_.root = nullptr;
   root->Expand();
 }
 
-// A posted message is taken before input and painting, so a fill that only
-// posted its next slice would keep the operator's keys and clicks, and the
-// window's painting, waiting to its end; with either waiting the next slice
-// comes by the timer, which is taken after both.
+// A posted message is taken before input, painting and timers, so a fill
+// that only posted its next slice would keep them all waiting to its end.
+// With input waiting the next slice comes by the fill's timer, which is taken
+// after all three; painting and other timers get that turn at least every
+// kOtherTurn, so that each slice need not wait for a timer.
 void TMainFrame::ContinueFill() {
-  if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) == 0 &&
-      PostMessageA(Handle(), WM_FILL_TREE, fill_.generation, 0))
-    return;
+  const auto now = std::chrono::steady_clock::now();
+  const DWORD waiting = HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER));
+  const bool turn =
+      (waiting & QS_INPUT) != 0 || ((waiting & (QS_PAINT | QS_TIMER)) != 0 && now - fill_.turn >= kOtherTurn);
+  if (!turn && PostMessageA(Handle(), WM_FILL_TREE, fill_.generation, 0)) return;
+  fill_.turn = now;
   fillTimer_->SetEnabled(true);
 }
 

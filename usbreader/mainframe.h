@@ -1,6 +1,7 @@
 // Dorrak's main window: menu, tool bar, the session tree beside the file list,
 // and a five-pane status bar that shows the disk or the chosen session.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ class TMainFrame : public TForm {
     TTreeNode* root = nullptr;   // null: no fill under way
     std::string node;            // a session's text before its number
     uint32_t next = 0, count = 0;
+    uint32_t slice = 0;          // sessions the next slice adds
+    bool opened = false;         // the root was opened by the fill
+    std::chrono::steady_clock::time_point turn;   // painting and timers last let go first
   };
   TreeFill fill_;
   TTimer* fillTimer_;   // the next slice, behind waiting input and painting

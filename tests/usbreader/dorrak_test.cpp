@@ -484,6 +484,16 @@ LRESULT CountOnceFilling(HWND tree) {
   return n;
 }
 
+// Whether the tree's root item is expanded, as the window answers it.
+bool RootOpen(HWND tree) {
+  DWORD_PTR root = 0, state = 0;
+  return SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_NORMAL, testsupport::kHangBoundMs, &root) &&
+         root &&
+         SendMessageTimeoutA(tree, TVM_GETITEMSTATE, root, TVIS_EXPANDED, SMTO_NORMAL, testsupport::kHangBoundMs,
+                             &state) &&
+         (state & TVIS_EXPANDED) != 0;
+}
+
 // The tree of a disk of 65,536 sessions fills while the window answers: a
 // question sent to it meanwhile is answered before the tree is whole. Left
 // alone the fill ends with every session in order; a language change starts
@@ -542,6 +552,11 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
       EXPECT_LT(most.load(), whole) << "the tree was filled to its end before the program ended";
       continue;
     }
+    if (then == Then::kWait) {
+      // The root is open while the sessions come, not only once all are in.
+      EXPECT_TRUE(RootOpen(tree));
+      EXPECT_LT(TreeCount(tree), whole) << "the root was seen open only once the tree was whole";
+    }
     if (then == Then::kLanguage) {
       // The texts come anew: the tree is filled again from its start.
       PostMessageA(frame_, 0x9100, 0, 0);
@@ -554,10 +569,7 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
     uint32_t digest = 0;
     ASSERT_TRUE(TreeDigest(tree, &digest));
     EXPECT_EQ(digest, expected) << "the tree holds other items, or in another order";
-    DWORD_PTR root = 0, state = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_NORMAL, 5000, &root));
-    ASSERT_TRUE(SendMessageTimeoutA(tree, TVM_GETITEMSTATE, root, TVIS_EXPANDED, SMTO_NORMAL, 5000, &state));
-    EXPECT_TRUE(state & TVIS_EXPANDED) << "the root is not expanded";
+    EXPECT_TRUE(RootOpen(tree)) << "the root is not expanded";
     EXPECT_EQ(SelectedTreeItem(tree), "");
     // Emptying a tree this large holds the window a while of its own.
     ClickToolBarButton(Ctl(kToolBar), kClose);
