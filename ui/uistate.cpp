@@ -1,5 +1,7 @@
 #include "ui/uistate.h"
 
+#include <commctrl.h>
+
 #include <iterator>
 #include <string>
 #include <vector>
@@ -36,6 +38,41 @@ LRESULT PopupItemAtom(LPARAM position) {
   return GlobalAddAtomA(name.c_str());
 }
 
+// Walks the control through its class's own procedure: the subclasses on the
+// way would each cost a look-up per message, and the walk asks a few
+// messages an item.
+LRESULT TreeDigest(LPARAM arg) {
+  HWND tv = reinterpret_cast<HWND>(arg);
+  if (!IsWindow(tv) || GetWindowThreadProcessId(tv, nullptr) != GetCurrentThreadId()) return 0;
+  const auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrA(tv, GCLP_WNDPROC));
+  auto ask = [&](UINT msg, WPARAM w, LPARAM l) { return CallWindowProcA(proc, tv, msg, w, l); };
+  auto next = [&](HTREEITEM item, WPARAM how) {
+    return reinterpret_cast<HTREEITEM>(ask(TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+  };
+  uint32_t digest = kTreeDigestStart;
+  int level = 0;
+  for (HTREEITEM item = next(nullptr, TVGN_ROOT); item;) {
+    char text[260] = {};
+    TVITEMA it{};
+    it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+    it.hItem = item;
+    it.stateMask = TVIS_BOLD;
+    it.pszText = text;
+    it.cchTextMax = sizeof text;
+    ask(TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    digest = TreeDigestItem(digest, level, it.iImage, (it.state & TVIS_BOLD) != 0, text);
+    if (HTREEITEM child = next(item, TVGN_CHILD)) {
+      item = child;
+      ++level;
+      continue;
+    }
+    HTREEITEM sibling = nullptr;
+    for (; item && !(sibling = next(item, TVGN_NEXT)); --level) item = next(item, TVGN_PARENT);
+    item = sibling;
+  }
+  return static_cast<LRESULT>(digest);
+}
+
 }  // namespace
 
 LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
@@ -69,6 +106,8 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       return g_popupsEnded;
     case kAskPopupsChosen:
       return g_popupsChosen;
+    case kAskTreeDigest:
+      return TreeDigest(arg);
     default:
       return 0;
   }

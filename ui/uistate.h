@@ -2,6 +2,8 @@
 // state, so that the driver waits for a state instead of guessing: every form
 // answers the registered message kUiStateMessage, wParam naming the question.
 #pragma once
+#include <cstdint>
+
 #include "ui/win.h"
 
 namespace ui {
@@ -29,7 +31,24 @@ enum UiQuestion : WPARAM {
   // runs. A driver tells by them a choice its keys made from one they missed.
   kAskPopupsEnded = 8,
   kAskPopupsChosen = 9,
+  // lParam a tree view of this thread: TreeDigest of every item it holds, as
+  // the control itself tells them. A tree of tens of thousands of items is
+  // read in one question instead of several round trips an item.
+  kAskTreeDigest = 10,
 };
+
+// What kAskTreeDigest answers: from kTreeDigestStart, TreeDigestItem of each
+// item, depth first (level 0 for a root).
+constexpr uint32_t kTreeDigestStart = 2166136261u;
+inline uint32_t TreeDigestItem(uint32_t digest, int level, int image, bool bold, const char* text) {
+  auto add = [&digest](unsigned char byte) { digest = (digest ^ byte) * 16777619u; };
+  add(static_cast<unsigned char>(level));
+  for (int i = 0; i < 4; ++i) add(static_cast<unsigned char>(static_cast<uint32_t>(image) >> (8 * i)));
+  add(bold ? 1 : 0);
+  for (const char* c = text; *c; ++c) add(static_cast<unsigned char>(*c));
+  add(0);
+  return digest;
+}
 
 // The state bits.
 enum : LRESULT {

@@ -1,6 +1,7 @@
 #include "usbreader/mainframe.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +18,13 @@ namespace dorrak {
 namespace {
 
 constexpr UINT WM_DISK_OPENED = WM_PRIVATE(43);
+// wParam: the generation of the tree's fill that asks for its next slice.
+constexpr UINT WM_FILL_TREE = WM_PRIVATE(44);
+// A slice, with the layout of what it added, takes about this long: the
+// number of sessions a slice adds follows the time the last one took.
+constexpr std::chrono::microseconds kSliceTime(30000);
+constexpr uint32_t kFirstSlice = 256, kLeastSlice = 32, kMostSlice = 16384;
+constexpr std::chrono::milliseconds kOtherTurn(100);
 
 // Gives up a job: a disk the library has already handed over is closed here,
 // one still coming is closed by the worker.
@@ -200,6 +208,17 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     DiskOpened();
     return true;
   });
+  SetMessageHandler(WM_FILL_TREE, [this](TMessage& m) {
+    if (static_cast<unsigned>(m.WParam) == fill_.generation) FillSlice();
+    return true;
+  });
+  fillTimer_ = new TTimer(this);
+  fillTimer_->SetEnabled(false);
+  fillTimer_->SetInterval(USER_TIMER_MINIMUM);
+  fillTimer_->OnTimer = [this](TObject*) {
+    fillTimer_->SetEnabled(false);
+    FillSlice();
+  };
   FillTree(nullptr);
   ShowStatus(-1);
   SetDiskCommands();
@@ -244,6 +263,10 @@ void TMainFrame::SetDiskCommands() {
 }
 
 void TMainFrame::FillTree(void* disk) {
+  // A fill under way ends here; its slice already asked for is let go.
+  ++fill_.generation;
+  fill_.root = nullptr;
+  fillTimer_->SetEnabled(false);
   tree_->Items->Clear();
   treeDisk_ = disk;
   if (!disk) return;
@@ -252,14 +275,62 @@ void TMainFrame::FillTree(void* disk) {
       nullptr, SectionLoads() ? ui::LoadText("IDD_TREEVIEW_TITLE") : std::string("USB\xC9\xE8\xB1\xB8"), nullptr);
   root->SetImageIndex(0);
   TreeView_SetItemState(tree_->Handle(), root->ItemId(), TVIS_BOLD, TVIS_BOLD);
-  const std::string node = ui::LoadText("IDD_TREEVIEW_NODE");
-  const uint32_t count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
+  fill_.root = root;
+  fill_.node = ui::LoadText("IDD_TREEVIEW_NODE");
+  fill_.next = 0;
+  fill_.opened = false;
+  fill_.slice = kFirstSlice;
+  fill_.turn = std::chrono::steady_clock::now();
+  fill_.count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
+  // A disk of a few sessions is in the tree before this returns.
+  FillSlice();
+}
+
+// The root is opened with the first slice, so that each session's width is
+// measured as its slice goes in, not all at once by the opening. The tree's
+// drawing is held during a slice: the control lays its items out once a slice
+// instead of once a session.
+void TMainFrame::FillSlice() {
+  if (!fill_.root) return;
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t end = std::min(fill_.count, fill_.next + fill_.slice);
   tree_->Items->BeginUpdate();
-  for (uint32_t i = 0; i < count; ++i) {
-    tree_->Items->AddChildObject(root, node + std::to_string(i), reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
+  for (uint32_t i = fill_.next; i < end; ++i) {
+    tree_->Items->AddChildObject(fill_.root, fill_.node + std::to_string(i),
+                                 reinterpret_cast<void*>(static_cast<uintptr_t>(i)), 1);
+  }
+  if (!fill_.opened) {
+    fill_.opened = true;
+    fill_.root->Expand();
   }
   tree_->Items->EndUpdate();
+  const uint32_t added = end - fill_.next;
+  fill_.next = end;
+  if (fill_.next < fill_.count) {
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    const uint64_t next = static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1);
+    fill_.slice = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(next, kLeastSlice), kMostSlice));
+    return ContinueFill();
+  }
+  // The fill ends with the root open, also when the operator closed it meanwhile.
+  TTreeNode* root = fill_.root;
+  fill_.root = nullptr;
   root->Expand();
+}
+
+// A posted message is taken before input, painting and timers, so a fill
+// that only posted its next slice would keep them all waiting to its end.
+// With input waiting the next slice comes by the fill's timer, which is taken
+// after all three; painting and other timers get that turn at least every
+// kOtherTurn, so that each slice need not wait for a timer.
+void TMainFrame::ContinueFill() {
+  const auto now = std::chrono::steady_clock::now();
+  const DWORD waiting = HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER));
+  const bool turn =
+      (waiting & QS_INPUT) != 0 || ((waiting & (QS_PAINT | QS_TIMER)) != 0 && now - fill_.turn >= kOtherTurn);
+  if (!turn && PostMessageA(Handle(), WM_FILL_TREE, fill_.generation, 0)) return;
+  fill_.turn = now;
+  fillTimer_->SetEnabled(true);
 }
 
 void TMainFrame::TreeChanged(TTreeNode* node) {

@@ -1,6 +1,8 @@
 // Dorrak's main window: menu, tool bar, the session tree beside the file list,
 // and a five-pane status bar that shows the disk or the chosen session.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,10 +45,27 @@ class TMainFrame : public TForm {
   void ClearDisk();
   void About();
   void FillTree(void* disk);
+  void FillSlice();         // the next sessions of the fill under way
+  void ContinueFill();
   void ShowStatus(int session);
   void SetDiskCommands();   // open, close and clear follow the open disk
   void LocaliseMenu();
   void TreeChanged(TTreeNode* node);
+
+  // The tree is filled a slice of sessions at a time, so that the window
+  // answers between slices. Every FillTree starts a new generation: a slice
+  // asked for by an earlier one finds nothing of its own left to add.
+  struct TreeFill {
+    unsigned generation = 0;
+    TTreeNode* root = nullptr;   // null: no fill under way
+    std::string node;            // a session's text before its number
+    uint32_t next = 0, count = 0;
+    uint32_t slice = 0;          // sessions the next slice adds
+    bool opened = false;         // the root was opened by the fill
+    std::chrono::steady_clock::time_point turn;   // painting and timers last let go first
+  };
+  TreeFill fill_;
+  TTimer* fillTimer_;   // the next slice, behind waiting input and painting
 
   void* disk_ = nullptr;
   void* treeDisk_ = nullptr;

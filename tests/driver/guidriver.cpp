@@ -588,6 +588,13 @@ bool AskUi(HWND form, WPARAM question, LPARAM arg, int timeoutMs, DWORD_PTR* ans
                              static_cast<UINT>(timeoutMs), answer) != 0;
 }
 
+bool TreeDigest(HWND tv, uint32_t* digest, int timeoutMs) {
+  DWORD_PTR r = 0;
+  if (!AskUi(GetAncestor(tv, GA_ROOT), ui::kAskTreeDigest, reinterpret_cast<LPARAM>(tv), timeoutMs, &r)) return false;
+  *digest = static_cast<uint32_t>(r);
+  return true;
+}
+
 UiState QueryUiState(HWND form, int timeoutMs) {
   UiState st;
   auto ask = [&](WPARAM question, DWORD_PTR& r) { return AskUi(form, question, 0, timeoutMs, &r); };

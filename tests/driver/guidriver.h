@@ -252,6 +252,9 @@ struct PopupItem {
 // One question (ui/uistate.h) to the ui layer of form's thread; false when
 // it gave no answer in time.
 bool AskUi(HWND form, WPARAM question, LPARAM arg, int timeoutMs, DWORD_PTR* answer);
+// The digest of every item of a tree view of a ui program (ui::kAskTreeDigest),
+// for a tree too large to read item by item; false when it gave no answer.
+bool TreeDigest(HWND tv, uint32_t* digest, int timeoutMs = testsupport::kHangBoundMs);
 // False when no popup menu is tracked or it has no item at that position.
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
 // Every item of the popup menu the program tracks now, in order (empty: none).

@@ -19,6 +19,8 @@ c=$out/20251231-080000-03020200.mp4
 # 65536 sessions, the last of them of 65536 records of one file in an order
 # of their own (the tool moves each copy's times on).
 "$bin/backupimage" "$out/huge.img" --session --session-copies 65535 "$a" --session "$a" --copies 65536
+# 65536 sessions of one file each: a tree of 65537 items to fill.
+"$bin/backupimage" "$out/sessions.img" --session --session-copies 65536 "$a"
 "$bin/backupimage" --sector-size 4096 "$out/big.img" --session "$a"
 "$bin/backupimage" --sector-size 0 "$out/none.img" --session "$a"
 # Sector 5 of the first file cannot be read.

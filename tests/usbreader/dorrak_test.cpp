@@ -9,12 +9,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
+#include "ui/uistate.h"
 
 using namespace guidriver;
 
@@ -316,20 +319,25 @@ TEST_F(DorrakTest, SortingByAColumnThenByNumberRestoresFileOrder) {
   }
 }
 
-// The rows of one session as the list shows them, from the image's own tables.
-std::vector<std::vector<std::string>> ImageRows(const std::string& path, size_t session) {
+// An image's tables as the image tool reads them back.
+bool DecodeImage(const std::string& path, backupimage::Image* image) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  backupimage::Image image;
   std::string error;
-  const bool ok = backupimage::DecodeTables(
+  return backupimage::DecodeTables(
       [&](uint64_t at, uint8_t* dst, size_t n) -> size_t {
         if (at >= bytes.size()) return 0;
         const size_t k = std::min<size_t>(n, bytes.size() - static_cast<size_t>(at));
         std::memcpy(dst, bytes.data() + at, k);
         return k;
       },
-      &image, &error);
+      image, &error);
+}
+
+// The rows of one session as the list shows them, from the image's own tables.
+std::vector<std::vector<std::string>> ImageRows(const std::string& path, size_t session) {
+  backupimage::Image image;
+  const bool ok = DecodeImage(path, &image);
   std::vector<std::vector<std::string>> rows;
   if (!ok || session >= image.sessions.size()) return rows;
   // The texts of the values the tool writes for a file named ...-01000301 (as
@@ -453,6 +461,120 @@ TEST_F(DorrakTest, AHugeDiskBeingReadGivesWayToAnotherDiskOrToClosing) {
     }
     PostMessageA(frame_, WM_CLOSE, 0, 0);
     EXPECT_TRUE(app_.WaitExit(10000)) << "Dorrak did not close";
+  }
+}
+
+// The tree's item count as the window answers it; -1 when it does not
+// answer within the hang bound, or is gone.
+LRESULT TreeCount(HWND tree) {
+  DWORD_PTR n = 0;
+  return SendMessageTimeoutA(tree, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, testsupport::kHangBoundMs, &n)
+             ? static_cast<LRESULT>(n)
+             : -1;
+}
+
+// Asks the tree its count, one question after the other, until the fill has
+// begun (the root is in it): the count the first answer after that gave. A
+// question sent while the window thread fills waits until it looks at its
+// messages again, so a fill that holds the thread to its end is answered
+// with the whole tree.
+LRESULT CountOnceFilling(HWND tree) {
+  LRESULT n = 0;
+  const DWORD until = GetTickCount() + static_cast<DWORD>(testsupport::Stretched(60000));
+  while ((n = TreeCount(tree)) == 0 && static_cast<LONG>(until - GetTickCount()) > 0) Sleep(1);
+  return n;
+}
+
+// Whether the tree's root item is expanded, as the window answers it.
+bool RootOpen(HWND tree) {
+  DWORD_PTR root = 0, state = 0;
+  return SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_NORMAL, testsupport::kHangBoundMs, &root) &&
+         root &&
+         SendMessageTimeoutA(tree, TVM_GETITEMSTATE, root, TVIS_EXPANDED, SMTO_NORMAL, testsupport::kHangBoundMs,
+                             &state) &&
+         (state & TVIS_EXPANDED) != 0;
+}
+
+// The tree of a disk of 65,536 sessions fills while the window answers: a
+// question sent to it meanwhile is answered before the tree is whole. Left
+// alone the fill ends with every session in order; a language change starts
+// it anew; closing the disk or the program meanwhile stops it, and nothing
+// of it comes after.
+TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
+  const std::string image = Data("sessions.img");
+  backupimage::Image tables;
+  ASSERT_TRUE(DecodeImage(image, &tables));
+  ASSERT_EQ(tables.sessions.size(), 65536u) << "the image holds another number of sessions";
+  const LRESULT whole = static_cast<LRESULT>(tables.sessions.size()) + 1;   // the root and its sessions
+  ASSERT_TRUE(images_.Set("2", image));
+  uint32_t expected = ui::TreeDigestItem(ui::kTreeDigestStart, 0, 0, true, "USB disk");
+  for (size_t i = 0; i < tables.sessions.size(); ++i)
+    expected = ui::TreeDigestItem(expected, 1, 1, false, ("Backup" + std::to_string(i)).c_str());
+
+  enum class Then { kWait, kLanguage, kCloseDisk, kAltF4 };
+  for (const Then then : {Then::kWait, Then::kLanguage, Then::kCloseDisk, Then::kAltF4}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    if (!app_.Running()) Start();
+    ChooseDisk(1, false);
+    const HWND tree = Ctl(kTree);
+    const LRESULT first = CountOnceFilling(tree);
+    ASSERT_GT(first, 0) << "the disk was not opened";
+    EXPECT_LT(first, whole) << "the window answered only once the tree was whole";
+
+    if (then == Then::kCloseDisk) {
+      // The close button's click, taken between two slices: the tree is
+      // empty at once and stays so; the next disk's tree holds only its own.
+      ASSERT_TRUE(ClickToolBarButton(Ctl(kToolBar), kClose));
+      EXPECT_EQ(TreeCount(tree), 0);
+      ChooseDisk(0);
+      ASSERT_TRUE(WaitForPostedTaken(frame_));
+      const auto items = TreeItems(tree);
+      ASSERT_EQ(items.size(), 1u);
+      ASSERT_EQ(items[0].children.size(), 3u);
+      for (size_t i = 0; i < 3; ++i) EXPECT_EQ(items[0].children[i].text, "Backup" + std::to_string(i));
+      ASSERT_TRUE(ClickToolBarButton(Ctl(kToolBar), kClose));
+      EXPECT_EQ(TreeCount(tree), 0);
+      continue;
+    }
+    if (then == Then::kAltF4) {
+      // Alt+F4 from the keyboard: the program ends before the tree is whole.
+      std::atomic<bool> stop{false};
+      std::atomic<LRESULT> most{first};
+      std::thread asker([&] {
+        for (LRESULT n; !stop && (n = TreeCount(tree)) >= 0;)
+          if (n > most) most = n;
+      });
+      EXPECT_TRUE(RealKeys(frame_, {VK_MENU, VK_F4}));
+      DWORD code = 1;
+      EXPECT_TRUE(app_.WaitExit(testsupport::Stretched(testsupport::kHangBoundMs), &code)) << "Dorrak did not end";
+      stop = true;
+      asker.join();
+      EXPECT_EQ(code, 0u);
+      EXPECT_LT(most.load(), whole) << "the tree was filled to its end before the program ended";
+      continue;
+    }
+    if (then == Then::kWait) {
+      // The root is open while the sessions come, not only once all are in.
+      EXPECT_TRUE(RootOpen(tree));
+      EXPECT_LT(TreeCount(tree), whole) << "the root was seen open only once the tree was whole";
+    }
+    if (then == Then::kLanguage) {
+      // The texts come anew: the tree is filled again from its start.
+      PostMessageA(frame_, 0x9100, 0, 0);
+    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return TreeCount(tree) == whole; }, 60000))
+        << "the tree holds " << TreeCount(tree) << " items";
+    ASSERT_TRUE(WaitForPostedTaken(frame_));
+    // The bold root, and under it every session in order, as the control
+    // holds them.
+    uint32_t digest = 0;
+    ASSERT_TRUE(TreeDigest(tree, &digest));
+    EXPECT_EQ(digest, expected) << "the tree holds other items, or in another order";
+    EXPECT_TRUE(RootOpen(tree)) << "the root is not expanded";
+    EXPECT_EQ(SelectedTreeItem(tree), "");
+    // Emptying a tree this large holds the window a while of its own.
+    ClickToolBarButton(Ctl(kToolBar), kClose);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return TreeCount(tree) == 0; }, testsupport::kHangBoundMs));
   }
 }
 
