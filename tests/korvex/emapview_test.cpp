@@ -80,9 +80,16 @@ class korvex_EMapView : public ::testing::Test {
     RECT map = ScreenRect(Part(mapids::kViewPicture));
     return {r.left - map.left, r.top - map.top};
   }
-  // A pixel of a marker's label box, left of its name.
-  // A marker's pixel once it has been painted: a window found before its
-  // first paint captures black, which none of these points ever are.
+  // A recorder's marker double-clicked: its channel map shows.
+  void ExpandMarker(int i) {
+    HWND marker = Marker(i);
+    ASSERT_NE(marker, nullptr);
+    PostMessageA(marker, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(marker, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    PostMessageA(marker, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(marker, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+  }
   // Two recorders on the map, Gate and Dock; Dock's channel map is shown.
   void ShowDocksChannels() {
     ASSERT_NO_FATAL_FAILURE(StartAndOpen(Book(
@@ -94,13 +101,7 @@ class korvex_EMapView : public ::testing::Test {
                 "CoordinateX=\"120\" CoordinateY=\"50\">\r\n" +
                 Channel("Quay", 1, 0, 20, 20) + "  </Host>\r\n")));
     // Dock's channels are shown.
-    HWND dock = Marker(1);
-    ASSERT_NE(dock, nullptr);
-    PostMessageA(dock, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-    PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-    PostMessageA(dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
-    PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(ExpandMarker(1));
     ASSERT_TRUE(WaitForPostedTaken(view_));
     ASSERT_NE(Marker(0), nullptr);
     ASSERT_EQ(Marker(1), nullptr) << "Dock has one channel";
@@ -259,13 +260,7 @@ TEST_F(korvex_EMapView, TheHeadingFollowsALanguageChange) {
   EXPECT_TRUE(testsupport::WaitUntil([&] { return GetText(heading) == german("IDS_MAPSET_1"); }, kWaitMs))
       << GetText(heading);
   // Back to English, told to the view itself, at the recorder's channels.
-  HWND dock = Marker(0);
-  ASSERT_NE(dock, nullptr);
-  PostMessageA(dock, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-  PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-  PostMessageA(dock, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(4, 4));
-  PostMessageA(dock, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return IsShown(Part(mapids::kViewReturn)); }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ExpandMarker(0));
   EXPECT_EQ(GetText(heading), "Dock " + german("IDS_MAPVIEW_1"));
   ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=English\r\n"));
   PostMessageA(view_, 0x9100, 0, 0);
