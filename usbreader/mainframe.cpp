@@ -23,7 +23,10 @@ constexpr UINT WM_FILL_TREE = WM_PRIVATE(44);
 // A slice, with the layout of what it added, takes about this long: the
 // number of sessions a slice adds follows the time the last one took.
 constexpr std::chrono::microseconds kSliceTime(30000);
-constexpr uint32_t kFirstSlice = 256, kLeastSlice = 32, kMostSlice = 16384;
+// Each slice lays out the tree it has grown so far once, so the slices may not
+// get small: a busy machine stretches the time a slice took, and slices sized
+// down to a few dozen sessions would lay the tree out thousands of times.
+constexpr uint32_t kFirstSlice = 256, kLeastSlice = 1024, kMostSlice = 16384;
 constexpr std::chrono::milliseconds kOtherTurn(100);
 
 // Gives up a job: a disk the library has already handed over is closed here,
