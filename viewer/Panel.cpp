@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "viewer/Help.h"
 #include "viewer/Playingform.h"
@@ -595,11 +597,12 @@ void TPanelForm::RefreshFileInfo() {
 void TPanelForm::LayOutValueRow() {
   constexpr int kGap = 8;
   int x = 0;
-  for (TLabel* l : {RecordTypeLabel, RecordQualityLabel, PlaySpeedLabel}) {
-    const int column = l == RecordTypeLabel ? kTypeColumn : l == RecordQualityLabel ? kQualityColumn : kSpeedColumn;
-    if (x < column) x = column;
-    l->SetLeft(x);
-    if (!l->Caption().empty()) x += l->Width() + kGap;
+  const std::pair<TLabel*, int> row[] = {
+      {RecordTypeLabel, kTypeColumn}, {RecordQualityLabel, kQualityColumn}, {PlaySpeedLabel, kSpeedColumn}};
+  for (const auto& [label, column] : row) {
+    x = std::max(x, column);
+    label->SetLeft(x);
+    if (!label->Caption().empty()) x += label->Width() + kGap;
   }
 }
 

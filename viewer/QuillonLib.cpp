@@ -5,21 +5,12 @@
 #include <string>
 
 #include "control/quillon_ids.h"
+#include "ui/strconv.h"
 #include "ui/textsource.h"
 
 using namespace quillon;
 
 namespace {
-
-// The control's file, beside the program, as regsvr32 wants it named.
-std::string ControlPath() {
-  char path[MAX_PATH] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, n < MAX_PATH ? n : 0);
-  const size_t slash = folder.find_last_of("\\/");
-  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-  return folder + "Quillon.ocx";
-}
 
 // What the operator is told when the control cannot be made: an unregistered
 // control is named with the step that registers it.
@@ -29,7 +20,7 @@ std::string CreationFailure(const EOleSysError& e) {
   const char* fallback = "The player control is not registered: regsvr32 \"%s\"";
   std::string text = ui::OpenTextSection() ? ui::LoadTextOr("IDS_CONTROL_NOT_REGISTERED", fallback) : fallback;
   const size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, ControlPath());
+  if (at != std::string::npos) text.replace(at, 2, ui::ProgramFolder() + "Quillon.ocx");  // beside the program
   char code[16];
   wsprintfA(code, "%08lX", static_cast<unsigned long>(e.ErrorCode));
   return text + "\r\n\r\n(" + code + ")";
