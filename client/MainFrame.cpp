@@ -106,10 +106,18 @@ bool TMainForm::ConnectFrameView(const std::string& ip, int port, const std::str
     return false;
   }
   uint8_t replyBytes[proto::kStreamReplySize];
-  ExchangeStreamRequest(FrameUdp, proto::MakeFrameViewOpen(login.session, mask), replyBytes);
+  const bool answered = ExchangeStreamRequest(FrameUdp, proto::MakeFrameViewOpen(login.session, mask), replyBytes);
   proto::STREAMREPLY reply;
   if (!proto::DecodeStreamReply(replyBytes, sizeof replyBytes, &reply) ||
       reply.header.command != proto::kCmdStreamReply) {
+    // The request may have come through and only its reply been lost: the
+    // recorder would then stream to a port nobody reads until the session
+    // times out. Closing a stream that never started does no harm.
+    if (!answered) {
+      uint8_t close[proto::kStreamRequestSize];
+      proto::EncodeStreamRequest(proto::MakeStreamClose(static_cast<uint8_t>(login.session), 0), close);
+      FrameUdp.SendTo(close, sizeof close);
+    }
     FrameUdp.Close();
     FreeFrameSocket();
     FrameError();

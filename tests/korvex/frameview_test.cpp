@@ -297,6 +297,35 @@ TEST_F(korvex_FrameView, SilentRecorderGivesItsBoxAndNoView) {
   EXPECT_FALSE(rec_.Wait("session-end session=" + std::to_string(session), kWaitMs).empty());
 }
 
+// The open's reply lost on the way, though the request came through and the
+// recorder streams: the operator gets "IDM_M102" as for a silent recorder,
+// and Korvex closes the stream it gave up rather than leave the recorder
+// sending it to a port nobody reads.
+TEST_F(korvex_FrameView, LostOpenReplyGivesItsBoxAndLeavesNoStreamBehind) {
+  ShortenRecorderWait();
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 16 --transport udp"));
+  const int mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault datagram.drop cmd=0x105a"), "ok");
+  HWND dlg = OpenStartDialog();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartView(dlg, {1}));
+  const int session = FrameSession(mark);
+  ASSERT_GT(session, 0);
+  ASSERT_NE(rec_.Wait("drop cmd=0x105a", kWaitMs, mark), "") << "no open reply was lost";
+  ASSERT_NE(rec_.Wait("stream-start transport=udp session=" + std::to_string(session), kWaitMs, mark), "");
+  std::string title;
+  EXPECT_EQ(AnswerBox(&title), English("IDM_M102"));
+  EXPECT_EQ(title, English("IDM_TITLE_ERROR"));
+  EXPECT_NE(rec_.Wait("stream-stop reason=close session=" + std::to_string(session), kWaitMs, mark), "")
+      << "the stream of the open Korvex gave up goes on to nobody";
+  WindowQuery q;
+  q.cls = "TF_FramePlay";
+  q.pid = app_.Pid();
+  q.visibleOnly = true;
+  EXPECT_TRUE(FindTopWindows(q).empty());
+  EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0, 0);
+}
+
 // A TCP stream cut off while the view plays: the view stops and the fixed
 // text shows, caption "Error".
 TEST_F(korvex_FrameView, CutTcpStreamStopsTheViewWithItsText) {
