@@ -103,10 +103,14 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     WriteSerialPortDefaults();
   } catch (...) {
-    // Free what was built while the form is still whole.
+    // Free what was built while the form is still whole. The form's own
+    // members are gone before TForm's destructor runs: its OnDestroy must
+    // not reach them (it released the host book's root a second time).
     delete UdpServer;
     UdpServer = nullptr;
     DestroyComponents();
+    OnDestroy = nullptr;
+    ProgramExiting = true;
     throw;
   }
 }

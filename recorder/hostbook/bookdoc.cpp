@@ -11,7 +11,17 @@ namespace {
 // The UTF-8 of the tree and the ANSI and wide texts of the callers.
 std::wstring FromUtf8(const std::string& s) { return ui::Widen(s, CP_UTF8); }
 std::string ToUtf8(const std::wstring& s) { return ui::Narrow(s, CP_UTF8); }
-std::string ToUtf8(const std::string& ansi) { return ToUtf8(ui::Widen(ansi)); }
+
+// ASCII is the same bytes in UTF-8 and in every ANSI code page: the names and
+// values of a book mostly are, and are taken as they stand, without the two
+// turns through wide text (a start reads hundreds of thousands of them).
+bool Ascii(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+std::string ToUtf8(const std::string& ansi) { return Ascii(ansi) ? ansi : ToUtf8(ui::Widen(ansi)); }
+std::string ToAnsi(const std::string& utf8) { return Ascii(utf8) ? utf8 : ui::Narrow(FromUtf8(utf8)); }
 
 bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
 
@@ -70,7 +80,7 @@ bool TBookNode::operator==(const TBookNode& o) const {
   return el_ == o.el_ || (PathOf(*this) == PathOf(o) && NodeName() == o.NodeName());
 }
 
-std::string TBookNode::NodeName() const { return el_ ? ui::Narrow(FromUtf8(el_->name)) : std::string(); }
+std::string TBookNode::NodeName() const { return el_ ? ToAnsi(el_->name) : std::string(); }
 
 bool TBookNode::HasAttribute(const std::string& name) const { return el_ && el_->Attr(ToUtf8(name)); }
 
@@ -79,11 +89,14 @@ std::wstring TBookNode::AttributeW(const std::string& name) const {
   return v ? FromUtf8(*v) : std::wstring();
 }
 
-std::string TBookNode::Attribute(const std::string& name) const { return ui::Narrow(AttributeW(name)); }
+std::string TBookNode::Attribute(const std::string& name) const {
+  const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
+  return v ? ToAnsi(*v) : std::string();
+}
 
 int TBookNode::AttributeInt(const std::string& name) const {
-  const bool present = HasAttribute(name);
-  return XmlAttributeInt(name, present, present ? Attribute(name) : std::string());
+  const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
+  return XmlAttributeInt(name, v != nullptr, v ? ToAnsi(*v) : std::string());
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {
@@ -97,7 +110,10 @@ void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value
 }
 
 void TBookNode::SetAttribute(const std::string& name, const std::string& value) {
-  SetAttributeW(name, ui::Widen(value));
+  if (!Ascii(value)) return SetAttributeW(name, ui::Widen(value));
+  if (!el_) throw EXMLError("no element to set \"" + name + "\" on");
+  if (name.empty()) throw EXMLError("setAttribute failed");
+  el_->SetAttr(ToUtf8(name), value);
 }
 
 void TBookNode::SetAttribute(const std::string& name, int value) { SetAttribute(name, std::to_string(value)); }
@@ -110,7 +126,7 @@ int TBookNode::AttributeCount() const { return el_ ? static_cast<int>(el_->attrs
 
 std::string TBookNode::AttributeName(int i) const {
   if (!el_ || i < 0 || i >= static_cast<int>(el_->attrs.size())) return {};
-  return ui::Narrow(FromUtf8(el_->attrs[static_cast<size_t>(i)].first));
+  return ToAnsi(el_->attrs[static_cast<size_t>(i)].first);
 }
 
 std::vector<TBookNode> TBookNode::Children(const std::string& name) const {
@@ -169,7 +185,7 @@ TBookNode TBookNode::ParentNode() const {
 
 std::wstring TBookNode::TextW() const { return el_ ? FromUtf8(el_->AllText()) : std::wstring(); }
 
-std::string TBookNode::Text() const { return ui::Narrow(TextW()); }
+std::string TBookNode::Text() const { return el_ ? ToAnsi(el_->AllText()) : std::string(); }
 
 void TBookNode::SetText(const std::string& text) {
   if (!el_) throw EXMLError("no element to set a text on");

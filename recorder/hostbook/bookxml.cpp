@@ -3,9 +3,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 namespace bookxml {
+
+void* Pool::Grow(size_t size, size_t align) {
+  // Blocks of 1 MiB; a list larger than that has a block of its own, and the
+  // block being cut keeps its room.
+  constexpr size_t kBlock = size_t(1) << 20;
+  if (size + align > kBlock / 4) {
+    blocks_.emplace_back(new char[size + align]);
+    char* p = blocks_.back().get();
+    return p + (align - reinterpret_cast<uintptr_t>(p) % align) % align;
+  }
+  blocks_.emplace_back(new char[kBlock]);
+  at_ = blocks_.back().get();
+  left_ = kBlock;
+  return Take(size, align);
+}
 
 const std::string* Node::Attr(const std::string& n) const {
   for (const auto& a : attrs)
@@ -140,10 +156,15 @@ bool NextUtf8(const std::string& s, size_t& i, uint32_t& c) {
   return true;
 }
 
-bool ValidUtf8(const std::string& s) {
+bool ValidUtf8(const std::string& s, size_t from = 0) {
   uint32_t c;
-  for (size_t i = 0; i < s.size();)
+  for (size_t i = from; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;   // most of a book, taken without a call
+      continue;
+    }
     if (!NextUtf8(s, i, c)) return false;
+  }
   return true;
 }
 
@@ -252,13 +273,32 @@ bool IsXmlChar(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The allocator of the nodes a read makes: each node keeps the pool it was
+// cut from, so a node kept after its document went stays whole.
+template <class T>
+struct PoolKeeper {
+  using value_type = T;
+  std::shared_ptr<Pool> pool;
+  explicit PoolKeeper(std::shared_ptr<Pool> p) : pool(std::move(p)) {}
+  template <class U>
+  PoolKeeper(const PoolKeeper<U>& o) : pool(o.pool) {}
+  T* allocate(size_t n) { return static_cast<T*>(pool->Take(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) {}
+  template <class U>
+  bool operator==(const PoolKeeper<U>& o) const { return pool == o.pool; }
+  template <class U>
+  bool operator!=(const PoolKeeper<U>& o) const { return pool != o.pool; }
+};
+
 class Reader {
  public:
-  Reader(const std::string& text, std::string& error) : s_(text), error_(error) {}
+  // Reads text from `from` on.
+  Reader(const std::string& text, size_t from, std::string& error)
+      : s_(text), error_(error), from_(from), pos_(from), pool_(std::make_shared<Pool>()), keeper_(pool_) {}
 
   bool Document(bookxml::Document& doc) {
-    if (s_.compare(0, 5, "<?xml") == 0 && s_.size() > 5 && IsSpace(s_[5])) {
-      pos_ = 5;
+    if (s_.compare(pos_, 5, "<?xml") == 0 && s_.size() > pos_ + 5 && IsSpace(s_[pos_ + 5])) {
+      pos_ += 5;
       if (!PseudoAttributes(doc.declaration)) return false;
       doc.declared = true;
     }
@@ -267,7 +307,7 @@ class Reader {
       SkipSpace();
       if (pos_ >= s_.size()) break;
       if (s_[pos_] != '<') return Fail("text outside the root element");
-      auto n = std::make_shared<Node>();
+      auto n = NewNode();
       if (Starts("<!--")) {
         if (!Comment(*n)) return false;
       } else if (Starts("<?")) {
@@ -488,34 +528,68 @@ class Reader {
     }
     return out;
   }
+  std::shared_ptr<Node> NewNode() { return std::allocate_shared<Node>(keeper_, pool_.get()); }
   bool Element(Node& el, int depth) {
     if (depth > 256) return Fail("elements nested too deep");
     ++pos_;
     el.kind = Node::kElement;
     if (!Name(el.name)) return false;
+    // The attributes and the children are gathered in lists kept for the
+    // read (one for each depth) and then moved to the element's own, which
+    // takes them in one piece of the exact size.
+    if (attrs_.size() <= static_cast<size_t>(depth)) attrs_.resize(static_cast<size_t>(depth) + 1);
+    if (children_.size() <= static_cast<size_t>(depth)) children_.resize(static_cast<size_t>(depth) + 1);
+    std::vector<Attribute>& attrs = attrs_[static_cast<size_t>(depth)];
+    attrs.clear();
+    const int tag = Attributes(attrs);
+    if (tag < 0) return false;
+    if (!attrs.empty()) {
+      el.attrs.reserve(attrs.size());
+      for (auto& a : attrs) el.attrs.emplace_back(std::move(a.first), std::move(a.second));
+      attrs.clear();
+    }
+    if (tag == kClosed) return true;
+    std::vector<std::shared_ptr<Node>>& children = children_[static_cast<size_t>(depth)];
+    children.clear();
+    const bool ok = Content(el, children, depth);
+    if (ok && !children.empty()) {
+      el.children.reserve(children.size());
+      for (auto& c : children) el.children.push_back(std::move(c));
+    }
+    children.clear();
+    return ok;
+  }
+  // The attributes up to the tag's end: kClosed for an element closed in its
+  // own tag ("/>"), kOpen for one with content, -1 for a bad tag.
+  static constexpr int kOpen = 0, kClosed = 1;
+  int Attributes(std::vector<Attribute>& attrs) {
     for (;;) {
       const size_t before = pos_;
       SkipSpace();
-      if (pos_ >= s_.size()) return Fail("an unterminated tag");
+      if (pos_ >= s_.size()) return Fail("an unterminated tag"), -1;
       if (Starts("/>")) {
         pos_ += 2;
-        return true;
+        return kClosed;
       }
       if (s_[pos_] == '>') {
         ++pos_;
-        break;
+        return kOpen;
       }
-      if (pos_ == before) return Fail("attributes without space between them");
+      if (pos_ == before) return Fail("attributes without space between them"), -1;
       std::string n, v;
-      if (!Name(n)) return false;
+      if (!Name(n)) return -1;
       SkipSpace();
-      if (pos_ >= s_.size() || s_[pos_] != '=') return Fail("an attribute without a value");
+      if (pos_ >= s_.size() || s_[pos_] != '=') return Fail("an attribute without a value"), -1;
       ++pos_;
       SkipSpace();
-      if (!Value(v)) return false;
-      if (el.Attr(n)) return Fail("the attribute \"" + n + "\" twice");
-      el.attrs.emplace_back(std::move(n), std::move(v));
+      if (!Value(v)) return -1;
+      for (const auto& a : attrs)
+        if (a.first == n) return Fail("the attribute \"" + n + "\" twice"), -1;
+      attrs.emplace_back(std::move(n), std::move(v));
     }
+  }
+  // What follows an element's start tag, up to its end tag.
+  bool Content(Node& el, std::vector<std::shared_ptr<Node>>& children, int depth) {
     for (;;) {
       if (pos_ >= s_.size()) return Fail("the element <" + el.name + "> is not closed");
       if (Starts("</")) {
@@ -528,7 +602,7 @@ class Reader {
         ++pos_;
         return true;
       }
-      auto child = std::make_shared<Node>();
+      auto child = NewNode();
       Node& c = *child;
       c.parent = &el;
       if (Starts("<!--")) {
@@ -558,23 +632,30 @@ class Reader {
             pos_ += (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ? 2 : 1;
             continue;
           }
-          if (ch == '>' && pos_ >= 2 && s_.compare(pos_ - 2, 2, "]]") == 0) return Fail("\"]]>\" in a text");
+          if (ch == '>' && pos_ >= from_ + 2 && s_.compare(pos_ - 2, 2, "]]") == 0) return Fail("\"]]>\" in a text");
           c.text += ch;
           ++pos_;
         }
         // A text next to a CDATA section or a reference stays one node.
-        if (!el.children.empty() && el.children.back()->kind == Node::kText) {
-          el.children.back()->text += c.text;
+        if (!children.empty() && children.back()->kind == Node::kText) {
+          children.back()->text += c.text;
           continue;
         }
       }
-      el.children.push_back(child);
+      children.push_back(std::move(child));
     }
   }
 
   const std::string& s_;
   std::string& error_;
-  size_t pos_ = 0;
+  const size_t from_;
+  size_t pos_;
+  std::shared_ptr<Pool> pool_;
+  PoolKeeper<Node> keeper_;
+  // A deque, whose elements stay where they are as it grows: an element's
+  // list is held while the elements inside it are read.
+  std::deque<std::vector<Attribute>> attrs_;
+  std::deque<std::vector<std::shared_ptr<Node>>> children_;
 };
 
 // The encoding a file's bytes are in: a byte order mark, else the declaration.
@@ -722,23 +803,42 @@ bool Parse(const std::string& bytes, Document& doc, std::string& error, const Co
   size_t skip = 0;
   bool bigEndian = false;
   std::string encoding = SniffEncoding(bytes, skip, bigEndian);
-  std::string body = bytes.substr(skip);
-  if (bigEndian)
-    for (size_t i = 0; i + 1 < body.size(); i += 2) std::swap(body[i], body[i + 1]);
+  // UTF-8 is the tree's own form: the file's bytes are read where they are,
+  // checked but not copied (a copy of a large book costs as much again in
+  // fresh memory as the reading). Any other encoding is turned by the codec.
+  const bool own = !bigEndian && (encoding.empty() || SameEncoding(encoding, "UTF-8") || SameEncoding(encoding, "UTF8"));
   std::string text;
-  if (!codec.Decode(encoding, body, text)) {
-    error = encoding.empty() ? "the bytes are not UTF-8" : "the bytes are not " + encoding;
-    return false;
+  size_t from = 0;
+  if (own) {
+    from = skip;
+    if (!ValidUtf8(bytes, from)) {
+      error = encoding.empty() ? "the bytes are not UTF-8" : "the bytes are not " + encoding;
+      return false;
+    }
+  } else {
+    std::string body = bytes.substr(skip);
+    if (bigEndian)
+      for (size_t i = 0; i + 1 < body.size(); i += 2) std::swap(body[i], body[i + 1]);
+    if (!codec.Decode(encoding, body, text)) {
+      error = encoding.empty() ? "the bytes are not UTF-8" : "the bytes are not " + encoding;
+      return false;
+    }
   }
+  const std::string& source = own ? bytes : text;
   doc.readIn = encoding;
   uint32_t c;
-  for (size_t i = 0; i < text.size();) {
-    if (!NextUtf8(text, i, c) || !IsXmlChar(c)) {
+  for (size_t i = from; i < source.size();) {
+    const unsigned char b = static_cast<unsigned char>(source[i]);
+    if (b >= 0x20 && b < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!NextUtf8(source, i, c) || !IsXmlChar(c)) {
       error = "a character XML does not allow";
       return false;
     }
   }
-  return Reader(text, error).Document(doc);
+  return Reader(source, from, error).Document(doc);
 }
 
 std::string WriteText(const Document& doc) {
@@ -818,13 +918,15 @@ void Take(const Document& doc, Snapshot& into) {
       const bool indent = Indented(*root, true);
       if (indent) head += "\r\n";
       into.parts.reserve(root->children.size());
+      // Written in one room and kept at its exact size: no growing steps for each.
+      std::string text;
       for (const auto& c : root->children) {
         if (!c->written || c->writtenIndented != indent) {
-          auto text = std::make_shared<std::string>();
-          if (indent) *text += '\t';
-          WriteNode(*c, *text, 1, indent);
-          if (indent) *text += "\r\n";
-          c->written = std::move(text);
+          text.clear();
+          if (indent) text += '\t';
+          WriteNode(*c, text, 1, indent);
+          if (indent) text += "\r\n";
+          c->written = std::make_shared<const std::string>(text);
           c->writtenIndented = indent;
         }
         into.parts.push_back(c->written);

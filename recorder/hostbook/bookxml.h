@@ -9,6 +9,8 @@
 // from UTF-8 by a codec: the portable one knows UTF-8, US-ASCII, ISO-8859-1
 // and UTF-16; the client adds the code pages of the platform.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,14 +19,66 @@
 
 namespace bookxml {
 
+// The memory a read cuts its nodes and their lists from: a few large blocks
+// instead of a million small allocations (the platform's heap made the
+// reading of a large book mostly allocating). Nothing is given back before
+// the pool goes, which is when the last node read into it goes. One thread
+// at a time, as the document itself.
+class Pool {
+ public:
+  void* Take(size_t size, size_t align) {
+    size_t skip = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
+    if (skip + size > left_) return Grow(size, align);
+    void* p = at_ + skip;
+    at_ += skip + size;
+    left_ -= skip + size;
+    return p;
+  }
+
+ private:
+  void* Grow(size_t size, size_t align);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;
+  size_t left_ = 0;
+};
+
+// A list's allocator: from the pool of the read that made the node, or from
+// the heap for a node made apart from a read.
+template <class T>
+struct Pooled {
+  using value_type = T;
+  Pool* pool = nullptr;
+  Pooled() = default;
+  explicit Pooled(Pool* p) : pool(p) {}
+  template <class U>
+  Pooled(const Pooled<U>& o) : pool(o.pool) {}
+  T* allocate(size_t n) {
+    return pool ? static_cast<T*>(pool->Take(n * sizeof(T), alignof(T))) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (!pool) std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const Pooled<U>& o) const { return pool == o.pool; }
+  template <class U>
+  bool operator!=(const Pooled<U>& o) const { return pool != o.pool; }
+};
+
+struct Node;
+using Attribute = std::pair<std::string, std::string>;
+using Attributes = std::vector<Attribute, Pooled<Attribute>>;
+using Children = std::vector<std::shared_ptr<Node>, Pooled<std::shared_ptr<Node>>>;
+
 struct Node : std::enable_shared_from_this<Node> {
   enum Kind { kElement, kText, kCData, kComment, kInstruction, kDocumentType };
+  Node() = default;
+  explicit Node(Pool* pool) : attrs(Pooled<Attribute>(pool)), children(Pooled<std::shared_ptr<Node>>(pool)) {}
   Kind kind = kElement;
   std::string name;                                         // tag, or an instruction's target
-  std::vector<std::pair<std::string, std::string>> attrs;   // in the file's order
+  Attributes attrs;                                         // in the file's order
   std::string text;                                         // text, comment or instruction data; a document type as read
   // Shared, so that a holder of a node keeps it after it leaves the tree.
-  std::vector<std::shared_ptr<Node>> children;
+  Children children;
   Node* parent = nullptr;                                   // null for the root and for a node out of the tree
   // This node's text as Take wrote it (for the root's children), until it changes.
   mutable std::shared_ptr<const std::string> written;
