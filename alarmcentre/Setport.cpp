@@ -27,9 +27,9 @@ void TellPortOutOfRange() {
 TFmSettings::TFmSettings(TComponent* owner) : TForm(owner, "TFmSettings") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientSize(245, 143);
+  SetClientSize(275, 143);
   Texts.Caption(this, "ID_SETPORT_CAPTION");
-  GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 8, 233, 87, "\xB2\xCE\xCA\xFD\xC9\xE8\xD6\xC3 ", "ID_SP_GBOX_CAPTION"});
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 8, 263, 87, "\xB2\xCE\xCA\xFD\xC9\xE8\xD6\xC3 ", "ID_SP_GBOX_CAPTION"});
   Label1 = ui::Make<TLabel>(this, {GroupBox1, 8, 18, 135, 13, " UDP ", "ID_SETPORT_LABEL1"},
                             [](TLabel* l) { l->AutoSize = false; });
   Label1->SetAlignment(taRightJustify);
@@ -40,11 +40,11 @@ TFmSettings::TFmSettings(TComponent* owner) : TForm(owner, "TFmSettings") {
   Label2->SetAlignment(taRightJustify);
   EdtInfoCounts = ui::Make<TEdit>(this, {GroupBox1, 147, 38, 70, 21});
   EdtInfoCounts->SetMaxLength(2);
-  CbxStartWhenRun = ui::Make<TCheckBox>(this, {GroupBox1, 6, 64, 220, 17, "", "ID_SETPORT_CHECKBOX"});
-  OK = ui::Make<TButton>(this, {this, 88, 104, 70, 25, "\xC8\xB7\xB6\xA8", "ID_SETPORT_OK"});
+  CbxStartWhenRun = ui::Make<TCheckBox>(this, {GroupBox1, 6, 64, 250, 17, "", "ID_SETPORT_CHECKBOX"});
+  OK = ui::Make<TButton>(this, {this, 118, 104, 70, 25, "\xC8\xB7\xB6\xA8", "ID_SETPORT_OK"});
   OK->SetDefault(true);
   OK->SetEnabled(false);
-  Cancel = ui::Make<TButton>(this, {this, 164, 104, 70, 25, "\xC8\xA1\xCF\xFB", "ID_SETPORT_CANCAEL"});
+  Cancel = ui::Make<TButton>(this, {this, 194, 104, 70, 25, "\xC8\xA1\xCF\xFB", "ID_SETPORT_CANCAEL"});
   Cancel->SetCancel(true);
   auto digitsOnly = [](TObject*, char& key) {
     if (!(key >= '0' && key <= '9') && key != 8) key = 0;

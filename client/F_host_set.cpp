@@ -45,7 +45,7 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   SetPosition(poMainFormCenter);
   SetCaption("Host and linkage settings");
   Texts.Caption(this, "ID_HOSTSET_C");
-  SetClientSize(492, 453);
+  SetClientSize(530, 453);
   OnActivate = [this](TObject* s) { FormActivate(s); };
 
   HostTreeView = ui::Make<TTreeView>(this, {this, 8, 8, 195, 405, "", nullptr, hostsetids::kTree});
@@ -53,6 +53,10 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   HostTreeView->SetImages(images_);
   HostTreeView->OnChange = [this](TObject* s, TTreeNode* n) { HostTreeViewChange(s, n); };
 
+  // The panels' columns: labels from the left, fields from kFieldLeft, and
+  // a row of four buttons; wide enough for the longest translation.
+  constexpr int kPanelWidth = 310, kFieldLeft = 140, kFieldWidth = 160, kButtonWidth = 70;
+  auto buttonAt = [](int column) { return 8 + column * (kButtonWidth + 4); };
   auto label = [this](TControl* parent, int x, int y, int w, const char* design, const char* id) {
     return ui::Make<TLabel>(this, {parent, x, y, w, 16, design, id});
   };
@@ -60,25 +64,25 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
     return ui::Make<TEdit>(this, {parent, x, y, w, 21, "", nullptr, id});
   };
   auto button = [this](TControl* parent, int x, int y, const char* design, const char* textId, int id) {
-    return ui::Make<TButton>(this, {parent, x, y, 60, 25, design, textId, id});
+    return ui::Make<TButton>(this, {parent, x, y, kButtonWidth, 25, design, textId, id});
   };
 
   // System panel.
-  GroupBox3 = ui::Make<TGroupBox>(this, {this, 212, 4, 272, 76, "System information", "ID_HOSTSET_SYS_C"});
+  GroupBox3 = ui::Make<TGroupBox>(this, {this, 212, 4, kPanelWidth, 76, "System information", "ID_HOSTSET_SYS_C"});
   label(GroupBox3, 10, 22, 80, "System name", "ID_HOSTSET_SYS_LC");
-  SysName = edit(GroupBox3, 96, 18, 166, hostsetids::kSysName);
-  B_edit3 = button(GroupBox3, 136, 44, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit3);
-  B_cancel3 = button(GroupBox3, 202, 44, "Cancel", "IDCANCEL", hostsetids::kCancel3);
+  SysName = edit(GroupBox3, kFieldLeft, 18, kFieldWidth, hostsetids::kSysName);
+  B_edit3 = button(GroupBox3, buttonAt(2), 44, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit3);
+  B_cancel3 = button(GroupBox3, buttonAt(3), 44, "Cancel", "IDCANCEL", hostsetids::kCancel3);
 
   // Host panel.
-  GroupBox1 = ui::Make<TGroupBox>(this, {this, 212, 84, 272, 196, "Host information", "ID_HOSTSET_HOST_C"});
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 212, 84, kPanelWidth, 196, "Host information", "ID_HOSTSET_HOST_C"});
   label(GroupBox1, 10, 22, 84, "Host address", "ID_HOSTSET_HOST_LC1");
-  HostIP = edit(GroupBox1, 96, 18, 166, hostsetids::kHostIP);
+  HostIP = edit(GroupBox1, kFieldLeft, 18, kFieldWidth, hostsetids::kHostIP);
   HostIP->SetMaxLength(128);
   label(GroupBox1, 10, 48, 84, "Host name", "ID_HOSTSET_HOST_LC2");
-  HostName = edit(GroupBox1, 96, 44, 166, hostsetids::kHostName);
+  HostName = edit(GroupBox1, kFieldLeft, 44, kFieldWidth, hostsetids::kHostName);
   label(GroupBox1, 10, 74, 84, "Port", "ID_HOSTSET_HOST_LC3");
-  HostPort = edit(GroupBox1, 96, 70, 80, hostsetids::kHostPort);
+  HostPort = edit(GroupBox1, kFieldLeft, 70, 80, hostsetids::kHostPort);
   HostPort->SetMaxLength(5);
   // The passwords are carried, never shown or typed here; masked, so that no
   // other program reads them from the edits either.
@@ -90,33 +94,33 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   Admin->SetVisible(false);
   label(GroupBox1, 10, 98, 120, "Host channels", "ID_HOSTSET_HOST_LC6");
   for (int i = 0; i < 5; ++i) {
-    RB[i] = ui::Make<TRadioButton>(this, {GroupBox1, 10 + (i % 3) * 84, 116 + (i / 3) * 22, 82, 20,
+    RB[i] = ui::Make<TRadioButton>(this, {GroupBox1, 10 + (i % 3) * 96, 116 + (i / 3) * 22, 90, 20,
                                           std::string(kRadioDesign[i]) + " channels", nullptr,
                                           hostsetids::kRadio1 + i});
   }
-  B_insert = button(GroupBox1, 8, 164, "Add", "ID_HOSTSET_BC4", hostsetids::kInsert);
-  B_edit1 = button(GroupBox1, 72, 164, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit1);
-  B_delete = button(GroupBox1, 136, 164, "Delete", "ID_HOSTSET_BC3", hostsetids::kDelete);
-  B_cancel1 = button(GroupBox1, 202, 164, "Cancel", "IDCANCEL", hostsetids::kCancel1);
+  B_insert = button(GroupBox1, buttonAt(0), 164, "Add", "ID_HOSTSET_BC4", hostsetids::kInsert);
+  B_edit1 = button(GroupBox1, buttonAt(1), 164, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit1);
+  B_delete = button(GroupBox1, buttonAt(2), 164, "Delete", "ID_HOSTSET_BC3", hostsetids::kDelete);
+  B_cancel1 = button(GroupBox1, buttonAt(3), 164, "Cancel", "IDCANCEL", hostsetids::kCancel1);
 
   // Channel panel.
-  GroupBox2 = ui::Make<TGroupBox>(this, {this, 212, 284, 272, 132, "Channel information", "ID_HOSTSET_CHANNEL_C"});
+  GroupBox2 = ui::Make<TGroupBox>(this, {this, 212, 284, kPanelWidth, 132, "Channel information", "ID_HOSTSET_CHANNEL_C"});
   label(GroupBox2, 10, 22, 84, "Channel name", "ID_HOSTSET_CHANNEL_LC1");
-  ChannelName = edit(GroupBox2, 96, 18, 166, hostsetids::kChannelName);
+  ChannelName = edit(GroupBox2, kFieldLeft, 18, kFieldWidth, hostsetids::kChannelName);
   label(GroupBox2, 10, 48, 84, "Record time", "ID_HOSTSET_CHANNEL_LC3");
-  RecordTime = edit(GroupBox2, 96, 44, 60, hostsetids::kRecordTime);
+  RecordTime = edit(GroupBox2, kFieldLeft, 44, 60, hostsetids::kRecordTime);
   RecordTime->SetMaxLength(4);
-  label(GroupBox2, 162, 48, 60, "seconds", "IDS_SECOND");
+  label(GroupBox2, kFieldLeft + 66, 48, 60, "seconds", "IDS_SECOND");
   RB_C1 = ui::Make<TRadioButton>(this, {GroupBox2, 0, 0, 10, 10, "Yes", "ID_HOSTSET_CHANNEL_LC5"});
   RB_C1->SetVisible(false);
   RB_C2 = ui::Make<TRadioButton>(this, {GroupBox2, 0, 0, 10, 10, "No", "ID_HOSTSET_CHANNEL_LC6"});
   RB_C2->SetVisible(false);
   label(GroupBox2, 10, 76, 150, "Linked recording start", "ID_HOSTSET_CHANNEL_LC4");
-  B_AlarmSet = button(GroupBox2, 202, 70, "Set", "ID_HOSTSET_CHANNEL_BC", hostsetids::kAlarmSet);
-  B_edit2 = button(GroupBox2, 136, 100, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit2);
-  B_cancel2 = button(GroupBox2, 202, 100, "Cancel", "IDCANCEL", hostsetids::kCancel2);
+  B_AlarmSet = button(GroupBox2, buttonAt(3), 70, "Set", "ID_HOSTSET_CHANNEL_BC", hostsetids::kAlarmSet);
+  B_edit2 = button(GroupBox2, buttonAt(2), 100, "Modify", "ID_HOSTSET_BC2", hostsetids::kEdit2);
+  B_cancel2 = button(GroupBox2, buttonAt(3), 100, "Cancel", "IDCANCEL", hostsetids::kCancel2);
 
-  Button1 = ui::Make<TButton>(this, {this, 404, 422, 80, 25, "Return", "ID_HOSTSET_BC1", hostsetids::kReturn});
+  Button1 = ui::Make<TButton>(this, {this, 212 + kPanelWidth - 80, 422, 80, 25, "Return", "ID_HOSTSET_BC1", hostsetids::kReturn});
   Button1->ModalResult = mrCancel;
 
   Texts.AfterLoad = [this] { ApplyStateTexts(); };

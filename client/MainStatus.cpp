@@ -42,8 +42,10 @@ void InsertNewestRows(TListView* lv, const std::vector<std::string>& rows) {
 
 void TMainForm::CreateStatusLists() {
   auto oneColumn = [this](int id, int top, int height) {
-    TListView* lv = ui::Make<TListView>(this, {StatusPanel, 2, top, 174, height, "", nullptr, id});
-    lv->ShowColumnHeaders = false;
+    // Without a header, which would leave the short lists no room for a
+    // whole row: the style is the window's from its creation.
+    TListView* lv = ui::Make<TListView>(this, {StatusPanel, 2, top, 174, height, "", nullptr, id},
+                                        [](TListView* v) { v->ShowColumnHeaders = false; });
     TListColumn* column = lv->Columns->Add();
     column->SetWidth(300);
     return lv;

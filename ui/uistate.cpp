@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/layoutcheck.h"
 #include "ui/timer.h"
 
 namespace ui {
@@ -18,6 +19,7 @@ int g_messageBoxes = 0;
 std::vector<HWND> g_modalForms;
 std::vector<HMENU> g_popups;
 LPARAM g_mark = 0;
+std::vector<std::string> g_layoutFaults;
 LRESULT g_popupsEnded = 0;
 LRESULT g_popupsChosen = 0;
 
@@ -108,6 +110,18 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       return g_popupsChosen;
     case kAskTreeDigest:
       return TreeDigest(arg);
+    case kAskLayoutFaults: {
+      HWND form = reinterpret_cast<HWND>(arg);
+      g_layoutFaults.clear();
+      if (!IsWindow(form) || GetWindowThreadProcessId(form, nullptr) != GetCurrentThreadId()) return 0;
+      g_layoutFaults = LayoutFaults(form);
+      return static_cast<LRESULT>(g_layoutFaults.size());
+    }
+    case kAskLayoutFault: {
+      if (arg < 0 || static_cast<size_t>(arg) >= g_layoutFaults.size()) return 0;
+      // An atom holds at most 255 characters.
+      return GlobalAddAtomA(g_layoutFaults[static_cast<size_t>(arg)].substr(0, 250).c_str());
+    }
     default:
       return 0;
   }

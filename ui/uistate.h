@@ -35,6 +35,13 @@ enum UiQuestion : WPARAM {
   // the control itself tells them. A tree of tens of thousands of items is
   // read in one question instead of several round trips an item.
   kAskTreeDigest = 10,
+  // lParam a shown form of this thread: measures its layout as it shows now
+  // (ui/layoutcheck.h) and answers the number of faults found, which
+  // kAskLayoutFault then names.
+  kAskLayoutFaults = 11,
+  // lParam the position of a fault of the last kAskLayoutFaults: a global
+  // atom (the asker deletes it) naming it; 0 past the last.
+  kAskLayoutFault = 12,
 };
 
 // What kAskTreeDigest answers: from kTreeDigestStart, TreeDigestItem of each

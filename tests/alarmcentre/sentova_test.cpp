@@ -16,6 +16,7 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
@@ -1007,3 +1008,63 @@ TEST_F(Sentova, GbRunLogTextsShowAsTheyCameOutsideBig5AndTheLogKeepsTheirBytes) 
 }
 
 }  // namespace
+
+// Every text of Sentova's windows fits its control, in every shipped
+// language: the program measures each form as it shows it, with each
+// control's own font. The information window is measured in each of its views.
+struct LayoutCase {
+    const char* name;
+    bool settings;  // the settings dialog; else the information window
+    const char* language;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class SentovaLayout : public Sentova, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void ExpectFits(HWND form, const std::string& shot) {
+        ASSERT_TRUE(Sync(form));
+        testsupport::KeepShot(form, "sentova_" + shot);
+        bool answered = false;
+        const std::vector<std::string> faults = LayoutFaults(form, &answered);
+        ASSERT_TRUE(answered);
+        std::string all;
+        for (const std::string& f : faults) all += "\n  " + f;
+        EXPECT_TRUE(faults.empty()) << shot << ":" << all;
+    }
+};
+
+TEST_P(SentovaLayout, EveryTextFitsItsControl) {
+    const LayoutCase& c = GetParam();
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "language.ini", std::string("[Language]\r\nCurrent=") + c.language + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    if (c.settings) {
+        WindowQuery q;
+        q.cls = "TFmSettings";
+        q.pid = proc_.Pid();
+        HWND dialog = nullptr;
+        ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; }));
+        ExpectFits(dialog, c.name);
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const HWND button = FindChild(info_, Of("Button", "..."));
+    ASSERT_TRUE(button != nullptr);
+    const std::string file = std::string(c.language) + ".lng";
+    for (int view = kExternal; view <= kDisks; ++view) {
+        // The view shows under its title.
+        const std::string title =
+            testsupport::ShippedText(file.c_str(), "Sentova", ("ID_ALARMINFO_LP" + std::to_string(view + 1)).c_str());
+        ASSERT_TRUE(ChooseFromPopupMenu(
+            proc_.Pid(), [&] { ClickAsync(button); }, view,
+            [&] { return !FindChildren(info_, Of("Static", title.c_str())).empty(); }, true))
+            << "view " << view;
+        ExpectFits(info_, std::string(c.name) + "_view" + std::to_string(view));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SentovaLayout,
+                         ::testing::Values(LayoutCase{"settings_en", true, "English"},
+                                           LayoutCase{"settings_de", true, "Deutsch"}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
@@ -707,3 +708,40 @@ TEST_F(Horiq, ALanguageChangeReachesTheOpenDialogs) {
 }
 
 }  // namespace
+
+// Every text of Horiq's windows fits its control, in every shipped language:
+// the program measures each form as it shows it, with each control's font.
+struct LayoutCase {
+    const char* name;
+    int menuItem;       // the tray menu's item that opens the form
+    const char* cls;    // the form's class
+    const char* language;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class HoriqLayout : public Horiq, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(HoriqLayout, EveryTextFitsItsControl) {
+    const LayoutCase& c = GetParam();
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "pw") + Host("beta", rec.port(), "")));
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "language.ini", std::string("[Language]\r\nCurrent=") + c.language + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND form = nullptr;
+    ASSERT_TRUE(Choose(c.menuItem, [&] { return (form = WaitForDialog(c.cls)) != nullptr; }));
+    ASSERT_TRUE(Sync(form));
+    testsupport::KeepShot(form, std::string("horiq_") + c.name);
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form, &answered);
+    ASSERT_TRUE(answered);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << GetText(form) << ":" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HoriqLayout,
+                         ::testing::Values(LayoutCase{"password_en", 0, "TFmSetCircleMonitorPwd", "English"},
+                                           LayoutCase{"password_de", 0, "TFmSetCircleMonitorPwd", "Deutsch"}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });

@@ -640,6 +640,27 @@ std::vector<PopupItem> PopupItems(HWND form) {
   return items;
 }
 
+std::vector<std::string> LayoutFaults(HWND form, bool* answered, int timeoutMs) {
+  std::vector<std::string> faults;
+  DWORD_PTR count = 0;
+  const bool ok = AskUi(form, ui::kAskLayoutFaults, reinterpret_cast<LPARAM>(form), timeoutMs, &count);
+  if (answered) *answered = ok;
+  if (!ok) return faults;
+  for (DWORD_PTR i = 0; i < count; ++i) {
+    DWORD_PTR r = 0;
+    if (!AskUi(form, ui::kAskLayoutFault, static_cast<LPARAM>(i), timeoutMs, &r) || r == 0) {
+      faults.push_back("(fault " + std::to_string(i) + " not told)");
+      continue;
+    }
+    const ATOM atom = static_cast<ATOM>(r);
+    char name[256] = {};
+    const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+    GlobalDeleteAtom(atom);
+    faults.emplace_back(name, n);
+  }
+  return faults;
+}
+
 HWND UiFormOf(DWORD pid) {
   WindowQuery q;
   q.pid = pid;

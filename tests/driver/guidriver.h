@@ -259,6 +259,12 @@ bool TreeDigest(HWND tv, uint32_t* digest, int timeoutMs = testsupport::kHangBou
 bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 5000);
 // Every item of the popup menu the program tracks now, in order (empty: none).
 std::vector<PopupItem> PopupItems(HWND form);
+// What the program's ui layer finds wrong in the layout of its shown form
+// `form` as it shows now (ui/layoutcheck.h): a text wider or taller than its
+// control's room, measured in the program with the control's own font, or two
+// shown controls of one parent that overlap. One line a fault; answered is
+// false when the form did not answer.
+std::vector<std::string> LayoutFaults(HWND form, bool* answered = nullptr, int timeoutMs = testsupport::kHangBoundMs);
 // A top-level window of the process that answers, a visible one first; null
 // when none does.
 HWND UiFormOf(DWORD pid);

@@ -1,0 +1,138 @@
+// Every text of Korvex's windows fits its control and no two controls cover
+// each other, in every shipped language: each window is opened as an
+// operator opens it, against the simulated recorder, and the program measures
+// the form as it shows it (with each control's own font) and tells what does
+// not fit. A picture of each window is kept in KX_LAYOUT_SHOTS when it is set.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "client/Mainids.h"
+#include "client/Sysconfigids.h"
+#include "tests/driver/guidriver.h"
+#include "tests/korvex/korvexsession.h"
+#include "tests/korvex/localsettings.h"
+#include "tests/support/layoutshots.h"
+
+using namespace guidriver;
+using namespace korvextest;
+using namespace testsupport;
+
+namespace {
+
+constexpr int kWaitMs = kRecsimWaitMs;
+
+enum class Window { kMain, kConnect, kSystemConfig, kHostBook, kStatusPanel };
+
+struct Case {
+  const char* name;
+  Window window;
+  const char* language;  // the name language.ini chooses
+};
+
+class korvex_Layout : public KorvexSession, public ::testing::WithParamInterface<Case> {
+ protected:
+  korvex_Layout() : KorvexSession("layout") {}
+
+  // Korvex started in English (logged in as administrator with `logIn`),
+  // then switched to the case's language as the string library's setting
+  // dialog switches it: every form follows the notice.
+  void Start(bool logIn) {
+    if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+    ASSERT_TRUE(folder_.Ok());
+    ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBookXml(
+        {{"Gate", "127.0.0.1", rec_.port(), 4, {{"Door", 1, 30, 20}, {"Hall", 1, 30, 40}, {"Yard", 1, 30, 60}}}})));
+    if (logIn) {
+      const int mark = rec_.Mark();
+      ASSERT_NO_FATAL_FAILURE(LogInAsAdministrator("1234", mainids::kRemoteConfigBtn));
+      ASSERT_NE(rec_.Wait("reports on", kWaitMs, mark), "") << "status reports not switched on";
+    }
+    ASSERT_TRUE(WriteFile(folder_.Path() + "language.ini",
+                          std::string("[Language]\r\nCurrent=") + GetParam().language + "\r\n"));
+    PostMessageA(main_, 0x9100, 0, 0);
+    ASSERT_TRUE(WaitForPostedTaken(main_));
+  }
+
+  // The form's faults as the program measures them; `where` names the page.
+  void ExpectFits(HWND form, const std::string& where) {
+    ASSERT_TRUE(Sync(form));
+    KeepShot(form, std::string("korvex_") + GetParam().name + (where.empty() ? "" : "_" + where));
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form, &answered);
+    ASSERT_TRUE(answered) << "the form did not answer";
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << GetText(form) << (where.empty() ? "" : " / " + where) << ":" << all;
+  }
+};
+
+TEST_P(korvex_Layout, EveryTextFitsItsControl) {
+  const Case& c = GetParam();
+  switch (c.window) {
+    case Window::kMain:
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      ExpectFits(main_, "");
+      break;
+    case Window::kConnect: {
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+      ASSERT_NO_FATAL_FAILURE(WindowMenu(0, "TMonitorConnect"));
+      HWND dlg = WaitForForm("TMonitorConnect");
+      ASSERT_NE(dlg, nullptr);
+      ExpectFits(dlg, "");
+      break;
+    }
+    case Window::kSystemConfig: {
+      ASSERT_NO_FATAL_FAILURE(Start(true));
+      HWND dlg = ChooseAdminItem(0, "TSystemConfig");
+      ASSERT_NE(dlg, nullptr) << "no system configuration dialog";
+      ChildQuery q;
+      q.id = sysconfigids::kPageControl;
+      HWND pages = FindChild(dlg, q);
+      ASSERT_NE(pages, nullptr);
+      const int count = static_cast<int>(SendMessageA(pages, TCM_GETITEMCOUNT, 0, 0));
+      ASSERT_GT(count, 1);
+      for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(SelectTab(pages, i));
+        ASSERT_TRUE(WaitUntil([&] { return CurrentTab(pages) == i; }, kWaitMs));
+        ExpectFits(dlg, "page" + std::to_string(i));
+      }
+      break;
+    }
+    case Window::kHostBook: {
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      HWND editor = OpenSettingsItem(main_, app_.Pid(), 0, "THostSetForm");
+      ASSERT_NE(editor, nullptr) << "the host book editor did not open";
+      ExpectFits(editor, "");
+      break;
+    }
+    case Window::kStatusPanel:
+      ASSERT_NO_FATAL_FAILURE(Start(true));
+      ASSERT_TRUE(WaitUntil([&] { return IsShown(Ctl(mainids::kStatusPanel)); }, kWaitMs));
+      ASSERT_EQ(rec_.Control("report log layout"), "ok");
+      ASSERT_TRUE(WaitUntil([&] { return ListViewCount(Ctl(mainids::kRemoteLogLV)) > 0; }, kWaitMs))
+          << "no run-log row";
+      ExpectFits(main_, "");
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, korvex_Layout,
+    ::testing::Values(Case{"main_en", Window::kMain, "English"}, Case{"main_de", Window::kMain, "Deutsch"},
+                      Case{"connect_en", Window::kConnect, "English"},
+                      Case{"connect_de", Window::kConnect, "Deutsch"},
+                      Case{"sysconfig_en", Window::kSystemConfig, "English"},
+                      Case{"sysconfig_de", Window::kSystemConfig, "Deutsch"},
+                      Case{"hostbook_en", Window::kHostBook, "English"},
+                      Case{"hostbook_de", Window::kHostBook, "Deutsch"},
+                      Case{"status_en", Window::kStatusPanel, "English"},
+                      Case{"status_de", Window::kStatusPanel, "Deutsch"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "ui/layoutcheck.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+std::string ClassName(HWND w) {
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND w) {
+  const int n = GetWindowTextLengthA(w);
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  s.resize(static_cast<size_t>(GetWindowTextA(w, &s[0], n + 1)));
+  return s;
+}
+
+bool Is(const std::string& cls, const char* name) { return lstrcmpiA(cls.c_str(), name) == 0; }
+
+// The extent of `text` in `font` (wrapped at `wrapWidth` when it is > 0), as
+// DrawText lays it out.
+SIZE Extent(HDC dc, HFONT font, const std::string& text, int wrapWidth, UINT flags) {
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  RECT r{0, 0, wrapWidth > 0 ? wrapWidth : 0x7FFF, 0};
+  UINT f = DT_CALCRECT | flags;
+  if (wrapWidth > 0) f |= DT_WORDBREAK;
+  else f |= DT_SINGLELINE;
+  std::string t = text.empty() ? " " : text;
+  DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, f);
+  SelectObject(dc, old);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+HFONT FontOf(HWND w) { return reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)); }
+
+std::string Quote(const std::string& s) {
+  std::string q = "\"";
+  q += s.size() > 60 ? s.substr(0, 57) + "..." : s;
+  q += '"';
+  return q;
+}
+
+std::string Name(HWND w) {
+  std::string text = TextOf(w);
+  char id[48];
+  std::snprintf(id, sizeof id, "%s#%d", ClassName(w).c_str(), GetDlgCtrlID(w));
+  return text.empty() ? std::string(id) : std::string(id) + " " + Quote(text);
+}
+
+std::string Rect(const RECT& r) {
+  char s[64];
+  std::snprintf(s, sizeof s, "[%ld,%ld %ldx%ld]", static_cast<long>(r.left), static_cast<long>(r.top),
+                static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+  return s;
+}
+
+struct Walk {
+  HDC dc;
+  std::vector<std::string> faults;
+
+  void TooSmall(HWND w, const char* what, SIZE need, int roomW, int roomH) {
+    char s[96];
+    std::snprintf(s, sizeof s, ": %s needs %ldx%ld px, has %dx%d", what, static_cast<long>(need.cx),
+                  static_cast<long>(need.cy), roomW, roomH);
+    faults.push_back(Name(w) + s);
+  }
+
+  // Whether the text of w, measured as w paints it, fits the room w has.
+  void Text(HWND w, const std::string& cls) {
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    RECT c{};
+    GetClientRect(w, &c);
+    const int width = c.right - c.left, height = c.bottom - c.top;
+    const std::string text = TextOf(w);
+    if (Is(cls, "Static")) {
+      const LONG type = style & SS_TYPEMASK;
+      if (text.empty() || (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE &&
+                           type != SS_LEFTNOWORDWRAP))
+        return;
+      const UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+      const bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+      SIZE need = Extent(dc, FontOf(w), text, wraps ? width : 0, prefix | DT_EXPANDTABS);
+      if (need.cx > width || need.cy > height) TooSmall(w, "text", need, width, height);
+      return;
+    }
+    if (Is(cls, "Button")) {
+      const LONG type = style & BS_TYPEMASK;
+      if (text.empty() || type == BS_OWNERDRAW || type == BS_USERBUTTON) return;
+      const bool multi = (style & BS_MULTILINE) != 0;
+      int roomW = width, roomH = height;
+      const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+                         type == BS_AUTO3STATE || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+      if (type == BS_GROUPBOX) {
+        roomW = width - 16;  // the frame's corner on either side of the caption
+        roomH = height;
+      } else if (check && !(style & BS_PUSHLIKE)) {
+        roomW = width - 13 - 5;  // the box and the gap before the text
+      } else {
+        roomW = width - 6;  // the edge and the focus rectangle
+        roomH = height - 4;
+      }
+      SIZE need = Extent(dc, FontOf(w), text, multi ? roomW : 0, 0);
+      if (need.cx > roomW || need.cy > roomH) TooSmall(w, "text", need, roomW, roomH);
+      return;
+    }
+    if (Is(cls, WC_LISTVIEWA)) {
+      // A list shows at least one whole row below its header.
+      if ((style & LVS_TYPEMASK) != LVS_REPORT || SendMessageA(w, LVM_GETITEMCOUNT, 0, 0) == 0) return;
+      RECT row{};
+      row.left = LVIR_BOUNDS;
+      if (!SendMessageA(w, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row))) return;
+      const int top = static_cast<int>(SendMessageA(w, LVM_GETTOPINDEX, 0, 0));
+      if (top != 0) return;
+      if (row.bottom > height) {
+        char s[96];
+        std::snprintf(s, sizeof s, ": its first row needs %ld px down to %ld, has %d", static_cast<long>(row.bottom - row.top),
+                      static_cast<long>(row.bottom), height);
+        faults.push_back(Name(w) + s);
+      }
+      return;
+    }
+    if (Is(cls, STATUSCLASSNAMEA)) {
+      const int parts = static_cast<int>(SendMessageA(w, SB_GETPARTS, 0, 0));
+      for (int i = 0; i < std::max(parts, 1); ++i) {
+        const LRESULT info = SendMessageA(w, SB_GETTEXTLENGTHA, static_cast<WPARAM>(i), 0);
+        if (HIWORD(info) & SBT_OWNERDRAW) continue;
+        std::string t(LOWORD(info) + 1u, '\0');
+        SendMessageA(w, SB_GETTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&t[0]));
+        t.resize(LOWORD(info));
+        if (t.empty()) continue;
+        RECT part{};
+        SendMessageA(w, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&part));
+        const int roomW = part.right - part.left - 6, roomH = part.bottom - part.top;
+        SIZE need = Extent(dc, FontOf(w), t, 0, DT_NOPREFIX | DT_EXPANDTABS);
+        if (need.cx > roomW || need.cy > roomH) {
+          char s[128];
+          std::snprintf(s, sizeof s, ": pane %d %s needs %ldx%ld px, has %dx%d", i, Quote(t).c_str(),
+                        static_cast<long>(need.cx), static_cast<long>(need.cy), roomW, roomH);
+          faults.push_back(Name(w) + s);
+        }
+      }
+    }
+  }
+
+  // A window whose children are parts of itself, not controls of a form.
+  static bool Compound(const std::string& cls) {
+    static const char* const kinds[] = {"ComboBox",       "Edit",           "ListBox",
+                                        WC_IPADDRESSA,    WC_LISTVIEWA,     WC_TREEVIEWA,
+                                        DATETIMEPICK_CLASSA, STATUSCLASSNAMEA, TOOLBARCLASSNAMEA,
+                                        UPDOWN_CLASSA,    TRACKBAR_CLASSA,  "msctls_progress32",
+                                        "ScrollBar",      "SysHeader32",    "ReBarWindow32"};
+    for (const char* k : kinds) {
+      if (Is(cls, k)) return true;
+    }
+    return false;
+  }
+
+  // What may lie under or over other controls: frames, pictures, containers.
+  static bool Background(HWND w, const std::string& cls) {
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    if (Is(cls, "Button") && (style & BS_TYPEMASK) == BS_GROUPBOX) return true;
+    if (Is(cls, "Static")) {
+      const LONG type = style & SS_TYPEMASK;
+      if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
+        return true;
+    }
+    if (Is(cls, WC_TABCONTROLA) || Is(cls, "TTabSheet")) return true;
+    // A control that holds controls of its own is a container.
+    return !Compound(cls) && GetWindow(w, GW_CHILD) != nullptr;
+  }
+
+  void Children(HWND parent) {
+    struct Shown {
+      HWND w;
+      RECT r;
+      bool background;
+    };
+    std::vector<Shown> shown;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (!(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE)) continue;
+      const std::string cls = ClassName(w);
+      Text(w, cls);
+      RECT r{};
+      GetWindowRect(w, &r);
+      MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+      shown.push_back({w, r, Background(w, cls)});
+      if (!Compound(cls)) Children(w);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        if (shown[i].background || shown[j].background) continue;
+        RECT both{};
+        if (!IntersectRect(&both, &shown[i].r, &shown[j].r)) continue;
+        faults.push_back(Name(shown[i].w) + " " + Rect(shown[i].r) + " overlaps " + Name(shown[j].w) + " " +
+                         Rect(shown[j].r));
+      }
+    }
+  }
+
+  void Caption(HWND form) {
+    const LONG style = GetWindowLongA(form, GWL_STYLE);
+    const LONG ex = GetWindowLongA(form, GWL_EXSTYLE);
+    if ((style & WS_CAPTION) != WS_CAPTION) return;
+    const std::string text = TextOf(form);
+    if (text.empty()) return;
+    NONCLIENTMETRICSA m{};
+    m.cbSize = sizeof m;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return;
+    const bool tool = (ex & WS_EX_TOOLWINDOW) != 0;
+    HFONT font = CreateFontIndirectA(tool ? &m.lfSmCaptionFont : &m.lfCaptionFont);
+    const SIZE need = Extent(dc, font, text, 0, DT_NOPREFIX);
+    DeleteObject(font);
+    RECT wr{};
+    GetWindowRect(form, &wr);
+    RECT client{};
+    GetClientRect(form, &client);
+    MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    // The title bar spans the window less its frame; the buttons at its end
+    // and the system menu's icon at its start take their part of it.
+    const int frame = client.left - wr.left;
+    int room = (wr.right - wr.left) - 2 * frame;
+    const int button = tool ? m.iSmCaptionWidth : m.iCaptionWidth;
+    if (style & WS_SYSMENU) {
+      room -= button;  // close
+      if (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) room -= 2 * button;
+      if (!tool && !(ex & WS_EX_DLGMODALFRAME)) room -= GetSystemMetrics(SM_CXSMICON) + 2;
+    }
+    room -= 4;  // the gap before the buttons
+    if (need.cx > room) {
+      char s[96];
+      std::snprintf(s, sizeof s, ": caption needs %ld px, the title bar has %d", static_cast<long>(need.cx), room);
+      faults.push_back("form " + Quote(text) + s);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> LayoutFaults(HWND form) {
+  Walk walk{GetDC(form), {}};
+  if (!walk.dc) return {};
+  walk.Caption(form);
+  walk.Children(form);
+  ReleaseDC(form, walk.dc);
+  return walk.faults;
+}
+
+}  // namespace ui
