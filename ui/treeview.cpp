@@ -101,6 +101,7 @@ void TTreeNode::DeleteChildren() {
 
 TTreeNodes::~TTreeNodes() {
   for (TTreeNode* n : roots_) delete n;
+  for (const Dying& d : dying_) delete d.node;
 }
 
 TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int index, const std::string& text, int image) {
@@ -184,6 +185,107 @@ void TTreeNodes::Clear() {
   }
   for (TTreeNode* n : roots_) delete n;
   roots_.clear();
+}
+
+void TTreeNodes::ClearLater() {
+  if (!tv_->HandleAllocated()) return Clear();
+  tv_->destroying_ = true;
+  if (tv_->selected_) SendMessageA(tv_->Handle(), TVM_SELECTITEM, TVGN_CARET, 0);
+  tv_->selected_ = nullptr;
+  const bool first = dying_.empty();
+  for (TTreeNode* n : roots_) {
+    n->dying_ = true;
+    if (n->item_) SendMessageA(tv_->Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(n->item_));
+    dying_.push_back(Dying{n, 0});
+  }
+  tv_->destroying_ = false;
+  roots_.clear();
+  if (first) MarkDying();
+}
+
+// After each removal wine's control checks that its insert mark and its drop
+// target are still among its items, a look through all of them each while
+// they are none. Both stand on the node going first, among the control's
+// first items, where they are found at once: with them removing a child
+// costs about what it costs within a whole tree's removal, six times less.
+// The mark's line is drawn in the background's colour.
+void TTreeNodes::MarkDying() {
+  if (!tv_->HandleAllocated()) return;
+  const HWND h = tv_->Handle();
+  HTREEITEM item = dying_.empty() ? nullptr : dying_.front().node->item_;
+  if (item) SendMessageA(h, TVM_SETINSERTMARKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+  else SendMessageA(h, TVM_SETINSERTMARKCOLOR, 0, static_cast<LPARAM>(CLR_DEFAULT));
+  SendMessageA(h, TVM_SETINSERTMARK, FALSE, reinterpret_cast<LPARAM>(item));
+  const bool destroying = tv_->destroying_;
+  tv_->destroying_ = true;
+  SendMessageA(h, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+  tv_->destroying_ = destroying;
+}
+
+namespace {
+// The procedure of the control's parent, while DeleteSome lets the control's
+// note of each removal go by it.
+thread_local WNDPROC parentProc = nullptr;
+thread_local HWND quietTree = nullptr;
+
+LRESULT CALLBACK DropRemovalNotes(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+    if (hdr && hdr->hwndFrom == quietTree && (hdr->code == TVN_DELETEITEMA || hdr->code == TVN_DELETEITEMW)) return 0;
+  }
+  return CallWindowProcA(parentProc, w, msg, wp, lp);
+}
+}  // namespace
+
+bool TTreeNodes::DeleteSome(const std::function<bool()>& more) {
+  // Straight to the control's own procedure, as an insert goes.
+  HWND h = tv_->HandleAllocated() ? tv_->Handle() : nullptr;
+  // The control tells its parent of every item it removes. Through the
+  // form's handling each note costs two look-ups of a window's properties,
+  // under wine a round trip to its server each: more than the removal
+  // itself. Nothing here wants them, so the parent's procedure is passed by
+  // for the slice; every other message goes on to it.
+  const HWND parent = h ? GetParent(h) : nullptr;
+  WNDPROC before = nullptr;
+  if (parent && !quietTree) {
+    quietTree = h;
+    before = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DropRemovalNotes)));
+    if (before) parentProc = before;
+    else quietTree = nullptr;
+  }
+  auto remove = [&](TTreeNode* n) {
+    if (!h || !n->item_) return;
+    const auto lp = reinterpret_cast<LPARAM>(n->item_);
+    if (tv_->ownProc_) CallWindowProcA(tv_->ownProc_, h, TVM_DELETEITEM, 0, lp);
+    else SendMessageA(h, TVM_DELETEITEM, 0, lp);
+    n->item_ = nullptr;
+  };
+  tv_->destroying_ = true;
+  bool done = true;
+  while (!dying_.empty()) {
+    Dying& d = dying_.front();
+    // The first child of a shut node is the cheapest to find and to unlink.
+    if (d.next < d.node->children_.size()) {
+      remove(d.node->children_[d.next++]);
+    } else {
+      remove(d.node);
+      delete d.node;
+      dying_.erase(dying_.begin());
+      MarkDying();
+    }
+    if (!dying_.empty() && !more()) {
+      done = false;
+      break;
+    }
+  }
+  tv_->destroying_ = false;
+  if (before) {
+    SetWindowLongPtrA(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(before));
+    quietTree = nullptr;
+    parentProc = nullptr;
+  }
+  return done;
 }
 
 static void Flatten(const std::vector<TTreeNode*>& list, std::vector<TTreeNode*>& out) {
@@ -278,6 +380,14 @@ void TTreeView::HandleDestroying() {
     if (n->Count() > 0) n->expanded_ = n->Expanded();
     n->item_ = nullptr;
   }
+  // The items let go go with the window.
+  for (const TTreeNodes::Dying& d : Items->dying_) delete d.node;
+  Items->dying_.clear();
+}
+
+bool TTreeView::LetGo(const TTreeNode* n) {
+  while (n && n->Parent()) n = n->Parent();
+  return n && n->dying_;
 }
 
 TTreeNode* TTreeView::Selected() const { return selected_; }
@@ -340,6 +450,10 @@ bool TTreeView::NotifyNotify(NMHDR* hdr, LRESULT& result) {
     case TVN_SELCHANGINGW: {
       if (destroying_) return true;
       auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+      if (LetGo(reinterpret_cast<TTreeNode*>(nm->itemNew.lParam))) {
+        result = TRUE;
+        return true;
+      }
       bool allow = true;
       if (OnChanging) OnChanging(this, reinterpret_cast<TTreeNode*>(nm->itemNew.lParam), allow);
       result = allow ? FALSE : TRUE;
@@ -351,6 +465,15 @@ bool TTreeView::NotifyNotify(NMHDR* hdr, LRESULT& result) {
       auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
       selected_ = reinterpret_cast<TTreeNode*>(nm->itemNew.lParam);
       if (OnChange) OnChange(this, selected_);
+      return true;
+    }
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW: {
+      // A node let go stays shut: opened, each of its items would cost its
+      // removal a new layout of all of them.
+      auto* nm = reinterpret_cast<NMTREEVIEWA*>(hdr);
+      if (destroying_ || !LetGo(reinterpret_cast<TTreeNode*>(nm->itemNew.lParam))) return false;
+      result = (nm->action & TVE_EXPAND) != 0 ? TRUE : FALSE;
       return true;
     }
     case NM_CLICK:

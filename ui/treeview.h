@@ -48,6 +48,7 @@ class TTreeNode : public TObject {
   std::string text_;
   HTREEITEM item_ = nullptr;
   bool expanded_ = false;
+  bool dying_ = false;   // a root ClearLater let go
   int image_ = -1;
 };
 
@@ -68,6 +69,18 @@ class TTreeNodes {
   TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
   void Delete(TTreeNode* node);
   void Clear();
+  // Empties the list as Clear does, but leaves the control's items to
+  // DeleteSome: the control lets go of its items one by one, under wine with
+  // a look through all the others for each, and a tree of tens of thousands
+  // would hold the thread for seconds. Until then the nodes let go stay in
+  // the control, shut, below what is added after, and cannot be chosen or
+  // opened.
+  void ClearLater();
+  bool Emptying() const { return !dying_.empty(); }
+  // Removes from the control items of the nodes ClearLater let go, a child at
+  // a time from the first, at least one and then while `more` answers true;
+  // true once none is left.
+  bool DeleteSome(const std::function<bool()>& more);
   // Every node, depth first.
   int Count() const;
   TTreeNode* Item(int i) const;
@@ -81,8 +94,14 @@ class TTreeNodes {
   friend class TTreeNode;
   friend class TTreeView;
   TTreeNode* InsertAt(TTreeNode* parent, int index, const std::string& text, int image = -1);
+  void MarkDying();   // the control's insert mark and drop target on the first node let go
+  struct Dying {
+    TTreeNode* node;
+    size_t next;   // its first child still in the control
+  };
   TTreeView* tv_;
   std::vector<TTreeNode*> roots_;
+  std::vector<Dying> dying_;
   int updating_ = 0;
 };
 
@@ -117,6 +136,7 @@ class TTreeView : public TControl {
   friend class TTreeNodes;
   void PushNode(TTreeNode* n, HTREEITEM after);
   void SyncSelection();
+  static bool LetGo(const TTreeNode* n);   // under a root ClearLater let go
   TTreeNode* selected_ = nullptr;
   bool destroying_ = false;
   HIMAGELIST images_ = nullptr;

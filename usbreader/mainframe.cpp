@@ -28,6 +28,10 @@ constexpr std::chrono::microseconds kSliceTime(30000);
 // down to a few dozen sessions would lay the tree out thousands of times.
 constexpr uint32_t kFirstSlice = 256, kLeastSlice = 1024, kMostSlice = 16384;
 constexpr std::chrono::milliseconds kOtherTurn(100);
+// Items an emptying slice removes whatever the time it took: each costs the
+// control a look through all the others, so the slices of a large tree are
+// cut by time alone.
+constexpr uint32_t kLeastRemoved = 64;
 
 // Gives up a job: a disk the library has already handed over is closed here,
 // one still coming is closed by the worker.
@@ -212,7 +216,7 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     return true;
   });
   SetMessageHandler(WM_FILL_TREE, [this](TMessage& m) {
-    if (static_cast<unsigned>(m.WParam) == fill_.generation) FillSlice();
+    if (static_cast<unsigned>(m.WParam) == fill_.generation) TreeSlice();
     return true;
   });
   fillTimer_ = new TTimer(this);
@@ -220,7 +224,7 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
   fillTimer_->SetInterval(USER_TIMER_MINIMUM);
   fillTimer_->OnTimer = [this](TObject*) {
     fillTimer_->SetEnabled(false);
-    FillSlice();
+    TreeSlice();
   };
   FillTree(nullptr);
   ShowStatus(-1);
@@ -270,10 +274,21 @@ void TMainFrame::FillTree(void* disk) {
   ++fill_.generation;
   fill_.root = nullptr;
   fillTimer_->SetEnabled(false);
-  tree_->Items->Clear();
+  // The items of the tree that was are removed a slice at a time: emptying
+  // a tree of tens of thousands of sessions at once would hold the window
+  // for seconds. The new disk's fill begins once they are gone, on an empty
+  // control, where each of its items is found among its own only.
+  tree_->Items->ClearLater();
   treeDisk_ = disk;
-  if (!disk) return;
-  const DiskInfo info = ReadDisk(disk);
+  fill_.waiting = disk != nullptr;
+  // A disk of a few sessions, after a tree of a few, is in the tree before
+  // this returns.
+  TreeSlice();
+}
+
+void TMainFrame::BeginFill() {
+  fill_.waiting = false;
+  const DiskInfo info = ReadDisk(treeDisk_);
   TTreeNode* root = tree_->Items->AddChildObject(
       nullptr, SectionLoads() ? ui::LoadText("IDD_TREEVIEW_TITLE") : std::string("USB\xC9\xE8\xB1\xB8"), nullptr);
   root->SetImageIndex(0);
@@ -285,8 +300,21 @@ void TMainFrame::FillTree(void* disk) {
   fill_.slice = kFirstSlice;
   fill_.turn = std::chrono::steady_clock::now();
   fill_.count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
-  // A disk of a few sessions is in the tree before this returns.
-  FillSlice();
+}
+
+// A slice of the emptying under way, then, once it is done, of the fill.
+void TMainFrame::TreeSlice() {
+  const auto start = std::chrono::steady_clock::now();
+  // A tree of a few sessions goes in one slice whatever the time.
+  uint32_t removed = 0;
+  if (tree_->Items->Emptying())
+    tree_->Items->DeleteSome(
+        [&] { return ++removed < kLeastRemoved || std::chrono::steady_clock::now() - start < kSliceTime; });
+  if (!tree_->Items->Emptying()) {
+    if (fill_.waiting) BeginFill();
+    if (fill_.root) FillSlice();
+  }
+  if (tree_->Items->Emptying() || fill_.root) ContinueFill();
 }
 
 // The root is opened with the first slice, so that each session's width is
@@ -313,7 +341,7 @@ void TMainFrame::FillSlice() {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     const uint64_t next = static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1);
     fill_.slice = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(next, kLeastSlice), kMostSlice));
-    return ContinueFill();
+    return;
   }
   // The fill ends with the root open, also when the operator closed it meanwhile.
   TTreeNode* root = fill_.root;

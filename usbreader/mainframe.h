@@ -45,6 +45,8 @@ class TMainFrame : public TForm {
   void ClearDisk();
   void About();
   void FillTree(void* disk);
+  void TreeSlice();         // the next slice of the emptying or of the fill
+  void BeginFill();         // the root of the disk waiting, once the tree is empty
   void FillSlice();         // the next sessions of the fill under way
   void ContinueFill();
   void ShowStatus(int session);
@@ -52,12 +54,14 @@ class TMainFrame : public TForm {
   void LocaliseMenu();
   void TreeChanged(TTreeNode* node);
 
-  // The tree is filled a slice of sessions at a time, so that the window
-  // answers between slices. Every FillTree starts a new generation: a slice
-  // asked for by an earlier one finds nothing of its own left to add.
+  // The tree is emptied and then filled a slice of sessions at a time, so
+  // that the window answers between slices. Every FillTree starts a new
+  // generation: a slice asked for by an earlier one finds nothing of its own
+  // left to add, and the new generation's slices take the emptying on.
   struct TreeFill {
     unsigned generation = 0;
     TTreeNode* root = nullptr;   // null: no fill under way
+    bool waiting = false;        // treeDisk_'s fill begins once the tree is empty
     std::string node;            // a session's text before its number
     uint32_t next = 0, count = 0;
     uint32_t slice = 0;          // sessions the next slice adds

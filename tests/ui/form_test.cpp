@@ -236,6 +236,73 @@ TEST(FormTest, ControlsKeepTheirItemsUntilTheyHaveAWindow) {
   EXPECT_EQ(tree->Items->Count(), 0);
 }
 
+// A tree emptied later: its nodes leave the list at once and the control a
+// few at a time; until then they stay shut below what comes after and can be
+// neither chosen nor opened, and the control ends with only the new nodes.
+TEST(FormTest, TreeEmptiedLaterKeepsOnlyWhatCameAfter) {
+  TForm form(nullptr);
+  form.SetBounds(kLeft, kTop, 300, 300);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  int changes = 0;
+  tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+  const HWND h = tree->Handle();
+  TTreeNode* old = tree->Items->AddChild(nullptr, "old");
+  for (int i = 0; i < 5; ++i) tree->Items->AddChild(old, "o" + std::to_string(i));
+  old->Expand();
+  tree->SetSelected(old->Item(2));
+  changes = 0;
+
+  tree->Items->ClearLater();
+  EXPECT_TRUE(tree->Items->Emptying());
+  EXPECT_EQ(tree->Items->Count(), 0);
+  EXPECT_EQ(tree->Selected(), nullptr);
+  EXPECT_EQ(changes, 0) << "letting the nodes go told a change";
+  EXPECT_EQ(SendMessageA(h, TVM_GETCOUNT, 0, 0), 6);
+  auto oldItem = reinterpret_cast<HTREEITEM>(SendMessageA(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  EXPECT_EQ(SendMessageA(h, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(oldItem), TVIS_EXPANDED) & TVIS_EXPANDED, 0);
+
+  TTreeNode* now = tree->Items->AddChild(nullptr, "new");
+  tree->Items->AddChild(now, "n0");
+  // The new root comes first; the old one can be neither chosen nor opened.
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(h, TVM_GETNEXTITEM, TVGN_ROOT, 0)), now->ItemId());
+  SendMessageA(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(oldItem));
+  EXPECT_EQ(SendMessageA(h, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+  // A press on its button, as the operator's.
+  RECT text{};
+  *reinterpret_cast<HTREEITEM*>(&text) = oldItem;
+  ASSERT_TRUE(SendMessageA(h, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&text)));
+  const int y = (text.top + text.bottom) / 2;
+  int x = 0;
+  for (; x < text.left; ++x) {
+    TVHITTESTINFO hit{};
+    hit.pt = POINT{x, y};
+    SendMessageA(h, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (hit.hItem == oldItem && (hit.flags & TVHT_ONITEMBUTTON)) break;
+  }
+  ASSERT_LT(x, text.left) << "the old root shows no button";
+  SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  EXPECT_EQ(SendMessageA(h, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(oldItem), TVIS_EXPANDED) & TVIS_EXPANDED, 0);
+  // The focus the press gave may choose the first item: never an old one.
+  EXPECT_TRUE(tree->Selected() == nullptr || tree->Selected() == now);
+  changes = 0;
+
+  // One item a call while the caller says no more.
+  EXPECT_FALSE(tree->Items->DeleteSome([] { return false; }));
+  EXPECT_EQ(SendMessageA(h, TVM_GETCOUNT, 0, 0), 7);
+  EXPECT_TRUE(tree->Items->DeleteSome([] { return true; }));
+  EXPECT_FALSE(tree->Items->Emptying());
+  EXPECT_EQ(SendMessageA(h, TVM_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(tree->Items->Count(), 2);
+  EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(h, TVM_GETNEXTITEM, TVGN_ROOT, 0)), now->ItemId());
+  EXPECT_EQ(SendMessageA(h, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(now->ItemId())), 0);
+  EXPECT_EQ(changes, 0);
+  // Nodes let go and never removed go with the view.
+  tree->Items->ClearLater();
+  EXPECT_TRUE(tree->Items->Emptying());
+}
+
 // Item texts of any length come back whole from a list that has a window.
 TEST(FormTest, LongItemTextsComeBackWhole) {
   TForm form(nullptr);

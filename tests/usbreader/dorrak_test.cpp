@@ -495,11 +495,12 @@ bool RootOpen(HWND tree) {
          (state & TVIS_EXPANDED) != 0;
 }
 
-// The tree of a disk of 65,536 sessions fills while the window answers: a
-// question sent to it meanwhile is answered before the tree is whole. Left
-// alone the fill ends with every session in order; a language change starts
-// it anew; closing the disk or the program meanwhile stops it, and nothing
-// of it comes after.
+// The tree of a disk of 65,536 sessions fills and empties while the window
+// answers: a question sent to it meanwhile is answered before the tree is
+// whole, and before it is empty. Left alone the fill ends with every session
+// in order; a language change starts it anew; closing the disk or the
+// program meanwhile stops it, and nothing of it comes after: the next disk,
+// chosen while the tree still empties, shows its own sessions only.
 TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
   const std::string image = Data("sessions.img");
   backupimage::Image tables;
@@ -510,6 +511,25 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
   uint32_t expected = ui::TreeDigestItem(ui::kTreeDigestStart, 0, 0, true, "USB disk");
   for (size_t i = 0; i < tables.sessions.size(); ++i)
     expected = ui::TreeDigestItem(expected, 1, 1, false, ("Backup" + std::to_string(i)).c_str());
+  // The small disk of the fixture (entry 0).
+  backupimage::Image small;
+  ASSERT_TRUE(DecodeImage(Data("disk.img"), &small));
+  const LRESULT smallWhole = static_cast<LRESULT>(small.sessions.size()) + 1;
+  uint32_t smallExpected = ui::TreeDigestItem(ui::kTreeDigestStart, 0, 0, true, "USB disk");
+  for (size_t i = 0; i < small.sessions.size(); ++i)
+    smallExpected = ui::TreeDigestItem(smallExpected, 1, 1, false, ("Backup" + std::to_string(i)).c_str());
+  // The small disk chosen at once: once the tree is whole it holds that
+  // disk's root and sessions and nothing else, the root open.
+  auto chooseSmallDisk = [&] {
+    ChooseDisk(0);
+    uint32_t digest = 0;
+    LRESULT count = -1;
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return (count = TreeCount(Ctl(kTree))) == smallWhole && TreeDigest(Ctl(kTree), &digest) && digest == smallExpected; },
+        testsupport::kHangBoundMs))
+        << "the tree holds " << count << " items, digest " << digest;
+    EXPECT_TRUE(RootOpen(Ctl(kTree)));
+  };
 
   enum class Then { kWait, kLanguage, kCloseDisk, kAltF4 };
   for (const Then then : {Then::kWait, Then::kLanguage, Then::kCloseDisk, Then::kAltF4}) {
@@ -522,12 +542,13 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
     EXPECT_LT(first, whole) << "the window answered only once the tree was whole";
 
     if (then == Then::kCloseDisk) {
-      // The close button's click, taken between two slices: the tree is
-      // empty at once and stays so; the next disk's tree holds only its own.
+      // The close button's click, taken between two slices: the tree empties
+      // and stays so; the next disk's tree holds only its own.
       ASSERT_TRUE(ClickToolBarButton(Ctl(kToolBar), kClose));
-      EXPECT_EQ(TreeCount(tree), 0);
-      ChooseDisk(0);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return TreeCount(tree) == 0; }, testsupport::kHangBoundMs));
       ASSERT_TRUE(WaitForPostedTaken(frame_));
+      EXPECT_EQ(TreeCount(tree), 0);
+      chooseSmallDisk();
       const auto items = TreeItems(tree);
       ASSERT_EQ(items.size(), 1u);
       ASSERT_EQ(items[0].children.size(), 3u);
@@ -572,8 +593,16 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
     EXPECT_EQ(digest, expected) << "the tree holds other items, or in another order";
     EXPECT_TRUE(RootOpen(tree)) << "the root is not expanded";
     EXPECT_EQ(SelectedTreeItem(tree), "");
-    // Emptying a tree this large holds the window a while of its own.
-    ClickToolBarButton(Ctl(kToolBar), kClose);
+    // The close button's click on the whole tree: the window answers while
+    // the tree empties, and the first answer after the click took its first
+    // items finds others still there.
+    ASSERT_TRUE(ClickToolBarButton(Ctl(kToolBar), kClose));
+    LRESULT emptying = whole;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (emptying = TreeCount(tree)) < whole; }, testsupport::kHangBoundMs));
+    EXPECT_GT(emptying, 0) << "the window answered only once the tree was empty";
+    // The next disk, chosen while the tree empties, fills it after.
+    chooseSmallDisk();
+    ASSERT_TRUE(ClickToolBarButton(Ctl(kToolBar), kClose));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return TreeCount(tree) == 0; }, testsupport::kHangBoundMs));
   }
 }
