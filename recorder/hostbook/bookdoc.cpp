@@ -15,6 +15,15 @@ std::string ToUtf8(const std::string& ansi) { return ToUtf8(ui::Widen(ansi)); }
 
 bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
 
+// An attribute's text as a decimal integer; throws EXMLError when the
+// attribute is absent or not a number.
+int AttributeNumber(const std::string& name, bool present, const std::string& text) {
+  if (!present) throw EXMLError("attribute \"" + name + "\" is missing");
+  int v;
+  if (!ui::TryStrToInt(text, v)) throw EXMLError("attribute \"" + name + "\" is not a number: \"" + text + "\"");
+  return v;
+}
+
 }  // namespace
 
 bool hostbook::XmlEncode(const std::wstring& text, const std::string& encoding, std::string& bytes) {
@@ -83,7 +92,7 @@ std::string TBookNode::Attribute(const std::string& name) const { return ui::Nar
 
 int TBookNode::AttributeInt(const std::string& name) const {
   const bool present = HasAttribute(name);
-  return XmlAttributeInt(name, present, present ? Attribute(name) : std::string());
+  return AttributeNumber(name, present, present ? Attribute(name) : std::string());
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {
