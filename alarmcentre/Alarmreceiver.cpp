@@ -9,9 +9,9 @@
 #include "alarmcentre/Alertinfo.h"
 #include "alarmcentre/core/recorder_caption.h"
 #include "alarmcentre/core/settings.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "suite/messages.h"
 #include "ui/textsource.h"
-#include "ui/xmldoc.h"
 
 namespace {
 
@@ -567,9 +567,9 @@ void AlarmReceiver::AddReportingRecorder(const Report& report) {
   std::string caption = address;
   const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
   if (GetFileAttributesA(book.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    TXMLDocument doc;
+    TBookDocument doc;
     if (doc.LoadFromFile(book) && doc.DocumentElement()) {
-      for (const TXMLNode& host : doc.DocumentElement().Children()) {
+      for (const TBookNode& host : doc.DocumentElement().Children()) {
         if (host.HasAttribute("IP") && host.HasAttribute("Name") && host.Attribute("IP") == address)
           caption = sentova::RecorderCaption(host.Attribute("Name"), address);
       }

@@ -5,12 +5,13 @@
 
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/core/settings.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/textsource.h"
 
 TFmSettings* FmSettings = nullptr;
 
 namespace {
-std::string ChildText(const TXMLNode& root, int i) {
+std::string ChildText(const TBookNode& root, int i) {
   return root && i < root.ChildCount() && root.Child(i) ? root.Child(i).Text() : std::string();
 }
 
@@ -74,8 +75,8 @@ void TFmSettings::FormShow(TObject*) {
     std::fputs(sentova::kDefaultSettingsXml, f);
     std::fclose(f);
   }
-  TXMLDocument doc;
-  TXMLNode root;
+  TBookDocument doc;
+  TBookNode root;
   if (doc.LoadFromFile(path_)) root = doc.DocumentElement();
   // A file that does not load, or has fewer than three elements, leaves the
   // defaults, and the operator is told which file it was.
@@ -130,8 +131,8 @@ void TFmSettings::OKClick(TObject*) {
     return;
   }
   const std::string start = CbxStartWhenRun->Checked() ? "1" : "0";
-  TXMLDocument doc;
-  TXMLNode root;
+  TBookDocument doc;
+  TBookNode root;
   if (doc.LoadFromFile(path_)) root = doc.DocumentElement();
   if (!root || root.ChildCount() < 3) {
     // Written anew in the default file's shape.

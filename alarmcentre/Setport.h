@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ui/ui.h"
-#include "ui/xmldoc.h"
 
 class TFmSettings : public TForm {
  public:

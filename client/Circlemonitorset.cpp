@@ -56,7 +56,7 @@ TFmCircleMonitorSet::TFmCircleMonitorSet(TComponent* AOwner) : TForm(AOwner, "TF
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
   Button2->OnClick = [this](TObject* s) { Button2Click(s); };
 
-  pDoc = new TXMLDocument(this);
+  pDoc = new TBookDocument(this);
 
   root_ = MainForm->XMLDocument->DocumentElement();
   FillTourTree(TvDisabledDVR, 0);
@@ -169,7 +169,7 @@ bool TFmCircleMonitorSet::LoadTourParams() {
                        MB_ICONERROR);
     return false;
   }
-  const TXMLNode root = pDoc->DocumentElement();
+  const TBookNode root = pDoc->DocumentElement();
   Edttotal->SetText(root.Attribute("Totaltime"));
   EdtStayTime->SetText(root.Attribute("staytime"));
   CbxNum->SetItemIndex(TourPictureChoice(root.Attribute("num")));
@@ -177,7 +177,7 @@ bool TFmCircleMonitorSet::LoadTourParams() {
 }
 
 bool TFmCircleMonitorSet::SaveTourParams() {
-  TXMLNode root = pDoc->DocumentElement();
+  TBookNode root = pDoc->DocumentElement();
   if (!root) return false;
   root.SetAttribute("Totaltime", Edttotal->Text());
   root.SetAttribute("staytime", EdtStayTime->Text());

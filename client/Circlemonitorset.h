@@ -20,7 +20,7 @@ class TFmCircleMonitorSet : public TForm {
   TComboBox* CbxNum;
   TButton* Button1;
   TButton* Button2;
-  TXMLDocument* pDoc;
+  TBookDocument* pDoc;
   // False when the parameter file could neither be found nor made: the
   // dialog is not shown.
   bool Loaded = false;

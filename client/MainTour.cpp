@@ -180,12 +180,12 @@ void TMainForm::CircleMonitorBtnClick(TObject*) {
 bool TMainForm::ReadTourParams() {
   const std::string path = TFmCircleMonitorSet::ParamFileName();
   if (!ui::FileExists(path)) return true;
-  TXMLDocument doc;
+  TBookDocument doc;
   if (!doc.LoadFromFile(path) || !doc.DocumentElement()) {
     ui::ShowMessageBox(path + "\n" + doc.LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
     return false;
   }
-  const TXMLNode root = doc.DocumentElement();
+  const TBookNode root = doc.DocumentElement();
   g_params = TourParamsFromTexts(root.Attribute("Totaltime"), root.Attribute("staytime"), root.Attribute("num"));
   return true;
 }

@@ -1,19 +1,20 @@
 #include "clocksetter/Hostbook.h"
 
 #include "clocksetter/clockcore.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "ui/ui.h"
 
 namespace horiq {
 
 namespace {
 
-bool Load(TXMLDocument& doc, std::string* why = nullptr) {
+bool Load(TBookDocument& doc, std::string* why = nullptr) {
   if (doc.LoadFromFile(HostBookPath()) && doc.DocumentElement()) return true;
   if (why) *why = doc.LastError();
   return false;
 }
 
-bool Save(TXMLDocument& doc, std::string* why) {
+bool Save(TBookDocument& doc, std::string* why) {
   if (doc.SaveToFile()) return true;
   *why = doc.LastError();
   return false;
@@ -24,10 +25,10 @@ bool Save(TXMLDocument& doc, std::string* why) {
 std::string HostBookPath() { return ui::ProgramFolder() + "Korvex.xml"; }
 
 bool ReadHosts(std::vector<ClockHost>* hosts, std::string* why) {
-  TXMLDocument doc;
+  TBookDocument doc;
   if (!Load(doc, why)) return false;
   hosts->clear();
-  for (const TXMLNode& h : doc.DocumentElement().Children()) {
+  for (const TBookNode& h : doc.DocumentElement().Children()) {
     hosts->push_back({h.Attribute("IP"), h.Attribute("Name"), h.Attribute("Port"),
                       UnscramblePassword(h.Attribute("Admin"))});
   }
@@ -35,22 +36,22 @@ bool ReadHosts(std::vector<ClockHost>* hosts, std::string* why) {
 }
 
 int ReadIntervalCode() {
-  TXMLDocument doc;
+  TBookDocument doc;
   if (!Load(doc)) return 0;
   return IntervalCode(doc.DocumentElement().Attribute("TimeSetInterval"));
 }
 
 bool WriteIntervalCode(int code, std::string* why) {
-  TXMLDocument doc;
+  TBookDocument doc;
   if (!Load(doc, why)) return false;
   doc.DocumentElement().SetAttribute("TimeSetInterval", code);
   return Save(doc, why);
 }
 
 bool WritePasswords(const std::vector<ClockHost>& listed, std::string* why) {
-  TXMLDocument doc;
+  TBookDocument doc;
   if (!Load(doc, why)) return false;
-  std::vector<TXMLNode> children = doc.DocumentElement().Children();
+  std::vector<TBookNode> children = doc.DocumentElement().Children();
   std::vector<bool> taken(children.size(), false);
   for (const ClockHost& h : listed) {
     for (size_t i = 0; i < children.size(); ++i) {

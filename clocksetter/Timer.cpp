@@ -6,6 +6,7 @@
 #include "clocksetter/Settime.h"
 #include "clocksetter/Setcirclemonitorpwd.h"
 #include "clocksetter/clockcore.h"
+#include "recorder/hostbook/bookdoc.h"
 
 TForm1* Form1 = nullptr;
 
@@ -16,7 +17,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   SetCaption("Horiq");
   {
     // A host book that does not load ends the start-up.
-    TXMLDocument probe;
+    TBookDocument probe;
     if (!probe.LoadFromFile(horiq::HostBookPath()) || !probe.DocumentElement()) {
       throw std::runtime_error("Cannot load " + horiq::HostBookPath());
     }

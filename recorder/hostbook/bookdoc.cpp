@@ -25,6 +25,15 @@ std::string ToAnsi(const std::string& utf8) { return Ascii(utf8) ? utf8 : ui::Na
 
 bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
 
+// An attribute's text as a decimal integer; throws EXMLError when the
+// attribute is absent or not a number.
+int AttributeNumber(const std::string& name, bool present, const std::string& text) {
+  if (!present) throw EXMLError("attribute \"" + name + "\" is missing");
+  int v;
+  if (!ui::TryStrToInt(text, v)) throw EXMLError("attribute \"" + name + "\" is not a number: \"" + text + "\"");
+  return v;
+}
+
 }  // namespace
 
 bool hostbook::XmlEncode(const std::wstring& text, const std::string& encoding, std::string& bytes) {
@@ -96,7 +105,7 @@ std::string TBookNode::Attribute(const std::string& name) const {
 
 int TBookNode::AttributeInt(const std::string& name) const {
   const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
-  return XmlAttributeInt(name, v != nullptr, v ? ToAnsi(*v) : std::string());
+  return AttributeNumber(name, v != nullptr, v ? ToAnsi(*v) : std::string());
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {

@@ -1,8 +1,10 @@
-// The host book's document: Korvex.xml held in memory for the whole run and
-// read and written by the suite's own reader and writer (bookxml.h), not by
-// the platform's DOM, which grew worse than linearly with the book; the file
-// comes out byte for byte as the DOM wrote it. The same interface as ui's
-// TXMLNode and TXMLDocument, which the programs' other documents keep.
+// The suite's XML document: the host book Korvex.xml (held in memory for
+// Korvex's whole run, and read and patched by Horiq and Sentova), Sentova's
+// settings, the camera tour's parameters, the local settings and the e-map.
+// Read and written by the suite's own reader and writer (bookxml.h), not by
+// the platform's DOM, which grew worse than linearly with the book and knew
+// fewer encodings; a file comes out byte for byte as the DOM wrote it, so
+// every program writes the same bytes for the same document.
 // Texts are in the ANSI code page, as the programs' window texts; the W forms
 // carry the document's own characters without loss.
 #pragma once

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -664,6 +666,86 @@ TEST_F(Horiq, ABookThatNoLongerLoadsIsNamedWithItsFaultAndNothingIsWritten) {
     EXPECT_EQ(Read(path), broken);
     EXPECT_EQ(rec.Count("connect"), 0);
 }
+
+// The host book as both programs keep it: Korvex writes it back at start-up
+// (a live counter left over is reset), then Horiq's interval dialog writes
+// it. Each writes the book in its own encoding and Korvex's layout, changed
+// only where it changed it: the same bytes from either program.
+struct SharedBook {
+    const char* encoding;
+    const char* name;   // a recorder's name in that encoding (ASCII for UTF-16)
+    bool utf16;         // the file is UTF-16 with the low byte first, after its mark
+};
+
+void PrintTo(const SharedBook& b, std::ostream* os) { *os << b.encoding; }
+
+class HoriqAfterKorvex : public Horiq, public ::testing::WithParamInterface<SharedBook> {
+protected:
+    // The book in the layout Korvex writes, as the file holds it.
+    std::string File(const std::string& monitor, const std::string& interval) const {
+        const SharedBook& b = GetParam();
+        const std::string name = b.name;
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"" + std::string(b.encoding) + "\"?>\r\n"
+            "<Korvex SystemName=\"" + name + "\" DisconnectTime=\"0\" AutoReconnect=\"0\" VideoFormat=\"0\" OSD=\"0\" "
+            "ThirdSoft=\"\" map=\"\" TimeSetInterval=\"" + interval + "\">\r\n"
+            "\t<Host Name=\"" + name + "\" IP=\"127.0.0.1\" Port=\"5000\" Password=\"\" Admin=\"x&amp;y\" num=\"1\" "
+            "map=\"True\" CoordinateX=\"40\" CoordinateY=\"50\">\r\n"
+            "\t\t<channel Name=\"" + name + "1\" ChannelState=\"1\" CirclePlay=\"0\" MonitorState=\"" + monitor +
+            "\" AlarmRecord=\"0\" AlarmRecordTime=\"30\" CoordinateX=\"20\" CoordinateY=\"20\"/>\r\n"
+            "\t</Host>\r\n"
+            "</Korvex>\r\n";
+        if (!b.utf16) return text;
+        std::string out = "\xFF\xFE";
+        for (char c : text) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    }
+};
+
+TEST_P(HoriqAfterKorvex, BothWriteTheBookInItsOwnEncodingAndLayout) {
+    // Korvex in a program folder of its own, on the book with a counter left over.
+    testsupport::ProgramFolder korvex("Korvex.exe", "kx-horiq-korvex");
+    ASSERT_TRUE(korvex.Ok());
+    ASSERT_TRUE(testsupport::WriteFile(korvex.Path() + "Korvex.xml", File("3", "1")));
+    Process app = Process::Start(korvex.Exe(), "", korvex.Path());
+    ASSERT_TRUE(app.Valid());
+    WindowQuery main;
+    main.cls = "TMainForm";
+    main.pid = app.Pid();
+    // The counters are reset and the book written while the main window is made.
+    const bool shown = WaitForWindow(main, 60000) != nullptr;
+    app.Kill();
+    app.WaitExit(testsupport::kHangBoundMs);
+    ASSERT_TRUE(shown) << "Korvex did not start on the book";
+    const std::string written = Read(korvex.Path() + "Korvex.xml");
+    EXPECT_EQ(written, File("0", "1")) << "as Korvex wrote it";
+
+    // Horiq on what Korvex wrote.
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "Korvex.xml", written));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "2 hours"))));
+    ASSERT_TRUE(Click(FindChild(dlg, Of("Button", "OK"))));
+    ASSERT_TRUE(WaitForWindowGone(dlg));
+    EXPECT_EQ(Read(dir_ + "Korvex.xml"), File("0", "2")) << "as Horiq wrote it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, HoriqAfterKorvex,
+                         ::testing::Values(SharedBook{"UTF-8", "\xE9\x80\x9A\xE9\x81\x93", false},
+                                           SharedBook{"GB2312", "\xCD\xA8\xB5\xC0", false},
+                                           SharedBook{"Big5", "\xA4\xA4\xA4\xE5", false},
+                                           SharedBook{"KOI8-R", "\xED\xC9\xD2", false},
+                                           SharedBook{"UTF-16", "Site", true}),
+                         [](const ::testing::TestParamInfo<SharedBook>& i) {
+                             std::string n;
+                             for (const char* c = i.param.encoding; *c; ++c)
+                                 if (isalnum(static_cast<unsigned char>(*c))) n += *c;
+                             return n;
+                         });
 
 TEST_F(Horiq, ALanguageChangeReachesTheOpenDialogs) {
     ASSERT_NO_FATAL_FAILURE(Book("<Host Name=\"a\" IP=\"127.0.0.1\" Port=\"5000\" Admin=\"\"/>"));

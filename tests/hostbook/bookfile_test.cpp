@@ -1,14 +1,13 @@
-// The host book's own reader and writer against the platform's DOM (MSXML 3
-// through ui's TXMLDocument, which wrote the book before and writes the
-// programs' other documents): for the same file both write the same bytes,
-// before and after the changes the programs make.
+// The suite's XML reader and writer on the host book: for each file the
+// bytes it writes, before and after the changes the programs make, are the
+// bytes the platform's DOM (MSXML 3) wrote for it when the programs saved
+// their documents through it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "recorder/hostbook/bookdoc.h"
-#include "ui/xmldoc.h"
 
 namespace {
 
@@ -37,33 +36,98 @@ std::string Book(const std::string& decl, const std::string& zhong, const std::s
          "CoordinateY=\"0\"></Host>" + eol + "</Korvex>" + eol;
 }
 
+// Saved unchanged: the declaration and the line ends as CRLF, a reference to
+// an apostrophe as the character, an empty element closed in its tag.
+std::string SavedBook(const std::string& decl, const std::string& zhong, const std::string& tong) {
+  std::string book = Book(decl, zhong, tong, "\r\n");
+  auto replace = [&book](const std::string& from, const std::string& to) {
+    book.replace(book.find(from), from.size(), to);
+  };
+  replace("&apos;B&apos;", "'B'");
+  replace("CoordinateY=\"0\"></Host>", "CoordinateY=\"0\"/>");
+  return book;
+}
+
+// After Change: the root's map gone, the first counter at 17, the empty host
+// taken out between the texts around it, the new host written unindented
+// among them, as the texts beside it leave no room for the DOM's layout.
+std::string ChangedBook(const std::string& decl, const std::string& zhong, const std::string& tong,
+                        const std::string& xin) {
+  std::string book = SavedBook(decl, zhong, tong);
+  auto replace = [&book](const std::string& from, const std::string& to) {
+    book.replace(book.find(from), from.size(), to);
+  };
+  replace(" map=\"\" TimeSetInterval", " TimeSetInterval");
+  replace("MonitorState=\"2\"", "MonitorState=\"17\"");
+  book.erase(book.find(" -->\r\n") + 6);
+  return book + "  \r\n<Host Name=\"" + xin + " &amp; &lt;new&gt;\" num=\"1\"><channel Name=\"c&quot;1&quot;\"/></Host></Korvex>\r\n";
+}
+
 struct Case {
   const char* what;
   std::string bytes;
+  std::string saved;     // as read, saved again
+  std::string changed;   // and after Change
 };
 
 std::vector<Case> Cases() {
   const std::string gb = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n";
   const std::string u8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  const std::string u8s = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n";
+  const char kXinGb[] = "\xD0\xC2";         // U+65B0
+  const char kXinU8[] = "\xE6\x96\xB0";
+  const std::string newHost = "\t<Host Name=\"" + std::string(kXinU8) +
+                              " &amp; &lt;new&gt;\" num=\"1\">\r\n\t\t<channel Name=\"c&quot;1&quot;\"/>\r\n\t</Host>\r\n";
   return {
-      {"GB2312, CRLF", Book(gb, kZhongwenGb, kTongdaoGb, "\r\n")},
-      {"GB2312, LF", Book("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n", kZhongwenGb, kTongdaoGb, "\n")},
-      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + Book(u8, kZhongwenU8, kTongdaoU8, "\r\n")},
+      {"GB2312, CRLF", Book(gb, kZhongwenGb, kTongdaoGb, "\r\n"), SavedBook(gb, kZhongwenGb, kTongdaoGb),
+       ChangedBook(gb, kZhongwenGb, kTongdaoGb, kXinGb)},
+      {"GB2312, LF", Book("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n", kZhongwenGb, kTongdaoGb, "\n"),
+       SavedBook(gb, kZhongwenGb, kTongdaoGb), ChangedBook(gb, kZhongwenGb, kTongdaoGb, kXinGb)},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + Book(u8, kZhongwenU8, kTongdaoU8, "\r\n"),
+       SavedBook(u8, kZhongwenU8, kTongdaoU8), ChangedBook(u8, kZhongwenU8, kTongdaoU8, kXinU8)},
       {"UTF-8, standalone, lower-case name",
-       Book("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n", kZhongwenU8, kTongdaoU8, "\n")},
-      {"no declaration", Book("", kZhongwenU8, kTongdaoU8, "\r\n")},
+       Book("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n", kZhongwenU8, kTongdaoU8, "\n"),
+       SavedBook(u8s, kZhongwenU8, kTongdaoU8), ChangedBook(u8s, kZhongwenU8, kTongdaoU8, kXinU8)},
+      {"no declaration", Book("", kZhongwenU8, kTongdaoU8, "\r\n"), SavedBook("", kZhongwenU8, kTongdaoU8),
+       ChangedBook("", kZhongwenU8, kTongdaoU8, kXinU8)},
       {"single quotes, references, other attribute order, line ends in values",
        u8 + "<Korvex DisconnectTime='0' Name='&#x4E2D;&#25991; \"q\"'>\r\n"
             "\t<Host num=\"1\" Name=\"a\r\nb\tc\" IP='10.0.0.1' Port=\"1\" Password=\"&#10;&#13;&#9;\" Admin=\"\" map=\"\" "
             "CoordinateX=\"1\" CoordinateY=\"2\"><channel MonitorState=\"0\" Name=\"x\"/></Host>\r\n"
             "<Host Name=\"t\">text &amp; &lt;more&gt; ]] \"q\" 'a'</Host><?pi some data?>\r\n"
-            "</Korvex>\r\n<!-- after -->\r\n"},
-      {"characters GB2312 cannot carry", gb + "<Korvex Name=\"&#xAC00;&#x1F600;" + kZhongwenGb +
-                                              "\" DisconnectTime=\"0\"/>\r\n"},
-      {"comment and instruction before the root", u8 + "<!-- head -->\r\n<?app x=\"1\"?>\r\n<Korvex DisconnectTime=\"0\"/>"},
+            "</Korvex>\r\n<!-- after -->\r\n",
+       u8 + "<Korvex DisconnectTime=\"0\" Name=\"" + kZhongwenU8 + " &quot;q&quot;\">\r\n"
+            "\t<Host num=\"1\" Name=\"a b c\" IP=\"10.0.0.1\" Port=\"1\" Password=\"&#10;&#13;&#9;\" Admin=\"\" map=\"\" "
+            "CoordinateX=\"1\" CoordinateY=\"2\"><channel MonitorState=\"0\" Name=\"x\"/></Host>\r\n"
+            "<Host Name=\"t\">text &amp; &lt;more&gt; ]] \"q\" 'a'</Host><?pi some data?>\r\n"
+            "</Korvex>\r\n<!-- after -->\r\n",
+       u8 + "<Korvex DisconnectTime=\"0\" Name=\"" + kZhongwenU8 + " &quot;q&quot;\">\r\n"
+            "\t<Host num=\"1\" Name=\"a b c\" IP=\"10.0.0.1\" Port=\"1\" Password=\"&#10;&#13;&#9;\" Admin=\"\" map=\"\" "
+            "CoordinateX=\"1\" CoordinateY=\"2\"><channel MonitorState=\"17\" Name=\"x\"/></Host>\r\n"
+            "<?pi some data?>\r\n"
+            "<Host Name=\"" + kXinU8 + " &amp; &lt;new&gt;\" num=\"1\"><channel Name=\"c&quot;1&quot;\"/></Host></Korvex>\r\n"
+            "<!-- after -->\r\n"},
+      {"characters GB2312 cannot carry",
+       gb + "<Korvex Name=\"&#xAC00;&#x1F600;" + kZhongwenGb + "\" DisconnectTime=\"0\"/>\r\n",
+       gb + "<Korvex Name=\"&#xAC00;&#x1F600;" + kZhongwenGb + "\" DisconnectTime=\"0\"/>\r\n",
+       gb + "<Korvex Name=\"&#xAC00;&#x1F600;" + kZhongwenGb + "\" DisconnectTime=\"0\">\r\n\t<Host Name=\"" + kXinGb +
+           " &amp; &lt;new&gt;\" num=\"1\">\r\n\t\t<channel Name=\"c&quot;1&quot;\"/>\r\n\t</Host>\r\n</Korvex>\r\n"},
+      {"comment and instruction before the root",
+       u8 + "<!-- head -->\r\n<?app x=\"1\"?>\r\n<Korvex DisconnectTime=\"0\"/>",
+       u8 + "<!-- head -->\r\n<?app x=\"1\"?>\r\n<Korvex DisconnectTime=\"0\"/>\r\n",
+       u8 + "<!-- head -->\r\n<?app x=\"1\"?>\r\n<Korvex DisconnectTime=\"0\">\r\n" + newHost + "</Korvex>\r\n"},
       {"elements without texts between them",
        u8 + "<Book map=\"m\"><Host Name=\"a\"><channel Name=\"x\"/><!--c--><![CDATA[d]]></Host>"
-            "<Host Name=\"b\"><?pi x?><channel Name=\"y\">t<e><f/></e></channel></Host><Host/></Book>"},
+            "<Host Name=\"b\"><?pi x?><channel Name=\"y\">t<e><f/></e></channel></Host><Host/></Book>",
+       u8 + "<Book map=\"m\">\r\n"
+            "\t<Host Name=\"a\"><channel Name=\"x\"/><!--c--><![CDATA[d]]></Host>\r\n"
+            "\t<Host Name=\"b\">\r\n\t\t<?pi x?>\r\n\t\t<channel Name=\"y\">t<e><f/></e></channel>\r\n\t</Host>\r\n"
+            "\t<Host/>\r\n"
+            "</Book>\r\n",
+       u8 + "<Book>\r\n"
+            "\t<Host Name=\"a\"><channel Name=\"x\" MonitorState=\"17\"/><!--c--><![CDATA[d]]></Host>\r\n"
+            "\t<Host/>\r\n" + newHost +
+            "</Book>\r\n"},
   };
 }
 
@@ -82,23 +146,17 @@ void Change(Document& doc) {
   if (root.ChildCount() > 2) root.RemoveChild(root.Child(1));
 }
 
-TEST(BookFile, WritesWhatTheDomWritesForTheSameBook) {
+TEST(BookFile, WritesTheBytesTheDomWroteForTheSameBook) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
-    TXMLDocument dom;
-    ASSERT_TRUE(dom.LoadFromBytes(c.bytes)) << dom.LastError();
     TBookDocument own;
     ASSERT_TRUE(own.LoadFromBytes(c.bytes)) << own.LastError();
     std::string written;
     ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
-    std::string expected;
-    ASSERT_TRUE(dom.SaveToBytes(expected)) << dom.LastError();
-    EXPECT_EQ(expected, written);
-    Change(dom);
+    EXPECT_EQ(written, c.saved);
     Change(own);
     ASSERT_TRUE(own.SaveToBytes(written)) << own.LastError();
-    ASSERT_TRUE(dom.SaveToBytes(expected)) << dom.LastError();
-    EXPECT_EQ(expected, written) << "after the changes";
+    EXPECT_EQ(written, c.changed) << "after the changes";
     // What it wrote reads back to the same bytes.
     TBookDocument again;
     ASSERT_TRUE(again.LoadFromBytes(written)) << again.LastError();
@@ -108,7 +166,7 @@ TEST(BookFile, WritesWhatTheDomWritesForTheSameBook) {
   }
 }
 
-TEST(BookFile, RefusesWhatTheDomRefuses) {
+TEST(BookFile, RefusesWhatIsNotAWellFormedDocument) {
   const char* const bad[] = {
       "",
       "<?xml version=\"1.0\"?>",
@@ -125,8 +183,6 @@ TEST(BookFile, RefusesWhatTheDomRefuses) {
   };
   for (const char* b : bad) {
     SCOPED_TRACE(b);
-    TXMLDocument dom;
-    EXPECT_FALSE(dom.LoadFromBytes(b));
     TBookDocument own;
     EXPECT_FALSE(own.LoadFromBytes(b));
     EXPECT_FALSE(own.LastError().empty());

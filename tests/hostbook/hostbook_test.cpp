@@ -89,12 +89,12 @@ class HostBookTest : public ::testing::Test {
   // once the counters the book still writes are in it.
   std::vector<std::vector<std::string>> SavedStates() {
     EXPECT_TRUE(book_.Flush()) << book_.LastError();
-    TXMLDocument doc;
+    TBookDocument doc;
     EXPECT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
     std::vector<std::vector<std::string>> states;
-    for (const TXMLNode& host : doc.DocumentElement().Children()) {
+    for (const TBookNode& host : doc.DocumentElement().Children()) {
       states.emplace_back();
-      for (const TXMLNode& ch : host.Children()) states.back().push_back(ch.Attribute("MonitorState"));
+      for (const TBookNode& ch : host.Children()) states.back().push_back(ch.Attribute("MonitorState"));
     }
     return states;
   }
@@ -107,18 +107,18 @@ class HostBookTest : public ::testing::Test {
 };
 
 // Every element with all its attributes, in document order, as wide text.
-std::vector<std::map<std::string, std::wstring>> Flatten(const TXMLNode& node) {
+std::vector<std::map<std::string, std::wstring>> Flatten(const TBookNode& node) {
   std::vector<std::map<std::string, std::wstring>> out;
   std::map<std::string, std::wstring> attrs{{"<tag>", ui::Widen(node.NodeName())}};
   for (int i = 0; i < node.AttributeCount(); ++i) attrs[node.AttributeName(i)] = node.AttributeW(node.AttributeName(i));
   out.push_back(attrs);
-  for (const TXMLNode& c : node.Children())
+  for (const TBookNode& c : node.Children())
     for (auto& e : Flatten(c)) out.push_back(std::move(e));
   return out;
 }
 
 TEST_F(HostBookTest, SavingKeepsEveryElementAndAttribute) {
-  TXMLDocument before;
+  TBookDocument before;
   ASSERT_TRUE(before.LoadFromFile(path_));
   auto expected = Flatten(before.DocumentElement());
   for (auto& e : expected)
@@ -126,7 +126,7 @@ TEST_F(HostBookTest, SavingKeepsEveryElementAndAttribute) {
 
   ASSERT_TRUE(book_.ResetMonitorStates()) << book_.LastError();
 
-  TXMLDocument after;
+  TBookDocument after;
   ASSERT_TRUE(after.LoadFromFile(path_)) << after.LastError();
   EXPECT_EQ(Flatten(after.DocumentElement()), expected);
   std::string saved = ReadFile();
@@ -210,7 +210,7 @@ TEST_F(HostBookTest, ReadsADocumentTypeAndUtf16WithoutAMark) {
     EXPECT_EQ(book7.GetHostNameByIP("10.0.0.7"), "dvr7");
     ASSERT_TRUE(book7.AddMonitorState("dvr7", "door", "0", 0, +1)) << book7.LastError();
     ASSERT_TRUE(book7.Flush()) << book7.LastError();
-    TXMLDocument saved;
+    TBookDocument saved;
     ASSERT_TRUE(saved.LoadFromFile(path_)) << saved.LastError();
     EXPECT_EQ(saved.DocumentElement().Child(0).Child(0).Attribute("MonitorState"), "1");
   }
@@ -444,15 +444,15 @@ TEST_F(HostBookTest, MapConnectsByAddressAndChannelName) {
 TEST_F(HostBookTest, ANewHostGetsEveryAttribute) {
   TBookNode host = book_.AddHost("new", "10.1.1.1", 5050, "p", "a", 13);
   ASSERT_TRUE(host) << book_.LastError();
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_));
-  TXMLNode saved = doc.DocumentElement().Child(5);
+  TBookNode saved = doc.DocumentElement().Child(5);
   EXPECT_EQ(saved.Attribute("num"), "13");
   EXPECT_EQ(saved.Attribute("map"), "True");
   EXPECT_EQ(saved.Attribute("CoordinateX"), "140");   // six hosts now
   EXPECT_EQ(saved.Attribute("CoordinateY"), "50");
   ASSERT_EQ(saved.ChildCount(), 13);
-  TXMLNode last = saved.Child(12);
+  TBookNode last = saved.Child(12);
   EXPECT_EQ(last.Attribute("Name"), "Kanal 13");
   for (auto [attr, value] : std::vector<std::pair<const char*, const char*>>{{"ChannelState", "1"},
                                                                             {"CirclePlay", "1"},
@@ -482,7 +482,7 @@ TEST_F(HostBookTest, CountersReachTheFileInOrderAndAtTheEnd) {
   ASSERT_TRUE(book_.Save());
   ASSERT_TRUE(book_.Flush());
   {
-    TXMLDocument doc;
+    TBookDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(path_));
     EXPECT_EQ(doc.DocumentElement().Child(1).Attribute("Port"), "6061");
     EXPECT_EQ(doc.DocumentElement().Child(1).Child(0).Attribute("MonitorState"), "150");
@@ -494,7 +494,7 @@ TEST_F(HostBookTest, CountersReachTheFileInOrderAndAtTheEnd) {
     ASSERT_TRUE(last.Load(path_));
     ASSERT_TRUE(last.AddMonitorState("0", "0", "10.0.0.3", 0, +1));
   }
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_));
   EXPECT_EQ(doc.DocumentElement().Child(3).Child(0).Attribute("MonitorState"), "1");
   EXPECT_EQ(doc.DocumentElement().Child(1).Child(0).Attribute("MonitorState"), "150");

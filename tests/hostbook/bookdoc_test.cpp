@@ -1,3 +1,6 @@
+// The suite's XML document on files, as the programs use it: the host book
+// in GB2312 and UTF-8, attributes and children, saves that replace the file
+// whole, and books a reader meets half-written or torn.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,9 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "recorder/hostbook/bookdoc.h"
 #include "tests/support/files.h"
 #include "ui/strconv.h"
-#include "ui/xmldoc.h"
 
 namespace {
 
@@ -20,10 +23,10 @@ const wchar_t kZhongwenW[] = L"\u4E2D\u6587";
 const wchar_t kTongdaoW[] = L"\u901A\u9053";
 const wchar_t kLuxiangW[] = L"\u5F55\u50CF";
 
-class XmlTest : public ::testing::Test {
+class BookDocTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ui::ProgramFolder() + "xml_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
+    path_ = ui::ProgramFolder() + "bookdoc_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
     DeleteFileA(path_.c_str());
   }
   void TearDown() override {
@@ -55,19 +58,19 @@ std::string HostBook() {
          "</Korvex>\r\n";
 }
 
-TEST_F(XmlTest, Gb2312DocumentRoundTripsWithoutLoss) {
+TEST_F(BookDocTest, Gb2312DocumentRoundTripsWithoutLoss) {
   WriteFile(HostBook());
   {
-    TXMLDocument doc;
+    TBookDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
     EXPECT_EQ(doc.Encoding(), "GB2312");
-    TXMLNode root = doc.DocumentElement();
+    TBookNode root = doc.DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.NodeName(), "Korvex");
     EXPECT_EQ(root.AttributeW("Name"), kZhongwenW);
     EXPECT_EQ(root.AttributeInt("DisconnectTime"), 1);
     ASSERT_EQ(root.ChildCount(), 2) << "the comment is not a child element";
-    TXMLNode host = root.Child(0);
+    TBookNode host = root.Child(0);
     EXPECT_EQ(host.Attribute("IP"), "192.168.1.10");
     ASSERT_EQ(host.ChildCount(), 2);
     EXPECT_EQ(host.Child(1).AttributeW("Name"), std::wstring(kTongdaoW) + L"2");
@@ -75,7 +78,7 @@ TEST_F(XmlTest, Gb2312DocumentRoundTripsWithoutLoss) {
     // Change, add and remove as the programs do, then save.
     host.Child(0).SetAttribute("MonitorState", 0);
     root.Child(1).SetAttributeW("Name", kLuxiangW);
-    TXMLNode added = root.Child(1).AddChild("channel");
+    TBookNode added = root.Child(1).AddChild("channel");
     added.SetAttribute("Name", "new");
     added.SetAttribute("CirclePlay", "1");
     root.SetAttribute("ThirdSoft", "C:\\tools\\viewer.exe");
@@ -89,18 +92,18 @@ TEST_F(XmlTest, Gb2312DocumentRoundTripsWithoutLoss) {
   EXPECT_NE(saved.find(std::string("Name=\"") + kLuxiang + "\""), std::string::npos);
   EXPECT_NE(saved.find("<!-- a note -->"), std::string::npos);
 
-  TXMLDocument again;
+  TBookDocument again;
   ASSERT_TRUE(again.LoadFromFile(path_)) << again.LastError();
-  TXMLNode root = again.DocumentElement();
+  TBookNode root = again.DocumentElement();
   EXPECT_EQ(root.AttributeW("Name"), kZhongwenW);
   EXPECT_EQ(root.Attribute("AutoReconnect"), "0");
   EXPECT_EQ(root.Attribute("ThirdSoft"), "C:\\tools\\viewer.exe");
   ASSERT_EQ(root.ChildCount(), 2);
-  TXMLNode host = root.Child(0);
+  TBookNode host = root.Child(0);
   EXPECT_EQ(host.Child(0).Attribute("MonitorState"), "0");
   EXPECT_EQ(host.Child(0).AttributeW("Name"), std::wstring(kTongdaoW) + L"1");
   EXPECT_EQ(host.Child(1).Attribute("MonitorState"), "0");
-  TXMLNode second = root.Child(1);
+  TBookNode second = root.Child(1);
   EXPECT_EQ(second.AttributeW("Name"), kLuxiangW);
   EXPECT_EQ(second.Attribute("IP"), "10.0.0.5");
   ASSERT_EQ(second.ChildCount(), 1);
@@ -108,30 +111,30 @@ TEST_F(XmlTest, Gb2312DocumentRoundTripsWithoutLoss) {
   EXPECT_EQ(second.Child(0).Attribute("CirclePlay"), "1");
 }
 
-TEST_F(XmlTest, UnchangedDocumentSavesTheSameBytes) {
+TEST_F(BookDocTest, UnchangedDocumentSavesTheSameBytes) {
   WriteFile(HostBook());
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
   ASSERT_TRUE(doc.SaveToFile()) << doc.LastError();
   EXPECT_EQ(ReadFile(), HostBook());
 }
 
-TEST_F(XmlTest, CharactersOutsideTheEncodingBecomeReferences) {
+TEST_F(BookDocTest, CharactersOutsideTheEncodingBecomeReferences) {
   WriteFile(HostBook());
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_));
   doc.DocumentElement().SetAttributeW("map", L"\uAC00\u4E2D.bmp");   // a Hangul syllable has no GBK code
   ASSERT_TRUE(doc.SaveToFile());
   EXPECT_NE(ReadFile().find("map=\"&#xAC00;\xD6\xD0.bmp\""), std::string::npos);
-  TXMLDocument again;
+  TBookDocument again;
   ASSERT_TRUE(again.LoadFromFile(path_));
   EXPECT_EQ(again.DocumentElement().AttributeW("map"), L"\uAC00\u4E2D.bmp");
 }
 
-TEST_F(XmlTest, AttributesAndChildren) {
-  TXMLDocument doc;
+TEST_F(BookDocTest, AttributesAndChildren) {
+  TBookDocument doc;
   ASSERT_TRUE(doc.CreateNew("Param"));
-  TXMLNode root = doc.DocumentElement();
+  TBookNode root = doc.DocumentElement();
   EXPECT_FALSE(root.HasAttribute("Interval"));
   EXPECT_EQ(root.Attribute("Interval"), "");
   EXPECT_THROW(root.AttributeInt("Interval"), EXMLError);
@@ -147,8 +150,8 @@ TEST_F(XmlTest, AttributesAndChildren) {
   root.RemoveAttribute("Other");
   EXPECT_FALSE(root.HasAttribute("Other"));
 
-  TXMLNode a = root.AddChild("Host");
-  TXMLNode b = root.AddChild("Host");
+  TBookNode a = root.AddChild("Host");
+  TBookNode b = root.AddChild("Host");
   root.AddChild("Other");
   a.SetAttribute("Name", "first");
   b.SetAttribute("Name", "second");
@@ -166,14 +169,14 @@ TEST_F(XmlTest, AttributesAndChildren) {
 
   std::string bytes;
   ASSERT_TRUE(doc.SaveToBytes(bytes));
-  TXMLDocument copy;
+  TBookDocument copy;
   ASSERT_TRUE(copy.LoadFromBytes(bytes)) << copy.LastError();
   EXPECT_EQ(copy.DocumentElement().AttributeInt("Interval"), 30);
   EXPECT_EQ(copy.DocumentElement().Child(0).Text(), "body");
 }
 
-TEST_F(XmlTest, NewGb2312DocumentKeepsItsDeclaration) {
-  TXMLDocument doc;
+TEST_F(BookDocTest, NewGb2312DocumentKeepsItsDeclaration) {
+  TBookDocument doc;
   ASSERT_TRUE(doc.CreateNew("Korvex", "GB2312")) << doc.LastError();
   doc.DocumentElement().SetAttributeW("Name", kZhongwenW);
   ASSERT_TRUE(doc.SaveToFile(path_)) << doc.LastError();
@@ -182,9 +185,9 @@ TEST_F(XmlTest, NewGb2312DocumentKeepsItsDeclaration) {
   EXPECT_NE(saved.find(kZhongwen), std::string::npos);
 }
 
-TEST_F(XmlTest, Utf8DocumentRoundTrips) {
+TEST_F(BookDocTest, Utf8DocumentRoundTrips) {
   WriteFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root Name=\"\xE4\xB8\xAD\xE6\x96\x87\"><a/></root>\n");
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
   EXPECT_EQ(doc.DocumentElement().AttributeW("Name"), kZhongwenW);
   doc.DocumentElement().Child(0).SetAttribute("x", 1);
@@ -195,8 +198,8 @@ TEST_F(XmlTest, Utf8DocumentRoundTrips) {
   EXPECT_NE(saved.find("<a x=\"1\"/>"), std::string::npos);
 }
 
-TEST_F(XmlTest, BadInputIsRefusedWithAReason) {
-  TXMLDocument doc;
+TEST_F(BookDocTest, BadInputIsRefusedWithAReason) {
+  TBookDocument doc;
   EXPECT_FALSE(doc.LoadFromFile(path_)) << "missing file";
   EXPECT_NE(doc.LastError().find("cannot open"), std::string::npos);
   struct Case {
@@ -219,9 +222,9 @@ TEST_F(XmlTest, BadInputIsRefusedWithAReason) {
   EXPECT_FALSE(doc.SaveToBytes(out));
 }
 
-TEST_F(XmlTest, FailedSaveLeavesTheFileAlone) {
+TEST_F(BookDocTest, FailedSaveLeavesTheFileAlone) {
   WriteFile(HostBook());
-  TXMLDocument doc;
+  TBookDocument doc;
   ASSERT_TRUE(doc.LoadFromFile(path_));
   // A folder of that name stands in the way of the new file.
   std::string blocked = path_ + ".new";
@@ -234,12 +237,12 @@ TEST_F(XmlTest, FailedSaveLeavesTheFileAlone) {
 
 // Another program reading the book holds it open while the change is saved:
 // the change reaches the file all the same, and no temporary file is left.
-TEST_F(XmlTest, ASaveReachesTheFileWhileAReaderHoldsIt) {
+TEST_F(BookDocTest, ASaveReachesTheFileWhileAReaderHoldsIt) {
   const DWORD sharings[] = {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE};
   for (DWORD sharing : sharings) {
     SCOPED_TRACE(sharing);
     WriteFile(HostBook());
-    TXMLDocument doc;
+    TBookDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
     doc.DocumentElement().Child(0).Child(1).SetAttribute("MonitorState", 7);
     std::string expected;
@@ -257,14 +260,14 @@ TEST_F(XmlTest, ASaveReachesTheFileWhileAReaderHoldsIt) {
 
 // A reader that meets the book while another program is still writing it
 // reads it again, and gets the whole book once the writer is done.
-TEST_F(XmlTest, AHalfWrittenBookIsReadOnceItsWriterIsDone) {
+TEST_F(BookDocTest, AHalfWrittenBookIsReadOnceItsWriterIsDone) {
   const std::string whole = HostBook();
   WriteFile(whole.substr(0, whole.size() / 2));
   std::thread writer([&] {
     Sleep(150);   // the other program's write, finishing later
     std::ofstream(path_, std::ios::binary) << whole;
   });
-  TXMLDocument doc;
+  TBookDocument doc;
   const bool loaded = doc.LoadFromFile(path_);
   writer.join();
   ASSERT_TRUE(loaded) << doc.LastError();
@@ -276,7 +279,7 @@ TEST_F(XmlTest, AHalfWrittenBookIsReadOnceItsWriterIsDone) {
 // A save cut off half-way (a crash while the book was written in place)
 // leaves a whole copy beside the torn file; the newest whole copy is read,
 // and the next save writes the book itself again.
-TEST_F(XmlTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
+TEST_F(BookDocTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
   const std::string older = HostBook();
   std::string newer = older;
   newer.replace(newer.find("DisconnectTime=\"1\""), 18, "DisconnectTime=\"5\"");
@@ -294,7 +297,7 @@ TEST_F(XmlTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
     WriteFile(newer.substr(0, 100));
     if (c.newCopy) std::ofstream(path_ + ".new", std::ios::binary) << newer;
     if (c.oldCopy) std::ofstream(path_ + ".old", std::ios::binary) << older;
-    TXMLDocument doc;
+    TBookDocument doc;
     ASSERT_TRUE(doc.LoadFromFile(path_)) << doc.LastError();
     std::string bytes;
     ASSERT_TRUE(doc.SaveToBytes(bytes));
@@ -306,7 +309,7 @@ TEST_F(XmlTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
   }
   // Torn with no copy beside it: an error, not an empty book.
   WriteFile(older.substr(0, 100));
-  TXMLDocument doc;
+  TBookDocument doc;
   EXPECT_FALSE(doc.LoadFromFile(path_));
   EXPECT_NE(doc.LastError().find(path_), std::string::npos) << doc.LastError();
 }
