@@ -85,6 +85,10 @@ protected:
         WSADATA wsa;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
         if (!Recsim::Present()) GTEST_SKIP() << "no simulator";
+        // A Horiq an earlier test left running when that test was stopped from
+        // outside would hold the one-copy mutex: this test's Horiq would end
+        // at once without a word.
+        KillProcessesNamed("Horiq.exe");
         ASSERT_TRUE(folder_.Ok());
         dir_ = folder_.Path();
     }

@@ -440,6 +440,42 @@ TEST_F(korvex_Main, TimersStartAsDesigned) {
   EXPECT_EQ(TimerState(main_, "NoSuchTimer"), 0);
 }
 
+// A test program stopped from outside (ended at its time limit) leaves its
+// Korvex running, and that copy holds the one-instance mutex. The next test's
+// program folder ends it, so the next Korvex starts instead of saying
+// "already running" and ending.
+TEST(korvex_LeftOver, AKorvexLeftByAStoppedTestDoesNotStopTheNextOnesStart) {
+  HANDLE left = nullptr;
+  {
+    ProgramFolder earlier;
+    ASSERT_TRUE(earlier.Ok());
+    ASSERT_TRUE(testsupport::WriteFile(earlier.Path() + "Korvex.xml", kHostBook));
+    // Started as a stopped test's program would have left it: nobody ends it.
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string cmd = "\"" + earlier.Exe() + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, earlier.Path().c_str(), &si, &pi));
+    CloseHandle(pi.hThread);
+    left = pi.hProcess;
+    WindowQuery q;
+    q.cls = "TMainForm";
+    q.pid = pi.dwProcessId;
+    ASSERT_NE(WaitForWindow(q, kStartMs), nullptr) << "the earlier Korvex did not start";
+  }
+  ProgramFolder next;
+  ASSERT_TRUE(next.Ok());
+  ASSERT_TRUE(testsupport::WriteFile(next.Path() + "Korvex.xml", kHostBook));
+  EXPECT_EQ(WaitForSingleObject(left, 0), WAIT_OBJECT_0) << "the earlier Korvex still runs";
+  CloseHandle(left);
+  Process app = Process::Start(next.Exe(), "", next.Path());
+  ASSERT_TRUE(app.Valid());
+  WindowQuery q;
+  q.cls = "TMainForm";
+  EXPECT_NE(WaitForWindowOf(app, q, kStartMs), nullptr) << WhyNoWindow(app, "Korvex.exe");
+  app.Kill();
+}
+
 TEST_F(korvex_Main, SecondCopyIsRefused) {
   ASSERT_NO_FATAL_FAILURE(StartAndFindMain());
   second_ = Process::Start(folder_.Exe(), "", folder_.Path());

@@ -44,11 +44,7 @@ std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect) {
 void KorvexSession::SetUp() {
   WSADATA wsa;
   WSAStartup(MAKEWORD(2, 2), &wsa);
-  // A Korvex that an earlier test left when it was stopped from outside (a
-  // test program ended at its time limit) would hold the one-instance mutex:
-  // this test's Korvex would say "already running" and end.
-  if (const int left = guidriver::KillProcessesNamed("Korvex.exe"))
-    std::fprintf(stderr, "ended %d Korvex left running by an earlier test\n", left);
+  // A Korvex an earlier test left running was ended when folder_ was made.
 }
 
 void KorvexSession::TearDown() {

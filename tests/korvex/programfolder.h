@@ -7,10 +7,14 @@
 
 namespace korvextest {
 
-// Korvex.exe, the DLLs and Languages\ from the test's own folder.
+// Korvex.exe, the DLLs and Languages\ from the test's own folder. Made
+// before the test starts its Korvex, it first ends any Korvex an earlier test
+// left running when that test was stopped from outside (its program ended at
+// its time limit): that copy would hold the one-instance mutex, and this
+// test's Korvex would say "already running" and end.
 class ProgramFolder : public testsupport::ProgramFolder {
  public:
-  ProgramFolder() : testsupport::ProgramFolder("Korvex.exe", "korvex") {}
+  ProgramFolder();
 };
 
 // A text of the English string file, section "Korvex", read through the
