@@ -143,13 +143,6 @@ std::wstring TXMLNode::AttributeW(const std::string& name) const {
 
 std::string TXMLNode::Attribute(const std::string& name) const { return ui::Narrow(AttributeW(name)); }
 
-int XmlAttributeInt(const std::string& name, bool present, const std::string& text) {
-  if (!present) throw EXMLError("attribute \"" + name + "\" is missing");
-  int v;
-  if (!ui::TryStrToInt(text, v)) throw EXMLError("attribute \"" + name + "\" is not a number: \"" + text + "\"");
-  return v;
-}
-
 int TXMLNode::AttributeInt(const std::string& name) const {
   const bool present = HasAttribute(name);
   return XmlAttributeInt(name, present, present ? Attribute(name) : std::string());

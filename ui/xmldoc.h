@@ -10,17 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/xmlerror.h"
 #include "ui/classes.h"
 #include "com/comptr.h"
-
-class EXMLError : public std::runtime_error {
- public:
-  explicit EXMLError(const std::string& what) : std::runtime_error(what) {}
-};
-
-// An attribute's text as a decimal integer, for the documents' nodes; throws
-// EXMLError when the attribute is absent or not a number.
-int XmlAttributeInt(const std::string& name, bool present, const std::string& text);
 
 // An element of a document; a null node when empty. Copies share the element.
 class TXMLNode {

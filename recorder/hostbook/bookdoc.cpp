@@ -3,30 +3,30 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/docfile.h"
-#include "ui/strconv.h"
+#include "base/docfile.h"
+#include "base/strconv.h"
 
 namespace {
 
 // The UTF-8 of the tree and the ANSI and wide texts of the callers.
-std::wstring FromUtf8(const std::string& s) { return ui::Widen(s, CP_UTF8); }
-std::string ToUtf8(const std::wstring& s) { return ui::Narrow(s, CP_UTF8); }
-std::string ToUtf8(const std::string& ansi) { return ToUtf8(ui::Widen(ansi)); }
+std::wstring FromUtf8(const std::string& s) { return base::Widen(s, CP_UTF8); }
+std::string ToUtf8(const std::wstring& s) { return base::Narrow(s, CP_UTF8); }
+std::string ToUtf8(const std::string& ansi) { return ToUtf8(base::Widen(ansi)); }
 
 bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
 
 }  // namespace
 
 bool hostbook::XmlEncode(const std::wstring& text, const std::string& encoding, std::string& bytes) {
-  UINT cp = ui::DocumentCodePage(encoding);
+  UINT cp = base::DocumentCodePage(encoding);
   if (!cp) return false;
-  bytes = ui::EncodeDocumentText(text, cp);
+  bytes = base::EncodeDocumentText(text, cp);
   return true;
 }
 
 bool hostbook::XmlDecode(const std::string& encoding, const std::string& bytes, std::wstring& text) {
   text.clear();
-  UINT cp = ui::DocumentCodePage(encoding);
+  UINT cp = base::DocumentCodePage(encoding);
   if (!cp) return false;
   if (bytes.empty()) return true;
   if (cp == 1200 || cp == 1201) {
@@ -70,7 +70,7 @@ bool TBookNode::operator==(const TBookNode& o) const {
   return el_ == o.el_ || (PathOf(*this) == PathOf(o) && NodeName() == o.NodeName());
 }
 
-std::string TBookNode::NodeName() const { return el_ ? ui::Narrow(FromUtf8(el_->name)) : std::string(); }
+std::string TBookNode::NodeName() const { return el_ ? base::Narrow(FromUtf8(el_->name)) : std::string(); }
 
 bool TBookNode::HasAttribute(const std::string& name) const { return el_ && el_->Attr(ToUtf8(name)); }
 
@@ -79,7 +79,7 @@ std::wstring TBookNode::AttributeW(const std::string& name) const {
   return v ? FromUtf8(*v) : std::wstring();
 }
 
-std::string TBookNode::Attribute(const std::string& name) const { return ui::Narrow(AttributeW(name)); }
+std::string TBookNode::Attribute(const std::string& name) const { return base::Narrow(AttributeW(name)); }
 
 int TBookNode::AttributeInt(const std::string& name) const {
   const bool present = HasAttribute(name);
@@ -87,7 +87,7 @@ int TBookNode::AttributeInt(const std::string& name) const {
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {
-  return ui::StrToIntDef(Attribute(name), def);
+  return base::StrToIntDef(Attribute(name), def);
 }
 
 void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value) {
@@ -97,7 +97,7 @@ void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value
 }
 
 void TBookNode::SetAttribute(const std::string& name, const std::string& value) {
-  SetAttributeW(name, ui::Widen(value));
+  SetAttributeW(name, base::Widen(value));
 }
 
 void TBookNode::SetAttribute(const std::string& name, int value) { SetAttribute(name, std::to_string(value)); }
@@ -110,7 +110,7 @@ int TBookNode::AttributeCount() const { return el_ ? static_cast<int>(el_->attrs
 
 std::string TBookNode::AttributeName(int i) const {
   if (!el_ || i < 0 || i >= static_cast<int>(el_->attrs.size())) return {};
-  return ui::Narrow(FromUtf8(el_->attrs[static_cast<size_t>(i)].first));
+  return base::Narrow(FromUtf8(el_->attrs[static_cast<size_t>(i)].first));
 }
 
 std::vector<TBookNode> TBookNode::Children(const std::string& name) const {
@@ -169,7 +169,7 @@ TBookNode TBookNode::ParentNode() const {
 
 std::wstring TBookNode::TextW() const { return el_ ? FromUtf8(el_->AllText()) : std::wstring(); }
 
-std::string TBookNode::Text() const { return ui::Narrow(TextW()); }
+std::string TBookNode::Text() const { return base::Narrow(TextW()); }
 
 void TBookNode::SetText(const std::string& text) {
   if (!el_) throw EXMLError("no element to set a text on");
@@ -200,8 +200,8 @@ void TBookDocument::SetActive(bool active) {
 
 bool TBookDocument::LoadFromFile(const std::string& path) {
   std::string error;
-  rescue_ = ui::DocumentRescue();
-  const bool ok = ui::ReadDocumentFile(
+  rescue_ = base::DocumentRescue();
+  const bool ok = base::ReadDocumentFile(
       path,
       [this](const std::string& bytes, std::string* why) {
         if (LoadFromBytes(bytes)) return true;
@@ -220,7 +220,7 @@ namespace {
 // written as they are (checked on the way in), not turned to wide text and
 // back, which on a book of tens of thousands of hosts took as long as reading
 // the tree itself.
-bool TreeForm(const std::string& encoding) { return ui::DocumentCodePage(encoding) == CP_UTF8; }
+bool TreeForm(const std::string& encoding) { return base::DocumentCodePage(encoding) == CP_UTF8; }
 
 // The file's encodings as the platform knows them.
 const bookxml::Codec& PlatformCodec() {
@@ -312,7 +312,7 @@ bool TBookDocument::WriteText(const std::string& path, const std::string& utf8, 
     return false;
   }
   // The new bytes are whole on the disk before the old file is touched.
-  if (!ui::WriteDocumentFile(path, bytes)) {
+  if (!base::WriteDocumentFile(path, bytes)) {
     error = "cannot write " + path;
     return false;
   }
