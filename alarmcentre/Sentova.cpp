@@ -9,10 +9,11 @@
 #include "alarmcentre/Alertinfo.h"
 #include "alarmcentre/Setport.h"
 #include "alarmcentre/core/settings.h"
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  language::UseForFormTexts("Sentova");
+  ui::UseForFormTexts("Sentova", GetString, OpenStrings);
   ui::ApplicationScope forms;
   try {
     Application->Initialize();

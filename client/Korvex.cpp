@@ -15,7 +15,8 @@
 #include "client/Motionarea.h"
 #include "client/Ptzpresetbar.h"
 #include "client/Videoformat.h"
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   // The texts of message boxes come from the string table whether or not the
   // section could be opened.
-  language::UseForFormTexts("Korvex");
+  ui::UseForFormTexts("Korvex", GetString, OpenStrings);
   int result = 0;
   try {
     ui::ApplicationScope forms;

@@ -20,6 +20,7 @@
 #include "outside/mouse/mouse.h"
 #include "outside/yarrow/yarrow.h"
 #include "ui/dialogs.h"
+#include "ui/docfile.h"
 #include "ui/textsource.h"
 
 std::atomic<bool> ProgramExiting{false};
@@ -81,7 +82,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     for (bool& p : PlayPending) p = false;
     if (!HostBook->ResetMonitorStates())
       ui::ShowMessageBox(HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
-    CreateLocalLog();
+    if (!CreateLocalLog())
+      ui::MessageBoxById("IDM_M77", "IDM_TITLE_ERROR", MB_ICONERROR, "LocalLog.ini cannot be created.", "Error");
     InitChannelTable();
     StartMouseWatch();
 

@@ -7,7 +7,8 @@
 #include "clocksetter/Setcirclemonitorpwd.h"
 #include "clocksetter/Settime.h"
 #include "clocksetter/Timer.h"
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "HoriqRunOnlyOne");
@@ -15,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (mutex) CloseHandle(mutex);
     return 0;
   }
-  language::UseForFormTexts("Horiq");
+  ui::UseForFormTexts("Horiq", GetString, OpenStrings);
   try {
     ui::ApplicationScope forms;
     Application->Initialize();

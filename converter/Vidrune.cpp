@@ -5,10 +5,11 @@
 #include <string>
 
 #include "converter/Main.h"
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  language::UseForFormTexts("vidrune");
+  ui::UseForFormTexts("vidrune", GetString, OpenStrings);
   try {
     ui::ApplicationScope forms;
     Application->Initialize();

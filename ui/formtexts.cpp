@@ -4,6 +4,15 @@
 
 namespace ui {
 
+void UseForFormTexts(const std::string& section, StringTableGet get, StringTableOpen open) {
+  SetTextSection(section);
+  SetTextSource([get](const std::string&, const std::string& id) {
+    const char* text = get(id.c_str());
+    return text ? std::string(text) : std::string();
+  });
+  SetSectionOpener([open](const std::string& s) { return (open(s.c_str()) & 0xFF) != 0; });
+}
+
 void TFormTexts::Add(const std::string& id, std::function<void(const std::string&)> set,
                      std::function<std::string(const std::string&)> shape) {
   texts_.push_back({id, std::move(set), std::move(shape)});

@@ -12,6 +12,14 @@
 
 namespace ui {
 
+// A string-table library's two calls: open a program's section (nonzero in
+// the low byte when it opened) and a text of the open section (null when
+// unknown). The language library exports them as OpenStrings and GetString.
+using StringTableOpen = int(__cdecl*)(const char* section);
+using StringTableGet = const char*(__cdecl*)(const char* id);
+// The program's forms take their texts from its section of that library.
+void UseForFormTexts(const std::string& section, StringTableGet get, StringTableOpen open);
+
 class TFormTexts {
  public:
   // Registered objects must live as long as the form (they are its own).

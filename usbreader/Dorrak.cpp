@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "media/brenvik/brenvik.h"
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 #include "usbreader/kestrumlib.h"
 #include "usbreader/mainframe.h"
 
@@ -27,7 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     return 0;
   }
-  language::UseForFormTexts("Dorrak");
+  ui::UseForFormTexts("Dorrak", GetString, OpenStrings);
   if (!dorrak::LoadKestrum()) return 0;
   // The engine has shown its own message when it cannot play here.
   if (!BrenvikerStartup()) return 0;

@@ -4,14 +4,15 @@
 
 #include <stdexcept>
 
-#include "outside/language/formtexts.h"
+#include "outside/language/language.h"
+#include "ui/formtexts.h"
 #include "viewer/Help.h"
 #include "viewer/Panel.h"
 #include "viewer/Playingform.h"
 #include "viewer/Setting.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  language::UseForFormTexts("Brenviker");
+  ui::UseForFormTexts("Brenviker", GetString, OpenStrings);
   try {
     ui::ApplicationScope forms;
     Application->Initialize();

@@ -1,6 +1,6 @@
 #include "recorder/config/config_exchange.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/cmdheader.h"
 
 namespace korvex {
@@ -17,9 +17,9 @@ int ClampRecorderChannels(uint32_t reported) {
 
 bool DecodeSysConfigPrefix(const uint8_t* in, size_t n, SysConfigPrefix* prefix) {
     if (in == nullptr || prefix == nullptr || n < kSysConfigPrefixSize) return false;
-    prefix->reported_channels = media::GetU16BE(in);
+    prefix->reported_channels = base::GetU16BE(in);
     prefix->channels = ClampRecorderChannels(prefix->reported_channels);
-    prefix->length = media::GetU16BE(in + 2);
+    prefix->length = base::GetU16BE(in + 2);
     return true;
 }
 
@@ -57,8 +57,8 @@ bool ReadSysConfigReplyBody(const RecvExact& recv, int* channels, DVRSYSCONFIG* 
 void EncodeSysConfigMessage(uint16_t code, uint16_t channels, const DVRSYSCONFIG& config,
                             uint8_t out[kSysConfigMessageSize]) {
     proto::EncodeBareCommand(code, out);
-    media::PutU16BE(out + 4, channels);
-    media::PutU16BE(out + 6, uint16_t(kSysConfigSize));
+    base::PutU16BE(out + 4, channels);
+    base::PutU16BE(out + 6, uint16_t(kSysConfigSize));
     EncodeSysConfig(config, out + kConfigHeaderSize + kSysConfigPrefixSize);
 }
 

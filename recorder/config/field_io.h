@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 
 namespace korvex::detail {
 
@@ -13,8 +13,8 @@ class FieldWriter {
 public:
     explicit FieldWriter(uint8_t* out) : p_(out) {}
     void u8(size_t at, const uint8_t& v) { p_[at] = v; }
-    void u16(size_t at, const uint16_t& v) { media::PutU16BE(p_ + at, v); }
-    void u32(size_t at, const uint32_t& v) { media::PutU32BE(p_ + at, v); }
+    void u16(size_t at, const uint16_t& v) { base::PutU16BE(p_ + at, v); }
+    void u32(size_t at, const uint32_t& v) { base::PutU32BE(p_ + at, v); }
     template <class T, size_t N>
     void raw(size_t at, const T (&v)[N]) {
         static_assert(sizeof(T) == 1, "raw fields are byte arrays");
@@ -29,8 +29,8 @@ class FieldReader {
 public:
     explicit FieldReader(const uint8_t* in) : p_(in) {}
     void u8(size_t at, uint8_t& v) { v = p_[at]; }
-    void u16(size_t at, uint16_t& v) { v = media::GetU16BE(p_ + at); }
-    void u32(size_t at, uint32_t& v) { v = media::GetU32BE(p_ + at); }
+    void u16(size_t at, uint16_t& v) { v = base::GetU16BE(p_ + at); }
+    void u32(size_t at, uint32_t& v) { v = base::GetU32BE(p_ + at); }
     template <class T, size_t N>
     void raw(size_t at, T (&v)[N]) {
         static_assert(sizeof(T) == 1, "raw fields are byte arrays");

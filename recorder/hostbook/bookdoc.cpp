@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/docfile.h"
-#include "ui/strconv.h"
+#include "base/docfile.h"
+#include "base/strconv.h"
 
 namespace {
 
 // The UTF-8 of the tree and the ANSI and wide texts of the callers.
-std::wstring FromUtf8(const std::string& s) { return ui::Widen(s, CP_UTF8); }
-std::string ToUtf8(const std::wstring& s) { return ui::Narrow(s, CP_UTF8); }
+std::wstring FromUtf8(const std::string& s) { return base::Widen(s, CP_UTF8); }
+std::string ToUtf8(const std::wstring& s) { return base::Narrow(s, CP_UTF8); }
 
 // ASCII is the same bytes in UTF-8 and in every ANSI code page: the names and
 // values of a book mostly are, and are taken as they stand, without the two
@@ -20,32 +20,24 @@ bool Ascii(const std::string& s) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
 }
-std::string ToUtf8(const std::string& ansi) { return Ascii(ansi) ? ansi : ToUtf8(ui::Widen(ansi)); }
-std::string ToAnsi(const std::string& utf8) { return Ascii(utf8) ? utf8 : ui::Narrow(FromUtf8(utf8)); }
+std::string ToUtf8(const std::string& ansi) { return Ascii(ansi) ? ansi : ToUtf8(base::Widen(ansi)); }
+std::string ToAnsi(const std::string& utf8) { return Ascii(utf8) ? utf8 : base::Narrow(FromUtf8(utf8)); }
 
 bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
 
-// An attribute's text as a decimal integer; throws EXMLError when the
-// attribute is absent or not a number.
-int AttributeNumber(const std::string& name, bool present, const std::string& text) {
-  if (!present) throw EXMLError("attribute \"" + name + "\" is missing");
-  int v;
-  if (!ui::TryStrToInt(text, v)) throw EXMLError("attribute \"" + name + "\" is not a number: \"" + text + "\"");
-  return v;
-}
 
 }  // namespace
 
 bool hostbook::XmlEncode(const std::wstring& text, const std::string& encoding, std::string& bytes) {
-  UINT cp = ui::DocumentCodePage(encoding);
+  UINT cp = base::DocumentCodePage(encoding);
   if (!cp) return false;
-  bytes = ui::EncodeDocumentText(text, cp);
+  bytes = base::EncodeDocumentText(text, cp);
   return true;
 }
 
 bool hostbook::XmlDecode(const std::string& encoding, const std::string& bytes, std::wstring& text) {
   text.clear();
-  UINT cp = ui::DocumentCodePage(encoding);
+  UINT cp = base::DocumentCodePage(encoding);
   if (!cp) return false;
   if (bytes.empty()) return true;
   if (cp == 1200 || cp == 1201) {
@@ -105,11 +97,11 @@ std::string TBookNode::Attribute(const std::string& name) const {
 
 int TBookNode::AttributeInt(const std::string& name) const {
   const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
-  return AttributeNumber(name, v != nullptr, v ? ToAnsi(*v) : std::string());
+  return XmlAttributeInt(name, v != nullptr, v ? ToAnsi(*v) : std::string());
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {
-  return ui::StrToIntDef(Attribute(name), def);
+  return base::StrToIntDef(Attribute(name), def);
 }
 
 void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value) {
@@ -119,7 +111,7 @@ void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value
 }
 
 void TBookNode::SetAttribute(const std::string& name, const std::string& value) {
-  if (!Ascii(value)) return SetAttributeW(name, ui::Widen(value));
+  if (!Ascii(value)) return SetAttributeW(name, base::Widen(value));
   if (!el_) throw EXMLError("no element to set \"" + name + "\" on");
   if (name.empty()) throw EXMLError("setAttribute failed");
   el_->SetAttr(ToUtf8(name), value);
@@ -225,8 +217,8 @@ void TBookDocument::SetActive(bool active) {
 
 bool TBookDocument::LoadFromFile(const std::string& path) {
   std::string error;
-  rescue_ = ui::DocumentRescue();
-  const bool ok = ui::ReadDocumentFile(
+  rescue_ = base::DocumentRescue();
+  const bool ok = base::ReadDocumentFile(
       path,
       [this](const std::string& bytes, std::string* why) {
         if (LoadFromBytes(bytes)) return true;
@@ -245,7 +237,7 @@ namespace {
 // written as they are (checked on the way in), not turned to wide text and
 // back, which on a book of tens of thousands of hosts took as long as reading
 // the tree itself.
-bool TreeForm(const std::string& encoding) { return ui::DocumentCodePage(encoding) == CP_UTF8; }
+bool TreeForm(const std::string& encoding) { return base::DocumentCodePage(encoding) == CP_UTF8; }
 
 // The file's encodings as the platform knows them.
 const bookxml::Codec& PlatformCodec() {
@@ -337,7 +329,7 @@ bool TBookDocument::WriteText(const std::string& path, const std::string& utf8, 
     return false;
   }
   // The new bytes are whole on the disk before the old file is touched.
-  if (!ui::WriteDocumentFile(path, bytes)) {
+  if (!base::WriteDocumentFile(path, bytes)) {
     error = "cannot write " + path;
     return false;
   }

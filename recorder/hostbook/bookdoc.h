@@ -8,16 +8,16 @@
 // Texts are in the ANSI code page, as the programs' window texts; the W forms
 // carry the document's own characters without loss.
 #pragma once
-#include "ui/win.h"
+#include "base/win.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "recorder/hostbook/bookxml.h"
-#include "ui/classes.h"
-#include "ui/docfile.h"
-#include "ui/xmldoc.h"   // EXMLError
+#include "base/classes.h"
+#include "base/docfile.h"
+#include "base/xmlerror.h"
 
 namespace hostbook {
 // A document's text as the bytes of a file in the named encoding (as a save
@@ -114,7 +114,7 @@ class TBookDocument : public TComponent {
   std::string WritingEncoding() const;
   // Set by the last LoadFromFile when the file was broken and a whole copy
   // beside it was read instead; empty copy otherwise.
-  const ui::DocumentRescue& Rescue() const { return rescue_; }
+  const base::DocumentRescue& Rescue() const { return rescue_; }
   std::string LastError() const { return lastError_; }
 
   // The file for a document's text in the encoding, written as SaveToFile
@@ -126,5 +126,5 @@ class TBookDocument : public TComponent {
  private:
   std::shared_ptr<bookxml::Document> doc_;
   std::string lastError_;
-  ui::DocumentRescue rescue_;
+  base::DocumentRescue rescue_;
 };

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "recorder/hostbook/hostrules.h"
-#include "ui/strconv.h"
-#include "ui/textsource.h"
+#include "base/strconv.h"
+#include "base/textsource.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool AttributeIs(const TBookNode& node, const char* attr, const std::wstring& va
 // A counter that was never written, or was spoiled, starts again from 0.
 int MonitorStateOf(const TBookNode& channel) {
   int v = 0;
-  return ui::TryStrToInt(channel.Attribute("MonitorState"), v) ? v : 0;
+  return base::TryStrToInt(channel.Attribute("MonitorState"), v) ? v : 0;
 }
 
 }  // namespace
@@ -165,11 +165,13 @@ std::string THostBook::SaveFailure() const { return saver_->Failure(); }
 
 THostBook::~THostBook() { Flush(); }
 
-std::string AllChannelsCaption() { return ui::LoadTextOr("ID_MONITORCONNECT_LC3", "All channels"); }
+std::string AllChannelsCaption() { return base::LoadTextOr("ID_MONITORCONNECT_LC3", "All channels"); }
 
-std::string NewChannelName(int i) { return ui::LoadTextOr("IDS_HOSTSET_CHANNEL", "Channel ") + std::to_string(i + 1); }
+std::string NewChannelName(int i) {
+  return base::LoadTextOr("IDS_HOSTSET_CHANNEL", "Channel ") + std::to_string(i + 1);
+}
 
-std::string THostBook::DefaultFileName() { return ui::ProgramFolder() + kBookFile; }
+std::string THostBook::DefaultFileName() { return base::ProgramFolder() + kBookFile; }
 
 bool THostBook::Fail(const std::string& what) {
   error_ = what;
@@ -231,7 +233,7 @@ bool THostBook::Flush() {
 bool THostBook::ReadInt(const TBookNode& node, const char* attr, int& out) {
   if (!node.HasAttribute(attr)) return Fail(Describe(node) + " has no attribute \"" + attr + "\"");
   std::string text = node.Attribute(attr);
-  if (!ui::TryStrToInt(text, out))
+  if (!base::TryStrToInt(text, out))
     return Fail("Attribute \"" + std::string(attr) + "\" of " + Describe(node) + " is not a number: \"" + text + "\"");
   return true;
 }
@@ -253,7 +255,7 @@ bool THostBook::ReadText(const TBookNode& node, const char* attr, std::string& o
 // well under a millisecond on each connect and disconnect.
 static TBookNode FirstHostWith(const TBookNode& root, const char* attr, const std::string& value, int* index) {
   if (!root) return TBookNode();
-  const std::string key = ui::Narrow(ui::Widen(value), CP_UTF8);
+  const std::string key = base::Narrow(base::Widen(value), CP_UTF8);
   int i = 0;
   for (const auto& c : root.Element()->children) {
     if (c->kind != bookxml::Node::kElement) continue;
@@ -277,7 +279,7 @@ bool THostBook::ChannelIndexByName(const TBookNode& host, const std::string& cha
   if (found) *found = false;
   int num = 0;
   if (!ReadChannelCount(host, num)) return false;
-  std::wstring key = ui::Widen(channelName);
+  std::wstring key = base::Widen(channelName);
   std::vector<TBookNode> channels = host.Children();
   int n = std::min(num, static_cast<int>(channels.size()));
   index = num;
@@ -418,7 +420,7 @@ int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& t
   if (!ReadText(host, "Name", name)) return 0;
   std::wstring key = host.AttributeW("Name");
   bool touring = std::any_of(tourHosts.begin(), tourHosts.end(),
-                             [&](const std::string& h) { return ui::Widen(h) == key; });
+                             [&](const std::string& h) { return base::Widen(h) == key; });
   int num = 0;
   if (!touring || !ReadChannelCount(host, num)) return 0;
   int closed = 0;

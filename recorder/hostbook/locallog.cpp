@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui/classes.h"
-#include "ui/dialogs.h"
-#include "ui/inifile.h"
-#include "ui/strconv.h"
+#include "base/classes.h"
+#include "base/inifile.h"
+#include "base/strconv.h"
 
 const char kLocalLogCreationText[] =
     "[RUNTIMETOTAL]\r\nTotal=0\r\n[ALARMTOTAL]\r\nTotal=0\r\n[RUNTIME]\r\n[ALARM]\r\n";
@@ -29,7 +28,7 @@ std::string Lower(std::string s) {
 // A missing count, or one that is not a decimal number, is 0; so is a
 // negative one, which would name keys below log0.
 long long ReadCount(const TIniFile& ini, const char* section) {
-  std::string text = ui::Trim(ini.ReadString(section, kTotalKey, ""));
+  std::string text = base::Trim(ini.ReadString(section, kTotalKey, ""));
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
   char* end = nullptr;
   errno = 0;
@@ -54,7 +53,7 @@ void Trim(TIniFile& ini, const char* section, long long n) {
   TStringList keys;
   ini.ReadSection(section, keys);
   for (int i = 0; i < keys.Count(); ++i) {
-    std::string key = Lower(ui::Trim(keys[i]));
+    std::string key = Lower(base::Trim(keys[i]));
     if (key.size() < 4 || key.compare(0, 3, "log") != 0 || !std::isdigit(static_cast<unsigned char>(key[3]))) continue;
     char* end = nullptr;
     errno = 0;
@@ -66,7 +65,7 @@ void Trim(TIniFile& ini, const char* section, long long n) {
 
 }  // namespace
 
-std::string LocalLogPath() { return ui::ProgramFolder() + "LocalLog.ini"; }
+std::string LocalLogPath() { return base::ProgramFolder() + "LocalLog.ini"; }
 
 std::string LocalLogStamp(const SYSTEMTIME& t) {
   char buf[64];
@@ -91,10 +90,7 @@ TLocalLogCreate CreateLocalLogAt(const std::string& path) {
   return TLocalLogCreate::Failed;
 }
 
-void CreateLocalLog() {
-  if (CreateLocalLogAt(LocalLogPath()) == TLocalLogCreate::Failed)
-    ui::MessageBoxById("IDM_M77", "IDM_TITLE_ERROR", MB_ICONERROR, "LocalLog.ini cannot be created.", "Error");
-}
+bool CreateLocalLog() { return CreateLocalLogAt(LocalLogPath()) != TLocalLogCreate::Failed; }
 
 bool AppendLocalLogAt(const std::string& path, const std::string& text, int kind) {
   const char* entries;

@@ -3,7 +3,7 @@
 // beside it. An entry is "<time stamp>/<text>", the stamp always 19
 // characters, so the log viewer finds the text from the 21st character on.
 #pragma once
-#include "ui/win.h"
+#include "base/win.h"
 
 #include <string>
 
@@ -25,9 +25,9 @@ std::string LocalLogStamp(const SYSTEMTIME& t);
 enum class TLocalLogCreate { Exists, Created, Failed };
 // Creates the file with its empty sections unless a file of that name exists.
 TLocalLogCreate CreateLocalLogAt(const std::string& path);
-// At start-up: the program folder's log; when it cannot be created, tells the
-// operator ("IDM_M77") and the program goes on.
-void CreateLocalLog();
+// At start-up: the program folder's log; false when it can be neither found
+// nor created (the program tells the operator and goes on without it).
+bool CreateLocalLog();
 
 // Appends text as the newest entry of its kind (llAlarm or llRuntime; any
 // other kind writes nothing), stamped with the local time. Line breaks in

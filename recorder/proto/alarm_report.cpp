@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "media/common/bytes.h"
-#include "media/common/longtime.h"
+#include "base/bytes.h"
+#include "base/longtime.h"
 #include "recorder/proto/commands.h"
 
 namespace proto {
@@ -24,24 +24,24 @@ std::string DateTimeText(int year, int month, int day, int hour, int minute, int
 AlarmDecode DecodeAlarmReport(const uint8_t* in, size_t n, ALARM_REPORT* r) {
     if (in == nullptr || n == 0 || n > kAlarmReportMax) return AlarmDecode::kNone;
     if (n < 2) return AlarmDecode::kUnknown;
-    r->type = media::GetU16BE(in);
+    r->type = base::GetU16BE(in);
     switch (r->type) {
     case kCmdReportChannels:
         if (n < kAlarmChannelSize) return AlarmDecode::kShort;
-        r->channel.channel = media::GetU32BE(in + 2);
-        r->channel.signal = media::GetU16BE(in + 6);
-        r->channel.state = media::GetU16BE(in + 8);
-        r->channel.event = media::GetU16BE(in + 10);
+        r->channel.channel = base::GetU32BE(in + 2);
+        r->channel.signal = base::GetU16BE(in + 6);
+        r->channel.state = base::GetU16BE(in + 8);
+        r->channel.event = base::GetU16BE(in + 10);
         return AlarmDecode::kReport;
     case kCmdReportAlarms:
         if (n < kAlarmInputsSize) return AlarmDecode::kShort;
         r->inputs.count = in[2];
-        r->inputs.mask = media::GetU16BE(in + 3);
+        r->inputs.mask = base::GetU16BE(in + 3);
         return AlarmDecode::kReport;
     case kCmdReportRunLog: {
         if (n < kAlarmRunLogTextOffset) return AlarmDecode::kShort;
         ALARM_RUNLOG& l = r->runlog;
-        l.year = media::GetU16BE(in + 2);
+        l.year = base::GetU16BE(in + 2);
         l.month = in[4];
         l.day = in[5];
         l.hour = in[6];
@@ -61,17 +61,17 @@ AlarmDecode DecodeAlarmReport(const uint8_t* in, size_t n, ALARM_REPORT* r) {
     }
     case kCmdReportUsers:
         if (n < kAlarmUserSize) return AlarmDecode::kShort;
-        r->user.counter = media::GetU16BE(in + 2);
-        r->user.id = media::GetU16BE(in + 4);
-        r->user.privilege = media::GetU16BE(in + 6);
+        r->user.counter = base::GetU16BE(in + 2);
+        r->user.id = base::GetU16BE(in + 4);
+        r->user.privilege = base::GetU16BE(in + 6);
         for (int i = 0; i < 4; ++i) r->user.address[i] = in[8 + i];
-        r->user.client = media::GetU16BE(in + 12);
-        r->user.login_time = media::GetU32BE(in + 14);
+        r->user.client = base::GetU16BE(in + 12);
+        r->user.login_time = base::GetU32BE(in + 14);
         return AlarmDecode::kReport;
     case kCmdReportDisk:
         if (n < kAlarmDiskSize) return AlarmDecode::kShort;
-        r->disk.used_percent = media::GetU32BE(in + 2);
-        r->disk.capacity_mb = media::GetU32BE(in + 6);
+        r->disk.used_percent = base::GetU32BE(in + 2);
+        r->disk.capacity_mb = base::GetU32BE(in + 6);
         return AlarmDecode::kReport;
     default:
         return AlarmDecode::kUnknown;
@@ -79,21 +79,21 @@ AlarmDecode DecodeAlarmReport(const uint8_t* in, size_t n, ALARM_REPORT* r) {
 }
 
 size_t EncodeAlarmReport(const ALARM_REPORT& r, uint8_t out[kAlarmReportMax]) {
-    media::PutU16BE(out, r.type);
+    base::PutU16BE(out, r.type);
     switch (r.type) {
     case kCmdReportChannels:
-        media::PutU32BE(out + 2, r.channel.channel);
-        media::PutU16BE(out + 6, r.channel.signal);
-        media::PutU16BE(out + 8, r.channel.state);
-        media::PutU16BE(out + 10, r.channel.event);
+        base::PutU32BE(out + 2, r.channel.channel);
+        base::PutU16BE(out + 6, r.channel.signal);
+        base::PutU16BE(out + 8, r.channel.state);
+        base::PutU16BE(out + 10, r.channel.event);
         return kAlarmChannelSize;
     case kCmdReportAlarms:
         out[2] = r.inputs.count;
-        media::PutU16BE(out + 3, r.inputs.mask);
+        base::PutU16BE(out + 3, r.inputs.mask);
         return kAlarmInputsSize;
     case kCmdReportRunLog: {
         const ALARM_RUNLOG& l = r.runlog;
-        media::PutU16BE(out + 2, l.year);
+        base::PutU16BE(out + 2, l.year);
         out[4] = l.month;
         out[5] = l.day;
         out[6] = l.hour;
@@ -106,16 +106,16 @@ size_t EncodeAlarmReport(const ALARM_REPORT& r, uint8_t out[kAlarmReportMax]) {
         return n;
     }
     case kCmdReportUsers:
-        media::PutU16BE(out + 2, r.user.counter);
-        media::PutU16BE(out + 4, r.user.id);
-        media::PutU16BE(out + 6, r.user.privilege);
+        base::PutU16BE(out + 2, r.user.counter);
+        base::PutU16BE(out + 4, r.user.id);
+        base::PutU16BE(out + 6, r.user.privilege);
         for (int i = 0; i < 4; ++i) out[8 + i] = r.user.address[i];
-        media::PutU16BE(out + 12, r.user.client);
-        media::PutU32BE(out + 14, r.user.login_time);
+        base::PutU16BE(out + 12, r.user.client);
+        base::PutU32BE(out + 14, r.user.login_time);
         return kAlarmUserSize;
     case kCmdReportDisk:
-        media::PutU32BE(out + 2, r.disk.used_percent);
-        media::PutU32BE(out + 6, r.disk.capacity_mb);
+        base::PutU32BE(out + 2, r.disk.used_percent);
+        base::PutU32BE(out + 6, r.disk.capacity_mb);
         return kAlarmDiskSize;
     default:
         return 0;
@@ -176,9 +176,9 @@ AlarmInputName ParseAlarmInputName(const std::string& configured) {
 }
 
 std::string SecondsSince2000Text(uint32_t seconds) {
-    media::LOCAL_DATE d;
-    media::LOCAL_TIME t;
-    media::LongToTime(seconds, &d, &t);
+    base::LOCAL_DATE d;
+    base::LOCAL_TIME t;
+    base::LongToTime(seconds, &d, &t);
     return DateTimeText(d.year, d.month, d.day, t.hour, t.minute, t.second);
 }
 

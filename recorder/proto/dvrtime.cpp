@@ -1,6 +1,6 @@
 #include "recorder/proto/dvrtime.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 
@@ -27,7 +27,7 @@ void GetTimeBytes(const uint8_t* in, DVRTIME* t) {
 }  // namespace
 
 void EncodeDvrTime(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
-    media::PutU16BE(out, t.year);
+    base::PutU16BE(out, t.year);
     PutTimeBytes(t, t.reserved, out);
 }
 
@@ -38,8 +38,8 @@ bool DecodeDvrTime(const uint8_t* in, size_t n, DVRTIME* t) {
     return true;
 }
 
-uint32_t DvrTimeDateHalf(const uint8_t in[kDvrTimeSize]) { return media::GetU32BE(in); }
-uint32_t DvrTimeTimeHalf(const uint8_t in[kDvrTimeSize]) { return media::GetU32BE(in + 4); }
+uint32_t DvrTimeDateHalf(const uint8_t in[kDvrTimeSize]) { return base::GetU32BE(in); }
+uint32_t DvrTimeTimeHalf(const uint8_t in[kDvrTimeSize]) { return base::GetU32BE(in + 4); }
 
 void EncodeSetTimeRequest(const DVRTIME& t, uint8_t out[kSetTimeRequestSize]) {
     EncodeBareCommand(kCmdSetTime, out);
@@ -47,22 +47,22 @@ void EncodeSetTimeRequest(const DVRTIME& t, uint8_t out[kSetTimeRequestSize]) {
 }
 
 void EncodeDvrTimeBE(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
-    media::PutU16BE(out, t.year);
+    base::PutU16BE(out, t.year);
     PutTimeBytes(t, 0, out);
 }
 
 void DecodeDvrTimeBE(const uint8_t in[kDvrTimeSize], DVRTIME* t) {
-    t->year = media::GetU16BE(in);
+    t->year = base::GetU16BE(in);
     GetTimeBytes(in, t);
 }
 
 void EncodeDvrTimeLE(const DVRTIME& t, uint8_t out[kDvrTimeSize]) {
-    media::PutU16LE(out, t.year);
+    base::PutU16LE(out, t.year);
     PutTimeBytes(t, 0, out);
 }
 
 void DecodeDvrTimeLE(const uint8_t in[kDvrTimeSize], DVRTIME* t) {
-    t->year = media::GetU16LE(in);
+    t->year = base::GetU16LE(in);
     GetTimeBytes(in, t);
 }
 

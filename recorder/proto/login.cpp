@@ -1,6 +1,6 @@
 #include "recorder/proto/login.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 
 namespace proto {
 
@@ -22,13 +22,13 @@ std::string LoginPassword(const LOGINREQUEST& r) {
 
 void EncodeLoginRequest(const LOGINREQUEST& r, uint8_t out[kLoginRequestSize]) {
     EncodeCmdHeader(r.header, out);
-    media::PutU16BE(out + 4, r.type);
+    base::PutU16BE(out + 4, r.type);
     for (size_t i = 0; i < kPasswordSize; ++i) out[6 + i] = r.password[i];
 }
 
 bool DecodeLoginRequest(const uint8_t* in, size_t n, LOGINREQUEST* r) {
     if (n < kLoginRequestSize || !DecodeCmdHeader(in, n, &r->header)) return false;
-    r->type = media::GetU16BE(in + 4);
+    r->type = base::GetU16BE(in + 4);
     for (size_t i = 0; i < kPasswordSize; ++i) r->password[i] = in[6 + i];
     return true;
 }
@@ -36,13 +36,13 @@ bool DecodeLoginRequest(const uint8_t* in, size_t n, LOGINREQUEST* r) {
 void EncodeLoginReply(const LOGINREPLY& r, uint8_t out[kLoginReplySize]) {
     EncodeCmdHeader(r.header, out);
     out[4] = r.session;
-    media::PutU16BE(out + 5, r.status);
+    base::PutU16BE(out + 5, r.status);
 }
 
 bool DecodeLoginReply(const uint8_t* in, size_t n, LOGINREPLY* r) {
     if (n < kLoginReplySize || !DecodeCmdHeader(in, n, &r->header)) return false;
     r->session = in[4];
-    r->status = media::GetU16BE(in + 5);
+    r->status = base::GetU16BE(in + 5);
     return true;
 }
 

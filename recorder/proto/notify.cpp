@@ -1,50 +1,50 @@
 #include "recorder/proto/notify.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/commands.h"
 
 namespace proto {
 
 void EncodeNotifyHeader(uint16_t type, uint8_t out[kNotifyHeaderSize]) {
-    media::PutU16BE(out, 0);
-    media::PutU16BE(out + 2, type);
+    base::PutU16BE(out, 0);
+    base::PutU16BE(out + 2, type);
 }
 
 bool DecodeNotifyType(const uint8_t* in, size_t n, uint16_t* type) {
     if (in == nullptr || n < kNotifyHeaderSize || n > kNotifyDatagramMax) return false;
-    *type = media::GetU16BE(in + 2);
+    *type = base::GetU16BE(in + 2);
     return true;
 }
 
 bool IsNotifyType(uint16_t type) { return type >= kCmdReportChannels && type <= kCmdReportDisk; }
 
-void EncodeNotifyWord(uint16_t value, uint8_t out[kNotifyCountSize]) { media::PutU16BE(out, value); }
+void EncodeNotifyWord(uint16_t value, uint8_t out[kNotifyCountSize]) { base::PutU16BE(out, value); }
 
 bool DecodeNotifyWord(const uint8_t* in, size_t n, uint16_t* value) {
     if (in == nullptr || n != kNotifyCountSize) return false;
-    *value = media::GetU16BE(in);
+    *value = base::GetU16BE(in);
     return true;
 }
 
 void EncodeNotifyChannel(const NOTIFY_CHANNEL& c, uint8_t out[kNotifyChannelSize]) {
-    media::PutU32BE(out, c.channel);
-    media::PutU16BE(out + 4, c.signal);
-    media::PutU16BE(out + 6, c.state);
-    media::PutU16BE(out + 8, c.event);
+    base::PutU32BE(out, c.channel);
+    base::PutU16BE(out + 4, c.signal);
+    base::PutU16BE(out + 6, c.state);
+    base::PutU16BE(out + 8, c.event);
 }
 
 bool DecodeNotifyChannel(const uint8_t* in, size_t n, NOTIFY_CHANNEL* c) {
     if (in == nullptr || n < kNotifyChannelSize || n > kNotifyDatagramMax) return false;
-    c->channel = media::GetU32BE(in);
-    c->signal = media::GetU16BE(in + 4);
-    c->state = media::GetU16BE(in + 6);
-    c->event = media::GetU16BE(in + 8);
+    c->channel = base::GetU32BE(in);
+    c->signal = base::GetU16BE(in + 4);
+    c->state = base::GetU16BE(in + 6);
+    c->event = base::GetU16BE(in + 8);
     return true;
 }
 
 size_t EncodeNotifyRunLog(const NOTIFY_RUNLOG& r, uint8_t out[kNotifyDatagramMax]) {
     EncodeNotifyHeader(kCmdReportRunLog, out);
-    media::PutU16BE(out + 4, r.year);
+    base::PutU16BE(out + 4, r.year);
     out[6] = r.month;
     out[7] = r.day;
     out[8] = r.hour;
@@ -60,7 +60,7 @@ size_t EncodeNotifyRunLog(const NOTIFY_RUNLOG& r, uint8_t out[kNotifyDatagramMax
 
 bool DecodeNotifyRunLog(const uint8_t* in, size_t n, NOTIFY_RUNLOG* r) {
     if (in == nullptr || n < kNotifyRunLogTextOffset || n > kNotifyDatagramMax) return false;
-    r->year = media::GetU16BE(in + 4);
+    r->year = base::GetU16BE(in + 4);
     r->month = in[6];
     r->day = in[7];
     r->hour = in[8];
@@ -72,30 +72,30 @@ bool DecodeNotifyRunLog(const uint8_t* in, size_t n, NOTIFY_RUNLOG* r) {
 }
 
 void EncodeNotifyUser(const NOTIFY_USER& u, uint8_t out[kNotifyUserSize]) {
-    media::PutU16BE(out, u.privilege);
+    base::PutU16BE(out, u.privilege);
     for (int i = 0; i < 4; ++i) out[2 + i] = u.address[i];
-    media::PutU16BE(out + 6, u.user_type);
-    media::PutU32BE(out + 8, u.login_time);
+    base::PutU16BE(out + 6, u.user_type);
+    base::PutU32BE(out + 8, u.login_time);
 }
 
 bool DecodeNotifyUser(const uint8_t* in, size_t n, NOTIFY_USER* u) {
     if (in == nullptr || n < kNotifyUserSize || n > kNotifyDatagramMax) return false;
-    u->privilege = media::GetU16BE(in);
+    u->privilege = base::GetU16BE(in);
     for (int i = 0; i < 4; ++i) u->address[i] = in[2 + i];
-    u->user_type = media::GetU16BE(in + 6);
-    u->login_time = media::GetU32BE(in + 8);
+    u->user_type = base::GetU16BE(in + 6);
+    u->login_time = base::GetU32BE(in + 8);
     return true;
 }
 
 void EncodeNotifyDisk(const NOTIFY_DISK& d, uint8_t out[kNotifyDiskSize]) {
-    media::PutU32BE(out, d.used_percent);
-    media::PutU32BE(out + 4, d.capacity_mb);
+    base::PutU32BE(out, d.used_percent);
+    base::PutU32BE(out + 4, d.capacity_mb);
 }
 
 bool DecodeNotifyDisk(const uint8_t* in, size_t n, NOTIFY_DISK* d) {
     if (in == nullptr || n != kNotifyDiskSize) return false;
-    d->used_percent = media::GetU32BE(in);
-    d->capacity_mb = media::GetU32BE(in + 4);
+    d->used_percent = base::GetU32BE(in);
+    d->capacity_mb = base::GetU32BE(in + 4);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "recorder/proto/ptz.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 
 namespace proto {
 
@@ -37,17 +37,17 @@ PTZSWITCHPACKET MakePtzSwitchPacket(uint8_t session, uint8_t switch_number, bool
 void EncodePtzPacket(const PTZPACKET& p, uint8_t out[kPtzPacketSize]) {
     EncodeCmdHeader(p.header, out);
     out[4] = p.session;
-    media::PutU16BE(out + 5, p.code);
-    media::PutU32BE(out + 7, p.channel);
-    media::PutU16BE(out + 11, p.param);
+    base::PutU16BE(out + 5, p.code);
+    base::PutU32BE(out + 7, p.channel);
+    base::PutU16BE(out + 11, p.param);
 }
 
 bool DecodePtzPacket(const uint8_t* in, size_t n, PTZPACKET* p) {
     if (n < kPtzPacketSize || !DecodeCmdHeader(in, n, &p->header)) return false;
     p->session = in[4];
-    p->code = media::GetU16BE(in + 5);
-    p->channel = media::GetU32BE(in + 7);
-    p->param = media::GetU16BE(in + 11);
+    p->code = base::GetU16BE(in + 5);
+    p->channel = base::GetU32BE(in + 7);
+    p->param = base::GetU16BE(in + 11);
     return true;
 }
 
@@ -56,7 +56,7 @@ void EncodePtzSwitchPacket(const PTZSWITCHPACKET& p, uint8_t out[kPtzSwitchPacke
     out[4] = p.session;
     out[5] = p.switch_number;
     out[6] = p.state;
-    media::PutU32BE(out + 7, p.channel);
+    base::PutU32BE(out + 7, p.channel);
 }
 
 bool DecodePtzSwitchPacket(const uint8_t* in, size_t n, PTZSWITCHPACKET* p) {
@@ -64,7 +64,7 @@ bool DecodePtzSwitchPacket(const uint8_t* in, size_t n, PTZSWITCHPACKET* p) {
     p->session = in[4];
     p->switch_number = in[5];
     p->state = in[6];
-    p->channel = media::GetU32BE(in + 7);
+    p->channel = base::GetU32BE(in + 7);
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 
 namespace proto {
 namespace {
@@ -25,10 +25,10 @@ std::string DvrInfoText(const uint8_t in[kDvrInfoSize]) { return TextField(in, k
 
 void EncodeDvrInfo(const std::string& text, uint8_t out[kDvrInfoSize]) { PutTextField(text, out, kDvrInfoSize); }
 
-uint16_t DecodeLogCount(const uint8_t in[kLogCountBlockSize]) { return media::GetU16BE(in); }
+uint16_t DecodeLogCount(const uint8_t in[kLogCountBlockSize]) { return base::GetU16BE(in); }
 
 void EncodeLogCount(uint16_t count, uint8_t out[kLogCountBlockSize]) {
-    media::PutU16BE(out, count);
+    base::PutU16BE(out, count);
     out[2] = out[3] = 0;
 }
 

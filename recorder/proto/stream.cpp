@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 
 namespace proto {
 namespace {
@@ -33,13 +33,13 @@ STREAMREQUEST MakeFrameViewOpen(uint8_t session, uint32_t mask) {
 void EncodeStreamRequest(const STREAMREQUEST& r, uint8_t out[kStreamRequestSize]) {
     EncodeCmdHeader(r.header, out);
     out[4] = r.session;
-    media::PutU32BE(out + 5, r.channel);
+    base::PutU32BE(out + 5, r.channel);
 }
 
 bool DecodeStreamRequest(const uint8_t* in, size_t n, STREAMREQUEST* r) {
     if (n < kStreamRequestSize || !DecodeCmdHeader(in, n, &r->header)) return false;
     r->session = in[4];
-    r->channel = media::GetU32BE(in + 5);
+    r->channel = base::GetU32BE(in + 5);
     return true;
 }
 
@@ -51,8 +51,8 @@ void EncodeStreamReply(const STREAMREPLY& r, uint8_t out[kStreamReplySize]) {
     out[7] = r.standard;
     out[8] = r.resolution;
     out[9] = r.transport;
-    media::PutU32BE(out + 10, r.group);
-    media::PutU16BE(out + 14, r.port);
+    base::PutU32BE(out + 10, r.group);
+    base::PutU16BE(out + 14, r.port);
 }
 
 bool DecodeStreamReply(const uint8_t* in, size_t n, STREAMREPLY* r) {
@@ -63,8 +63,8 @@ bool DecodeStreamReply(const uint8_t* in, size_t n, STREAMREPLY* r) {
     r->standard = in[7];
     r->resolution = in[8];
     r->transport = in[9];
-    r->group = media::GetU32BE(in + 10);
-    r->port = media::GetU16BE(in + 14);
+    r->group = base::GetU32BE(in + 10);
+    r->port = base::GetU16BE(in + 14);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "recorder/proto/switches.h"
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 
@@ -12,12 +12,12 @@ bool SwitchIsOn(uint32_t bits, int number) {
 
 void EncodeSwitchState(uint32_t bits, uint8_t out[kSwitchStateSize]) {
     EncodeBareCommand(kSwitchStateReply, out);
-    media::PutU32BE(out + kCmdHeaderSize, bits);
+    base::PutU32BE(out + kCmdHeaderSize, bits);
 }
 
 void DecodeSwitchState(const uint8_t in[kSwitchStateSize], uint16_t* command, uint32_t* bits) {
     *command = CommandCodeOf(in);
-    *bits = media::GetU32BE(in + kCmdHeaderSize);
+    *bits = base::GetU32BE(in + kCmdHeaderSize);
 }
 
 void EncodeSwitchSet(const SWITCHSET& s, uint8_t out[kSwitchSetSize]) {
@@ -33,24 +33,24 @@ void DecodeSwitchSet(const uint8_t in[kSwitchSetSize], SWITCHSET* s) {
 
 void EncodeRecordMaskReply(uint16_t mask, uint8_t out[kRecordMaskReplySize]) {
     EncodeBareCommand(kRecordMaskReply, out);
-    media::PutU16BE(out + kCmdHeaderSize, mask);
+    base::PutU16BE(out + kCmdHeaderSize, mask);
 }
 
 void DecodeRecordMaskReply(const uint8_t in[kRecordMaskReplySize], uint16_t* command, uint16_t* mask) {
     *command = CommandCodeOf(in);
-    *mask = media::GetU16BE(in + kCmdHeaderSize);
+    *mask = base::GetU16BE(in + kCmdHeaderSize);
 }
 
 void EncodeChannelRecord(bool start, uint32_t channel, uint8_t out[kChannelRecordSize]) {
     EncodeBareCommand(start ? kCmdRecordStart : kCmdRecordStop, out);
-    media::PutU32BE(out + kCmdHeaderSize, channel);
+    base::PutU32BE(out + kCmdHeaderSize, channel);
 }
 
 bool DecodeChannelRecord(const uint8_t in[kChannelRecordSize], bool* start, uint32_t* channel) {
     const uint16_t command = CommandCodeOf(in);
     if (command != kCmdRecordStart && command != kCmdRecordStop) return false;
     *start = command == kCmdRecordStart;
-    *channel = media::GetU32BE(in + kCmdHeaderSize);
+    *channel = base::GetU32BE(in + kCmdHeaderSize);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/cmdheader.h"
 
 namespace proto {
@@ -23,12 +23,12 @@ uint16_t UpgradeBaseOfStart(uint16_t command) {
 
 void EncodeUpgradePacket(uint16_t command, uint32_t value, uint8_t out[kUpgradePacketSize]) {
     EncodeBareCommand(command, out);
-    media::PutU32BE(out + kCmdHeaderSize, value);
+    base::PutU32BE(out + kCmdHeaderSize, value);
 }
 
 void DecodeUpgradePacket(const uint8_t in[kUpgradePacketSize], uint16_t* command, uint32_t* value) {
     *command = CommandCodeOf(in);
-    *value = media::GetU32BE(in + kCmdHeaderSize);
+    *value = base::GetU32BE(in + kCmdHeaderSize);
 }
 
 size_t EncodeUpgradeBlock(uint16_t command, const uint8_t* data, size_t n, uint8_t* out) {
@@ -51,7 +51,7 @@ int UpgradePercent(uint64_t done, uint64_t size) {
 }
 
 bool IsFirmwareImage(const uint8_t first[4]) {
-    const uint32_t marker = media::GetU32LE(first);
+    const uint32_t marker = base::GetU32LE(first);
     return marker == 0x55AAAA55u || marker == 0x55BBBB55u;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/common/longtime.h"
+#include "base/longtime.h"
 #include "recorder/records/record_texts.h"
 
 namespace korvex {
@@ -76,9 +76,9 @@ std::vector<std::string> RecordRowTexts(const RECORDINFO& r, int row, const std:
 }
 
 uint32_t RecordLongTime(const proto::DVRTIME& t) {
-    const media::LOCAL_DATE d{t.year, t.month, t.day};
-    const media::LOCAL_TIME c{t.hour, t.minute, t.second};
-    return media::TimeToLong(d, c);
+    const base::LOCAL_DATE d{t.year, t.month, t.day};
+    const base::LOCAL_TIME c{t.hour, t.minute, t.second};
+    return base::TimeToLong(d, c);
 }
 
 PLAYNODE MakePlayNode(const RECORDINFO& record, const RecordTexts& texts) {

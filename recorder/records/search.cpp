@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/proto/cmdheader.h"
 
 namespace korvex {
@@ -15,9 +15,9 @@ bool IsChannelNumber(uint32_t v) { return v >= 1 && v <= uint32_t(kSearchMaxChan
 void EncodeSearchRequest(const SEARCHREQUEST& r, uint8_t out[kSearchRequestSize]) {
     EncodeDvrTimeBE(r.start, out + 0);
     EncodeDvrTimeBE(r.end, out + 8);
-    media::PutU16BE(out + 16, r.constant);
-    media::PutU32BE(out + 18, r.channel_count);
-    media::PutU32BE(out + 22, r.first_channel);
+    base::PutU16BE(out + 16, r.constant);
+    base::PutU32BE(out + 18, r.channel_count);
+    base::PutU32BE(out + 22, r.first_channel);
 }
 
 bool DecodeSearchRequest(const uint8_t* in, size_t n, SEARCHREQUEST* r) {
@@ -25,9 +25,9 @@ bool DecodeSearchRequest(const uint8_t* in, size_t n, SEARCHREQUEST* r) {
     SEARCHREQUEST d;
     DecodeDvrTimeBE(in + 0, &d.start);
     DecodeDvrTimeBE(in + 8, &d.end);
-    d.constant = media::GetU16BE(in + 16);
-    d.channel_count = media::GetU32BE(in + 18);
-    d.first_channel = media::GetU32BE(in + 22);
+    d.constant = base::GetU16BE(in + 16);
+    d.channel_count = base::GetU32BE(in + 18);
+    d.first_channel = base::GetU32BE(in + 22);
     if (d.channel_count < 1 || d.channel_count > uint32_t(kSearchMaxChannels)) return false;
     if (d.first_channel > uint32_t(kSearchMaxChannels)) return false;
     *r = d;
@@ -50,7 +50,7 @@ std::vector<uint8_t> BuildSearchRequest(const SearchQuery& q) {
     proto::EncodeBareCommand(code, out.data());
     EncodeSearchRequest(body, out.data() + kSearchHeaderSize);
     uint8_t* p = out.data() + kSearchHeaderSize + kSearchRequestSize;
-    for (size_t i = 1; i < numbers.size(); ++i, p += 4) media::PutU32BE(p, numbers[i]);
+    for (size_t i = 1; i < numbers.size(); ++i, p += 4) base::PutU32BE(p, numbers[i]);
     if (q.by_card) {
         const size_t n = std::min(q.card_number.size(), kCardNumberMaxChars);
         std::copy(q.card_number.begin(), q.card_number.begin() + n, p);  // zero-filled to 25 already
@@ -81,7 +81,7 @@ bool DecodeSearchQuery(uint16_t code, const uint8_t* in, size_t n, SearchQuery* 
     }
     const uint8_t* p = in + kSearchRequestSize;
     for (uint32_t i = 1; i < body.channel_count; ++i, p += 4) {
-        const uint32_t k = media::GetU32BE(p);
+        const uint32_t k = base::GetU32BE(p);
         if (!IsChannelNumber(k)) return false;
         d.channel_mask = uint16_t(d.channel_mask | (1u << (k - 1)));
     }
@@ -96,15 +96,15 @@ bool DecodeSearchQuery(uint16_t code, const uint8_t* in, size_t n, SearchQuery* 
 }
 
 void EncodeRecordInfo(const RECORDINFO& r, uint8_t out[kRecordInfoSize]) {
-    media::PutU32BE(out + 0, r.file_tag);
-    media::PutU32BE(out + 4, r.hard_disk);
+    base::PutU32BE(out + 0, r.file_tag);
+    base::PutU32BE(out + 4, r.hard_disk);
     out[8] = r.channel;
     out[9] = r.audio;
-    media::PutU16BE(out + 10, r.record_type);
-    media::PutU16BE(out + 12, r.quality);
+    base::PutU16BE(out + 10, r.record_type);
+    base::PutU16BE(out + 12, r.quality);
     EncodeDvrTimeBE(r.start, out + 14);
     EncodeDvrTimeBE(r.end, out + 22);
-    media::PutU32BE(out + 30, r.file_size);
+    base::PutU32BE(out + 30, r.file_size);
     out[34] = r.frame_rate;
     out[35] = r.video_standard;
     out[36] = r.resolution;
@@ -112,15 +112,15 @@ void EncodeRecordInfo(const RECORDINFO& r, uint8_t out[kRecordInfoSize]) {
 
 bool DecodeRecordInfo(const uint8_t* in, size_t n, RECORDINFO* r) {
     if (in == nullptr || r == nullptr || n < kRecordInfoSize) return false;
-    r->file_tag = media::GetU32BE(in + 0);
-    r->hard_disk = media::GetU32BE(in + 4);
+    r->file_tag = base::GetU32BE(in + 0);
+    r->hard_disk = base::GetU32BE(in + 4);
     r->channel = in[8];
     r->audio = in[9];
-    r->record_type = media::GetU16BE(in + 10);
-    r->quality = media::GetU16BE(in + 12);
+    r->record_type = base::GetU16BE(in + 10);
+    r->quality = base::GetU16BE(in + 12);
     DecodeDvrTimeBE(in + 14, &r->start);
     DecodeDvrTimeBE(in + 22, &r->end);
-    r->file_size = media::GetU32BE(in + 30);
+    r->file_size = base::GetU32BE(in + 30);
     r->frame_rate = in[34];
     r->video_standard = in[35];
     r->resolution = in[36];
@@ -131,7 +131,7 @@ std::vector<uint8_t> BuildSearchReply(const std::vector<RECORDINFO>& records) {
     const uint16_t count = uint16_t(std::min<size_t>(records.size(), 0xFFFF));
     std::vector<uint8_t> out(kSearchHeaderSize + kSearchCountSize + SearchRecordsSize(count));
     proto::EncodeBareCommand(kCmdSearchReply, out.data());
-    media::PutU16BE(out.data() + kSearchHeaderSize, count);
+    base::PutU16BE(out.data() + kSearchHeaderSize, count);
     uint8_t* p = out.data() + kSearchHeaderSize + kSearchCountSize;
     for (size_t i = 0; i < count; ++i, p += kRecordInfoSize) EncodeRecordInfo(records[i], p);
     return out;
@@ -140,7 +140,7 @@ std::vector<uint8_t> BuildSearchReply(const std::vector<RECORDINFO>& records) {
 SearchReply DecodeSearchReply(const uint8_t* in, size_t n) {
     SearchReply reply;
     if (in == nullptr || n < kSearchCountSize) return reply;
-    reply.announced = media::GetU16BE(in);
+    reply.announced = base::GetU16BE(in);
     const size_t present = (n - kSearchCountSize) / kRecordInfoSize;
     const size_t whole = std::min<size_t>(reply.announced, present);
     reply.records.resize(whole);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "media/common/bytes.h"
+#include "base/bytes.h"
 #include "recorder/records/record_texts.h"
 
 namespace korvex {
@@ -29,23 +29,23 @@ std::string GetText(const uint8_t* in, size_t width) {
 void EncodeStreamFileHeader(const STREAMFILEHEADER& h, uint8_t out[kStreamFileHeaderSize]) {
     std::memset(out, 0, kStreamFileHeaderSize);
     std::memcpy(out, kStreamFileMagic, kStreamFileMagicSize);
-    media::PutU32LE(out + 7, h.header_length);
+    base::PutU32LE(out + 7, h.header_length);
     const RECORDINFO& r = h.record;
-    media::PutU32LE(out + 11, r.file_tag);
-    media::PutU32LE(out + 15, r.hard_disk);
+    base::PutU32LE(out + 11, r.file_tag);
+    base::PutU32LE(out + 15, r.hard_disk);
     out[19] = r.channel;
     out[20] = r.audio;
-    media::PutU16LE(out + 21, r.record_type);
-    media::PutU16LE(out + 23, r.quality);
+    base::PutU16LE(out + 21, r.record_type);
+    base::PutU16LE(out + 23, r.quality);
     EncodeDvrTimeLE(r.start, out + 25);
     EncodeDvrTimeLE(r.end, out + 33);
-    media::PutU32LE(out + 41, r.file_size);
+    base::PutU32LE(out + 41, r.file_size);
     out[45] = r.frame_rate;
     out[46] = r.video_standard;
     out[47] = r.resolution;
     PutText(out + kHeaderHostOffset, kHeaderTextSize, h.host_name);
     PutText(out + kHeaderChannelNameOffset, kHeaderTextSize, h.channel_name);
-    media::PutU32LE(out + kHeaderFileHandleOffset, h.file_handle);
+    base::PutU32LE(out + kHeaderFileHandleOffset, h.file_handle);
     PutText(out + kHeaderCardOffset, kHeaderCardSize,
             h.card_number.substr(0, std::min(h.card_number.size(), kHeaderCardMaxChars)));
 }
@@ -56,23 +56,23 @@ bool HasStreamFileMagic(const uint8_t* in, size_t n) {
 
 bool DecodeStreamFileHeader(const uint8_t* in, size_t n, STREAMFILEHEADER* h) {
     if (h == nullptr || n < kStreamFileHeaderSize || !HasStreamFileMagic(in, n)) return false;
-    h->header_length = media::GetU32LE(in + 7);
+    h->header_length = base::GetU32LE(in + 7);
     RECORDINFO& r = h->record;
-    r.file_tag = media::GetU32LE(in + 11);
-    r.hard_disk = media::GetU32LE(in + 15);
+    r.file_tag = base::GetU32LE(in + 11);
+    r.hard_disk = base::GetU32LE(in + 15);
     r.channel = in[19];
     r.audio = in[20];
-    r.record_type = media::GetU16LE(in + 21);
-    r.quality = media::GetU16LE(in + 23);
+    r.record_type = base::GetU16LE(in + 21);
+    r.quality = base::GetU16LE(in + 23);
     DecodeDvrTimeLE(in + 25, &r.start);
     DecodeDvrTimeLE(in + 33, &r.end);
-    r.file_size = media::GetU32LE(in + 41);
+    r.file_size = base::GetU32LE(in + 41);
     r.frame_rate = in[45];
     r.video_standard = in[46];
     r.resolution = in[47];
     h->host_name = GetText(in + kHeaderHostOffset, kHeaderTextSize);
     h->channel_name = GetText(in + kHeaderChannelNameOffset, kHeaderTextSize);
-    h->file_handle = media::GetU32LE(in + kHeaderFileHandleOffset);
+    h->file_handle = base::GetU32LE(in + kHeaderFileHandleOffset);
     // A damaged file may fill all 21 bytes: the text is never longer than 20.
     h->card_number = GetText(in + kHeaderCardOffset, kHeaderCardMaxChars);
     return true;

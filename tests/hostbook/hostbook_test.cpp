@@ -9,8 +9,10 @@
 
 #include "tests/support/files.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/docfile.h"
 #include "ui/strconv.h"
 #include "ui/textsource.h"
+#include "ui/xmldoc.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ui/textsource.h"
+#include "base/textsource.h"
 
 #include <mutex>
 
-namespace ui {
+namespace base {
 namespace {
 std::mutex& Lock() {
   static std::mutex m;
@@ -71,4 +71,4 @@ std::string LoadTextOr(const std::string& id, const std::string& fallback) {
   return t.empty() ? fallback : t;
 }
 
-}  // namespace ui
+}  // namespace base

@@ -1,6 +1,6 @@
-#include "media/common/longtime.h"
+#include "base/longtime.h"
 
-namespace media {
+namespace base {
 namespace {
 
 constexpr uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -42,4 +42,4 @@ void LongToTime(uint32_t value, LOCAL_DATE* date, LOCAL_TIME* time) {
     date->day = uint8_t(days + 1);
 }
 
-}  // namespace media
+}  // namespace base

@@ -1,10 +1,10 @@
-#include "ui/docfile.h"
+#include "base/docfile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-namespace ui {
+namespace base {
 
 namespace {
 
@@ -286,4 +286,4 @@ bool WriteDocumentFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-}  // namespace ui
+}  // namespace base

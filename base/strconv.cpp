@@ -1,4 +1,4 @@
-#include "ui/strconv.h"
+#include "base/strconv.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace ui {
+namespace base {
 
 std::wstring Widen(const std::string& s, unsigned codePage) {
   if (s.empty()) return {};
@@ -82,4 +82,4 @@ bool DirectoryExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-}  // namespace ui
+}  // namespace base

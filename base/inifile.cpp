@@ -1,8 +1,8 @@
-#include "ui/inifile.h"
+#include "base/inifile.h"
 
 #include <vector>
 
-#include "ui/strconv.h"
+#include "base/strconv.h"
 
 namespace {
 // Text from one of the profile calls that fill a buffer, grown until it fits.
@@ -39,7 +39,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& ident, int def) const {
-  return ui::StrToIntDef(ReadString(section, ident, ""), def);
+  return base::StrToIntDef(ReadString(section, ident, ""), def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& ident, bool def) const {

@@ -1,4 +1,6 @@
-#include "ui/classes.h"
+#include "base/classes.h"
+
+#include "base/win.h"
 
 #include <algorithm>
 #include <stdexcept>
