@@ -19,8 +19,6 @@
 
 namespace {
 
-const TColor kLightLive = 0x008000;
-
 bool g_streamEnded[kWindowSlots] = {};
 
 void Lamp(int w, TColor c) {
@@ -116,17 +114,17 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   };
   if (found >= 0) {
     // A window already under alarm keeps its timer.
-    if (GetChannelInfo(found)->alarmState != 0) return false;
+    if (GetChannelInfo(found)->alarmState != kAlarmNone) return false;
     if (Touring) return true;
     if (!flagOnly) {
       // The state comes first so that the file is named an alarm recording.
-      GetChannelInfo(found)->alarmState = 1;
+      GetChannelInfo(found)->alarmState = kAlarmRecording;
       SetFocusWindow(found);
       if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
       ToggleRecording(found);
-      arm(found, 1);
+      arm(found, kAlarmRecording);
     } else {
-      arm(found, 2);
+      arm(found, kAlarmFlagged);
     }
     return true;
   }
@@ -169,7 +167,7 @@ void TMainForm::AlarmWindowConnected(int w, bool connected) {
     ResumeTour();
     return;
   }
-  GetChannelInfo(w)->alarmState = 3;
+  GetChannelInfo(w)->alarmState = kAlarmOpened;
   AlarmTime[w]->SetInterval(alarmInterval_[w]);
   AlarmTime[w]->SetEnabled(true);
   // The file is named by the stream's time, which the first frame brings.
@@ -182,7 +180,7 @@ void TMainForm::StartAwaitedAlarmRecordings() {
   for (int w = 0; w < kWindowSlots; ++w) {
     if (!alarmAwaitingTime_[w]) continue;
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || (c->alarmState != 1 && c->alarmState != 3) || c->state != kWindowLive) {
+    if (!c || !AlarmRecords(c->alarmState) || c->state != kWindowLive) {
       alarmAwaitingTime_[w] = false;
       continue;
     }
@@ -214,9 +212,9 @@ void TMainForm::StopAlarmRecording(int w) {
 
 void TMainForm::HoldAlarmAtStreamEnd(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->alarmState == 0) return;
+  if (!c || c->alarmState == kAlarmNone) return;
   // A window only flagged records nothing to carry on.
-  if (c->alarmState != 1 && c->alarmState != 3) {
+  if (!AlarmRecords(c->alarmState)) {
     EndAlarmAtStreamEnd(w);
     return;
   }
@@ -225,7 +223,7 @@ void TMainForm::HoldAlarmAtStreamEnd(int w) {
   // The state goes to 0 first, as at the alarm's end: the recording stop
   // would hand the window back here otherwise. Its timer runs on: the
   // alarm's time is not the stream's.
-  c->alarmState = 0;
+  c->alarmState = kAlarmNone;
   StopAlarmRecording(w);
   alarmHeld_[w] = state;
 }
@@ -248,7 +246,7 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
   // A window the alarm opened is not brought back once the alarm is over.
-  if (state == 3 && ReconnectPending[w]) {
+  if (state == kAlarmOpened && ReconnectPending[w]) {
     WallGate().StopReconnect(w);
     Lamp(w, clNone);
   }
@@ -261,28 +259,28 @@ void TMainForm::EndAlarmRecord(int w) {
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   alarmAwaitingTime_[w] = false;
   // The alarm's time ran out while its window waited to reconnect.
-  if (c->alarmState == 0 && alarmHeld_[w]) {
+  if (c->alarmState == kAlarmNone && alarmHeld_[w]) {
     EndHeldAlarm(w, true);
     return;
   }
   // The state goes to 0 first: StopRecording and DisconnectWindow hand a
   // window under alarm back here.
   switch (c->alarmState) {
-    case 0:
+    case kAlarmNone:
       return;
-    case 1:
-      c->alarmState = 0;
+    case kAlarmRecording:
+      c->alarmState = kAlarmNone;
       StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
-      Lamp(w, kLightLive);
+      Lamp(w, kLampLive);
       break;
-    case 2:
-      c->alarmState = 0;
-      Lamp(w, kLightLive);
+    case kAlarmFlagged:
+      c->alarmState = kAlarmNone;
+      Lamp(w, kLampLive);
       break;
-    case 3:
-      c->alarmState = 0;
+    case kAlarmOpened:
+      c->alarmState = kAlarmNone;
       StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
@@ -291,7 +289,7 @@ void TMainForm::EndAlarmRecord(int w) {
       Lamp(w, clNone);
       break;
     default:
-      c->alarmState = 0;
+      c->alarmState = kAlarmNone;
       break;
   }
   // A suspended tour starts again once no window is under alarm.

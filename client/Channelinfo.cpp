@@ -22,11 +22,11 @@ void InitChannelTable() {
     c.mute = 0;
     c.audio = 1;
     c.playerHandle = -1;
-    c.mode = -1;
-    c.loginStatus = 0;
+    c.mode = kModeNone;
+    c.loginStatus = kLoginNoCamera;
     c.hostName.clear();
     c.channelName.clear();
-    c.alarmState = 0;
+    c.alarmState = kAlarmNone;
   }
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-const TColor kRecordingLight = RGBColor(255, 255, 0);
-const TColor kLiveLight = RGBColor(0, 128, 0);
-const TColor kPlaybackLight = RGBColor(128, 0, 128);
 
 // The record files of the windows; 0 while a window does not record.
 HANDLE g_recordFile[kWindowSlots] = {};
@@ -53,7 +50,7 @@ std::string MakeStreamFileName(int w) {
   if (!c) return std::string();
   const SYSTEMTIME t = PlayerTime(w);
   int type = 0;
-  if (c->alarmState != 0) {
+  if (c->alarmState != kAlarmNone) {
     type = 1;
   } else {
     const char* ids[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
@@ -136,7 +133,7 @@ bool StartRecording(int w, HANDLE file) {
   korvex::EncodeStreamFileHeader(h, header);
   YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header));
   g_recordFile[w] = file;
-  Light(w, kRecordingLight);
+  Light(w, kLampRecording);
   return true;
 }
 
@@ -162,7 +159,7 @@ void StopRecording(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
   // Alarm-linked recording ends by its own rules, which come back here.
-  if (c->alarmState != 0) {
+  if (c->alarmState != kAlarmNone) {
     if (MainForm) MainForm->EndAlarmRecord(w);
     return;
   }
@@ -172,8 +169,8 @@ void StopRecording(int w) {
   CloseHandle(g_recordFile[w]);
   g_recordFile[w] = nullptr;
   g_recordPath[w].clear();
-  if (c->mode == 1 || c->mode == 3 || c->mode == 4) Light(w, kLiveLight);
-  if (c->mode == 2) Light(w, kPlaybackLight);
+  if (c->IsLive()) Light(w, kLampLive);
+  if (c->IsPlayback()) Light(w, kLampPlayback);
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
 }
 

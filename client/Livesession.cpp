@@ -30,9 +30,6 @@
 
 namespace {
 
-const TColor kLightLive = 0x008000;
-const TColor kLightTour = 0x808000;
-
 void ErrorBox(const std::string& text) {
   ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
 }
@@ -420,13 +417,13 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   }
   switch (r.transport) {
     case proto::kTransportTcp:
-      c.transport = 0;
+      c.transport = kStreamTcp;
       return true;
     case proto::kTransportUdp:
-      c.transport = 1;
+      c.transport = kStreamUdp;
       return true;
     case proto::kTransportMulticast: {
-      c.transport = 2;
+      c.transport = kStreamMulticast;
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
@@ -504,25 +501,26 @@ bool StartPlayer(int w, bool live) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return false;
   SOCKET s = INVALID_SOCKET;
-  int mode = 2;
+  int mode = kModePlayback;
   if (!live) {
     s = c->session ? c->session->Get() : INVALID_SOCKET;
   } else if (c->transportByte == proto::kTransportTcp) {
     s = c->session ? c->session->Get() : INVALID_SOCKET;
-    mode = 1;
+    mode = kModeLiveTcp;
   } else if (c->transportByte == proto::kTransportUdp) {
     s = c->udp.Socket();
-    mode = 4;
+    mode = kModeLiveUdp;
   } else {
     s = c->multicast.Socket();
-    mode = 3;
+    mode = kModeLiveMulticast;
   }
   const int handle = NetOpenPlayer(w, static_cast<UINT_PTR>(s), mode, MainForm->PnlVideoParent->Handle(), c->frameRate);
   c->playerHandle = handle;
   if (handle < 0) return false;
-  if (mode == 3 || mode == 4) c->session.reset();
-  c->state = mode == 2 ? kWindowPlayback : kWindowLive;
-  if (mode != 2) {
+  // A datagram stream needs no TCP session.
+  if (mode == kModeLiveMulticast || mode == kModeLiveUdp) c->session.reset();
+  c->state = IsLiveMode(mode) ? kWindowLive : kWindowPlayback;
+  if (IsLiveMode(mode)) {
     const std::lock_guard<std::mutex> lock(g_keepAliveLock);
     c->keepAlive = true;
   }
@@ -531,7 +529,7 @@ bool StartPlayer(int w, bool live) {
   if (Float) Float->fcSpeedBtn->SetHint("X1");
   ApplyOsd(w);
   // A playback's player learns the file's length, so that it knows its end.
-  YarrowerSendCommand(handle, kCmdRun, mode == 2 ? static_cast<INT_PTR>(c->playFileSize) : 0);
+  YarrowerSendCommand(handle, kCmdRun, mode == kModePlayback ? static_cast<INT_PTR>(c->playFileSize) : 0);
   if (MainForm->Talking) {
     const _CHANNEL_INFO* f = GetChannelInfo(FocusWindow);
     if (f && f->playerHandle >= 0) YarrowerSendCommand(f->playerHandle, kCmdVolume, -10000);
@@ -549,7 +547,7 @@ void ClosePlayer(int w) {
   NetClosePlayer(handle);
   c->mute = 0;
   c->state = kWindowIdle;
-  c->mode = -1;
+  c->mode = kModeNone;
 }
 
 void CloseWindowSession(int w) {
@@ -601,7 +599,7 @@ void ReconnectArrived(TSessionResult& r) {
     CloseWindowSession(w);
     return;
   }
-  SetLight(w, Touring() ? kLightTour : kLightLive);
+  SetLight(w, Touring() ? kLampTour : kLampLive);
   MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
   MainForm->AlarmWindowReconnected(w);
   MainForm->ReconnectDone(w);
@@ -663,7 +661,7 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
     return 1;
   }
   MainForm->ResetIdleCount(!Touring());
-  SetLight(w, Touring() ? kLightTour : kLightLive);
+  SetLight(w, Touring() ? kLampTour : kLampLive);
   MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
   KeepForReconnect(*GetChannelInfo(w), host, port, password, channel);
   return 0;
@@ -757,17 +755,17 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
 void DisconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (c->alarmState == 1 || c->alarmState == 2) MainForm->EndAlarmRecord(w);
-  if (c->alarmState == 3) {
+  if (c->alarmState == kAlarmRecording || c->alarmState == kAlarmFlagged) MainForm->EndAlarmRecord(w);
+  if (c->alarmState == kAlarmOpened) {
     if (MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
     if (Float) Float->Hide();
     if (FmPTZPresetBar) FmPTZPresetBar->Hide();
     SetFocusWindow(w);
   }
-  c->alarmState = 0;
+  c->alarmState = kAlarmNone;
   StopRecording(w);
   if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
-  if (c->mode == 1 || c->mode == 3 || c->mode == 4) CloseStream(w);
+  if (c->IsLive()) CloseStream(w);
   MainForm->HostBook->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);
   CloseWindowSession(w);
   ClosePlayer(w);
@@ -810,7 +808,7 @@ void PlayEnded(int reason, int handle) {
   // The alarm ends here, not through the player's close, whose recording
   // stop would disconnect the window a second time. A window that comes
   // back carries its alarm recording on for the rest of the alarm's time.
-  if (c.alarmState != 0) {
+  if (c.alarmState != kAlarmNone) {
     if (reconnect) {
       MainForm->HoldAlarmAtStreamEnd(w);
     } else {
@@ -856,6 +854,6 @@ void KeepAliveLoop(int transport, DWORD pauseMs) {
 void StartKeepAliveThreads() {
   // The tests may shorten the datagram streams' 5 s pause.
   const DWORD udpPause = SeamMilliseconds("KX_KEEPALIVE_MS", 5000);
-  std::thread([udpPause] { KeepAliveLoop(1, udpPause); }).detach();
-  std::thread([] { KeepAliveLoop(2, 300000); }).detach();
+  std::thread([udpPause] { KeepAliveLoop(proto::kTransportUdp, udpPause); }).detach();
+  std::thread([] { KeepAliveLoop(proto::kTransportMulticast, 300000); }).detach();
 }

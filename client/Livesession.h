@@ -146,7 +146,8 @@ int FindWindowByPlayer(int handle);
 // The end-of-stream report of the player engine (reason, player handle).
 void PlayEnded(int reason, int handle);
 
-// Sends the keep-alive to every live window of that transport (1 UDP, 2 multicast).
+// Sends the keep-alive to every live window whose stream-open reply named that
+// transport (proto::kTransportUdp or proto::kTransportMulticast).
 void KeepAliveTick(int transport);
 // The two keep-alive threads; they end once ProgramExiting is set.
 void StartKeepAliveThreads();

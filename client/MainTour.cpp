@@ -17,7 +17,6 @@
 namespace {
 
 const TColor kTourFace = RGBColor(52, 84, 140);
-const TColor kLightLive = 0x8000;
 
 // Module values: the last parameters read and the walk of the running tour.
 TTourParams g_params;
@@ -289,7 +288,7 @@ void TMainForm::StopTour() {
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || !LightBtn[w]) continue;
-    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLightLive);
+    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLampLive);
     if (c->state == kWindowIdle) LightBtn[w]->SetLampColor(clNone);
   }
   TourGlyph(false);
@@ -330,7 +329,7 @@ void TMainForm::ResumeTour() {
   if (!TourSuspended || g_busy) return;
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if ((c && c->alarmState != 0) || alarmPending_[w] || alarmHeld_[w]) return;
+    if ((c && c->alarmState != kAlarmNone) || alarmPending_[w] || alarmHeld_[w]) return;
   }
   TourSuspended = false;
   StartTour(TourIndex);

@@ -28,11 +28,6 @@ std::string IdText(const char* id) { return ui::LoadText(id); }
 const char* const kWeekdayIds[] = {"IDS_SUNDAY",   "IDS_MONDAY", "IDS_TUESDAY", "IDS_WEDNESDAY",
                                    "IDS_THURSDAY", "IDS_FRIDAY", "IDS_SATURDAY"};
 
-const TColor kLightTour = 0x808000;
-const TColor kLightLive = 0x008000;
-const TColor kLightYellow = 0x00FFFF;
-const TColor kLightRed = 0x0000FF;
-
 }  // namespace
 
 void TMainForm::SingleBtnClick(TObject*) {
@@ -92,13 +87,13 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
       StopPlayBack->SetEnabled(false);
     }
     show = !Touring && !TourSuspended;
-  } else if ((c->mode == 1 || c->mode == 3 || c->mode == 4) && !FullScreenOn) {
+  } else if (c->IsLive() && !FullScreenOn) {
     Connect->SetEnabled(false);
     Disconnect->SetEnabled(true);
     StartPlayBack->SetEnabled(false);
     StopPlayBack->SetEnabled(false);
     show = !Touring && !TourSuspended;
-  } else if (c->mode == 2 && !FullScreenOn) {
+  } else if (c->IsPlayback() && !FullScreenOn) {
     Connect->SetEnabled(false);
     Disconnect->SetEnabled(false);
     StartPlayBack->SetEnabled(false);
@@ -157,14 +152,14 @@ void TMainForm::LightTimerTimer(TObject*) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!light || !c) continue;
     const TColor now = light->LampColor();
-    if ((Touring || TourSuspended) && c->alarmState == 0 && c->state == kWindowLive)
-      light->SetLampColor(now == clNone ? kLightTour : clNone);
-    if (c->alarmState == 1 || c->alarmState == 3) {
-      if (now == clNone || now == kLightLive) light->SetLampColor(kLightYellow);
-      else if (now == kLightYellow) light->SetLampColor(clNone);
-    } else if (c->alarmState == 2) {
-      if (now == clNone || now == kLightLive) light->SetLampColor(kLightRed);
-      else if (now == kLightRed) light->SetLampColor(clNone);
+    if ((Touring || TourSuspended) && c->alarmState == kAlarmNone && c->state == kWindowLive)
+      light->SetLampColor(now == clNone ? kLampTour : clNone);
+    if (AlarmRecords(c->alarmState)) {
+      if (now == clNone || now == kLampLive) light->SetLampColor(kLampRecording);
+      else if (now == kLampRecording) light->SetLampColor(clNone);
+    } else if (c->alarmState == kAlarmFlagged) {
+      if (now == clNone || now == kLampLive) light->SetLampColor(kLampAlarm);
+      else if (now == kLampAlarm) light->SetLampColor(clNone);
     }
   }
 }

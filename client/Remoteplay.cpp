@@ -239,7 +239,7 @@ void StopPlayback(int w) {
   if (c->state == kWindowPlaybackEnded) {
     c->mute = 0;
     c->state = kWindowIdle;
-    c->mode = -1;
+    c->mode = kModeNone;
   }
   FreePlayList(w);
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(clNone);
@@ -387,7 +387,7 @@ void PlaybackTick() {
   if (!guard) return;
   for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || c->state == kWindowIdle || c->mode != 2) continue;
+    if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
     PLAYNODE* node = PlayListCurrent[w];
     if (!node) continue;
     if (!HasPlayer(c)) continue;
@@ -399,7 +399,7 @@ void PlaybackTick() {
 
 bool PlaybackStreamEnded(int w, int reason) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->mode != 2) return false;
+  if (!c || !c->IsPlayback()) return false;
   if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
   // The whole file was played: the same as reaching its end time.
   if (reason == 1 && PlayListCurrent[w]) {
