@@ -13,13 +13,11 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/records/streamfileheader.h"
 
 namespace {
-
-bool g_streamEnded[kWindowSlots] = {};
 
 void Lamp(int w, TColor c) {
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
@@ -29,9 +27,9 @@ void Lamp(int w, TColor c) {
 
 void EndAlarmAtStreamEnd(int w) {
   if (!MainForm || w < 0 || w >= kWindowSlots) return;
-  g_streamEnded[w] = true;
+  Wall().At(w).streamEnded = true;
   MainForm->EndAlarmRecord(w);
-  g_streamEnded[w] = false;
+  Wall().At(w).streamEnded = false;
 }
 
 void PlayAlarmSound(bool on) {
@@ -134,16 +132,16 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   // alarm's time.
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !ReconnectPending[w] || c->state != kWindowIdle || c->channelAsked != channel ||
+    if (!c || !Wall().At(w).reconnectPending || c->state != kWindowIdle || c->channelAsked != channel ||
         c->hostName != AdminHostName)
       continue;
-    if (alarmHeld_[w]) return false;
-    alarmHeld_[w] = 1;
+    if (Wall().At(w).alarmHeld != kAlarmNone) return false;
+    Wall().At(w).alarmHeld = kAlarmRecording;
     AlarmTime[w]->SetInterval(interval);
     AlarmTime[w]->SetEnabled(true);
     return true;
   }
-  const int idle = WallGate().FirstFree(WindowCount);
+  const int idle = Wall().FirstFree(WindowCount);
   if (idle < 0) return false;
   SetFocusWindow(idle);
   const std::string password(AdminConnect->HostPassword, strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
@@ -225,29 +223,31 @@ void TMainForm::HoldAlarmAtStreamEnd(int w) {
   // alarm's time is not the stream's.
   c->alarmState = kAlarmNone;
   StopAlarmRecording(w);
-  alarmHeld_[w] = state;
+  Wall().At(w).alarmHeld = state;
 }
 
 void TMainForm::AlarmWindowReconnected(int w) {
-  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
-  GetChannelInfo(w)->alarmState = alarmHeld_[w];
-  alarmHeld_[w] = 0;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || x->alarmHeld == kAlarmNone) return;
+  x->record.alarmState = x->alarmHeld;
+  x->alarmHeld = kAlarmNone;
   // A new file, named by the time of the first picture after the cut.
   alarmAwaitingTime_[w] = true;
   StartAwaitedAlarmRecordings();
 }
 
 void TMainForm::EndHeldAlarm(int w, bool told) {
-  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
-  const int state = alarmHeld_[w];
-  alarmHeld_[w] = 0;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || x->alarmHeld == kAlarmNone) return;
+  const int state = x->alarmHeld;
+  x->alarmHeld = kAlarmNone;
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
   // A window the alarm opened is not brought back once the alarm is over.
-  if (state == kAlarmOpened && ReconnectPending[w]) {
-    WallGate().StopReconnect(w);
+  if (state == kAlarmOpened && x->reconnectPending) {
+    Wall().StopReconnect(w);
     Lamp(w, clNone);
   }
   ResumeTour();
@@ -259,7 +259,7 @@ void TMainForm::EndAlarmRecord(int w) {
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   alarmAwaitingTime_[w] = false;
   // The alarm's time ran out while its window waited to reconnect.
-  if (c->alarmState == kAlarmNone && alarmHeld_[w]) {
+  if (c->alarmState == kAlarmNone && Wall().At(w).alarmHeld != kAlarmNone) {
     EndHeldAlarm(w, true);
     return;
   }
@@ -285,7 +285,7 @@ void TMainForm::EndAlarmRecord(int w) {
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
       SetFocusWindow(w);
-      if (!g_streamEnded[w]) DisconnectWindow(w);
+      if (!Wall().At(w).streamEnded) DisconnectWindow(w);
       Lamp(w, clNone);
       break;
     default:

@@ -3,19 +3,20 @@
 #include "client/Lightbtn.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "outside/yarrow/yarrow.h"
 
 int FocusWindow = 0;
 int SplitMode = 0;
 
-namespace {
-_CHANNEL_INFO ChannelTable[kWindowSlots];
+_CHANNEL_INFO* GetChannelInfo(int w) {
+  TWallWindow* x = Wall().Window(w);
+  return x ? &x->record : nullptr;
 }
 
-_CHANNEL_INFO* GetChannelInfo(int w) { return w >= 0 && w < kWindowSlots ? &ChannelTable[w] : nullptr; }
-
 void InitChannelTable() {
-  for (_CHANNEL_INFO& c : ChannelTable) {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
     c.session.reset();
     c.state = kWindowIdle;
     c.speed = 0;
@@ -33,7 +34,7 @@ void InitChannelTable() {
 void SetFocusWindow(int w) {
   if (w < 0 || w >= kWindowSlots || w == FocusWindow) return;
   FocusWindow = w;
-  const _CHANNEL_INFO& c = ChannelTable[w];
+  const _CHANNEL_INFO& c = *GetChannelInfo(w);
   if (c.playerHandle >= 0) YarrowerSendCommand(c.playerHandle, 10, MainForm && MainForm->Talking ? -10000 : 0);
 }
 
@@ -72,8 +73,9 @@ TfcImageBtn* GetChannelButton(int w) {
 TLightBtn* GetLightButton(int w) { return MainForm && w >= 0 && w < kWindowSlots ? MainForm->LightBtn[w] : nullptr; }
 
 void ShutdownPlayers() {
-  for (_CHANNEL_INFO& c : ChannelTable) {
-    CloseWindowSession(static_cast<int>(&c - ChannelTable));
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    CloseWindowSession(w);
     if (c.playerHandle >= 0) {
       NetClosePlayer(c.playerHandle);
       c.playerHandle = -1;

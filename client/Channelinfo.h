@@ -1,4 +1,5 @@
-// The table of the nine video windows of the wall and the focused window.
+// The stored record of a wall window (its TWallWindow, client/Wall.h, holds
+// it), the focused window and the layouts.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
 #include "recorder/records/streamfileheader.h"
@@ -15,8 +16,6 @@ namespace {
 
 
 // The record files of the windows; 0 while a window does not record.
-HANDLE g_recordFile[kWindowSlots] = {};
-std::string g_recordPath[kWindowSlots];
 
 void Light(int w, TColor c) {
   if (MainForm && w >= 0 && w < kWindowSlots && MainForm->LightBtn[w]) MainForm->LightBtn[w]->SetLampColor(c);
@@ -101,16 +100,16 @@ void ToggleRecording(int w) {
     CloseHandle(f);
     DeleteFileA(path.c_str());
     const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-    SetRecordButton(c && g_recordFile[FocusWindow] != nullptr, "ID_FLOAT_RECORD_BH1");
+    SetRecordButton(c && Wall().At(FocusWindow).recordFile != nullptr, "ID_FLOAT_RECORD_BH1");
     return;
   }
-  g_recordPath[FocusWindow] = path;
+  Wall().At(FocusWindow).recordPath = path;
   SetRecordButton(true, "ID_FLOAT_RECORD_BH1");
 }
 
 bool StartRecording(int w, HANDLE file) {
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->playerHandle < 0 || g_recordFile[w] != nullptr) return false;
+  if (!c || c->playerHandle < 0 || Wall().At(w).recordFile != nullptr) return false;
   const SYSTEMTIME t = PlayerTime(w);
   korvex::STREAMFILEHEADER h;
   h.record.channel = static_cast<uint8_t>(c->channel & 0xFF);
@@ -132,16 +131,16 @@ bool StartRecording(int w, HANDLE file) {
   uint8_t header[korvex::kStreamFileHeaderSize];
   korvex::EncodeStreamFileHeader(h, header);
   YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header));
-  g_recordFile[w] = file;
+  Wall().At(w).recordFile = file;
   Light(w, kLampRecording);
   return true;
 }
 
 void StampRecordFileTime(int w) {
-  if (w < 0 || w >= kWindowSlots || !g_recordFile[w]) return;
+  if (w < 0 || w >= kWindowSlots || !Wall().At(w).recordFile) return;
   const SYSTEMTIME player = PlayerTime(w);
   FILETIME created, accessed, written;
-  if (!GetFileTime(g_recordFile[w], &created, &accessed, &written)) return;
+  if (!GetFileTime(Wall().At(w).recordFile, &created, &accessed, &written)) return;
   SYSTEMTIME t;
   if (!FileTimeToSystemTime(&created, &t)) return;
   t.wYear = player.wYear;
@@ -152,7 +151,7 @@ void StampRecordFileTime(int w) {
   t.wSecond = player.wSecond;
   FILETIME local, utc;
   if (!SystemTimeToFileTime(&t, &local) || !LocalFileTimeToFileTime(&local, &utc)) return;
-  SetFileTime(g_recordFile[w], &utc, &accessed, &written);
+  SetFileTime(Wall().At(w).recordFile, &utc, &accessed, &written);
 }
 
 void StopRecording(int w) {
@@ -163,12 +162,13 @@ void StopRecording(int w) {
     if (MainForm) MainForm->EndAlarmRecord(w);
     return;
   }
-  if (c->playerHandle < 0 || g_recordFile[w] == nullptr) return;
+  if (c->playerHandle < 0 || Wall().At(w).recordFile == nullptr) return;
   YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
   StampRecordFileTime(w);
-  CloseHandle(g_recordFile[w]);
-  g_recordFile[w] = nullptr;
-  g_recordPath[w].clear();
+  TWallWindow& x = Wall().At(w);
+  CloseHandle(x.recordFile);
+  x.recordFile = nullptr;
+  x.recordPath.clear();
   if (c->IsLive()) Light(w, kLampLive);
   if (c->IsPlayback()) Light(w, kLampPlayback);
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
@@ -182,6 +182,6 @@ bool PlayerTimeKnown(int w) {
   return t != 0 && t != -1;
 }
 
-bool Recording(int w) { return w >= 0 && w < kWindowSlots && g_recordFile[w] != nullptr; }
+bool Recording(int w) { return w >= 0 && w < kWindowSlots && Wall().At(w).recordFile != nullptr; }
 
-std::string RecordingPath(int w) { return Recording(w) ? g_recordPath[w] : std::string(); }
+std::string RecordingPath(int w) { return Recording(w) ? Wall().At(w).recordPath : std::string(); }

@@ -22,7 +22,7 @@
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
 #include "client/Testseams.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
 #include "recorder/records/filerequest.h"
@@ -57,9 +57,6 @@ bool AutoReconnects() {
 
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
-// The stream a progress box's worker opened with the login, until
-// ConnectWindow takes it.
-std::unique_ptr<TSessionResult> g_opened[kWindowSlots];
 
 struct LoginWaiter {
   uint32_t attempt = 0;
@@ -259,7 +256,7 @@ void SessionResultArrived(LPARAM lParam) {
     return;
   }
   if (!AttemptCurrent(r->slot, r->attempt)) return;
-  if (r->slot < kWindowSlots && !WallGate().Current(r->slot, r->attempt)) return;
+  if (r->slot < kWindowSlots && !Wall().Current(r->slot, r->attempt)) return;
   if (r->work == TSessionWork::Connect) {
     ConnectArrived(*r);
     return;
@@ -312,7 +309,7 @@ int ApplyWindowLogin(int w, int type, const TSessionResult& r) {
 int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& host, int port,
                       const std::string& password) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || !WallGate().Current(w, attempt)) return 1;
+  if (!c || !Wall().Current(w, attempt)) return 1;
   c->session = NewSessionSocket();
   if (!c->session) {
     ConnectionErrorBox(c->hostName);
@@ -347,7 +344,7 @@ int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& h
     return 2;
   }
   if (succeeded) {
-    g_opened[w] = std::move(opened);
+    Wall().At(w).opened = std::move(opened);
     return 0;
   }
   ErrorBox(RefusalBoxText(text));
@@ -377,7 +374,7 @@ uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const st
                               uint32_t fileTag) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !MainForm) return 0;
-  const uint32_t attempt = WallGate().Take(w, TWallCaller::Playback);
+  const uint32_t attempt = Wall().Take(w, TWallCaller::Playback);
   if (attempt == 0) return 0;
   c->hostName = MainForm->AdminHostName;
   c->channelName.clear();
@@ -579,11 +576,11 @@ void ReconnectArrived(TSessionResult& r) {
   if (!c || w >= kWindowSlots || !MainForm) return;
   // A reconnect given up since, or a window no longer waiting: the result is
   // dropped with its sockets.
-  if (!WallGate().Current(w, r.attempt)) return;
+  if (!Wall().Current(w, r.attempt)) return;
   // The window stays the reconnect's while it is pending; a box shown for
   // this attempt (the other video standard) does not hold up the next one.
-  WallGate().Done(w, r.attempt);
-  if (c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
+  Wall().Done(w, r.attempt);
+  if (c->state != kWindowIdle || !Wall().ReconnectPending(w)) return;
   if (!r.connected) return;
   ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
   if (r.login.result != 1 || !r.udp) return;
@@ -612,7 +609,7 @@ bool ReconnectWindow(int w) {
   if (!c) return false;
   if (c->state > kWindowIdle) return true;
   // A reconnect still under way, or the window given to another caller's connect.
-  const uint32_t attempt = WallGate().Take(w, TWallCaller::Reconnect);
+  const uint32_t attempt = Wall().Take(w, TWallCaller::Reconnect);
   if (attempt == 0) return false;
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Reconnect;
@@ -635,13 +632,6 @@ class WaitCursor {
 }  // namespace
 
 namespace {
-
-// What a quiet connect's worker does not bring back, kept for its result.
-struct QuietConnect {
-  std::string host, password;
-  int port = 0, channel = 0;
-};
-QuietConnect g_quiet[kWindowSlots];
 
 // What a reconnect of the window connects to.
 void KeepForReconnect(_CHANNEL_INFO& c, const std::string& host, int port, const std::string& password, int channel) {
@@ -672,7 +662,7 @@ int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !MainForm) return 1;
   TakeLiveNames(*c, host, channel);
-  g_quiet[w] = QuietConnect{host, password, port, channel};
+  Wall().At(w).quiet = TQuietConnect{host, password, port, channel};
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Connect;
   r->slot = w;
@@ -686,7 +676,7 @@ int ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || w >= kWindowSlots || !MainForm) return 1;
-  const QuietConnect q = g_quiet[w];
+  const TQuietConnect q = Wall().At(w).quiet;
   const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
   if (login != 0) return login;
   if (!r.udp) return 1;
@@ -719,7 +709,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   WaitCursor cursor;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return 1;
-  const uint32_t attempt = WallGate().Take(w, caller);
+  const uint32_t attempt = Wall().Take(w, caller);
   if (attempt == 0) return 1;
   // The host book's own text names the window's recorder everywhere; only the
   // sockets resolve it to an address, on the workers.
@@ -727,7 +717,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   // The window stays taken through the box and whatever boxes follow it.
   const TWallAttemptScope scope(w, attempt);
   const int session = OpenWindowSession(w, attempt, channel, host, port, password);
-  std::unique_ptr<TSessionResult> opened = std::move(g_opened[w]);
+  std::unique_ptr<TSessionResult> opened = std::move(Wall().At(w).opened);
   if (session != 0) return session;
   // The progress box's worker opened the stream with the login; without its
   // datagram socket there is no stream to show.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/proto/stream.h"
 #include "suite/messages.h"
 

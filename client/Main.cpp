@@ -15,6 +15,7 @@
 #include "client/Down.h"
 #include "client/F_FramePlay.h"
 #include "client/Livesession.h"
+#include "client/Wall.h"
 #include "client/Mailbox.h"
 #include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
@@ -78,7 +79,6 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     UdpServer = new TUdpServer(Handle());
 
-    for (bool& p : PlayPending) p = false;
     if (!HostBook->ResetMonitorStates())
       ui::ShowMessageBox(HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
     CreateLocalLog();
@@ -87,7 +87,6 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     MapView = nullptr;
     ReconnectCount = 0;
-    for (bool& r : ReconnectPending) r = false;
     FrameSession = 0;
     TalkHandle = 0;
     SavedFocusWindow = 0;

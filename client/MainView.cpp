@@ -16,6 +16,7 @@
 #include "client/Lightbtn.h"
 #include "client/Localsyslog.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "client/Mapsetting.h"
 #include "client/Mapview.h"
 #include "client/Motionarea.h"
@@ -77,9 +78,9 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
   bool show = false;
   // A reconnect gives way to the operator: its window offers a connect, and
   // a disconnect that stops it. Any other caller's connect keeps the window busy.
-  const bool reconnecting = WallGate().ReconnectPending(w) || WallGate().Caller(w) == TWallCaller::Reconnect;
+  const bool reconnecting = Wall().ReconnectPending(w) || Wall().Caller(w) == TWallCaller::Reconnect;
   if (c->state == kWindowIdle) {
-    const bool busy = WallGate().Connecting(w) && !reconnecting;
+    const bool busy = Wall().Connecting(w) && !reconnecting;
     Connect->SetEnabled(!busy);
     Disconnect->SetEnabled(reconnecting);
     if (AdminConnected) {
@@ -221,7 +222,7 @@ void TMainForm::ConnectClick(TObject*) {
   if (MonitorConnect->ShowModal() != mrOk) return;
   // Another caller may have taken the window while the dialog was up.
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || (WallGate().Connecting(w) && WallGate().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
+  if (!c || (Wall().Connecting(w) && Wall().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
     ui::MessageBoxById("IDM_M79", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
     return;
   }
@@ -236,7 +237,7 @@ void TMainForm::DisconnectClick(TObject*) {
   // A window waiting to reconnect holds nothing but its reconnect.
   const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
   if (c && c->state == kWindowIdle) {
-    WallGate().StopReconnect(FocusWindow);
+    Wall().StopReconnect(FocusWindow);
     return;
   }
   DisconnectWindow(FocusWindow);
@@ -250,7 +251,7 @@ void TMainForm::TmReconnectTimer(TObject*) {
   // A window still idle gets a reconnect on a worker (unless one is under
   // way); it is done when its result has been applied.
   for (int w = 0; w < WindowCount && w < kWindowSlots && !Touring; ++w) {
-    if (!ReconnectPending[w]) continue;
+    if (!Wall().At(w).reconnectPending) continue;
     SetFocusWindow(w);
     if (!ReconnectWindow(w)) continue;
     ReconnectDone(w);
@@ -261,16 +262,16 @@ void TMainForm::TmReconnectTimer(TObject*) {
 }
 
 void TMainForm::ReconnectStarted(int w) {
-  if (w < 0 || w >= kWindowSlots || ReconnectPending[w]) return;
-  ReconnectPending[w] = true;
+  if (w < 0 || w >= kWindowSlots || Wall().At(w).reconnectPending) return;
+  Wall().At(w).reconnectPending = true;
   ++ReconnectCount;
   TmReconnect->SetEnabled(true);
   ShowReconnecting(w);
 }
 
 void TMainForm::ReconnectDone(int w) {
-  if (w < 0 || w >= kWindowSlots || !ReconnectPending[w]) return;
-  ReconnectPending[w] = false;
+  if (w < 0 || w >= kWindowSlots || !Wall().At(w).reconnectPending) return;
+  Wall().At(w).reconnectPending = false;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
   ShowReconnecting(w);
   // The reconnect was given up, or the window taken by another connect: an
@@ -281,5 +282,5 @@ void TMainForm::ReconnectDone(int w) {
 void TMainForm::ShowReconnecting(int w) {
   if (w < 0 || w >= kWindowSlots || !ChannelBtn[w]) return;
   const std::string name = "Window " + std::to_string(w + 1);
-  ChannelBtn[w]->SetHint(ReconnectPending[w] ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
+  ChannelBtn[w]->SetHint(Wall().At(w).reconnectPending ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
 }
