@@ -243,34 +243,76 @@ class CloseStreamLeftIn {
 
 }  // namespace
 
+namespace {
+
+// Whether the result's attempt is still the one its owner waits for. This is
+// the one place where the result of an attempt given up or overtaken is
+// dropped: a search no longer due; the slot's latest attempt, for a window
+// also the window's current one; a login whose box or button still waits for
+// it; a playback session the window's list still asks for; a reconnect of a
+// window still idle and waiting for it.
+bool StillAwaited(const TSessionResult& r) {
+  if (r.work == TSessionWork::Search) return SearchAwaited(r.attempt);
+  if (!AttemptCurrent(r.slot, r.attempt)) return false;
+  const bool window = r.slot < kWindowSlots;
+  if (window && !Wall().Current(r.slot, r.attempt)) return false;
+  switch (r.work) {
+    case TSessionWork::Login: {
+      const LoginWaiter& waiter = g_loginWaiter[r.slot];
+      return waiter.attempt == r.attempt && waiter.sink;
+    }
+    case TSessionWork::Connect:
+      return window;
+    case TSessionWork::Playback: {
+      if (!window) return false;
+      const TPendingPlay& pending = Wall().At(r.slot).pendingPlay;
+      return pending.attempt == r.attempt && pending.node;
+    }
+    case TSessionWork::Reconnect:
+      return window && GetChannelInfo(r.slot)->state == kWindowIdle && Wall().ReconnectPending(r.slot);
+    default:
+      return false;
+  }
+}
+
+// The workers that hold their window until their result is in.
+bool HoldsItsWindow(TSessionWork work) {
+  return work == TSessionWork::Connect || work == TSessionWork::Playback || work == TSessionWork::Reconnect;
+}
+
+}  // namespace
+
 void SessionResultArrived(LPARAM lParam) {
   std::unique_ptr<TSessionResult> r(reinterpret_cast<TSessionResult*>(lParam));
   if (!r || !ValidSlot(r->slot)) return;
   const CloseStreamLeftIn leftOver(*r);
-  if (r->work == TSessionWork::Reconnect) {
-    ReconnectArrived(*r);
+  if (!StillAwaited(*r)) {
+    // The window is free again even when its worker's result goes unused.
+    if (HoldsItsWindow(r->work) && r->slot < kWindowSlots) Wall().Done(r->slot, r->attempt);
     return;
   }
-  if (r->work == TSessionWork::Search) {
-    SearchReplyArrived(*r);
-    return;
+  switch (r->work) {
+    case TSessionWork::Search:
+      SearchReplyArrived(*r);
+      return;
+    case TSessionWork::Reconnect:
+      ReconnectArrived(*r);
+      return;
+    case TSessionWork::Connect:
+      ConnectArrived(*r);
+      return;
+    case TSessionWork::Playback:
+      PlaybackSessionArrived(*r);
+      return;
+    case TSessionWork::Login: {
+      LoginWaiter& waiter = g_loginWaiter[r->slot];
+      // The sink may start another wait for the slot.
+      const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
+      waiter = LoginWaiter{};
+      sink(*r);
+      return;
+    }
   }
-  if (!AttemptCurrent(r->slot, r->attempt)) return;
-  if (r->slot < kWindowSlots && !Wall().Current(r->slot, r->attempt)) return;
-  if (r->work == TSessionWork::Connect) {
-    ConnectArrived(*r);
-    return;
-  }
-  if (r->work == TSessionWork::Playback) {
-    PlaybackSessionArrived(*r);
-    return;
-  }
-  LoginWaiter& waiter = g_loginWaiter[r->slot];
-  if (waiter.attempt != r->attempt || !waiter.sink) return;
-  // The sink may start another wait for the slot.
-  const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
-  waiter = LoginWaiter{};
-  sink(*r);
 }
 
 std::string RefusalBoxText(const std::string& errorText) {
@@ -573,14 +615,10 @@ void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int
 void ReconnectArrived(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !MainForm) return;
-  // A reconnect given up since, or a window no longer waiting: the result is
-  // dropped with its sockets.
-  if (!Wall().Current(w, r.attempt)) return;
+  if (!MainForm) return;
   // The window stays the reconnect's while it is pending; a box shown for
   // this attempt (the other video standard) does not hold up the next one.
   Wall().Done(w, r.attempt);
-  if (c->state != kWindowIdle || !Wall().ReconnectPending(w)) return;
   if (!r.connected) return;
   ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
   if (r.login.result != 1 || !r.udp) return;

@@ -138,10 +138,8 @@ int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
 
 void PlaybackSessionArrived(TSessionResult& r) {
   const int w = r.slot;
-  if (!Valid(w)) return;
   const TWallAttemptScope scope(w, r.attempt);
   const TPendingPlay pending = Wall().At(w).pendingPlay;
-  if (pending.attempt != r.attempt || !pending.node) return;
   Wall().At(w).pendingPlay = TPendingPlay{};
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (c->state != kWindowIdle && c->state != kWindowPlaybackEnded) return;
