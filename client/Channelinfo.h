@@ -76,10 +76,6 @@ struct _CHANNEL_INFO {
   int transport = kStreamNone;
   uint8_t transportByte = 0xFF;  // as the stream-open reply gave it
   uint8_t sessionByte = 0;
-  // The keep-alive threads may send for this window: set once its live
-  // player runs, cleared before its stream close or its sockets' close.
-  // Read and written under the keep-alive lock (Livesession.cpp).
-  bool keepAlive = false;
   // Remote playback: the file being played and the length of the window's list.
   std::string playType, playQuality, playStart, playEnd;
   uint32_t playDisk = 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "client/Adminsession.h"
@@ -15,6 +14,7 @@
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
 #include "client/Fullscreen.h"
+#include "client/Keepalive.h"
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
 #include "client/Main.h"
@@ -487,25 +487,11 @@ void OtherStandardBox(int w) {
   if (slot) shown[w] = false;
 }
 
-namespace {
-
-// A keep-alive thread checks a window and sends for it under this lock; the
-// window thread takes it to stop that before the window's stream close goes
-// out or its sockets close. Otherwise a keep-alive read as live just before
-// a disconnect could follow the close, or go out on a socket being closed.
-std::mutex g_keepAliveLock;
-
-void StopKeepAlive(_CHANNEL_INFO& c) {
-  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-  c.keepAlive = false;
-}
-
-}  // namespace
-
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  StopKeepAlive(*c);
+  // No keep-alive may follow the close.
+  RemoveKeepAlive(w);
   SendStreamRequest(*c, proto::MakeStreamClose(c->sessionByte, static_cast<uint32_t>(c->channelAsked)));
 }
 
@@ -559,9 +545,14 @@ bool StartPlayer(int w, bool live) {
   // A datagram stream needs no TCP session.
   if (mode == kModeLiveMulticast || mode == kModeLiveUdp) c->session.reset();
   c->state = IsLiveMode(mode) ? kWindowLive : kWindowPlayback;
-  if (IsLiveMode(mode)) {
-    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-    c->keepAlive = true;
+  if (mode == kModeLiveUdp || mode == kModeLiveMulticast) {
+    TKeepAliveTarget alive;
+    alive.socket = c->udp.Socket();
+    alive.peer = c->udp.Peer;
+    alive.session = c->sessionByte;
+    alive.channel = static_cast<uint32_t>(c->channelAsked);
+    alive.transport = c->transportByte;
+    AddKeepAlive(w, alive);
   }
   c->speed = 0;
   c->mode = mode;
@@ -592,8 +583,8 @@ void ClosePlayer(int w) {
 void CloseWindowSession(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-  c->keepAlive = false;
+  // The keep-alives stop before the sockets they go out on close.
+  RemoveKeepAlive(w);
   c->multicast.Close();
   c->udp.Close();
   if (c->session) shutdown(c->session->Get(), SD_BOTH);
@@ -852,36 +843,4 @@ void PlayEnded(int reason, int handle) {
   static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};
   ui::ShowMessageBox(ui::LoadText(kReason[reason - 1]),
                      std::to_string(w + 1) + " " + ui::LoadText("IDM_M16"), MB_OK);
-}
-
-void KeepAliveTick(int transport) {
-  const int count = MainForm ? MainForm->WindowCount : 0;
-  for (int w = 0; w < count && w < kWindowSlots; ++w) {
-    _CHANNEL_INFO& c = *GetChannelInfo(w);
-    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-    if (!c.keepAlive || c.transportByte != transport) continue;
-    SendStreamRequest(c, proto::MakeKeepAlive(c.sessionByte, static_cast<uint32_t>(c.channel)));
-  }
-}
-
-namespace {
-
-void KeepAliveLoop(int transport, DWORD pauseMs) {
-  while (!ProgramExiting) {
-    KeepAliveTick(transport);
-    for (DWORD slept = 0; slept < pauseMs && !ProgramExiting;) {
-      const DWORD slice = std::min<DWORD>(100, pauseMs - slept);
-      Sleep(slice);
-      slept += slice;
-    }
-  }
-}
-
-}  // namespace
-
-void StartKeepAliveThreads() {
-  // The tests may shorten the datagram streams' 5 s pause.
-  const DWORD udpPause = SeamMilliseconds("KX_KEEPALIVE_MS", 5000);
-  std::thread([udpPause] { KeepAliveLoop(proto::kTransportUdp, udpPause); }).detach();
-  std::thread([] { KeepAliveLoop(proto::kTransportMulticast, 300000); }).detach();
 }

@@ -1,6 +1,6 @@
 // Live channel sessions of the video windows: login, stream open and close
 // over the window's datagram socket, the player, end of stream, reconnect and
-// the keep-alive of datagram streams.
+// the keep-alive of datagram streams (client/Keepalive.h).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -145,9 +145,3 @@ int FindWindowByPlayer(int handle);
 
 // The end-of-stream report of the player engine (reason, player handle).
 void PlayEnded(int reason, int handle);
-
-// Sends the keep-alive to every live window whose stream-open reply named that
-// transport (proto::kTransportUdp or proto::kTransportMulticast).
-void KeepAliveTick(int transport);
-// The two keep-alive threads; they end once ProgramExiting is set.
-void StartKeepAliveThreads();

@@ -14,6 +14,7 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/F_FramePlay.h"
+#include "client/Keepalive.h"
 #include "client/Livesession.h"
 #include "client/Wall.h"
 #include "client/Mailbox.h"
@@ -97,7 +98,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
       m.Result = 0;
       return true;
     });
-    StartKeepAliveThreads();
+    StartKeepAlives(WindowCount, ProgramExiting);
     BindAlarmHandlers();
 
     WriteSerialPortDefaults();
