@@ -13,15 +13,11 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/records/streamfileheader.h"
 
 namespace {
-
-const TColor kLightLive = 0x008000;
-
-bool g_streamEnded[kWindowSlots] = {};
 
 void Lamp(int w, TColor c) {
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
@@ -31,9 +27,9 @@ void Lamp(int w, TColor c) {
 
 void EndAlarmAtStreamEnd(int w) {
   if (!MainForm || w < 0 || w >= kWindowSlots) return;
-  g_streamEnded[w] = true;
+  Wall().At(w).streamEnded = true;
   MainForm->EndAlarmRecord(w);
-  g_streamEnded[w] = false;
+  Wall().At(w).streamEnded = false;
 }
 
 void PlayAlarmSound(bool on) {
@@ -116,17 +112,17 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   };
   if (found >= 0) {
     // A window already under alarm keeps its timer.
-    if (GetChannelInfo(found)->alarmState != 0) return false;
+    if (GetChannelInfo(found)->alarmState != kAlarmNone) return false;
     if (Touring) return true;
     if (!flagOnly) {
       // The state comes first so that the file is named an alarm recording.
-      GetChannelInfo(found)->alarmState = 1;
+      GetChannelInfo(found)->alarmState = kAlarmRecording;
       SetFocusWindow(found);
       if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
       ToggleRecording(found);
-      arm(found, 1);
+      arm(found, kAlarmRecording);
     } else {
-      arm(found, 2);
+      arm(found, kAlarmFlagged);
     }
     return true;
   }
@@ -136,16 +132,16 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   // alarm's time.
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !ReconnectPending[w] || c->state != kWindowIdle || c->channelAsked != channel ||
+    if (!c || !Wall().At(w).reconnectPending || c->state != kWindowIdle || c->channelAsked != channel ||
         c->hostName != AdminHostName)
       continue;
-    if (alarmHeld_[w]) return false;
-    alarmHeld_[w] = 1;
+    if (Wall().At(w).alarmHeld != kAlarmNone) return false;
+    Wall().At(w).alarmHeld = kAlarmRecording;
     AlarmTime[w]->SetInterval(interval);
     AlarmTime[w]->SetEnabled(true);
     return true;
   }
-  const int idle = WallGate().FirstFree(WindowCount);
+  const int idle = Wall().FirstFree(WindowCount);
   if (idle < 0) return false;
   SetFocusWindow(idle);
   const std::string password(AdminConnect->HostPassword, strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
@@ -169,7 +165,7 @@ void TMainForm::AlarmWindowConnected(int w, bool connected) {
     ResumeTour();
     return;
   }
-  GetChannelInfo(w)->alarmState = 3;
+  GetChannelInfo(w)->alarmState = kAlarmOpened;
   AlarmTime[w]->SetInterval(alarmInterval_[w]);
   AlarmTime[w]->SetEnabled(true);
   // The file is named by the stream's time, which the first frame brings.
@@ -182,7 +178,7 @@ void TMainForm::StartAwaitedAlarmRecordings() {
   for (int w = 0; w < kWindowSlots; ++w) {
     if (!alarmAwaitingTime_[w]) continue;
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || (c->alarmState != 1 && c->alarmState != 3) || c->state != kWindowLive) {
+    if (!c || !AlarmRecords(c->alarmState) || c->state != kWindowLive) {
       alarmAwaitingTime_[w] = false;
       continue;
     }
@@ -214,9 +210,9 @@ void TMainForm::StopAlarmRecording(int w) {
 
 void TMainForm::HoldAlarmAtStreamEnd(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->alarmState == 0) return;
+  if (!c || c->alarmState == kAlarmNone) return;
   // A window only flagged records nothing to carry on.
-  if (c->alarmState != 1 && c->alarmState != 3) {
+  if (!AlarmRecords(c->alarmState)) {
     EndAlarmAtStreamEnd(w);
     return;
   }
@@ -225,31 +221,33 @@ void TMainForm::HoldAlarmAtStreamEnd(int w) {
   // The state goes to 0 first, as at the alarm's end: the recording stop
   // would hand the window back here otherwise. Its timer runs on: the
   // alarm's time is not the stream's.
-  c->alarmState = 0;
+  c->alarmState = kAlarmNone;
   StopAlarmRecording(w);
-  alarmHeld_[w] = state;
+  Wall().At(w).alarmHeld = state;
 }
 
 void TMainForm::AlarmWindowReconnected(int w) {
-  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
-  GetChannelInfo(w)->alarmState = alarmHeld_[w];
-  alarmHeld_[w] = 0;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || x->alarmHeld == kAlarmNone) return;
+  x->record.alarmState = x->alarmHeld;
+  x->alarmHeld = kAlarmNone;
   // A new file, named by the time of the first picture after the cut.
   alarmAwaitingTime_[w] = true;
   StartAwaitedAlarmRecordings();
 }
 
 void TMainForm::EndHeldAlarm(int w, bool told) {
-  if (w < 0 || w >= kWindowSlots || !alarmHeld_[w]) return;
-  const int state = alarmHeld_[w];
-  alarmHeld_[w] = 0;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || x->alarmHeld == kAlarmNone) return;
+  const int state = x->alarmHeld;
+  x->alarmHeld = kAlarmNone;
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
   // A window the alarm opened is not brought back once the alarm is over.
-  if (state == 3 && ReconnectPending[w]) {
-    WallGate().StopReconnect(w);
+  if (state == kAlarmOpened && x->reconnectPending) {
+    Wall().StopReconnect(w);
     Lamp(w, clNone);
   }
   ResumeTour();
@@ -261,37 +259,37 @@ void TMainForm::EndAlarmRecord(int w) {
   if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
   alarmAwaitingTime_[w] = false;
   // The alarm's time ran out while its window waited to reconnect.
-  if (c->alarmState == 0 && alarmHeld_[w]) {
+  if (c->alarmState == kAlarmNone && Wall().At(w).alarmHeld != kAlarmNone) {
     EndHeldAlarm(w, true);
     return;
   }
   // The state goes to 0 first: StopRecording and DisconnectWindow hand a
   // window under alarm back here.
   switch (c->alarmState) {
-    case 0:
+    case kAlarmNone:
       return;
-    case 1:
-      c->alarmState = 0;
+    case kAlarmRecording:
+      c->alarmState = kAlarmNone;
       StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
-      Lamp(w, kLightLive);
+      Lamp(w, kLampLive);
       break;
-    case 2:
-      c->alarmState = 0;
-      Lamp(w, kLightLive);
+    case kAlarmFlagged:
+      c->alarmState = kAlarmNone;
+      Lamp(w, kLampLive);
       break;
-    case 3:
-      c->alarmState = 0;
+    case kAlarmOpened:
+      c->alarmState = kAlarmNone;
       StopAlarmRecording(w);
       if (Float) Float->Hide();
       if (FmPTZPresetBar) FmPTZPresetBar->Hide();
       SetFocusWindow(w);
-      if (!g_streamEnded[w]) DisconnectWindow(w);
+      if (!Wall().At(w).streamEnded) DisconnectWindow(w);
       Lamp(w, clNone);
       break;
     default:
-      c->alarmState = 0;
+      c->alarmState = kAlarmNone;
       break;
   }
   // A suspended tour starts again once no window is under alarm.

@@ -3,37 +3,38 @@
 #include "client/Lightbtn.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "outside/yarrow/yarrow.h"
 
 int FocusWindow = 0;
 int SplitMode = 0;
 
-namespace {
-_CHANNEL_INFO ChannelTable[kWindowSlots];
+_CHANNEL_INFO* GetChannelInfo(int w) {
+  TWallWindow* x = Wall().Window(w);
+  return x ? &x->record : nullptr;
 }
 
-_CHANNEL_INFO* GetChannelInfo(int w) { return w >= 0 && w < kWindowSlots ? &ChannelTable[w] : nullptr; }
-
 void InitChannelTable() {
-  for (_CHANNEL_INFO& c : ChannelTable) {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
     c.session.reset();
     c.state = kWindowIdle;
     c.speed = 0;
     c.mute = 0;
     c.audio = 1;
     c.playerHandle = -1;
-    c.mode = -1;
-    c.loginStatus = 0;
+    c.mode = kModeNone;
+    c.loginStatus = kLoginNoCamera;
     c.hostName.clear();
     c.channelName.clear();
-    c.alarmState = 0;
+    c.alarmState = kAlarmNone;
   }
 }
 
 void SetFocusWindow(int w) {
   if (w < 0 || w >= kWindowSlots || w == FocusWindow) return;
   FocusWindow = w;
-  const _CHANNEL_INFO& c = ChannelTable[w];
+  const _CHANNEL_INFO& c = *GetChannelInfo(w);
   if (c.playerHandle >= 0) YarrowerSendCommand(c.playerHandle, 10, MainForm && MainForm->Talking ? -10000 : 0);
 }
 
@@ -72,8 +73,9 @@ TfcImageBtn* GetChannelButton(int w) {
 TLightBtn* GetLightButton(int w) { return MainForm && w >= 0 && w < kWindowSlots ? MainForm->LightBtn[w] : nullptr; }
 
 void ShutdownPlayers() {
-  for (_CHANNEL_INFO& c : ChannelTable) {
-    CloseWindowSession(static_cast<int>(&c - ChannelTable));
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    CloseWindowSession(w);
     if (c.playerHandle >= 0) {
       NetClosePlayer(c.playerHandle);
       c.playerHandle = -1;

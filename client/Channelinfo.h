@@ -1,4 +1,5 @@
-// The table of the nine video windows of the wall and the focused window.
+// The stored record of a wall window (its TWallWindow, client/Wall.h, holds
+// it), the focused window and the layouts.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,22 @@ constexpr int kWindowSlots = 9;
 
 // Window states.
 enum { kWindowIdle = 0, kWindowPlayback = 1, kWindowLive = 2, kWindowPlaybackEnded = 3, kWindowPaused = 4 };
+
+// What a window's player was opened for; the number is the engine's open mode.
+enum { kModeNone = -1, kModeLiveTcp = 1, kModePlayback = 2, kModeLiveMulticast = 3, kModeLiveUdp = 4 };
+inline bool IsLiveMode(int mode) { return mode == kModeLiveTcp || mode == kModeLiveMulticast || mode == kModeLiveUdp; }
+
+// How a live window's stream comes, as the stream-open reply chose it.
+enum { kStreamNone = -1, kStreamTcp = 0, kStreamUdp = 1, kStreamMulticast = 2 };
+
+// A window's alarm-linked recording: a live window that records, one whose
+// light only flags the alarm, and one the alarm opened (recorded, and closed
+// when the alarm ends).
+enum { kAlarmNone = 0, kAlarmRecording = 1, kAlarmFlagged = 2, kAlarmOpened = 3 };
+inline bool AlarmRecords(int alarmState) { return alarmState == kAlarmRecording || alarmState == kAlarmOpened; }
+
+// A live login's kept status: 0 when the channel's camera may not be steered.
+constexpr int kLoginNoCamera = 0;
 
 // A window's TCP session; closed when the last holder lets go (a login
 // thread may still hold it after the user cancelled).
@@ -37,12 +54,12 @@ struct _CHANNEL_INFO {
   TUdp udp;
   int state = kWindowIdle;
   int playerHandle = -1;
-  int mode = -1;         // -1 none, 1 live TCP, 2 remote playback, 3 live multicast, 4 live UDP
-  int alarmState = 0;    // 0 none; 1, 2, 3 alarm-linked recording states
+  int mode = kModeNone;
+  int alarmState = kAlarmNone;
   int audio = 1;
   int mute = 0;
   int speed = 0;
-  int loginStatus = 0;
+  int loginStatus = kLoginNoCamera;
   int quality = 0;
   int channelAsked = 0;
   std::string hostName;
@@ -56,19 +73,18 @@ struct _CHANNEL_INFO {
   int channel = 0;
   uint32_t multicastGroup = 0;
   uint16_t multicastPort = 0;
-  int transport = -1;            // -1 none, 0 TCP, 1 UDP, 2 multicast
+  int transport = kStreamNone;
   uint8_t transportByte = 0xFF;  // as the stream-open reply gave it
   uint8_t sessionByte = 0;
-  // The keep-alive threads may send for this window: set once its live
-  // player runs, cleared before its stream close or its sockets' close.
-  // Read and written under the keep-alive lock (Livesession.cpp).
-  bool keepAlive = false;
   // Remote playback: the file being played and the length of the window's list.
   std::string playType, playQuality, playStart, playEnd;
   uint32_t playDisk = 0;
   uint32_t playFileSize = 0;
   uint32_t playStartTime = 0;
   int playNodeCount = 0;
+
+  bool IsLive() const { return IsLiveMode(mode); }
+  bool IsPlayback() const { return mode == kModePlayback; }
 };
 
 extern int FocusWindow;

@@ -203,19 +203,19 @@ void ShowFloatBar(int w) {
   };
   Look look{};
   bool known = true;
-  if (c->mode == 1 || c->mode == 3 || c->mode == 4) {
+  if (c->IsLive()) {
     look = Look{false, false, false, false, false, false, false};
-  } else if (c->mode == 2 && c->state == kWindowPlayback) {
+  } else if (c->IsPlayback() && c->state == kWindowPlayback) {
     look = Look{false, true, true, true, true, true, true};
     Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
     Float->HintsPlaying = true;
     Float->HintsPaused = Float->HintsEnded = false;
-  } else if (c->mode == 2 && c->state == kWindowPlaybackEnded) {
+  } else if (c->IsPlayback() && c->state == kWindowPlaybackEnded) {
     look = Look{true, false, false, true, false, true, true};
     Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
     Float->HintsEnded = true;
     Float->HintsPlaying = Float->HintsPaused = false;
-  } else if (c->mode == 2 && c->state == kWindowPaused) {
+  } else if (c->IsPlayback() && c->state == kWindowPaused) {
     look = Look{true, true, true, true, false, true, true};
     Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
     Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));

@@ -21,8 +21,6 @@ bool HasPlayer(const _CHANNEL_INFO* c) { return c && c->playerHandle >= 0 && c->
 // A window whose stream is closed has no socket to send on.
 bool CanSend(const _CHANNEL_INFO* c) { return c && c->udp.Socket() != INVALID_SOCKET; }
 
-bool IsLive(const _CHANNEL_INFO& c) { return c.mode == 1 || c.mode == 3 || c.mode == 4; }
-
 }  // namespace
 
 void TFloat::CreateCameraControls() {
@@ -125,9 +123,9 @@ void TFloat::ApplyCameraLook(int w) {
   fcFullScreenBtn->SetEnabled(true);
   fcMuteBtn->SetDown(c->mute == 1);
   bool camera = false;
-  if (IsLive(*c)) {
-    camera = c->loginStatus != 0;
-  } else if (!(c->mode == 2 && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded ||
+  if (c->IsLive()) {
+    camera = c->loginStatus != kLoginNoCamera;
+  } else if (!(c->IsPlayback() && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded ||
                                 c->state == kWindowPaused))) {
     return;
   }
@@ -140,7 +138,7 @@ void TFloat::ApplyCameraLook(int w) {
 void TFloat::ApplySwitchNames() {
   for (int i = 0; i < 5; ++i) MnuYun[i]->SetCaption(ui::LoadText("ID_FLOAT_PTZ_SWITCH") + std::to_string(i + 1));
   const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-  if (!c || c->mode == 2) return;
+  if (!c || c->IsPlayback()) return;
   const std::string ini = ui::ProgramFolder() + "SwitchName.ini";
   if (GetFileAttributesA(ini.c_str()) == INVALID_FILE_ATTRIBUTES) return;
   // A section without keys still reads as present; a missing one reads as empty.

@@ -6,6 +6,7 @@
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
 #include "recorder/records/streamfileheader.h"
@@ -13,13 +14,8 @@
 
 namespace {
 
-const TColor kRecordingLight = RGBColor(255, 255, 0);
-const TColor kLiveLight = RGBColor(0, 128, 0);
-const TColor kPlaybackLight = RGBColor(128, 0, 128);
 
 // The record files of the windows; 0 while a window does not record.
-HANDLE g_recordFile[kWindowSlots] = {};
-std::string g_recordPath[kWindowSlots];
 
 void Light(int w, TColor c) {
   if (MainForm && w >= 0 && w < kWindowSlots && MainForm->LightBtn[w]) MainForm->LightBtn[w]->SetLampColor(c);
@@ -53,7 +49,7 @@ std::string MakeStreamFileName(int w) {
   if (!c) return std::string();
   const SYSTEMTIME t = PlayerTime(w);
   int type = 0;
-  if (c->alarmState != 0) {
+  if (c->alarmState != kAlarmNone) {
     type = 1;
   } else {
     const char* ids[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
@@ -104,16 +100,16 @@ void ToggleRecording(int w) {
     CloseHandle(f);
     DeleteFileA(path.c_str());
     const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-    SetRecordButton(c && g_recordFile[FocusWindow] != nullptr, "ID_FLOAT_RECORD_BH1");
+    SetRecordButton(c && Wall().At(FocusWindow).recordFile != nullptr, "ID_FLOAT_RECORD_BH1");
     return;
   }
-  g_recordPath[FocusWindow] = path;
+  Wall().At(FocusWindow).recordPath = path;
   SetRecordButton(true, "ID_FLOAT_RECORD_BH1");
 }
 
 bool StartRecording(int w, HANDLE file) {
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->playerHandle < 0 || g_recordFile[w] != nullptr) return false;
+  if (!c || c->playerHandle < 0 || Wall().At(w).recordFile != nullptr) return false;
   const SYSTEMTIME t = PlayerTime(w);
   korvex::STREAMFILEHEADER h;
   h.record.channel = static_cast<uint8_t>(c->channel & 0xFF);
@@ -135,16 +131,16 @@ bool StartRecording(int w, HANDLE file) {
   uint8_t header[korvex::kStreamFileHeaderSize];
   korvex::EncodeStreamFileHeader(h, header);
   YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header));
-  g_recordFile[w] = file;
-  Light(w, kRecordingLight);
+  Wall().At(w).recordFile = file;
+  Light(w, kLampRecording);
   return true;
 }
 
 void StampRecordFileTime(int w) {
-  if (w < 0 || w >= kWindowSlots || !g_recordFile[w]) return;
+  if (w < 0 || w >= kWindowSlots || !Wall().At(w).recordFile) return;
   const SYSTEMTIME player = PlayerTime(w);
   FILETIME created, accessed, written;
-  if (!GetFileTime(g_recordFile[w], &created, &accessed, &written)) return;
+  if (!GetFileTime(Wall().At(w).recordFile, &created, &accessed, &written)) return;
   SYSTEMTIME t;
   if (!FileTimeToSystemTime(&created, &t)) return;
   t.wYear = player.wYear;
@@ -155,25 +151,26 @@ void StampRecordFileTime(int w) {
   t.wSecond = player.wSecond;
   FILETIME local, utc;
   if (!SystemTimeToFileTime(&t, &local) || !LocalFileTimeToFileTime(&local, &utc)) return;
-  SetFileTime(g_recordFile[w], &utc, &accessed, &written);
+  SetFileTime(Wall().At(w).recordFile, &utc, &accessed, &written);
 }
 
 void StopRecording(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
   // Alarm-linked recording ends by its own rules, which come back here.
-  if (c->alarmState != 0) {
+  if (c->alarmState != kAlarmNone) {
     if (MainForm) MainForm->EndAlarmRecord(w);
     return;
   }
-  if (c->playerHandle < 0 || g_recordFile[w] == nullptr) return;
+  if (c->playerHandle < 0 || Wall().At(w).recordFile == nullptr) return;
   YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
   StampRecordFileTime(w);
-  CloseHandle(g_recordFile[w]);
-  g_recordFile[w] = nullptr;
-  g_recordPath[w].clear();
-  if (c->mode == 1 || c->mode == 3 || c->mode == 4) Light(w, kLiveLight);
-  if (c->mode == 2) Light(w, kPlaybackLight);
+  TWallWindow& x = Wall().At(w);
+  CloseHandle(x.recordFile);
+  x.recordFile = nullptr;
+  x.recordPath.clear();
+  if (c->IsLive()) Light(w, kLampLive);
+  if (c->IsPlayback()) Light(w, kLampPlayback);
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
 }
 
@@ -185,6 +182,6 @@ bool PlayerTimeKnown(int w) {
   return t != 0 && t != -1;
 }
 
-bool Recording(int w) { return w >= 0 && w < kWindowSlots && g_recordFile[w] != nullptr; }
+bool Recording(int w) { return w >= 0 && w < kWindowSlots && Wall().At(w).recordFile != nullptr; }
 
-std::string RecordingPath(int w) { return Recording(w) ? g_recordPath[w] : std::string(); }
+std::string RecordingPath(int w) { return Recording(w) ? Wall().At(w).recordPath : std::string(); }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "client/Adminsession.h"
@@ -15,6 +14,7 @@
 #include "client/F_connect_progress.h"
 #include "client/Floatbar.h"
 #include "client/Fullscreen.h"
+#include "client/Keepalive.h"
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
 #include "client/Main.h"
@@ -22,16 +22,13 @@
 #include "client/Ptzpresetbar.h"
 #include "client/Remoteplay.h"
 #include "client/Testseams.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
 #include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"
 
 namespace {
-
-const TColor kLightLive = 0x008000;
-const TColor kLightTour = 0x808000;
 
 void ErrorBox(const std::string& text) {
   ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
@@ -60,9 +57,6 @@ bool AutoReconnects() {
 
 // The latest attempt of each slot (the nine windows, then the administrator).
 uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
-// The stream a progress box's worker opened with the login, until
-// ConnectWindow takes it.
-std::unique_ptr<TSessionResult> g_opened[kWindowSlots];
 
 struct LoginWaiter {
   uint32_t attempt = 0;
@@ -249,34 +243,76 @@ class CloseStreamLeftIn {
 
 }  // namespace
 
+namespace {
+
+// Whether the result's attempt is still the one its owner waits for. This is
+// the one place where the result of an attempt given up or overtaken is
+// dropped: a search no longer due; the slot's latest attempt, for a window
+// also the window's current one; a login whose box or button still waits for
+// it; a playback session the window's list still asks for; a reconnect of a
+// window still idle and waiting for it.
+bool StillAwaited(const TSessionResult& r) {
+  if (r.work == TSessionWork::Search) return SearchAwaited(r.attempt);
+  if (!AttemptCurrent(r.slot, r.attempt)) return false;
+  const bool window = r.slot < kWindowSlots;
+  if (window && !Wall().Current(r.slot, r.attempt)) return false;
+  switch (r.work) {
+    case TSessionWork::Login: {
+      const LoginWaiter& waiter = g_loginWaiter[r.slot];
+      return waiter.attempt == r.attempt && waiter.sink;
+    }
+    case TSessionWork::Connect:
+      return window;
+    case TSessionWork::Playback: {
+      if (!window) return false;
+      const TPendingPlay& pending = Wall().At(r.slot).pendingPlay;
+      return pending.attempt == r.attempt && pending.node;
+    }
+    case TSessionWork::Reconnect:
+      return window && GetChannelInfo(r.slot)->state == kWindowIdle && Wall().ReconnectPending(r.slot);
+    default:
+      return false;
+  }
+}
+
+// The workers that hold their window until their result is in.
+bool HoldsItsWindow(TSessionWork work) {
+  return work == TSessionWork::Connect || work == TSessionWork::Playback || work == TSessionWork::Reconnect;
+}
+
+}  // namespace
+
 void SessionResultArrived(LPARAM lParam) {
   std::unique_ptr<TSessionResult> r(reinterpret_cast<TSessionResult*>(lParam));
   if (!r || !ValidSlot(r->slot)) return;
   const CloseStreamLeftIn leftOver(*r);
-  if (r->work == TSessionWork::Reconnect) {
-    ReconnectArrived(*r);
+  if (!StillAwaited(*r)) {
+    // The window is free again even when its worker's result goes unused.
+    if (HoldsItsWindow(r->work) && r->slot < kWindowSlots) Wall().Done(r->slot, r->attempt);
     return;
   }
-  if (r->work == TSessionWork::Search) {
-    SearchReplyArrived(*r);
-    return;
+  switch (r->work) {
+    case TSessionWork::Search:
+      SearchReplyArrived(*r);
+      return;
+    case TSessionWork::Reconnect:
+      ReconnectArrived(*r);
+      return;
+    case TSessionWork::Connect:
+      ConnectArrived(*r);
+      return;
+    case TSessionWork::Playback:
+      PlaybackSessionArrived(*r);
+      return;
+    case TSessionWork::Login: {
+      LoginWaiter& waiter = g_loginWaiter[r->slot];
+      // The sink may start another wait for the slot.
+      const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
+      waiter = LoginWaiter{};
+      sink(*r);
+      return;
+    }
   }
-  if (!AttemptCurrent(r->slot, r->attempt)) return;
-  if (r->slot < kWindowSlots && !WallGate().Current(r->slot, r->attempt)) return;
-  if (r->work == TSessionWork::Connect) {
-    ConnectArrived(*r);
-    return;
-  }
-  if (r->work == TSessionWork::Playback) {
-    PlaybackSessionArrived(*r);
-    return;
-  }
-  LoginWaiter& waiter = g_loginWaiter[r->slot];
-  if (waiter.attempt != r->attempt || !waiter.sink) return;
-  // The sink may start another wait for the slot.
-  const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
-  waiter = LoginWaiter{};
-  sink(*r);
 }
 
 std::string RefusalBoxText(const std::string& errorText) {
@@ -315,7 +351,7 @@ int ApplyWindowLogin(int w, int type, const TSessionResult& r) {
 int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& host, int port,
                       const std::string& password) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || !WallGate().Current(w, attempt)) return 1;
+  if (!c || !Wall().Current(w, attempt)) return 1;
   c->session = NewSessionSocket();
   if (!c->session) {
     ConnectionErrorBox(c->hostName);
@@ -350,7 +386,7 @@ int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& h
     return 2;
   }
   if (succeeded) {
-    g_opened[w] = std::move(opened);
+    Wall().At(w).opened = std::move(opened);
     return 0;
   }
   ErrorBox(RefusalBoxText(text));
@@ -380,7 +416,7 @@ uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const st
                               uint32_t fileTag) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !MainForm) return 0;
-  const uint32_t attempt = WallGate().Take(w, TWallCaller::Playback);
+  const uint32_t attempt = Wall().Take(w, TWallCaller::Playback);
   if (attempt == 0) return 0;
   c->hostName = MainForm->AdminHostName;
   c->channelName.clear();
@@ -420,13 +456,13 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   }
   switch (r.transport) {
     case proto::kTransportTcp:
-      c.transport = 0;
+      c.transport = kStreamTcp;
       return true;
     case proto::kTransportUdp:
-      c.transport = 1;
+      c.transport = kStreamUdp;
       return true;
     case proto::kTransportMulticast: {
-      c.transport = 2;
+      c.transport = kStreamMulticast;
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
@@ -451,25 +487,11 @@ void OtherStandardBox(int w) {
   if (slot) shown[w] = false;
 }
 
-namespace {
-
-// A keep-alive thread checks a window and sends for it under this lock; the
-// window thread takes it to stop that before the window's stream close goes
-// out or its sockets close. Otherwise a keep-alive read as live just before
-// a disconnect could follow the close, or go out on a socket being closed.
-std::mutex g_keepAliveLock;
-
-void StopKeepAlive(_CHANNEL_INFO& c) {
-  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-  c.keepAlive = false;
-}
-
-}  // namespace
-
 void CloseStream(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  StopKeepAlive(*c);
+  // No keep-alive may follow the close.
+  RemoveKeepAlive(w);
   SendStreamRequest(*c, proto::MakeStreamClose(c->sessionByte, static_cast<uint32_t>(c->channelAsked)));
 }
 
@@ -504,34 +526,40 @@ bool StartPlayer(int w, bool live) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return false;
   SOCKET s = INVALID_SOCKET;
-  int mode = 2;
+  int mode = kModePlayback;
   if (!live) {
     s = c->session ? c->session->Get() : INVALID_SOCKET;
   } else if (c->transportByte == proto::kTransportTcp) {
     s = c->session ? c->session->Get() : INVALID_SOCKET;
-    mode = 1;
+    mode = kModeLiveTcp;
   } else if (c->transportByte == proto::kTransportUdp) {
     s = c->udp.Socket();
-    mode = 4;
+    mode = kModeLiveUdp;
   } else {
     s = c->multicast.Socket();
-    mode = 3;
+    mode = kModeLiveMulticast;
   }
   const int handle = NetOpenPlayer(w, static_cast<UINT_PTR>(s), mode, MainForm->PnlVideoParent->Handle(), c->frameRate);
   c->playerHandle = handle;
   if (handle < 0) return false;
-  if (mode == 3 || mode == 4) c->session.reset();
-  c->state = mode == 2 ? kWindowPlayback : kWindowLive;
-  if (mode != 2) {
-    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-    c->keepAlive = true;
+  // A datagram stream needs no TCP session.
+  if (mode == kModeLiveMulticast || mode == kModeLiveUdp) c->session.reset();
+  c->state = IsLiveMode(mode) ? kWindowLive : kWindowPlayback;
+  if (mode == kModeLiveUdp || mode == kModeLiveMulticast) {
+    TKeepAliveTarget alive;
+    alive.socket = c->udp.Socket();
+    alive.peer = c->udp.Peer;
+    alive.session = c->sessionByte;
+    alive.channel = static_cast<uint32_t>(c->channelAsked);
+    alive.transport = c->transportByte;
+    AddKeepAlive(w, alive);
   }
   c->speed = 0;
   c->mode = mode;
   if (Float) Float->fcSpeedBtn->SetHint("X1");
   ApplyOsd(w);
   // A playback's player learns the file's length, so that it knows its end.
-  YarrowerSendCommand(handle, kCmdRun, mode == 2 ? static_cast<INT_PTR>(c->playFileSize) : 0);
+  YarrowerSendCommand(handle, kCmdRun, mode == kModePlayback ? static_cast<INT_PTR>(c->playFileSize) : 0);
   if (MainForm->Talking) {
     const _CHANNEL_INFO* f = GetChannelInfo(FocusWindow);
     if (f && f->playerHandle >= 0) YarrowerSendCommand(f->playerHandle, kCmdVolume, -10000);
@@ -549,14 +577,14 @@ void ClosePlayer(int w) {
   NetClosePlayer(handle);
   c->mute = 0;
   c->state = kWindowIdle;
-  c->mode = -1;
+  c->mode = kModeNone;
 }
 
 void CloseWindowSession(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-  c->keepAlive = false;
+  // The keep-alives stop before the sockets they go out on close.
+  RemoveKeepAlive(w);
   c->multicast.Close();
   c->udp.Close();
   if (c->session) shutdown(c->session->Get(), SD_BOTH);
@@ -578,14 +606,10 @@ void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int
 void ReconnectArrived(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !MainForm) return;
-  // A reconnect given up since, or a window no longer waiting: the result is
-  // dropped with its sockets.
-  if (!WallGate().Current(w, r.attempt)) return;
+  if (!MainForm) return;
   // The window stays the reconnect's while it is pending; a box shown for
   // this attempt (the other video standard) does not hold up the next one.
-  WallGate().Done(w, r.attempt);
-  if (c->state != kWindowIdle || !MainForm->ReconnectPending[w]) return;
+  Wall().Done(w, r.attempt);
   if (!r.connected) return;
   ApplyLogin(proto::kLoginLive, w, r.login, nullptr);
   if (r.login.result != 1 || !r.udp) return;
@@ -601,7 +625,7 @@ void ReconnectArrived(TSessionResult& r) {
     CloseWindowSession(w);
     return;
   }
-  SetLight(w, Touring() ? kLightTour : kLightLive);
+  SetLight(w, Touring() ? kLampTour : kLampLive);
   MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
   MainForm->AlarmWindowReconnected(w);
   MainForm->ReconnectDone(w);
@@ -614,7 +638,7 @@ bool ReconnectWindow(int w) {
   if (!c) return false;
   if (c->state > kWindowIdle) return true;
   // A reconnect still under way, or the window given to another caller's connect.
-  const uint32_t attempt = WallGate().Take(w, TWallCaller::Reconnect);
+  const uint32_t attempt = Wall().Take(w, TWallCaller::Reconnect);
   if (attempt == 0) return false;
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Reconnect;
@@ -638,13 +662,6 @@ class WaitCursor {
 
 namespace {
 
-// What a quiet connect's worker does not bring back, kept for its result.
-struct QuietConnect {
-  std::string host, password;
-  int port = 0, channel = 0;
-};
-QuietConnect g_quiet[kWindowSlots];
-
 // What a reconnect of the window connects to.
 void KeepForReconnect(_CHANNEL_INFO& c, const std::string& host, int port, const std::string& password, int channel) {
   // A longer password is cut to the field.
@@ -663,7 +680,7 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
     return 1;
   }
   MainForm->ResetIdleCount(!Touring());
-  SetLight(w, Touring() ? kLightTour : kLightLive);
+  SetLight(w, Touring() ? kLampTour : kLampLive);
   MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
   KeepForReconnect(*GetChannelInfo(w), host, port, password, channel);
   return 0;
@@ -674,7 +691,7 @@ int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !MainForm) return 1;
   TakeLiveNames(*c, host, channel);
-  g_quiet[w] = QuietConnect{host, password, port, channel};
+  Wall().At(w).quiet = TQuietConnect{host, password, port, channel};
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Connect;
   r->slot = w;
@@ -688,7 +705,7 @@ int ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || w >= kWindowSlots || !MainForm) return 1;
-  const QuietConnect q = g_quiet[w];
+  const TQuietConnect q = Wall().At(w).quiet;
   const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
   if (login != 0) return login;
   if (!r.udp) return 1;
@@ -721,7 +738,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   WaitCursor cursor;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return 1;
-  const uint32_t attempt = WallGate().Take(w, caller);
+  const uint32_t attempt = Wall().Take(w, caller);
   if (attempt == 0) return 1;
   // The host book's own text names the window's recorder everywhere; only the
   // sockets resolve it to an address, on the workers.
@@ -729,7 +746,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   // The window stays taken through the box and whatever boxes follow it.
   const TWallAttemptScope scope(w, attempt);
   const int session = OpenWindowSession(w, attempt, channel, host, port, password);
-  std::unique_ptr<TSessionResult> opened = std::move(g_opened[w]);
+  std::unique_ptr<TSessionResult> opened = std::move(Wall().At(w).opened);
   if (session != 0) return session;
   // The progress box's worker opened the stream with the login; without its
   // datagram socket there is no stream to show.
@@ -757,17 +774,17 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
 void DisconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (c->alarmState == 1 || c->alarmState == 2) MainForm->EndAlarmRecord(w);
-  if (c->alarmState == 3) {
+  if (c->alarmState == kAlarmRecording || c->alarmState == kAlarmFlagged) MainForm->EndAlarmRecord(w);
+  if (c->alarmState == kAlarmOpened) {
     if (MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
     if (Float) Float->Hide();
     if (FmPTZPresetBar) FmPTZPresetBar->Hide();
     SetFocusWindow(w);
   }
-  c->alarmState = 0;
+  c->alarmState = kAlarmNone;
   StopRecording(w);
   if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
-  if (c->mode == 1 || c->mode == 3 || c->mode == 4) CloseStream(w);
+  if (c->IsLive()) CloseStream(w);
   MainForm->HostBook->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);
   CloseWindowSession(w);
   ClosePlayer(w);
@@ -810,7 +827,7 @@ void PlayEnded(int reason, int handle) {
   // The alarm ends here, not through the player's close, whose recording
   // stop would disconnect the window a second time. A window that comes
   // back carries its alarm recording on for the rest of the alarm's time.
-  if (c.alarmState != 0) {
+  if (c.alarmState != kAlarmNone) {
     if (reconnect) {
       MainForm->HoldAlarmAtStreamEnd(w);
     } else {
@@ -826,36 +843,4 @@ void PlayEnded(int reason, int handle) {
   static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};
   ui::ShowMessageBox(ui::LoadText(kReason[reason - 1]),
                      std::to_string(w + 1) + " " + ui::LoadText("IDM_M16"), MB_OK);
-}
-
-void KeepAliveTick(int transport) {
-  const int count = MainForm ? MainForm->WindowCount : 0;
-  for (int w = 0; w < count && w < kWindowSlots; ++w) {
-    _CHANNEL_INFO& c = *GetChannelInfo(w);
-    const std::lock_guard<std::mutex> lock(g_keepAliveLock);
-    if (!c.keepAlive || c.transportByte != transport) continue;
-    SendStreamRequest(c, proto::MakeKeepAlive(c.sessionByte, static_cast<uint32_t>(c.channel)));
-  }
-}
-
-namespace {
-
-void KeepAliveLoop(int transport, DWORD pauseMs) {
-  while (!ProgramExiting) {
-    KeepAliveTick(transport);
-    for (DWORD slept = 0; slept < pauseMs && !ProgramExiting;) {
-      const DWORD slice = std::min<DWORD>(100, pauseMs - slept);
-      Sleep(slice);
-      slept += slice;
-    }
-  }
-}
-
-}  // namespace
-
-void StartKeepAliveThreads() {
-  // The tests may shorten the datagram streams' 5 s pause.
-  const DWORD udpPause = SeamMilliseconds("KX_KEEPALIVE_MS", 5000);
-  std::thread([udpPause] { KeepAliveLoop(1, udpPause); }).detach();
-  std::thread([] { KeepAliveLoop(2, 300000); }).detach();
 }

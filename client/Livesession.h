@@ -1,6 +1,6 @@
 // Live channel sessions of the video windows: login, stream open and close
 // over the window's datagram socket, the player, end of stream, reconnect and
-// the keep-alive of datagram streams.
+// the keep-alive of datagram streams (client/Keepalive.h).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "recorder/proto/stream.h"
 #include "suite/messages.h"
 
@@ -145,8 +145,3 @@ int FindWindowByPlayer(int handle);
 
 // The end-of-stream report of the player engine (reason, player handle).
 void PlayEnded(int reason, int handle);
-
-// Sends the keep-alive to every live window of that transport (1 UDP, 2 multicast).
-void KeepAliveTick(int transport);
-// The two keep-alive threads; they end once ProgramExiting is set.
-void StartKeepAliveThreads();

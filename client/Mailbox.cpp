@@ -91,7 +91,7 @@ void ReadMonitorCommand() {
 void OpenCommandWindow(const proto::MONITORCOMMAND& block) {
   if (!MainForm) return;
   // A window being connected is as taken as a live one.
-  const int w = WallGate().FirstFree(std::min(MainForm->WindowCount, kWindowSlots));
+  const int w = Wall().FirstFree(std::min(MainForm->WindowCount, kWindowSlots));
   if (w < 0) return;
   FocusWindow = w;
   ConnectWindow(w, TWallCaller::Mailbox, block.host, block.port, block.password, block.channel, false);

@@ -14,7 +14,9 @@
 #include "client/Motionarea.h"
 #include "client/Down.h"
 #include "client/F_FramePlay.h"
+#include "client/Keepalive.h"
 #include "client/Livesession.h"
+#include "client/Wall.h"
 #include "client/Mailbox.h"
 #include "client/Snapshot.h"
 #include "outside/mouse/mouse.h"
@@ -79,7 +81,6 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     UdpServer = new TUdpServer(Handle());
 
-    for (bool& p : PlayPending) p = false;
     if (!HostBook->ResetMonitorStates())
       ui::ShowMessageBox(HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
     if (!CreateLocalLog())
@@ -89,7 +90,6 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     MapView = nullptr;
     ReconnectCount = 0;
-    for (bool& r : ReconnectPending) r = false;
     FrameSession = 0;
     TalkHandle = 0;
     SavedFocusWindow = 0;
@@ -100,7 +100,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
       m.Result = 0;
       return true;
     });
-    StartKeepAliveThreads();
+    StartKeepAlives(WindowCount, ProgramExiting);
     BindAlarmHandlers();
 
     WriteSerialPortDefaults();

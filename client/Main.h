@@ -116,8 +116,6 @@ class TMainForm : public TForm {
   std::wstring AlarmSetChannel = L"0";
   TFormMapView* MapView = nullptr;
   TFormDown* NetBackupForm = nullptr;
-  bool PlayPending[kWindowSlots] = {};
-  bool ReconnectPending[kWindowSlots] = {};
   int ReconnectCount = 0;
   int SavedFocusWindow = 0;
   int FrameSession = 0;
@@ -322,9 +320,6 @@ class TMainForm : public TForm {
   TTimer* alarmTimeWait_ = nullptr;
   void StartAwaitedAlarmRecordings();
   unsigned alarmInterval_[kWindowSlots] = {};
-  // The alarm state of a window whose alarm recording waits for its
-  // reconnect (HoldAlarmAtStreamEnd); 0 for none.
-  int alarmHeld_[kWindowSlots] = {};
   // The alarm of a held window ends before it came back; `told` writes the
   // local event log's word that the recording was cut short.
   void EndHeldAlarm(int w, bool told);

@@ -19,7 +19,7 @@ void TMainForm::BindMapHooks() {
     }
   };
   hooks.ConnectChannel = [this](const std::string& hostIP, int port, const std::string& password, int channel) {
-    const int w = WallGate().FirstFree(WindowCount);
+    const int w = Wall().FirstFree(WindowCount);
     if (w >= 0) {
       SetFocusWindow(w);
       return ConnectWindow(w, TWallCaller::Map, hostIP, port, password, channel, false) == 0;

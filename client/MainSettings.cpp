@@ -83,7 +83,7 @@ void TMainForm::SetThirdSoftClick(TObject*) {
 void TMainForm::RefreshAllOsd() {
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state != 0) ApplyOsd(w);
+    if (c && c->state != kWindowIdle) ApplyOsd(w);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "client/Lightbtn.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "client/Mapview.h"
 #include "client/Remoteplay.h"
 #include "client/Setcirclemonitorpwd.h"
@@ -17,14 +18,12 @@
 namespace {
 
 const TColor kTourFace = RGBColor(52, 84, 140);
-const TColor kLightLive = 0x8000;
 
 // Module values: the last parameters read and the walk of the running tour.
 TTourParams g_params;
 TTourWalk g_walk;
 // Windows whose connect the current step started; they count as taken until
 // the stay is over, though their login may still be on its way.
-bool g_claimed[kWindowSlots] = {};
 // The tour's connect under way, whose result its step waits for.
 struct TourWait {
   int window = -1;
@@ -73,14 +72,14 @@ void NothingToShow() { ui::MessageBoxById("IDM_M83", "IDM_TITLE_ALARM", MB_OK | 
 // The windows the last step claimed are released, and its connects still
 // under way are given up.
 void ReleaseClaims() {
-  for (bool& c : g_claimed) c = false;
+  for (int w = 0; w < kWindowSlots; ++w) Wall().At(w).tourClaimed = false;
   g_wait = TourWait{};
-  WallGate().GiveUpAll(TWallCaller::Tour);
+  Wall().GiveUpAll(TWallCaller::Tour);
 }
 
 int TourFreeWindow() {
   for (int w = 0; w < g_params.Pictures && w < kWindowSlots; ++w)
-    if (WallGate().Free(w) && !g_claimed[w]) return w;
+    if (Wall().Free(w) && !Wall().At(w).tourClaimed) return w;
   return -1;
 }
 
@@ -98,8 +97,8 @@ int TourOpen(const TTourOpen& o) {
   SetFocusWindow(w);
   const int result = ConnectWindow(w, TWallCaller::Tour, host.IP, port, *o.Password, channel, false);
   if (result != 0) return result;
-  g_claimed[w] = true;
-  g_wait = TourWait{w, WallGate().Attempt(w)};
+  Wall().At(w).tourClaimed = true;
+  g_wait = TourWait{w, Wall().Attempt(w)};
   return kTourOpenUnderWay;
 }
 
@@ -256,7 +255,7 @@ void TMainForm::TourConnectEnded(int w, uint32_t attempt, int result) {
   if (!Touring || g_wait.window != w || g_wait.attempt != attempt) return;
   g_wait = TourWait{};
   // A window that shows nothing is free for the step's next channel.
-  if (result != 0) g_claimed[w] = false;
+  if (result != 0) Wall().At(w).tourClaimed = false;
   BusyScope busy;
   TourStepEnded(g_walk.Resume(result, g_hosts, TourFreeWindow, TourOpen));
 }
@@ -269,7 +268,7 @@ void TMainForm::CircleHostTimeTimer(TObject*) {
   // way) closes too, so the next screenful finds its windows free.
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (g_claimed[w] && c && c->state == kWindowLive) DisconnectWindow(w);
+    if (Wall().At(w).tourClaimed && c && c->state == kWindowLive) DisconnectWindow(w);
   }
   ReleaseClaims();
   g_walk.StayOver();
@@ -289,7 +288,7 @@ void TMainForm::StopTour() {
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || !LightBtn[w]) continue;
-    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLightLive);
+    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLampLive);
     if (c->state == kWindowIdle) LightBtn[w]->SetLampColor(clNone);
   }
   TourGlyph(false);
@@ -330,7 +329,7 @@ void TMainForm::ResumeTour() {
   if (!TourSuspended || g_busy) return;
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if ((c && c->alarmState != 0) || alarmPending_[w] || alarmHeld_[w]) return;
+    if ((c && c->alarmState != kAlarmNone) || alarmPending_[w] || Wall().At(w).alarmHeld != kAlarmNone) return;
   }
   TourSuspended = false;
   StartTour(TourIndex);

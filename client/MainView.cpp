@@ -16,6 +16,7 @@
 #include "client/Lightbtn.h"
 #include "client/Localsyslog.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "client/Mapsetting.h"
 #include "client/Mapview.h"
 #include "client/Motionarea.h"
@@ -27,11 +28,6 @@ std::string IdText(const char* id) { return ui::LoadText(id); }
 
 const char* const kWeekdayIds[] = {"IDS_SUNDAY",   "IDS_MONDAY", "IDS_TUESDAY", "IDS_WEDNESDAY",
                                    "IDS_THURSDAY", "IDS_FRIDAY", "IDS_SATURDAY"};
-
-const TColor kLightTour = 0x808000;
-const TColor kLightLive = 0x008000;
-const TColor kLightYellow = 0x00FFFF;
-const TColor kLightRed = 0x0000FF;
 
 }  // namespace
 
@@ -82,9 +78,9 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
   bool show = false;
   // A reconnect gives way to the operator: its window offers a connect, and
   // a disconnect that stops it. Any other caller's connect keeps the window busy.
-  const bool reconnecting = WallGate().ReconnectPending(w) || WallGate().Caller(w) == TWallCaller::Reconnect;
+  const bool reconnecting = Wall().ReconnectPending(w) || Wall().Caller(w) == TWallCaller::Reconnect;
   if (c->state == kWindowIdle) {
-    const bool busy = WallGate().Connecting(w) && !reconnecting;
+    const bool busy = Wall().Connecting(w) && !reconnecting;
     Connect->SetEnabled(!busy);
     Disconnect->SetEnabled(reconnecting);
     if (AdminConnected) {
@@ -92,13 +88,13 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
       StopPlayBack->SetEnabled(false);
     }
     show = !Touring && !TourSuspended;
-  } else if ((c->mode == 1 || c->mode == 3 || c->mode == 4) && !FullScreenOn) {
+  } else if (c->IsLive() && !FullScreenOn) {
     Connect->SetEnabled(false);
     Disconnect->SetEnabled(true);
     StartPlayBack->SetEnabled(false);
     StopPlayBack->SetEnabled(false);
     show = !Touring && !TourSuspended;
-  } else if (c->mode == 2 && !FullScreenOn) {
+  } else if (c->IsPlayback() && !FullScreenOn) {
     Connect->SetEnabled(false);
     Disconnect->SetEnabled(false);
     StartPlayBack->SetEnabled(false);
@@ -157,14 +153,14 @@ void TMainForm::LightTimerTimer(TObject*) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!light || !c) continue;
     const TColor now = light->LampColor();
-    if ((Touring || TourSuspended) && c->alarmState == 0 && c->state == kWindowLive)
-      light->SetLampColor(now == clNone ? kLightTour : clNone);
-    if (c->alarmState == 1 || c->alarmState == 3) {
-      if (now == clNone || now == kLightLive) light->SetLampColor(kLightYellow);
-      else if (now == kLightYellow) light->SetLampColor(clNone);
-    } else if (c->alarmState == 2) {
-      if (now == clNone || now == kLightLive) light->SetLampColor(kLightRed);
-      else if (now == kLightRed) light->SetLampColor(clNone);
+    if ((Touring || TourSuspended) && c->alarmState == kAlarmNone && c->state == kWindowLive)
+      light->SetLampColor(now == clNone ? kLampTour : clNone);
+    if (AlarmRecords(c->alarmState)) {
+      if (now == clNone || now == kLampLive) light->SetLampColor(kLampRecording);
+      else if (now == kLampRecording) light->SetLampColor(clNone);
+    } else if (c->alarmState == kAlarmFlagged) {
+      if (now == clNone || now == kLampLive) light->SetLampColor(kLampAlarm);
+      else if (now == kLampAlarm) light->SetLampColor(clNone);
     }
   }
 }
@@ -226,7 +222,7 @@ void TMainForm::ConnectClick(TObject*) {
   if (MonitorConnect->ShowModal() != mrOk) return;
   // Another caller may have taken the window while the dialog was up.
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || (WallGate().Connecting(w) && WallGate().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
+  if (!c || (Wall().Connecting(w) && Wall().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
     ui::MessageBoxById("IDM_M79", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
     return;
   }
@@ -241,7 +237,7 @@ void TMainForm::DisconnectClick(TObject*) {
   // A window waiting to reconnect holds nothing but its reconnect.
   const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
   if (c && c->state == kWindowIdle) {
-    WallGate().StopReconnect(FocusWindow);
+    Wall().StopReconnect(FocusWindow);
     return;
   }
   DisconnectWindow(FocusWindow);
@@ -255,7 +251,7 @@ void TMainForm::TmReconnectTimer(TObject*) {
   // A window still idle gets a reconnect on a worker (unless one is under
   // way); it is done when its result has been applied.
   for (int w = 0; w < WindowCount && w < kWindowSlots && !Touring; ++w) {
-    if (!ReconnectPending[w]) continue;
+    if (!Wall().At(w).reconnectPending) continue;
     SetFocusWindow(w);
     if (!ReconnectWindow(w)) continue;
     ReconnectDone(w);
@@ -266,16 +262,16 @@ void TMainForm::TmReconnectTimer(TObject*) {
 }
 
 void TMainForm::ReconnectStarted(int w) {
-  if (w < 0 || w >= kWindowSlots || ReconnectPending[w]) return;
-  ReconnectPending[w] = true;
+  if (w < 0 || w >= kWindowSlots || Wall().At(w).reconnectPending) return;
+  Wall().At(w).reconnectPending = true;
   ++ReconnectCount;
   TmReconnect->SetEnabled(true);
   ShowReconnecting(w);
 }
 
 void TMainForm::ReconnectDone(int w) {
-  if (w < 0 || w >= kWindowSlots || !ReconnectPending[w]) return;
-  ReconnectPending[w] = false;
+  if (w < 0 || w >= kWindowSlots || !Wall().At(w).reconnectPending) return;
+  Wall().At(w).reconnectPending = false;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
   ShowReconnecting(w);
   // The reconnect was given up, or the window taken by another connect: an
@@ -286,5 +282,5 @@ void TMainForm::ReconnectDone(int w) {
 void TMainForm::ShowReconnecting(int w) {
   if (w < 0 || w >= kWindowSlots || !ChannelBtn[w]) return;
   const std::string name = "Window " + std::to_string(w + 1);
-  ChannelBtn[w]->SetHint(ReconnectPending[w] ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
+  ChannelBtn[w]->SetHint(Wall().At(w).reconnectPending ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
 }

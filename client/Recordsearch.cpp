@@ -109,9 +109,11 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
   return true;
 }
 
+bool SearchAwaited(uint32_t number) { return number != 0 && g_pending.count(number) != 0; }
+
 void SearchReplyArrived(TSessionResult& r) {
   auto it = g_pending.find(r.attempt);
-  if (it == g_pending.end() || !r.search || !MainForm) return;
+  if (!r.search || !MainForm) return;
   const uint32_t number = r.attempt;
   const PendingSearch p = it->second;
   TRemoteHost& host = MainForm->RemoteHost;

@@ -57,5 +57,7 @@ class TRecordSearch {
   uint32_t attempt_ = 0;
 };
 
+// The search numbered so is still due: its result is wanted.
+bool SearchAwaited(uint32_t number);
 // The main window's part of WM_SESSION_RESULT for a search.
 void SearchReplyArrived(TSessionResult& r);

@@ -10,6 +10,7 @@
 #include "client/Liverecord.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
+#include "client/Wall.h"
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
 #include "recorder/proto/login.h"
@@ -74,17 +75,6 @@ PLAYNODE* MarkedNode(int w) {
   return nullptr;
 }
 
-// A playback session under way on a worker, per window: its attempt, the
-// node it asks for and what follows when the recorder takes none.
-struct PendingPlay {
-  uint32_t attempt = 0;
-  PLAYNODE* node = nullptr;
-  bool stopWhenNothing = false;
-};
-PendingPlay g_pending[kWindowSlots];
-// Counts the releases of each window's list: a node kept across a box is
-// used only while its list is still the same.
-uint32_t g_listGeneration[kWindowSlots] = {};
 
 }  // namespace
 
@@ -102,9 +92,9 @@ void FreePlayList(int w) {
   if (!c) return;
   // A session still under way asks for a node of this list: its result is dropped.
   if (w >= 0 && w < kWindowSlots) {
-    ++g_listGeneration[w];
-    if (g_pending[w].attempt != 0) WallGate().GiveUp(w, g_pending[w].attempt);
-    g_pending[w] = PendingPlay{};
+    ++Wall().At(w).listGeneration;
+    if (Wall().At(w).pendingPlay.attempt != 0) Wall().GiveUp(w, Wall().At(w).pendingPlay.attempt);
+    Wall().At(w).pendingPlay = TPendingPlay{};
   }
   korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
   PlayListHead[w] = nullptr;
@@ -123,7 +113,7 @@ int BeginPlay(int w, PLAYNODE* node, bool stopWhenNothing) {
     FreePlayList(w);
     return 1;
   }
-  g_pending[w] = PendingPlay{attempt, node, stopWhenNothing};
+  Wall().At(w).pendingPlay = TPendingPlay{attempt, node, stopWhenNothing};
   return 0;
 }
 
@@ -148,11 +138,9 @@ int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
 
 void PlaybackSessionArrived(TSessionResult& r) {
   const int w = r.slot;
-  if (!Valid(w)) return;
   const TWallAttemptScope scope(w, r.attempt);
-  const PendingPlay pending = g_pending[w];
-  if (pending.attempt != r.attempt || !pending.node) return;
-  g_pending[w] = PendingPlay{};
+  const TPendingPlay pending = Wall().At(w).pendingPlay;
+  Wall().At(w).pendingPlay = TPendingPlay{};
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (c->state != kWindowIdle && c->state != kWindowPlaybackEnded) return;
   if (ApplyWindowLogin(w, proto::kLoginPlayback, r) != 0) {
@@ -161,13 +149,13 @@ void PlaybackSessionArrived(TSessionResult& r) {
   }
   PLAYNODE* node = pending.node;
   if (!r.fileAccepted) {
-    const uint32_t generation = g_listGeneration[w];
+    const uint32_t generation = Wall().At(w).listGeneration;
     ErrorBox("IDM_M73");
     CloseWindowSession(w);
     // The refused login is over: the list's next file takes the window anew.
-    WallGate().Done(w, r.attempt);
+    Wall().Done(w, r.attempt);
     // The list may have gone while the box was up.
-    if (generation != g_listGeneration[w] || g_pending[w].attempt != 0) return;
+    if (generation != Wall().At(w).listGeneration || Wall().At(w).pendingPlay.attempt != 0) return;
     if (!node->next)
       NothingPlayed(w, pending.stopWhenNothing);
     else
@@ -239,7 +227,7 @@ void StopPlayback(int w) {
   if (c->state == kWindowPlaybackEnded) {
     c->mute = 0;
     c->state = kWindowIdle;
-    c->mode = -1;
+    c->mode = kModeNone;
   }
   FreePlayList(w);
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(clNone);
@@ -251,7 +239,7 @@ void ResetPlayback(int w) {
   if (!Valid(w)) return;
   StopPlayback(w);
   ResetPositions(w);
-  MainForm->PlayPending[w] = true;
+  Wall().At(w).playPending = true;
   if (Float) {
     Float->fcPlayBtn->SetEnabled(true);
     Float->fcPauseBtn->SetEnabled(false);
@@ -268,7 +256,7 @@ void EndCurrentFile(int w) {
   ClosePlayer(w);
   c->state = kWindowIdle;
   ResetPositions(w);
-  MainForm->PlayPending[w] = false;
+  Wall().At(w).playPending = false;
   if (Float) {
     Float->fcPlayBtn->SetEnabled(true);
     Float->fcPauseBtn->SetEnabled(false);
@@ -294,8 +282,8 @@ void PlayOrStep(int w) {
   }
   if (c->state == kWindowPlaybackEnded) {
     PLAYNODE* from = nullptr;
-    if (MainForm->PlayPending[w]) {
-      MainForm->PlayPending[w] = false;
+    if (Wall().At(w).playPending) {
+      Wall().At(w).playPending = false;
       from = PlayListHead[w];
     } else {
       from = MarkedNode(w);
@@ -387,7 +375,7 @@ void PlaybackTick() {
   if (!guard) return;
   for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || c->state == kWindowIdle || c->mode != 2) continue;
+    if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
     PLAYNODE* node = PlayListCurrent[w];
     if (!node) continue;
     if (!HasPlayer(c)) continue;
@@ -399,7 +387,7 @@ void PlaybackTick() {
 
 bool PlaybackStreamEnded(int w, int reason) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->mode != 2) return false;
+  if (!c || !c->IsPlayback()) return false;
   if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
   // The whole file was played: the same as reaching its end time.
   if (reason == 1 && PlayListCurrent[w]) {

@@ -20,7 +20,8 @@ korvex::PLAYNODE** GetPlayListHead(int w);
 // is released); 3 nothing to play. When the recorder takes no node of the
 // list, the window's playback is reset then, or stopped with stopWhenNothing.
 int StartRemotePlay(int w, korvex::PLAYNODE* node, bool stopWhenNothing = false);
-// The worker's result of a playback session (WM_SESSION_RESULT).
+// The worker's result of a playback session the window's list still asks
+// for (WM_SESSION_RESULT drops the others).
 void PlaybackSessionArrived(TSessionResult& r);
 // Stops the playback and keeps the window ready to play its list from the start.
 void ResetPlayback(int w);

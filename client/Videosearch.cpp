@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client/Channelinfo.h"
-#include "client/Wallgate.h"
+#include "client/Wall.h"
 #include "client/F_search_condition.h"
 #include "client/Main.h"
 #include "client/Remoteplay.h"
@@ -142,10 +142,10 @@ void TSearchResponse::PlayClick(TObject*) {
 
   int w = -1;
   const _CHANNEL_INFO* focused = GetChannelInfo(FocusWindow);
-  if (focused && focused->state == kWindowIdle && WallGate().Free(FocusWindow)) {
+  if (focused && focused->state == kWindowIdle && Wall().Free(FocusWindow)) {
     w = FocusWindow;
   } else {
-    w = WallGate().FirstFree(MainForm->WindowCount);
+    w = Wall().FirstFree(MainForm->WindowCount);
   }
   if (w < 0) {
     ui::MessageBoxById("IDM_M65", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
@@ -162,7 +162,7 @@ void TSearchResponse::PlayClick(TObject*) {
   c->playNodeCount = count;
   SetFocusWindow(w);
   SetModalResult(mrOk);
-  MainForm->PlayPending[w] = false;
+  Wall().At(w).playPending = false;
   PlayListCurrent[w] = head;
   if (StartRemotePlay(w, head) == 3) ResetPlayback(w);
 }

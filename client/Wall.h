@@ -1,0 +1,143 @@
+// The video wall: one TWallWindow per window, and TWall, which owns the nine.
+//
+// A window's whole state is a field of its TWallWindow: the stored record the
+// player and the sessions use (_CHANNEL_INFO, reached through GetChannelInfo),
+// the connect under way and whose it is, a pending reconnect or playback, its
+// recording file and its alarm. Every caller that wants a window (the connect
+// dialog, the reconnect timer, a mailbox open, an e-map marker, a tour step,
+// an alarm, a playback login) asks TWall, and every worker's result is applied
+// only while its attempt is the window's current one. All of it runs on the
+// main window's thread; workers hand their results back through
+// WM_SESSION_RESULT (client/Livesession.h).
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/Channelinfo.h"
+
+struct TSessionResult;
+namespace korvex {
+struct PLAYNODE;
+}
+
+// Who started a window's connect. Only that caller's Cancel or stop ends it.
+enum class TWallCaller { None, Dialog, Reconnect, Mailbox, Map, Tour, Alarm, Playback };
+
+// What a window is doing.
+enum class TWallState { Idle, Connecting, Reconnecting, Live, Playback, Paused, PlaybackEnded };
+
+// A quiet connect's target, kept for its worker's result.
+struct TQuietConnect {
+  std::string host, password;
+  int port = 0, channel = 0;
+};
+
+// A playback session under way on a worker: its attempt, the node it asks
+// for and what follows when the recorder takes none.
+struct TPendingPlay {
+  uint32_t attempt = 0;
+  korvex::PLAYNODE* node = nullptr;
+  bool stopWhenNothing = false;
+};
+
+class TWallWindow {
+ public:
+  TWallWindow();
+  ~TWallWindow();
+  TWallWindow(const TWallWindow&) = delete;
+  TWallWindow& operator=(const TWallWindow&) = delete;
+
+  TWallState State() const;
+
+  // The stored record.
+  _CHANNEL_INFO record;
+
+  // The connect under way: its attempt and caller (0 and None when none is).
+  uint32_t attempt = 0;
+  TWallCaller caller = TWallCaller::None;
+  // The stream lost, the window waits for the reconnect timer.
+  bool reconnectPending = false;
+  // The stream a progress box's worker opened with the login, until the
+  // connect takes it.
+  std::unique_ptr<TSessionResult> opened;
+  // What a quiet connect's worker does not bring back.
+  TQuietConnect quiet;
+  // The window a tour step opened (or is opening).
+  bool tourClaimed = false;
+
+  // Remote playback: a play asked while the list is shown, the session under
+  // way and the generation of the window's list (counts its releases: a node
+  // kept across a box is used only while its list is still the same).
+  bool playPending = false;
+  TPendingPlay pendingPlay;
+  uint32_t listGeneration = 0;
+
+  // The recording file and its path while the window records.
+  HANDLE recordFile = nullptr;
+  std::string recordPath;
+
+  // The alarm state of a window whose alarm recording waits for its
+  // reconnect; kAlarmNone for none.
+  int alarmHeld = kAlarmNone;
+  // The alarm ends because the stream ended: the window is closed by that.
+  bool streamEnded = false;
+};
+
+class TWall {
+ public:
+  // Window w, null outside the nine.
+  TWallWindow* Window(int w);
+  const TWallWindow* Window(int w) const;
+  // Window w of the nine (0..8).
+  TWallWindow& At(int w) { return windows_[w]; }
+
+  // Idle, no connect under way and no reconnect pending: any caller may take it.
+  bool Free(int w) const;
+  bool Connecting(int w) const;
+  // The caller of the connect under way, None when there is none.
+  TWallCaller Caller(int w) const;
+  // The first free window of the first `count`; -1 when none is.
+  int FirstFree(int count) const;
+
+  // Window w taken for caller's connect: the attempt's number, 0 when the
+  // window cannot be had. The operator's connect dialog stops a reconnect
+  // pending on the window; the reconnect timer takes only its own windows.
+  uint32_t Take(int w, TWallCaller caller);
+  bool Current(int w, uint32_t attempt) const;
+  // The attempt of the connect under way, 0 when there is none.
+  uint32_t Attempt(int w) const;
+  // The attempt's result has been applied (live, or failed with its box):
+  // the window is no longer being connected.
+  void Done(int w, uint32_t attempt);
+  // The attempt is given up by its owner; its result will be dropped. An
+  // attempt no longer current (another's since) is left alone.
+  void GiveUp(int w, uint32_t attempt);
+  // Every attempt of that caller is given up.
+  void GiveUpAll(TWallCaller caller);
+
+  bool ReconnectPending(int w) const;
+  // The operator stops the window's reconnect, pending or under way.
+  void StopReconnect(int w);
+
+ private:
+  TWallWindow windows_[kWindowSlots];
+};
+
+TWall& Wall();
+
+// Holds window w's attempt until the scope ends, then marks it done.
+class TWallAttemptScope {
+ public:
+  TWallAttemptScope(int w, uint32_t attempt) : w_(w), attempt_(attempt) {}
+  ~TWallAttemptScope() { Wall().Done(w_, attempt_); }
+  TWallAttemptScope(const TWallAttemptScope&) = delete;
+  TWallAttemptScope& operator=(const TWallAttemptScope&) = delete;
+
+ private:
+  int w_;
+  uint32_t attempt_;
+};
