@@ -15,8 +15,10 @@ uint32_t MonthDays(unsigned year, unsigned month) {
 
 uint32_t TimeToLong(const LOCAL_DATE& date, const LOCAL_TIME& time) {
     if (date.year < 2000 || date.month < 1 || date.month > 12) return 0;
-    uint32_t days = 0;
-    for (unsigned y = 2000; y < date.year; ++y) days += YearDays(y);
+    // Whole years since 2000, one leap day in every fourth from 2000 on:
+    // counted, not walked, as a year from a damaged record may be 65535.
+    const uint32_t years = date.year - 2000u;
+    uint32_t days = 365u * years + (years + 3u) / 4u;
     for (unsigned m = 1; m < date.month; ++m) days += MonthDays(date.year, m);
     days += date.day > 0 ? date.day - 1u : 0u;
     return days * 86400u + time.hour * 3600u + time.minute * 60u + time.second;

@@ -132,9 +132,11 @@ int WriteAvi(std::FILE* source, const StreamParams& params, AviWriter& avi, cons
 
     FileSource bytes(source);
     media::FrameReader reader(bytes);
-    std::vector<uint8_t> payload(kPayloadBytes);
-    std::vector<int16_t> pcm(kPcmBytes / 2);
-    std::vector<uint8_t> pcm_bytes(kPcmBytes);
+    // Scratch the reader and decoder fill before anything reads it: left
+    // uncleared, a short file costs no pass over them.
+    const std::unique_ptr<uint8_t[]> payload(new uint8_t[kPayloadBytes]);
+    const std::unique_ptr<int16_t[]> pcm(new int16_t[kPcmBytes / 2]);
+    const std::unique_ptr<uint8_t[]> pcm_bytes(new uint8_t[kPcmBytes]);
     uint32_t video_sample = 0, audio_sample = 0, last_caption = 0;
     bool started = false, broke_down = false;
     uint32_t last_pump = hooks.now_ms ? hooks.now_ms() : 0;
@@ -149,7 +151,7 @@ int WriteAvi(std::FILE* source, const StreamParams& params, AviWriter& avi, cons
                 }
             }
             media::FRAME_HEADER h;
-            if (reader.Next(&h, nullptr, payload.data(), payload.size()) != media::FrameReader::kFrame) break;
+            if (reader.Next(&h, nullptr, payload.get(), kPayloadBytes) != media::FrameReader::kFrame) break;
             if (h.type == 0) started = true;
             if (!started || h.type > 3) continue;
             if (h.type == 3) {
@@ -157,20 +159,20 @@ int WriteAvi(std::FILE* source, const StreamParams& params, AviWriter& avi, cons
                 const size_t n = h.length >= 4 ? h.length - 4u : 0u;
                 bool ok = true;
                 if (h.length >= 4 && 4 * n <= kPcmBytes) {
-                    const size_t samples = media::AdpcmDecodeBlock(payload.data(), h.length, pcm.data(), pcm.size(),
+                    const size_t samples = media::AdpcmDecodeBlock(payload.get(), h.length, pcm.get(), kPcmBytes / 2,
                                                                    media::AdpcmIndexByte::kSigned);
                     for (size_t i = 0; i < samples; ++i) {
                         pcm_bytes[2 * i] = uint8_t(uint16_t(pcm[i]));
                         pcm_bytes[2 * i + 1] = uint8_t(uint16_t(pcm[i]) >> 8);
                     }
-                    ok = avi.Write(audio, audio_sample, pcm_bytes.data(), uint32_t(samples * 2), 0);
+                    ok = avi.Write(audio, audio_sample, pcm_bytes.get(), uint32_t(samples * 2), 0);
                 }
                 ++audio_sample;
                 if (!ok) break;
                 continue;
             }
             ++video_sample;
-            if (!avi.Write(video, video_sample, payload.data(), h.length, h.type == 0 ? kAviKeyFrame : 0)) break;
+            if (!avi.Write(video, video_sample, payload.get(), h.length, h.type == 0 ? kAviKeyFrame : 0)) break;
             if (h.time != last_caption) {
                 const std::string caption = CaptionOf(h.time);
                 if (!avi.Write(text, video_sample, reinterpret_cast<const uint8_t*>(caption.c_str()),
@@ -231,9 +233,9 @@ int64_t ConversionSpaceNeeded(const char* source, int64_t enough) {
     std::rewind(in.get());
     FileSource bytes(in.get());
     media::FrameReader reader(bytes);
-    std::vector<uint8_t> payload(kPayloadBytes);
+    const std::unique_ptr<uint8_t[]> payload(new uint8_t[kPayloadBytes]);
     media::FRAME_HEADER h;
-    while (needed <= enough && reader.Next(&h, nullptr, payload.data(), payload.size()) == media::FrameReader::kFrame) {
+    while (needed <= enough && reader.Next(&h, nullptr, payload.get(), kPayloadBytes) == media::FrameReader::kFrame) {
         if (h.type == 3) needed += 4 * int64_t(h.length);
     }
     return needed;

@@ -14,15 +14,15 @@ size_t PcmRing::CapFor(int rate_level, size_t push_length) {
     return push_length < kStorage - 4096 ? 4096 + push_length : kStorage;
 }
 
-PcmRing::PcmRing(int rate_level) : data_(kStorage), rate_level_(rate_level) {}
+PcmRing::PcmRing(int rate_level) : data_(new uint8_t[kStorage]), storage_(kStorage), rate_level_(rate_level) {}
 
 PcmRing::PcmRing(Fixed fixed)
-    : data_(fixed.cap), rate_level_(0), fixed_cap_(fixed.cap),
+    : data_(new uint8_t[fixed.cap]), storage_(fixed.cap), rate_level_(0), fixed_cap_(fixed.cap),
       silence_when_empty_(fixed.silence_when_empty) {}
 
 size_t PcmRing::Cap(size_t push_length) const {
     if (fixed_cap_ != 0) return fixed_cap_;
-    return std::min(CapFor(rate_level_, push_length), data_.size());
+    return std::min(CapFor(rate_level_, push_length), storage_);
 }
 
 void PcmRing::SetRateLevel(int r) {
@@ -38,7 +38,7 @@ size_t PcmRing::Push(const uint8_t* data, size_t n) {
         const size_t cap = Cap(n);
         if (count_ >= cap) return 0;
         add = std::min(n, cap - count_);
-        std::memcpy(data_.data() + count_, data, add);
+        std::memcpy(data_.get() + count_, data, add);
         count_ += add;
 #ifndef _WIN32
         arrived_.notify_all();
@@ -64,9 +64,9 @@ size_t PcmRing::Pop(uint8_t* dst, size_t n) {
         return n;
     }
     const size_t take = std::min(n, count_);
-    std::memcpy(dst, data_.data(), take);
+    std::memcpy(dst, data_.get(), take);
     count_ -= take;
-    if (count_ > 0) std::memmove(data_.data(), data_.data() + take, count_);
+    if (count_ > 0) std::memmove(data_.get(), data_.get() + take, count_);
     return take;
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -60,7 +60,9 @@ private:
 #else
     std::condition_variable arrived_;  // with mutex_
 #endif
-    std::vector<uint8_t> data_;
+    // Only the first count_ bytes are ever read: the rest is left uncleared.
+    std::unique_ptr<uint8_t[]> data_;
+    size_t storage_;
     size_t count_ = 0;
     int rate_level_;
     size_t fixed_cap_ = 0;  // 0: caps by rate level

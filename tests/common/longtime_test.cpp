@@ -49,4 +49,17 @@ TEST(LongTime, EveryNewYearIsJanuaryFirst) {
     }
 }
 
+// Any 16-bit year a damaged record may carry: each New Year lies a year of
+// 365 days (366 after a leap year, every fourth from 2000) after the one
+// before, in the same 32-bit arithmetic the values wrap in.
+TEST(LongTime, EveryYearFollowsTheOneBefore) {
+    const media::LOCAL_TIME midnight{0, 0, 0};
+    uint32_t expected = 0;
+    for (uint32_t y = 2000; y <= 65535; ++y) {
+        const media::LOCAL_DATE d{uint16_t(y), 1, 1};
+        ASSERT_EQ(media::TimeToLong(d, midnight), expected) << y;
+        expected += ((y - 2000) % 4 == 0 ? 366u : 365u) * 86400u;
+    }
+}
+
 }  // namespace
