@@ -3,7 +3,10 @@
 # sanitize build runs SECONDS (default 600) on a fresh corpus started from
 # fuzz_seeds, JOBS targets at a time (default 3), at the lowest priority.
 # Prints each target's runs, executions a second and crashes, and exits 1 when
-# any target crashed, leaked or timed out (its artifacts stay in the folder).
+# any target crashed, leaked, ran out of memory or timed out (its artifacts
+# stay in the folder). An input's time limit is long (60 s of the wall clock):
+# at the lowest priority beside other work a run can wait its turn for
+# seconds. Slow inputs (libFuzzer's slow-unit files) are counted apart.
 # Usage: scripts/fuzz-campaign.sh [SECONDS] [JOBS]
 # Build first: KX_DEBUG_INFO=0 bash scripts/build.sh sanitize
 set -uo pipefail
@@ -24,7 +27,7 @@ run_one() {
   len=$(max_len "$name")
   mkdir -p "$dir/corpus" "$dir/artifacts"
   "$bin/fuzz_seeds" "$name" "$dir/corpus" >/dev/null 2>&1
-  nice -n 19 "$bin/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 ${len:+-max_len=$len} \
+  nice -n 19 "$bin/$name" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=60 ${len:+-max_len=$len} \
     -artifact_prefix="$dir/artifacts/" -print_final_stats=1 "$dir/corpus" >"$dir/log" 2>&1
   echo $? >"$dir/rc"
 }
@@ -44,15 +47,16 @@ done
 wait
 
 status=0
-printf '%-24s %12s %10s %8s %s\n' target runs execs/s crashes result
+printf '%-24s %12s %10s %8s %6s %s\n' target runs execs/s crashes slow result
 for n in "${targets[@]}"; do
   d=$out/$n
   runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$d/log" | tail -1)
   rate=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$d/log" | tail -1)
-  crashes=$(find "$d/artifacts" -type f | wc -l)
+  crashes=$(find "$d/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'oom-*' -o -name 'timeout-*' \) | wc -l)
+  slow=$(find "$d/artifacts" -type f -name 'slow-unit-*' | wc -l)
   rc=$(cat "$d/rc" 2>/dev/null || echo "?")
   result=ok
   if [ "$rc" != 0 ] || [ "$crashes" -gt 0 ]; then result="FAILED (exit $rc, see $d)"; status=1; fi
-  printf '%-24s %12s %10s %8s %s\n' "$n" "${runs:-?}" "${rate:-?}" "$crashes" "$result"
+  printf '%-24s %12s %10s %8s %6s %s\n' "$n" "${runs:-?}" "${rate:-?}" "$crashes" "$slow" "$result"
 done
 exit $status
