@@ -7,7 +7,7 @@
 # stay in the folder). An input's time limit is long (60 s of the wall clock):
 # at the lowest priority beside other work a run can wait its turn for
 # seconds. Slow inputs (libFuzzer's slow-unit files) are counted apart.
-# Usage: scripts/fuzz-campaign.sh [SECONDS] [JOBS]
+# Usage: scripts/fuzz-campaign.sh [SECONDS] [JOBS] [TARGET...]   (default: every target)
 # Build first: KX_DEBUG_INFO=0 bash scripts/build.sh sanitize
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,10 +32,16 @@ run_one() {
   echo $? >"$dir/rc"
 }
 
-targets=()
-for f in "$bin"/fuzz_*; do
-  n=$(basename "$f")
-  [ "$n" = fuzz_seeds ] || targets+=("$n")
+shift $(($# < 2 ? $# : 2))
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$bin"/fuzz_*; do
+    n=$(basename "$f")
+    [ "$n" = fuzz_seeds ] || targets+=("$n")
+  done
+fi
+for n in "${targets[@]}"; do
+  [ -x "$bin/$n" ] || { echo "no fuzz target $n in $bin" >&2; exit 2; }
 done
 echo "fuzz campaign: ${#targets[@]} targets, ${secs}s each, $jobs at a time, load $(cut -d' ' -f1 /proc/loadavg)"
 running=0
