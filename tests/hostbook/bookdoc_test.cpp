@@ -33,15 +33,12 @@ class BookDocTest : public ::testing::Test {
     for (const char* end : {"", ".new", ".old"}) DeleteFileA((path_ + end).c_str());
     testsupport::RemoveKeptCopies(path_, ".broken-");
   }
-  void WriteFile(const std::string& bytes) {
-    std::ofstream f(path_, std::ios::binary);
-    f << bytes;
-  }
+  void WriteFile(const std::string& bytes) { ASSERT_TRUE(testsupport::WriteFile(path_, bytes)) << path_; }
+  // Empty when the file is not there.
   std::string ReadFile() {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string bytes;
+    testsupport::ReadFile(path_, bytes);
+    return bytes;
   }
   std::string path_;
 };

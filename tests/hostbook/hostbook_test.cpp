@@ -77,15 +77,12 @@ class HostBookTest : public ::testing::Test {
     DeleteFileA(path_.c_str());
     testsupport::RemoveKeptCopies(path_, ".broken-");
   }
-  void WriteFile(const std::string& bytes) {
-    std::ofstream f(path_, std::ios::binary);
-    f << bytes;
-  }
+  void WriteFile(const std::string& bytes) { ASSERT_TRUE(testsupport::WriteFile(path_, bytes)) << path_; }
+  // Empty when the file is not there.
   std::string ReadFile() {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string bytes;
+    testsupport::ReadFile(path_, bytes);
+    return bytes;
   }
   // The MonitorState of every channel as the file holds it, host by host,
   // once the counters the book still writes are in it.

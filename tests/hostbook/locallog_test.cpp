@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "recorder/hostbook/locallog.h"
+#include "tests/support/files.h"
 #include "ui/classes.h"
 #include "ui/inifile.h"
 #include "ui/strconv.h"
@@ -19,15 +18,12 @@ class LocalLogTest : public ::testing::Test {
     DeleteFileA(path_.c_str());
   }
   void TearDown() override { DeleteFileA(path_.c_str()); }
-  void WriteFile(const std::string& bytes) {
-    std::ofstream f(path_, std::ios::binary);
-    f << bytes;
-  }
+  void WriteFile(const std::string& bytes) { ASSERT_TRUE(testsupport::WriteFile(path_, bytes)) << path_; }
+  // Empty when the file is not there.
   std::string ReadFile() {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string bytes;
+    testsupport::ReadFile(path_, bytes);
+    return bytes;
   }
   std::string Get(const char* section, const std::string& key) { return TIniFile(path_).ReadString(section, key, "<none>"); }
   int KeyCount(const char* section) {

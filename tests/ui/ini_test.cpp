@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "ui/inifile.h"
 #include "ui/strconv.h"
 
@@ -16,15 +15,12 @@ class IniTest : public ::testing::Test {
     DeleteFileA(path_.c_str());
   }
   void TearDown() override { DeleteFileA(path_.c_str()); }
-  void WriteFile(const std::string& text) {
-    std::ofstream f(path_, std::ios::binary);
-    f << text;
-  }
+  void WriteFile(const std::string& text) { ASSERT_TRUE(testsupport::WriteFile(path_, text)) << path_; }
+  // Empty when the file is not there.
   std::string ReadFile() {
-    std::ifstream f(path_, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string bytes;
+    testsupport::ReadFile(path_, bytes);
+    return bytes;
   }
   std::string path_;
 };
