@@ -5,4 +5,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${KX_I686_ENV:-}" ]; then
   exec "$root/scripts/i686-env.sh" "$0" "$@"
 fi
-exec timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine "$@"
+# A test program's result survives wine killing it late (scripts/wine-result.sh).
+. "$root/scripts/wine-result.sh"
+limit=${KX_WINE_TIMEOUT:-300}
+start=$(date +%s%N)
+kx_result_prepare
+timeout -k 5 "$limit" /usr/lib/wine/wine "$@"
+rc=$?
+exit "$(kx_result_of "$1" "$rc" $((($(date +%s%N) - start) / 1000000)) "$limit")"

@@ -18,16 +18,21 @@ if [ -n "$lane" ] && [ -n "${KX_LANES_DIR:-}" ] && [ -f "$d/net.pid" ]; then
   export DISPLAY
   enter=(nsenter "--net=/proc/$(<"$d/net.pid")/ns/net")
 fi
+# A test program's result survives wine killing it late (scripts/wine-result.sh).
+. "$root/scripts/wine-result.sh"
 # A program that ends at once without a word never ran (seen now and then
 # while many lanes start wine processes together): it is started once more.
 # Anything it wrote, or a longer run, is its own result.
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
+limit=${KX_WINE_TIMEOUT:-300}
 for attempt in 1 2; do
   start=$(date +%s%N)
-  "${enter[@]}" timeout -k 5 "${KX_WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@" >"$out" 2>"$err"
+  kx_result_prepare
+  "${enter[@]}" timeout -k 5 "$limit" /usr/lib/wine/wine64 "$@" >"$out" 2>"$err"
   rc=$?
   ms=$((($(date +%s%N) - start) / 1000000))
+  rc=$(kx_result_of "$1" "$rc" "$ms" "$limit" 2>>"$err")
   if [ "$rc" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$ms" -ge 3000 ] || [ "$attempt" -eq 2 ]; then
     break
   fi
