@@ -1319,7 +1319,8 @@ void WriteAsRead(const Part& p, Verdicts* verdicts, std::string& out) {
 
 std::string WriteText(const Snapshot& snap) {
   size_t size = snap.head.size() + snap.tail.size();
-  for (const auto& p : snap.parts) size += p.size;
+  // A part as read may grow as it is written (line ends of two characters).
+  for (const auto& p : snap.parts) size += p.asRead ? p.size + p.size / 8 + 8 : p.size;
   std::string out;
   out.reserve(size);
   out += snap.head;
