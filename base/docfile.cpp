@@ -42,13 +42,25 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, FileStamp* sta
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? ReadResult::kMissing : ReadResult::kFailed;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (stamp && GetFileInformationByHandle(h, &info))
-    *stamp = StampFrom(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
-  char buf[65536];
-  DWORD n = 0;
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  if (stamp && known) *stamp = StampFrom(info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime);
+  // Read straight into room of the file's size, one more byte telling the
+  // end; a file that grows meanwhile has its room grown by half. A large
+  // book read in small steps copied itself over and over into fresh memory.
+  const uint64_t size = known ? (static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow) : 0;
+  bytes.resize(size > 0 && size < (uint64_t(1) << 31) ? static_cast<size_t>(size) + 1 : size_t(1) << 16);
+  size_t filled = 0;
   bool ok = true;
-  while ((ok = ReadFile(h, buf, sizeof buf, &n, nullptr) != 0) && n > 0) bytes.append(buf, n);
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2);
+    const size_t want = bytes.size() - filled;
+    DWORD n = 0;
+    ok = ReadFile(h, &bytes[filled], want < 0x40000000 ? static_cast<DWORD>(want) : 0x40000000, &n, nullptr) != 0;
+    if (!ok || n == 0) break;
+    filled += n;
+  }
   const DWORD e = GetLastError();
+  bytes.resize(filled);
   CloseHandle(h);
   SetLastError(e);
   return ok ? ReadResult::kOk : ReadResult::kFailed;
@@ -223,7 +235,7 @@ std::string EncodeDocumentText(const std::wstring& text, UINT cp) {
   return out;
 }
 
-bool ReadDocumentFile(const std::string& path, const std::function<bool(const std::string&, std::string*)>& parse,
+bool ReadDocumentFile(const std::string& path, const std::function<bool(std::string&, std::string*)>& parse,
                       std::string* error, DocumentRescue* rescue) {
   std::string bytes;
   for (int i = 0;; ++i) {

@@ -27,7 +27,8 @@ struct DocumentRescue {
 // that stays broken is taken from the whole copy a stopped save left beside
 // it, but only once its own bytes are kept under a name of their own (never
 // over another file); *rescue then says so. False with *error when nothing read.
-bool ReadDocumentFile(const std::string& path, const std::function<bool(const std::string&, std::string*)>& parse,
+// `parse` may take the bytes it is given (a document that keeps them).
+bool ReadDocumentFile(const std::string& path, const std::function<bool(std::string&, std::string*)>& parse,
                       std::string* error, DocumentRescue* rescue = nullptr);
 // Writes the bytes in the file's place, whole on the disk before the old file
 // is touched. False (and the file as it was) when it cannot.

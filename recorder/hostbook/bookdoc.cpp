@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "base/docfile.h"
 #include "base/strconv.h"
@@ -22,9 +24,6 @@ bool Ascii(const std::string& s) {
 }
 std::string ToUtf8(const std::string& ansi) { return Ascii(ansi) ? ansi : ToUtf8(base::Widen(ansi)); }
 std::string ToAnsi(const std::string& utf8) { return Ascii(utf8) ? utf8 : base::Narrow(FromUtf8(utf8)); }
-
-bookxml::Node* ParentOf(const bookxml::Node* n) { return n ? n->parent : nullptr; }
-
 
 }  // namespace
 
@@ -57,6 +56,12 @@ bool hostbook::XmlDecode(const std::string& encoding, const std::string& bytes, 
 
 // ---- nodes
 
+namespace {
+
+std::string Str(std::string_view v) { return std::string(v); }
+
+}  // namespace
+
 // Identity is the element itself: the tree keeps one node for each.
 static std::vector<int> PathOf(const TBookNode& n) {
   std::vector<int> path;
@@ -65,39 +70,41 @@ static std::vector<int> PathOf(const TBookNode& n) {
 }
 
 int TBookNode::ElementsBefore() const {
-  if (!el_) return -1;
-  const bookxml::Node* parent = ParentOf(el_.get());
-  if (!parent) return 0;
+  if (!doc_) return -1;
+  const bookxml::Id parent = doc_->Parent(id_);
+  if (parent == bookxml::kNone) return 0;
   int before = 0;
-  for (const auto& c : parent->children) {
-    if (c.get() == el_.get()) break;
-    if (c->kind == bookxml::Node::kElement) ++before;
-  }
+  for (bookxml::Id c = doc_->FirstChild(parent); c != bookxml::kNone && c != id_; c = doc_->Next(c))
+    if (doc_->KindOf(c) == bookxml::kElement) ++before;
   return before;
 }
 
 bool TBookNode::operator==(const TBookNode& o) const {
-  if (!el_ || !o.el_) return !el_ && !o.el_;
-  return el_ == o.el_ || (PathOf(*this) == PathOf(o) && NodeName() == o.NodeName());
+  if (!doc_ || !o.doc_) return !doc_ && !o.doc_;
+  return (doc_ == o.doc_ && id_ == o.id_) || (PathOf(*this) == PathOf(o) && NodeName() == o.NodeName());
 }
 
-std::string TBookNode::NodeName() const { return el_ ? ToAnsi(el_->name) : std::string(); }
+std::string TBookNode::NodeName() const { return doc_ ? ToAnsi(Str(doc_->Name(id_))) : std::string(); }
 
-bool TBookNode::HasAttribute(const std::string& name) const { return el_ && el_->Attr(ToUtf8(name)); }
+bool TBookNode::HasAttribute(const std::string& name) const {
+  std::string_view v;
+  return doc_ && doc_->Attr(id_, ToUtf8(name), v);
+}
 
 std::wstring TBookNode::AttributeW(const std::string& name) const {
-  const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
-  return v ? FromUtf8(*v) : std::wstring();
+  std::string_view v;
+  return doc_ && doc_->Attr(id_, ToUtf8(name), v) ? FromUtf8(Str(v)) : std::wstring();
 }
 
 std::string TBookNode::Attribute(const std::string& name) const {
-  const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
-  return v ? ToAnsi(*v) : std::string();
+  std::string_view v;
+  return doc_ && doc_->Attr(id_, ToUtf8(name), v) ? ToAnsi(Str(v)) : std::string();
 }
 
 int TBookNode::AttributeInt(const std::string& name) const {
-  const std::string* v = el_ ? el_->Attr(ToUtf8(name)) : nullptr;
-  return XmlAttributeInt(name, v != nullptr, v ? ToAnsi(*v) : std::string());
+  std::string_view v;
+  const bool has = doc_ && doc_->Attr(id_, ToUtf8(name), v);
+  return XmlAttributeInt(name, has, has ? ToAnsi(Str(v)) : std::string());
 }
 
 int TBookNode::AttributeIntDef(const std::string& name, int def) const {
@@ -105,99 +112,94 @@ int TBookNode::AttributeIntDef(const std::string& name, int def) const {
 }
 
 void TBookNode::SetAttributeW(const std::string& name, const std::wstring& value) {
-  if (!el_) throw EXMLError("no element to set \"" + name + "\" on");
+  if (!doc_) throw EXMLError("no element to set \"" + name + "\" on");
   if (name.empty()) throw EXMLError("setAttribute failed");
-  el_->SetAttr(ToUtf8(name), ToUtf8(value));
+  doc_->SetAttr(id_, ToUtf8(name), ToUtf8(value));
 }
 
 void TBookNode::SetAttribute(const std::string& name, const std::string& value) {
   if (!Ascii(value)) return SetAttributeW(name, base::Widen(value));
-  if (!el_) throw EXMLError("no element to set \"" + name + "\" on");
+  if (!doc_) throw EXMLError("no element to set \"" + name + "\" on");
   if (name.empty()) throw EXMLError("setAttribute failed");
-  el_->SetAttr(ToUtf8(name), value);
+  doc_->SetAttr(id_, ToUtf8(name), value);
 }
 
 void TBookNode::SetAttribute(const std::string& name, int value) { SetAttribute(name, std::to_string(value)); }
 
 void TBookNode::RemoveAttribute(const std::string& name) {
-  if (el_) el_->RemoveAttr(ToUtf8(name));
+  if (doc_) doc_->RemoveAttr(id_, ToUtf8(name));
 }
 
-int TBookNode::AttributeCount() const { return el_ ? static_cast<int>(el_->attrs.size()) : 0; }
+int TBookNode::AttributeCount() const { return doc_ ? doc_->AttrCount(id_) : 0; }
 
 std::string TBookNode::AttributeName(int i) const {
-  if (!el_ || i < 0 || i >= static_cast<int>(el_->attrs.size())) return {};
-  return ToAnsi(el_->attrs[static_cast<size_t>(i)].first);
+  if (!doc_ || i < 0 || i >= doc_->AttrCount(id_)) return {};
+  return ToAnsi(Str(doc_->AttrName(id_, i)));
 }
 
 std::vector<TBookNode> TBookNode::Children(const std::string& name) const {
   std::vector<TBookNode> out;
-  if (!el_) return out;
+  if (!doc_) return out;
   const std::string key = name.empty() ? std::string() : ToUtf8(name);
-  for (const auto& c : el_->children)
-    if (c->kind == bookxml::Node::kElement && (key.empty() || c->name == key)) out.push_back(TBookNode(c));
+  for (bookxml::Id c = doc_->FirstChild(id_); c != bookxml::kNone; c = doc_->Next(c))
+    if (doc_->KindOf(c) == bookxml::kElement && (key.empty() || doc_->Name(c) == key)) out.push_back(TBookNode(doc_, c));
   return out;
 }
 
 int TBookNode::ChildCount() const {
-  if (!el_) return 0;
+  if (!doc_) return 0;
   int n = 0;
-  for (const auto& c : el_->children) n += c->kind == bookxml::Node::kElement;
+  for (bookxml::Id c = doc_->FirstChild(id_); c != bookxml::kNone; c = doc_->Next(c))
+    n += doc_->KindOf(c) == bookxml::kElement;
   return n;
 }
 
 TBookNode TBookNode::Child(int i) const {
-  if (!el_ || i < 0) return TBookNode();
-  for (const auto& c : el_->children)
-    if (c->kind == bookxml::Node::kElement && i-- == 0) return TBookNode(c);
+  if (!doc_ || i < 0) return TBookNode();
+  for (bookxml::Id c = doc_->FirstChild(id_); c != bookxml::kNone; c = doc_->Next(c))
+    if (doc_->KindOf(c) == bookxml::kElement && i-- == 0) return TBookNode(doc_, c);
   return TBookNode();
 }
 
 TBookNode TBookNode::FindChild(const std::string& name) const {
-  if (!el_) return TBookNode();
+  if (!doc_) return TBookNode();
   const std::string key = ToUtf8(name);
-  for (const auto& c : el_->children)
-    if (c->kind == bookxml::Node::kElement && c->name == key) return TBookNode(c);
+  for (bookxml::Id c = doc_->FirstChild(id_); c != bookxml::kNone; c = doc_->Next(c))
+    if (doc_->KindOf(c) == bookxml::kElement && doc_->Name(c) == key) return TBookNode(doc_, c);
   return TBookNode();
 }
 
 TBookNode TBookNode::AddChild(const std::string& name) {
-  if (!el_) throw EXMLError("no element to add \"" + name + "\" to");
+  if (!doc_) throw EXMLError("no element to add \"" + name + "\" to");
   if (name.empty()) throw EXMLError("createElement failed");
-  auto created = std::make_shared<bookxml::Node>();
-  created->name = ToUtf8(name);
-  el_->Insert(created);
-  return TBookNode(created);
+  const bookxml::Id created = doc_->NewElement(ToUtf8(name));
+  doc_->Insert(id_, created);
+  return TBookNode(doc_, created);
 }
 
+// A node of another document cannot be taken into this one.
 bool TBookNode::RemoveChild(const TBookNode& child) {
-  return el_ && child.el_ && el_->Remove(child.el_.get());
+  return doc_ && child.doc_ == doc_ && doc_->Remove(id_, child.id_);
 }
 
 void TBookNode::InsertBefore(const TBookNode& child, const TBookNode& before) {
-  if (!el_ || !child.el_) return;
-  el_->Insert(child.el_, before.el_.get());
+  if (!doc_ || child.doc_ != doc_) return;
+  doc_->Insert(id_, child.id_, before.doc_ == doc_ ? before.id_ : bookxml::kNone);
 }
 
 TBookNode TBookNode::ParentNode() const {
-  bookxml::Node* p = el_ ? el_->parent : nullptr;
-  return p ? TBookNode(p->shared_from_this()) : TBookNode();
+  return doc_ ? TBookNode(doc_, doc_->Parent(id_)) : TBookNode();
 }
 
-std::wstring TBookNode::TextW() const { return el_ ? FromUtf8(el_->AllText()) : std::wstring(); }
+std::wstring TBookNode::TextW() const { return doc_ ? FromUtf8(doc_->AllText(id_)) : std::wstring(); }
 
-std::string TBookNode::Text() const { return el_ ? ToAnsi(el_->AllText()) : std::string(); }
+std::string TBookNode::Text() const { return doc_ ? ToAnsi(doc_->AllText(id_)) : std::string(); }
 
 void TBookNode::SetText(const std::string& text) {
-  if (!el_) throw EXMLError("no element to set a text on");
-  el_->Changed();
-  for (const auto& c : el_->children) c->parent = nullptr;
-  el_->children.clear();
+  if (!doc_) throw EXMLError("no element to set a text on");
+  doc_->RemoveChildren(id_);
   if (text.empty()) return;
-  auto t = std::make_shared<bookxml::Node>();
-  t->kind = bookxml::Node::kText;
-  t->text = ToUtf8(text);
-  el_->Insert(t);
+  doc_->Insert(id_, doc_->NewText(ToUtf8(text)));
 }
 
 // ---- document
@@ -220,8 +222,10 @@ bool TBookDocument::LoadFromFile(const std::string& path) {
   rescue_ = base::DocumentRescue();
   const bool ok = base::ReadDocumentFile(
       path,
-      [this](const std::string& bytes, std::string* why) {
-        if (LoadFromBytes(bytes)) return true;
+      [this](std::string& bytes, std::string* why) {
+        // The file's bytes become the document's text: a book of tens of
+        // thousands of hosts is not held twice.
+        if (LoadFromBytes(std::move(bytes))) return true;
         *why = lastError_;
         return false;
       },
@@ -261,17 +265,15 @@ const bookxml::Codec& PlatformCodec() {
 
 }  // namespace
 
-bool TBookDocument::LoadFromBytes(const std::string& bytes) {
+bool TBookDocument::LoadFromBytes(const std::string& bytes) { return LoadFromBytes(std::string(bytes)); }
+
+bool TBookDocument::LoadFromBytes(std::string&& bytes) {
   auto doc = std::make_shared<bookxml::Document>();
   std::string why;
-  if (!bookxml::Parse(bytes, *doc, why, PlatformCodec())) {
+  if (!bookxml::Parse(std::move(bytes), *doc, why, PlatformCodec())) {
     lastError_ = "not a well-formed XML document (" + why + ")";
     return false;
   }
-  // Every host's piece of the text is written now, with the load, so that the
-  // first connect's snapshot writes only its own host.
-  bookxml::Snapshot warm;
-  bookxml::Take(*doc, warm);
   doc_ = doc;
   lastError_.clear();
   return true;
@@ -281,7 +283,7 @@ bool TBookDocument::CreateNew(const std::string& rootName, const std::string& en
   return LoadFromBytes("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\r\n<" + rootName + "/>\r\n");
 }
 
-TBookNode TBookDocument::DocumentElement() const { return doc_ ? TBookNode(doc_->root) : TBookNode(); }
+TBookNode TBookDocument::DocumentElement() const { return doc_ ? TBookNode(doc_, doc_->root) : TBookNode(); }
 
 bool TBookDocument::SaveToText(std::string& utf8) {
   if (!Active()) {

@@ -27,13 +27,16 @@ bool XmlEncode(const std::wstring& text, const std::string& encoding, std::strin
 bool XmlDecode(const std::string& encoding, const std::string& bytes, std::wstring& text);
 }  // namespace hostbook
 
-// An element of a document; a null node when empty. Copies share the element.
+// An element of a document; a null node when empty. Copies share the
+// element, and keep its document's nodes while they live.
 class TBookNode {
  public:
   TBookNode() = default;
-  explicit TBookNode(std::shared_ptr<bookxml::Node> el) : el_(std::move(el)) {}
-  bool IsNull() const { return !el_; }
-  explicit operator bool() const { return static_cast<bool>(el_); }
+  TBookNode(std::shared_ptr<bookxml::Document> doc, bookxml::Id id) : doc_(std::move(doc)), id_(id) {
+    if (id_ == bookxml::kNone) doc_.reset();
+  }
+  bool IsNull() const { return !doc_; }
+  explicit operator bool() const { return static_cast<bool>(doc_); }
   bool operator==(const TBookNode& o) const;
   std::string NodeName() const;
 
@@ -71,10 +74,15 @@ class TBookNode {
   std::wstring TextW() const;
   void SetText(const std::string& text);
 
-  bookxml::Node* Element() const { return el_.get(); }
+  // The element in its document's nodes (null and kNone for a null node).
+  bookxml::Document* Doc() const { return doc_.get(); }
+  bookxml::Id Index() const { return doc_ ? id_ : bookxml::kNone; }
+  // Another element of the same document.
+  TBookNode At(bookxml::Id id) const { return doc_ ? TBookNode(doc_, id) : TBookNode(); }
 
  private:
-  std::shared_ptr<bookxml::Node> el_;
+  std::shared_ptr<bookxml::Document> doc_;
+  bookxml::Id id_ = bookxml::kNone;
 };
 
 class TBookDocument : public TComponent {
@@ -87,11 +95,13 @@ class TBookDocument : public TComponent {
   // Loads FileName (true) or drops the document (false); throws EXMLError
   // when the file cannot be read or parsed.
   void SetActive(bool active);
-  bool Active() const { return doc_ && doc_->root; }
+  bool Active() const { return doc_ && doc_->root != bookxml::kNone; }
 
   // false when the file cannot be read or parsed (LastError says why).
   bool LoadFromFile(const std::string& path);
   bool LoadFromBytes(const std::string& bytes);
+  // The same, keeping the bytes themselves (left empty) instead of a copy.
+  bool LoadFromBytes(std::string&& bytes);
   // A document of one empty root element, declared with the given encoding.
   bool CreateNew(const std::string& rootName, const std::string& encoding = "UTF-8");
   // Writes the whole document (to FileName when path is empty), keeping its

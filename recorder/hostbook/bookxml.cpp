@@ -1,94 +1,14 @@
 #include "recorder/hostbook/bookxml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <functional>
+#include <stdexcept>
 #include <utility>
 
 namespace bookxml {
-
-void* Pool::Grow(size_t size, size_t align) {
-  // Blocks of 1 MiB; a list larger than that has a block of its own, and the
-  // block being cut keeps its room.
-  constexpr size_t kBlock = size_t(1) << 20;
-  if (size + align > kBlock / 4) {
-    blocks_.emplace_back(new char[size + align]);
-    char* p = blocks_.back().get();
-    return p + (align - reinterpret_cast<uintptr_t>(p) % align) % align;
-  }
-  blocks_.emplace_back(new char[kBlock]);
-  at_ = blocks_.back().get();
-  left_ = kBlock;
-  return Take(size, align);
-}
-
-const std::string* Node::Attr(const std::string& n) const {
-  for (const auto& a : attrs)
-    if (a.first == n) return &a.second;
-  return nullptr;
-}
-
-void Node::Changed() {
-  for (Node* n = this; n; n = n->parent) n->written.reset();
-}
-
-void Node::SetAttr(const std::string& n, const std::string& value) {
-  Changed();
-  for (auto& a : attrs)
-    if (a.first == n) {
-      a.second = value;
-      return;
-    }
-  attrs.emplace_back(n, value);
-}
-
-bool Node::RemoveAttr(const std::string& n) {
-  Changed();
-  for (auto it = attrs.begin(); it != attrs.end(); ++it)
-    if (it->first == n) {
-      attrs.erase(it);
-      return true;
-    }
-  return false;
-}
-
-std::vector<Node*> Node::Elements() const {
-  std::vector<Node*> out;
-  for (const auto& c : children)
-    if (c->kind == kElement) out.push_back(c.get());
-  return out;
-}
-
-void Node::Insert(const std::shared_ptr<Node>& child, const Node* before) {
-  std::shared_ptr<Node> keep = child;
-  if (keep->parent) keep->parent->Remove(keep.get());
-  auto at = children.end();
-  for (auto it = children.begin(); it != children.end(); ++it)
-    if (it->get() == before) at = it;
-  children.insert(at, keep);
-  keep->parent = this;
-  Changed();
-}
-
-bool Node::Remove(const Node* child) {
-  for (auto it = children.begin(); it != children.end(); ++it)
-    if (it->get() == child) {
-      (*it)->parent = nullptr;
-      children.erase(it);
-      Changed();
-      return true;
-    }
-  return false;
-}
-
-std::string Node::AllText() const {
-  if (kind == kText || kind == kCData) return text;
-  std::string out;
-  if (kind == kElement)
-    for (const auto& c : children) out += c->AllText();
-  return out;
-}
 
 std::string Document::Encoding() const {
   for (const auto& a : declaration)
@@ -273,30 +193,509 @@ bool IsXmlChar(uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The allocator of the nodes a read makes: each node keeps the pool it was
-// cut from, so a node kept after its document went stays whole.
-template <class T>
-struct PoolKeeper {
-  using value_type = T;
-  std::shared_ptr<Pool> pool;
-  explicit PoolKeeper(std::shared_ptr<Pool> p) : pool(std::move(p)) {}
-  template <class U>
-  PoolKeeper(const PoolKeeper<U>& o) : pool(o.pool) {}
-  T* allocate(size_t n) { return static_cast<T*>(pool->Take(n * sizeof(T), alignof(T))); }
-  void deallocate(T*, size_t) {}
-  template <class U>
-  bool operator==(const PoolKeeper<U>& o) const { return pool == o.pool; }
-  template <class U>
-  bool operator!=(const PoolKeeper<U>& o) const { return pool != o.pool; }
-};
 
+// The encoding a file's bytes are in: a byte order mark, else the declaration.
+// bigEndian: UTF-16 with the high byte first, which the codecs take swapped.
+std::string SniffEncoding(const std::string& bytes, size_t& skip, bool& bigEndian) {
+  skip = 0;
+  bigEndian = false;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    skip = 3;
+    return "UTF-8";
+  }
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    skip = 2;
+    return "UTF-16";
+  }
+  // UTF-16 without a byte order mark shows in the declaration's first two
+  // characters, as XML's own detection of the encoding has it.
+  if (bytes.compare(0, 4, std::string("<\0?\0", 4)) == 0) return "UTF-16";
+  if (bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    skip = 2;
+    bigEndian = true;
+    return "UTF-16";
+  }
+  if (bytes.compare(0, 4, std::string("\0<\0?", 4)) == 0) {
+    bigEndian = true;
+    return "UTF-16";
+  }
+  if (bytes.compare(0, 5, "<?xml") != 0) return "";
+  const size_t end = bytes.find("?>");
+  size_t e = bytes.find("encoding", 5);
+  if (end == std::string::npos || e == std::string::npos || e > end) return "";
+  e += 8;
+  while (e < end && IsSpace(bytes[e])) ++e;
+  if (e >= end || bytes[e] != '=') return "";
+  ++e;
+  while (e < end && IsSpace(bytes[e])) ++e;
+  if (e >= end || (bytes[e] != '"' && bytes[e] != '\'')) return "";
+  const size_t close = bytes.find(bytes[e], e + 1);
+  if (close == std::string::npos || close > end) return "";
+  return bytes.substr(e + 1, close - e - 1);
+}
+
+
+// ---- writing
+
+void Escape(std::string_view v, bool attribute, std::string& out) {
+  size_t run = 0;   // the start of the characters that go out as they are
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char* with = nullptr;
+    switch (v[i]) {
+      case '&': with = "&amp;"; break;
+      case '<': with = "&lt;"; break;
+      case '>': with = "&gt;"; break;
+      case '"': with = attribute ? "&quot;" : nullptr; break;
+      case '\n': with = attribute ? "&#10;" : "\r\n"; break;
+      case '\r': with = "&#13;"; break;
+      case '\t': with = attribute ? "&#9;" : nullptr; break;
+      default: break;
+    }
+    if (!with) continue;
+    out.append(v.data() + run, i - run);
+    out += with;
+    run = i + 1;
+  }
+  out.append(v.data() + run, v.size() - run);
+}
+
+void Lines(std::string_view t, std::string& out) {
+  for (char c : t) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
+void WriteAttributes(const Document& doc, Id n, std::string& out) {
+  uint32_t cursor = 0;
+  std::string_view name, value;
+  while (doc.NextAttr(n, cursor, name, value)) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    Escape(value, true, out);
+    out += '"';
+  }
+}
+
+bool Indented(const Document& doc, Id n, bool format) {
+  for (Id c = doc.FirstChild(n); c != kNone; c = doc.Next(c))
+    if (doc.KindOf(c) == kText || doc.KindOf(c) == kCData) return false;
+  return format;
+}
+
+// The DOM's layout: an element none of whose children is a text (or CDATA) has each
+// child on a line of its own, indented by tabs, down to the first element
+// that holds a text; below that everything is written as it stands.
+void WriteNode(const Document& doc, Id n, std::string& out, int level, bool format) {
+  switch (doc.KindOf(n)) {
+    case kText: Escape(doc.Text(n), false, out); return;
+    case kCData:
+      out += "<![CDATA[";
+      Lines(doc.Text(n), out);
+      out += "]]>";
+      return;
+    case kComment:
+      out += "<!--";
+      Lines(doc.Text(n), out);
+      out += "-->";
+      return;
+    case kDocumentType: Lines(doc.Text(n), out); return;
+    case kInstruction:
+      out += "<?";
+      out += doc.Name(n);
+      if (!doc.Text(n).empty()) out += " ";
+      Lines(doc.Text(n), out);
+      out += "?>";
+      return;
+    case kElement: break;
+  }
+  out += '<';
+  out += doc.Name(n);
+  WriteAttributes(doc, n, out);
+  if (!doc.HasChildren(n)) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  const bool indent = Indented(doc, n, format);
+  if (indent) out += "\r\n";
+  for (Id c = doc.FirstChild(n); c != kNone; c = doc.Next(c)) {
+    if (indent) out.append(static_cast<size_t>(level) + 1, '\t');
+    WriteNode(doc, c, out, level + 1, indent);
+    if (indent) out += "\r\n";
+  }
+  if (indent) out.append(static_cast<size_t>(level), '\t');
+  out += "</";
+  out += doc.Name(n);
+  out += '>';
+}
+
+void WriteHead(const Document& doc, std::string& out) {
+  if (doc.declared) {
+    out += "<?xml";
+    for (const auto& a : doc.declaration) out += " " + a.first + "=\"" + a.second + "\"";
+    out += "?>\r\n";
+  }
+  for (Id n : doc.prolog) {
+    WriteNode(doc, n, out, 0, true);
+    out += "\r\n";
+  }
+}
+
+void WriteEpilog(const Document& doc, std::string& out) {
+  for (Id n : doc.epilog) {
+    WriteNode(doc, n, out, 0, true);
+    out += "\r\n";
+  }
+}
+
+}  // namespace
+
+// ---- the document
+
+std::string Document::AllText(Id n) const {
+  const Kind kind = KindOf(n);
+  if (kind == kText || kind == kCData) return std::string(Text(n));
+  std::string out;
+  if (kind == kElement)
+    for (Id c = FirstChild(n); c != kNone; c = Next(c)) out += AllText(c);
+  return out;
+}
+
+std::vector<Id> Document::Children(Id n) const {
+  std::vector<Id> out;
+  for (Id c = FirstChild(n); c != kNone; c = Next(c)) out.push_back(c);
+  return out;
+}
+
+std::vector<Id> Document::Elements(Id n) const {
+  std::vector<Id> out;
+  for (Id c = FirstChild(n); c != kNone; c = Next(c))
+    if (KindOf(c) == kElement) out.push_back(c);
+  return out;
+}
+
+bool Document::NextAttr(Id n, uint32_t& cursor, std::string_view& name, std::string_view& value) const {
+  const Rec& r = nodes_[n];
+  if (r.kind != kElement) return false;
+  if (!(r.b.at & kInPlace)) {
+    if (cursor >= r.b.size) return false;
+    const Attribute& a = attrs_[r.b.at + cursor++];
+    name = View(a.name);
+    value = View(a.value);
+    return true;
+  }
+  // In the start tag as the read found it: name, '=', a quoted value, with
+  // space around the '=' and between them; the cursor is where the next begins.
+  const std::string& t = *text_;
+  size_t p = cursor ? cursor : (r.b.at & ~kInPlace);
+  while (p < t.size() && IsSpace(t[p])) ++p;
+  if (p >= t.size() || !IsNameChar(t[p])) return false;
+  const size_t from = p;
+  while (p < t.size() && IsNameChar(t[p])) ++p;
+  name = std::string_view(t.data() + from, p - from);
+  while (p < t.size() && IsSpace(t[p])) ++p;
+  ++p;   // '='
+  while (p < t.size() && IsSpace(t[p])) ++p;
+  if (p >= t.size()) return false;
+  const char quote = t[p++];
+  const size_t end = t.find(quote, p);
+  if (end == std::string::npos) return false;
+  value = std::string_view(t.data() + p, end - p);
+  cursor = static_cast<uint32_t>(end + 1);
+  return true;
+}
+
+bool Document::Attr(Id n, std::string_view name, std::string_view& value) const {
+  uint32_t cursor = 0;
+  std::string_view a, v;
+  while (NextAttr(n, cursor, a, v))
+    if (a == name) {
+      value = v;
+      return true;
+    }
+  return false;
+}
+
+std::string_view Document::AttrName(Id n, int i) const {
+  uint32_t cursor = 0;
+  std::string_view a, v;
+  for (int k = 0; NextAttr(n, cursor, a, v); ++k)
+    if (k == i) return a;
+  return {};
+}
+
+std::string_view Document::AttrValue(Id n, int i) const {
+  uint32_t cursor = 0;
+  std::string_view a, v;
+  for (int k = 0; NextAttr(n, cursor, a, v); ++k)
+    if (k == i) return v;
+  return {};
+}
+
+void Document::Materialize(Id n) {
+  Rec& r = nodes_[n];
+  if (r.kind != kElement || !(r.b.at & kInPlace)) return;
+  if (attrs_.size() + r.b.size >= kNone) throw std::length_error("too many attributes");
+  const uint32_t first = static_cast<uint32_t>(attrs_.size());
+  uint32_t cursor = 0;
+  std::string_view a, v;
+  while (NextAttr(n, cursor, a, v)) {
+    const Span name{static_cast<uint32_t>(a.data() - text_->data()), static_cast<uint32_t>(a.size())};
+    const Span value{static_cast<uint32_t>(v.data() - text_->data()), static_cast<uint32_t>(v.size())};
+    attrs_.push_back(Attribute{name, value});
+  }
+  r.b = Span{first, static_cast<uint32_t>(attrs_.size() - first)};
+}
+
+Id Document::Add(Kind kind) {
+  if (nodes_.size() >= kNone) throw std::length_error("too many nodes");
+  nodes_.emplace_back();
+  nodes_.back().kind = kind;
+  return static_cast<Id>(nodes_.size() - 1);
+}
+
+Span Document::Own(std::string_view s) {
+  if (own_.size() + s.size() >= Span::kOwn) throw std::length_error("a document's texts too long");
+  const Span out{static_cast<uint32_t>(own_.size()) | Span::kOwn, static_cast<uint32_t>(s.size())};
+  own_.append(s.data(), s.size());   // s may be part of own_: append copies it before it lets go
+  return out;
+}
+
+void Document::Drop(Span old) {
+  if (old.at & Span::kOwn) dropped_ += old.size;
+}
+
+Span Document::Replace(Span old, std::string_view s) {
+  if ((old.at & Span::kOwn) && old.size >= s.size()) {
+    char* at = &own_[old.at & ~Span::kOwn];
+    if (!s.empty()) std::memmove(at, s.data(), s.size());
+    dropped_ += old.size - s.size();
+    return Span{old.at, static_cast<uint32_t>(s.size())};
+  }
+  const Span out = Own(s);
+  Drop(old);
+  return out;
+}
+
+// The document's own text is appended to as values change; once most of it
+// is no longer pointed to (a long run changes the counters many times), it is
+// written afresh with the texts still in use.
+void Document::Compact() {
+  if (dropped_ < (size_t(1) << 20) || dropped_ < own_.size() / 2) return;
+  std::string fresh;
+  fresh.reserve(own_.size() - dropped_);
+  auto move = [&](Span& s) {
+    if (!(s.at & Span::kOwn)) return;
+    const uint32_t at = static_cast<uint32_t>(fresh.size()) | Span::kOwn;
+    fresh.append(own_, s.at & ~Span::kOwn, s.size);
+    s.at = at;
+  };
+  for (Rec& r : nodes_) {
+    move(r.a);
+    if (r.kind == kInstruction) move(r.b);
+  }
+  for (Attribute& a : attrs_) {
+    move(a.name);
+    move(a.value);
+  }
+  own_.swap(fresh);
+  dropped_ = 0;
+}
+
+void Document::Changed(Id n) {
+  for (Id m = n; m != kNone; m = nodes_[m].parent) {
+    const uint32_t k = nodes_[m].kept;
+    if (k == kNone) continue;
+    // A text a writer wrote for the node as read is no longer the node's.
+    const Part& was = kept_[k].part;
+    if (was.asRead && verdicts_ && was.verdict < verdicts_->size &&
+        verdicts_->of[was.verdict].load(std::memory_order_relaxed) == Verdicts::kOther) {
+      std::lock_guard<std::mutex> hold(verdicts_->lock);
+      if (verdicts_->written) verdicts_->written[was.verdict].reset();
+    }
+    kept_[k] = Kept();
+    freeKept_.push_back(k);
+    nodes_[m].kept = kNone;
+  }
+}
+
+// A text given from the document's own (a value read back and set again)
+// is copied first: the document's own text moves as it grows.
+std::string_view Document::Apart(std::string_view s, std::string& room) const {
+  const std::less<const char*> before;
+  if (s.empty() || before(s.data(), own_.data()) || !before(s.data(), own_.data() + own_.capacity())) return s;
+  room.assign(s.data(), s.size());
+  return room;
+}
+
+void Document::SetAttr(Id n, std::string_view name, std::string_view value) {
+  std::string nameRoom, valueRoom;
+  name = Apart(name, nameRoom);
+  value = Apart(value, valueRoom);
+  Changed(n);
+  Materialize(n);
+  Rec& r = nodes_[n];
+  for (uint32_t i = r.b.at; i < r.b.at + r.b.size; ++i)
+    if (View(attrs_[i].name) == name) {
+      attrs_[i].value = Replace(attrs_[i].value, value);
+      Compact();
+      return;
+    }
+  if (attrs_.size() + r.b.size + 1 >= kNone) throw std::length_error("too many attributes");
+  // The element's attributes go on at the end of the list; when others
+  // follow them there, they move to the end first.
+  if (r.b.size == 0) {
+    r.b.at = static_cast<uint32_t>(attrs_.size());
+  } else if (r.b.at + r.b.size != attrs_.size()) {
+    const uint32_t from = r.b.at;
+    r.b.at = static_cast<uint32_t>(attrs_.size());
+    for (uint32_t i = 0; i < r.b.size; ++i) {
+      const Attribute a = attrs_[from + i];
+      attrs_.push_back(a);
+      attrs_[from + i] = Attribute();
+    }
+  }
+  Attribute added;
+  added.name = Own(name);
+  added.value = Own(value);
+  attrs_.push_back(added);
+  ++r.b.size;
+}
+
+bool Document::RemoveAttr(Id n, std::string_view name) {
+  Changed(n);
+  std::string_view had;
+  if (!Attr(n, name, had)) return false;
+  Materialize(n);
+  Rec& r = nodes_[n];
+  for (uint32_t i = r.b.at; i < r.b.at + r.b.size; ++i)
+    if (View(attrs_[i].name) == name) {
+      Drop(attrs_[i].name);
+      Drop(attrs_[i].value);
+      for (uint32_t k = i; k + 1 < r.b.at + r.b.size; ++k) attrs_[k] = attrs_[k + 1];
+      attrs_[r.b.at + r.b.size - 1] = Attribute();
+      --r.b.size;
+      Compact();
+      return true;
+    }
+  return false;
+}
+
+Id Document::NewElement(std::string_view name) {
+  const Span s = Own(name);
+  const Id n = Add(kElement);
+  nodes_[n].a = s;
+  nodes_[n].b = Span{static_cast<uint32_t>(attrs_.size()), 0};
+  return n;
+}
+
+Id Document::NewText(std::string_view text) {
+  const Span s = Own(text);
+  const Id n = Add(kText);
+  nodes_[n].a = s;
+  return n;
+}
+
+void Document::SetText(Id n, std::string_view text) {
+  Changed(n);
+  Rec& r = nodes_[n];
+  Span& s = r.kind == kInstruction ? r.b : r.a;
+  s = Replace(s, text);
+  Compact();
+}
+
+void Document::Insert(Id parent, Id child, Id before) {
+  if (nodes_[child].parent != kNone) Remove(nodes_[child].parent, child);
+  Rec& p = nodes_[parent];
+  Rec& c = nodes_[child];
+  Id prev = kNone, at = kNone;
+  if (before != kNone)
+    for (Id i = p.first; i != kNone; prev = i, i = nodes_[i].next)
+      if (i == before) {
+        at = i;
+        break;
+      }
+  if (at == kNone) {
+    c.next = kNone;
+    if (p.last == kNone) p.first = child;
+    else nodes_[p.last].next = child;
+    p.last = child;
+  } else {
+    c.next = at;
+    if (prev == kNone) p.first = child;
+    else nodes_[prev].next = child;
+  }
+  c.parent = parent;
+  Changed(parent);
+}
+
+bool Document::Remove(Id parent, Id child) {
+  Rec& p = nodes_[parent];
+  Id prev = kNone;
+  for (Id i = p.first; i != kNone; prev = i, i = nodes_[i].next) {
+    if (i != child) continue;
+    Rec& c = nodes_[child];
+    if (prev == kNone) p.first = c.next;
+    else nodes_[prev].next = c.next;
+    if (p.last == child) p.last = prev;
+    c.next = kNone;
+    c.parent = kNone;
+    Changed(parent);
+    return true;
+  }
+  return false;
+}
+
+void Document::RemoveChildren(Id n) {
+  Changed(n);
+  Rec& p = nodes_[n];
+  for (Id i = p.first; i != kNone;) {
+    const Id next = nodes_[i].next;
+    nodes_[i].parent = kNone;
+    nodes_[i].next = kNone;
+    i = next;
+  }
+  p.first = p.last = kNone;
+}
+
+uint32_t Document::KeptSlot(Id n) const {
+  uint32_t k = nodes_[n].kept;
+  if (k != kNone) return k;
+  if (!freeKept_.empty()) {
+    k = freeKept_.back();
+    freeKept_.pop_back();
+  } else {
+    k = static_cast<uint32_t>(kept_.size());
+    kept_.emplace_back();
+  }
+  nodes_[n].kept = k;
+  return k;
+}
+
+// ---- reading
+
+// Reads the document's text (from `from` on) into its nodes. Names, and
+// values and texts that stand in the file as they read, point into the text.
 class Reader {
  public:
-  // Reads text from `from` on.
-  Reader(const std::string& text, size_t from, std::string& error)
-      : s_(text), error_(error), from_(from), pos_(from), pool_(std::make_shared<Pool>()), keeper_(pool_) {}
+  // The document keeps the text.
+  static bool Read(Document& doc, std::string&& text, size_t from, std::string& error) {
+    doc.text_ = std::make_shared<const std::string>(std::move(text));
+    return Reader(doc, from, error).Read();
+  }
 
-  bool Document(bookxml::Document& doc) {
+ private:
+  Reader(Document& doc, size_t from, std::string& error)
+      : d_(doc), s_(*doc.text_), error_(error), from_(from), pos_(from) {}
+
+  bool Read() {
+    // Room for every node the text can hold, taken once: a node begins at
+    // each '<' or after it. Room not written to is never touched.
+    const auto marks = std::count(s_.begin() + static_cast<std::ptrdiff_t>(from_), s_.end(), '<');
+    d_.nodes_.reserve(2 * static_cast<size_t>(marks) + 1);
+    Document& doc = d_;
     if (s_.compare(pos_, 5, "<?xml") == 0 && s_.size() > pos_ + 5 && IsSpace(s_[pos_ + 5])) {
       pos_ += 5;
       if (!PseudoAttributes(doc.declaration)) return false;
@@ -307,31 +706,34 @@ class Reader {
       SkipSpace();
       if (pos_ >= s_.size()) break;
       if (s_[pos_] != '<') return Fail("text outside the root element");
-      auto n = NewNode();
+      Id n = kNone;
       if (Starts("<!--")) {
-        if (!Comment(*n)) return false;
+        n = Comment();
       } else if (Starts("<?")) {
-        if (!Instruction(*n)) return false;
+        n = Instruction();
       } else if (Starts("<!DOCTYPE")) {
         if (rooted || typed) return Fail("a document type out of place");
         const size_t from = pos_;
         if (!DocumentType()) return false;
         typed = true;
         // Kept as it stands, to be written back so.
-        n->kind = Node::kDocumentType;
-        n->text = Normalised(s_.substr(from, pos_ - from));
+        n = d_.Add(kDocumentType);
+        d_.nodes_[n].a = Normalised(from, pos_);
       } else if (Starts("<!")) {
         return Fail("markup that is not allowed here");
       } else {
         if (rooted) return Fail("a second root element");
-        if (!Element(*n, 0)) return false;
-        doc.root = n;
+        const Id root = Element(0);
+        if (root == kNone) return false;
+        doc.root = root;
         rooted = true;
         continue;
       }
+      if (n == kNone) return false;
       (rooted ? doc.epilog : doc.prolog).push_back(n);
     }
     if (!rooted) return Fail("the document has no root element");
+    d_.verdicts_ = std::make_shared<Verdicts>(read_);
     return true;
   }
 
@@ -342,7 +744,9 @@ class Reader {
     error_ = why + ", line " + std::to_string(line);
     return false;
   }
+  Id FailNode(const std::string& why) { return Fail(why), kNone; }
   bool Starts(const char* p) const { return s_.compare(pos_, std::strlen(p), p) == 0; }
+  std::string Str(Span s) const { return std::string(d_.View(s)); }
   // Past the end of what starts at pos_ and ends with `end`.
   bool SkipPast(const char* end, const char* what) {
     const size_t at = s_.find(end, pos_);
@@ -358,7 +762,7 @@ class Reader {
     pos_ += 9;
     if (pos_ >= s_.size() || !IsSpace(s_[pos_])) return Fail("a bad document type");
     SkipSpace();
-    std::string word;
+    Span word;
     if (!Name(word)) return false;
     for (;;) {
       SkipSpace();
@@ -410,11 +814,11 @@ class Reader {
   void SkipSpace() {
     while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
   }
-  bool Name(std::string& out) {
+  bool Name(Span& out) {
     size_t b = pos_;
     while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
     if (pos_ == b || (s_[b] >= '0' && s_[b] <= '9') || s_[b] == '-' || s_[b] == '.') return Fail("a bad name");
-    out.assign(s_, b, pos_ - b);
+    out = Span{static_cast<uint32_t>(b), static_cast<uint32_t>(pos_ - b)};
     return true;
   }
   // A reference after '&', appended to out as UTF-8.
@@ -452,28 +856,48 @@ class Reader {
     }
     return true;
   }
-  bool Value(std::string& out) {
+  bool Value(Span& out) {
     if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) return Fail("an attribute value without quotes");
     const char q = s_[pos_++];
-    out.clear();
+    // Most values read as they stand: they point into the text.
+    size_t i = pos_;
+    for (; i < s_.size() && s_[i] != q; ++i) {
+      const char c = s_[i];
+      if (c == '&' || c == '\r' || c == '\n' || c == '\t') break;
+      if (c == '<') {
+        pos_ = i;
+        return Fail("'<' in an attribute value");
+      }
+    }
+    if (i >= s_.size()) {
+      pos_ = i;
+      return Fail("an unterminated attribute value");
+    }
+    if (s_[i] == q) {
+      out = Span{static_cast<uint32_t>(pos_), static_cast<uint32_t>(i - pos_)};
+      pos_ = i + 1;
+      return true;
+    }
+    std::string v;
     while (pos_ < s_.size() && s_[pos_] != q) {
       char c = s_[pos_];
       if (c == '<') return Fail("'<' in an attribute value");
       if (c == '&') {
-        if (!Reference(out)) return false;
+        if (!Reference(v)) return false;
         continue;
       }
       // The parser's normalisation: each line end or tab in a value is one space.
       if (c == '\r') {
-        out += ' ';
+        v += ' ';
         pos_ += (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ? 2 : 1;
         continue;
       }
-      out += (c == '\n' || c == '\t') ? ' ' : c;
+      v += (c == '\n' || c == '\t') ? ' ' : c;
       ++pos_;
     }
     if (pos_ >= s_.size()) return Fail("an unterminated attribute value");
     ++pos_;
+    out = d_.Own(v);
     return true;
   }
   bool PseudoAttributes(std::vector<std::pair<std::string, std::string>>& out) {
@@ -483,86 +907,96 @@ class Reader {
         pos_ += 2;
         return true;
       }
-      std::string n, v;
+      Span n, v;
       if (!Name(n)) return false;
       SkipSpace();
       if (pos_ >= s_.size() || s_[pos_] != '=') return Fail("a bad declaration");
       ++pos_;
       SkipSpace();
       if (!Value(v)) return false;
-      out.emplace_back(n, v);
+      out.emplace_back(Str(n), Str(v));
     }
   }
-  bool Comment(Node& n) {
-    size_t end = s_.find("-->", pos_ + 4);
-    if (end == std::string::npos) return Fail("an unterminated comment");
-    n.kind = Node::kComment;
-    n.text = Normalised(s_.substr(pos_ + 4, end - pos_ - 4));
-    if (n.text.find("--") != std::string::npos) return Fail("\"--\" in a comment");
-    pos_ = end + 3;
-    return true;
-  }
-  bool Instruction(Node& n) {
-    pos_ += 2;
-    if (!Name(n.name)) return false;
-    if (SameEncoding(n.name, "xml")) return Fail("a misplaced XML declaration");
-    size_t end = s_.find("?>", pos_);
-    if (end == std::string::npos) return Fail("an unterminated instruction");
-    if (pos_ < end && !IsSpace(s_[pos_])) return Fail("a bad instruction");
-    SkipSpace();
-    n.kind = Node::kInstruction;
-    n.text = Normalised(s_.substr(pos_ < end ? pos_ : end, pos_ < end ? end - pos_ : 0));
-    pos_ = end + 2;
-    return true;
-  }
-  static std::string Normalised(const std::string& t) {
+  // The text from..to with each line end as one '\n'; in place when it has none other.
+  Span Normalised(size_t from, size_t to) {
+    if (std::memchr(s_.data() + from, '\r', to - from) == nullptr)
+      return Span{static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)};
     std::string out;
-    out.reserve(t.size());
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '\r') {
+    out.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
+      if (s_[i] == '\r') {
         out += '\n';
-        if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        if (i + 1 < to && s_[i + 1] == '\n') ++i;
       } else {
-        out += t[i];
+        out += s_[i];
       }
     }
-    return out;
+    return d_.Own(out);
   }
-  std::shared_ptr<Node> NewNode() { return std::allocate_shared<Node>(keeper_, pool_.get()); }
-  bool Element(Node& el, int depth) {
-    if (depth > 256) return Fail("elements nested too deep");
+  Id Comment() {
+    size_t end = s_.find("-->", pos_ + 4);
+    if (end == std::string::npos) return FailNode("an unterminated comment");
+    if (std::string_view(s_.data() + pos_ + 4, end - pos_ - 4).find("--") != std::string_view::npos)
+      return FailNode("\"--\" in a comment");
+    const Id n = d_.Add(kComment);
+    d_.nodes_[n].a = Normalised(pos_ + 4, end);
+    pos_ = end + 3;
+    return n;
+  }
+  Id Instruction() {
+    pos_ += 2;
+    Span name;
+    if (!Name(name)) return kNone;
+    if (SameEncoding(Str(name), "xml")) return FailNode("a misplaced XML declaration");
+    size_t end = s_.find("?>", pos_);
+    if (end == std::string::npos) return FailNode("an unterminated instruction");
+    if (pos_ < end && !IsSpace(s_[pos_])) return FailNode("a bad instruction");
+    SkipSpace();
+    const Id n = d_.Add(kInstruction);
+    d_.nodes_[n].a = name;
+    d_.nodes_[n].b = pos_ < end ? Normalised(pos_, end) : Span{static_cast<uint32_t>(end), 0};
+    pos_ = end + 2;
+    return n;
+  }
+  // Appends child to parent's children.
+  void Append(Id parent, Id child) {
+    Document::Rec& p = d_.nodes_[parent];
+    d_.nodes_[child].parent = parent;
+    if (p.last == kNone) p.first = child;
+    else d_.nodes_[p.last].next = child;
+    p.last = child;
+  }
+  Id Element(int depth) {
+    if (depth > 256) return FailNode("elements nested too deep");
     ++pos_;
-    el.kind = Node::kElement;
-    if (!Name(el.name)) return false;
-    // The attributes and the children are gathered in lists kept for the
-    // read (one for each depth) and then moved to the element's own, which
-    // takes them in one piece of the exact size.
-    if (attrs_.size() <= static_cast<size_t>(depth)) attrs_.resize(static_cast<size_t>(depth) + 1);
-    if (children_.size() <= static_cast<size_t>(depth)) children_.resize(static_cast<size_t>(depth) + 1);
-    std::vector<Attribute>& attrs = attrs_[static_cast<size_t>(depth)];
-    attrs.clear();
-    const int tag = Attributes(attrs);
-    if (tag < 0) return false;
-    if (!attrs.empty()) {
-      el.attrs.reserve(attrs.size());
-      for (auto& a : attrs) el.attrs.emplace_back(std::move(a.first), std::move(a.second));
-      attrs.clear();
+    Span name;
+    if (!Name(name)) return kNone;
+    const Id el = d_.Add(kElement);
+    d_.nodes_[el].a = name;
+    // The start tag is read whole before anything inside the element: its
+    // attributes follow each other in the document's list. When every value
+    // reads as it stands, they are left where they are in the text instead
+    // (most of a book: a list of them took more memory than the file).
+    const size_t tagAt = pos_;
+    const uint32_t first = static_cast<uint32_t>(d_.attrs_.size());
+    const int tag = Attributes(first);
+    if (tag < 0) return kNone;
+    const uint32_t count = static_cast<uint32_t>(d_.attrs_.size() - first);
+    bool inPlace = count > 0;
+    for (uint32_t i = first; i < first + count && inPlace; ++i) inPlace = !(d_.attrs_[i].value.at & Span::kOwn);
+    if (inPlace) {
+      d_.attrs_.resize(first);
+      d_.nodes_[el].b = Span{static_cast<uint32_t>(tagAt) | Document::kInPlace, count};
+    } else {
+      d_.nodes_[el].b = Span{first, count};
     }
-    if (tag == kClosed) return true;
-    std::vector<std::shared_ptr<Node>>& children = children_[static_cast<size_t>(depth)];
-    children.clear();
-    const bool ok = Content(el, children, depth);
-    if (ok && !children.empty()) {
-      el.children.reserve(children.size());
-      for (auto& c : children) el.children.push_back(std::move(c));
-    }
-    children.clear();
-    return ok;
+    if (tag == kClosed) return el;
+    return Content(el, depth) ? el : kNone;
   }
   // The attributes up to the tag's end: kClosed for an element closed in its
   // own tag ("/>"), kOpen for one with content, -1 for a bad tag.
   static constexpr int kOpen = 0, kClosed = 1;
-  int Attributes(std::vector<Attribute>& attrs) {
+  int Attributes(uint32_t first) {
     for (;;) {
       const size_t before = pos_;
       SkipSpace();
@@ -576,222 +1010,111 @@ class Reader {
         return kOpen;
       }
       if (pos_ == before) return Fail("attributes without space between them"), -1;
-      std::string n, v;
+      Span n, v;
       if (!Name(n)) return -1;
       SkipSpace();
       if (pos_ >= s_.size() || s_[pos_] != '=') return Fail("an attribute without a value"), -1;
       ++pos_;
       SkipSpace();
       if (!Value(v)) return -1;
-      for (const auto& a : attrs)
-        if (a.first == n) return Fail("the attribute \"" + n + "\" twice"), -1;
-      attrs.emplace_back(std::move(n), std::move(v));
+      const std::string_view name = d_.View(n);
+      for (size_t i = first; i < d_.attrs_.size(); ++i)
+        if (d_.View(d_.attrs_[i].name) == name) return Fail("the attribute \"" + Str(n) + "\" twice"), -1;
+      d_.attrs_.push_back(Document::Attribute{n, v});
     }
   }
-  // What follows an element's start tag, up to its end tag.
-  bool Content(Node& el, std::vector<std::shared_ptr<Node>>& children, int depth) {
+  // A text up to the next '<'.
+  Id Text() {
+    size_t i = pos_;
+    for (; i < s_.size() && s_[i] != '<'; ++i) {
+      const char ch = s_[i];
+      if (ch == '&' || ch == '\r') break;
+      if (ch == '>' && i >= from_ + 2 && s_.compare(i - 2, 2, "]]") == 0) {
+        pos_ = i;
+        return FailNode("\"]]>\" in a text");
+      }
+    }
+    const Id n = d_.Add(kText);
+    if (i >= s_.size() || s_[i] == '<') {
+      d_.nodes_[n].a = Span{static_cast<uint32_t>(pos_), static_cast<uint32_t>(i - pos_)};
+      pos_ = i;
+      return n;
+    }
+    std::string t(s_, pos_, i - pos_);
+    pos_ = i;
+    while (pos_ < s_.size() && s_[pos_] != '<') {
+      char ch = s_[pos_];
+      if (ch == '&') {
+        if (!Reference(t)) return kNone;
+        continue;
+      }
+      if (ch == '\r') {
+        t += '\n';
+        pos_ += (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ? 2 : 1;
+        continue;
+      }
+      if (ch == '>' && pos_ >= from_ + 2 && s_.compare(pos_ - 2, 2, "]]") == 0) return FailNode("\"]]>\" in a text");
+      t += ch;
+      ++pos_;
+    }
+    d_.nodes_[n].a = d_.Own(t);
+    return n;
+  }
+  // What follows an element's start tag, up to its end tag. The root's
+  // children keep where they stand in the text, which is what a save writes
+  // for each while it stays as it was read (Take finds whether it is).
+  bool Content(Id el, int depth) {
     for (;;) {
-      if (pos_ >= s_.size()) return Fail("the element <" + el.name + "> is not closed");
+      if (pos_ >= s_.size()) return Fail("the element <" + Str(d_.nodes_[el].a) + "> is not closed");
       if (Starts("</")) {
         pos_ += 2;
-        std::string n;
+        Span n;
         if (!Name(n)) return false;
-        if (n != el.name) return Fail("</" + n + "> closes <" + el.name + ">");
+        if (d_.View(n) != d_.View(d_.nodes_[el].a))
+          return Fail("</" + Str(n) + "> closes <" + Str(d_.nodes_[el].a) + ">");
         SkipSpace();
         if (pos_ >= s_.size() || s_[pos_] != '>') return Fail("a bad end tag");
         ++pos_;
         return true;
       }
-      auto child = NewNode();
-      Node& c = *child;
-      c.parent = &el;
+      const size_t from = pos_;
+      Id c = kNone;
       if (Starts("<!--")) {
-        if (!Comment(c)) return false;
+        c = Comment();
       } else if (Starts("<![CDATA[")) {
         size_t end = s_.find("]]>", pos_ + 9);
         if (end == std::string::npos) return Fail("an unterminated CDATA section");
-        c.kind = Node::kCData;
-        c.text = Normalised(s_.substr(pos_ + 9, end - pos_ - 9));
+        c = d_.Add(kCData);
+        d_.nodes_[c].a = Normalised(pos_ + 9, end);
         pos_ = end + 3;
       } else if (Starts("<?")) {
-        if (!Instruction(c)) return false;
+        c = Instruction();
       } else if (Starts("<!")) {
         return Fail("markup that is not allowed here");
       } else if (s_[pos_] == '<') {
-        if (!Element(c, depth + 1)) return false;
+        c = Element(depth + 1);
       } else {
-        c.kind = Node::kText;
-        while (pos_ < s_.size() && s_[pos_] != '<') {
-          char ch = s_[pos_];
-          if (ch == '&') {
-            if (!Reference(c.text)) return false;
-            continue;
-          }
-          if (ch == '\r') {
-            c.text += '\n';
-            pos_ += (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\n') ? 2 : 1;
-            continue;
-          }
-          if (ch == '>' && pos_ >= from_ + 2 && s_.compare(pos_ - 2, 2, "]]") == 0) return Fail("\"]]>\" in a text");
-          c.text += ch;
-          ++pos_;
-        }
-        // A text next to a CDATA section or a reference stays one node.
-        if (!children.empty() && children.back()->kind == Node::kText) {
-          children.back()->text += c.text;
-          continue;
-        }
+        c = Text();
       }
-      children.push_back(std::move(child));
+      if (c == kNone) return false;
+      Append(el, c);
+      if (depth == 0) {
+        Document::Kept& kept = d_.kept_[d_.KeptSlot(c)];
+        kept.part = Part{d_.text_, static_cast<uint32_t>(from), static_cast<uint32_t>(pos_ - from)};
+        kept.part.asRead = true;
+        kept.part.verdict = static_cast<uint32_t>(read_++);
+        kept.checked = false;
+      }
     }
   }
 
+  Document& d_;
   const std::string& s_;
   std::string& error_;
   const size_t from_;
   size_t pos_;
-  std::shared_ptr<Pool> pool_;
-  PoolKeeper<Node> keeper_;
-  // A deque, whose elements stay where they are as it grows: an element's
-  // list is held while the elements inside it are read.
-  std::deque<std::vector<Attribute>> attrs_;
-  std::deque<std::vector<std::shared_ptr<Node>>> children_;
+  size_t read_ = 0;   // the root's children read
 };
-
-// The encoding a file's bytes are in: a byte order mark, else the declaration.
-// bigEndian: UTF-16 with the high byte first, which the codecs take swapped.
-std::string SniffEncoding(const std::string& bytes, size_t& skip, bool& bigEndian) {
-  skip = 0;
-  bigEndian = false;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    skip = 3;
-    return "UTF-8";
-  }
-  if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
-    skip = 2;
-    return "UTF-16";
-  }
-  // UTF-16 without a byte order mark shows in the declaration's first two
-  // characters, as XML's own detection of the encoding has it.
-  if (bytes.compare(0, 4, std::string("<\0?\0", 4)) == 0) return "UTF-16";
-  if (bytes.compare(0, 2, "\xFE\xFF") == 0) {
-    skip = 2;
-    bigEndian = true;
-    return "UTF-16";
-  }
-  if (bytes.compare(0, 4, std::string("\0<\0?", 4)) == 0) {
-    bigEndian = true;
-    return "UTF-16";
-  }
-  if (bytes.compare(0, 5, "<?xml") != 0) return "";
-  const size_t end = bytes.find("?>");
-  size_t e = bytes.find("encoding", 5);
-  if (end == std::string::npos || e == std::string::npos || e > end) return "";
-  e += 8;
-  while (e < end && IsSpace(bytes[e])) ++e;
-  if (e >= end || bytes[e] != '=') return "";
-  ++e;
-  while (e < end && IsSpace(bytes[e])) ++e;
-  if (e >= end || (bytes[e] != '"' && bytes[e] != '\'')) return "";
-  const size_t close = bytes.find(bytes[e], e + 1);
-  if (close == std::string::npos || close > end) return "";
-  return bytes.substr(e + 1, close - e - 1);
-}
-
-// ---- writing
-
-void Escape(const std::string& v, bool attribute, std::string& out) {
-  size_t run = 0;   // the start of the characters that go out as they are
-  for (size_t i = 0; i < v.size(); ++i) {
-    const char* with = nullptr;
-    switch (v[i]) {
-      case '&': with = "&amp;"; break;
-      case '<': with = "&lt;"; break;
-      case '>': with = "&gt;"; break;
-      case '"': with = attribute ? "&quot;" : nullptr; break;
-      case '\n': with = attribute ? "&#10;" : "\r\n"; break;
-      case '\r': with = "&#13;"; break;
-      case '\t': with = attribute ? "&#9;" : nullptr; break;
-      default: break;
-    }
-    if (!with) continue;
-    out.append(v, run, i - run);
-    out += with;
-    run = i + 1;
-  }
-  out.append(v, run, std::string::npos);
-}
-
-void Lines(const std::string& t, std::string& out) {
-  for (char c : t) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-}
-
-void WriteAttributes(const Node& n, std::string& out) {
-  for (const auto& a : n.attrs) {
-    out += ' ';
-    out += a.first;
-    out += "=\"";
-    Escape(a.second, true, out);
-    out += '"';
-  }
-}
-
-bool Indented(const Node& n, bool format) {
-  for (const auto& c : n.children)
-    if (c->kind == Node::kText || c->kind == Node::kCData) return false;
-  return format;
-}
-
-// The DOM's layout: an element none of whose children is a text (or CDATA) has each
-// child on a line of its own, indented by tabs, down to the first element
-// that holds a text; below that everything is written as it stands.
-void WriteNode(const Node& n, std::string& out, int level, bool format) {
-  switch (n.kind) {
-    case Node::kText: Escape(n.text, false, out); return;
-    case Node::kCData:
-      out += "<![CDATA[";
-      Lines(n.text, out);
-      out += "]]>";
-      return;
-    case Node::kComment:
-      out += "<!--";
-      Lines(n.text, out);
-      out += "-->";
-      return;
-    case Node::kDocumentType: Lines(n.text, out); return;
-    case Node::kInstruction:
-      out += "<?" + n.name;
-      if (!n.text.empty()) out += " ";
-      Lines(n.text, out);
-      out += "?>";
-      return;
-    case Node::kElement: break;
-  }
-  out += '<';
-  out += n.name;
-  WriteAttributes(n, out);
-  if (n.children.empty()) {
-    out += "/>";
-    return;
-  }
-  out += '>';
-  const bool indent = Indented(n, format);
-  if (indent) out += "\r\n";
-  for (const auto& c : n.children) {
-    if (indent) out.append(static_cast<size_t>(level) + 1, '\t');
-    WriteNode(*c, out, level + 1, indent);
-    if (indent) out += "\r\n";
-  }
-  if (indent) out.append(static_cast<size_t>(level), '\t');
-  out += "</";
-  out += n.name;
-  out += '>';
-}
-
-}  // namespace
 
 const Codec& PortableCodec() {
   static const Codec codec{PortableDecode, PortableEncode};
@@ -799,6 +1122,10 @@ const Codec& PortableCodec() {
 }
 
 bool Parse(const std::string& bytes, Document& doc, std::string& error, const Codec& codec) {
+  return Parse(std::string(bytes), doc, error, codec);
+}
+
+bool Parse(std::string&& bytes, Document& doc, std::string& error, const Codec& codec) {
   doc = Document();
   size_t skip = 0;
   bool bigEndian = false;
@@ -815,6 +1142,7 @@ bool Parse(const std::string& bytes, Document& doc, std::string& error, const Co
       error = encoding.empty() ? "the bytes are not UTF-8" : "the bytes are not " + encoding;
       return false;
     }
+    text = std::move(bytes);
   } else {
     std::string body = bytes.substr(skip);
     if (bigEndian)
@@ -824,55 +1152,40 @@ bool Parse(const std::string& bytes, Document& doc, std::string& error, const Co
       return false;
     }
   }
-  const std::string& source = own ? bytes : text;
+  bytes.clear();
+  // The nodes point into the text with 32 bits, the highest telling their own texts apart.
+  if (text.size() >= Span::kOwn) {
+    error = "the document is too large";
+    return false;
+  }
   doc.readIn = encoding;
   uint32_t c;
-  for (size_t i = from; i < source.size();) {
-    const unsigned char b = static_cast<unsigned char>(source[i]);
+  for (size_t i = from; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x80) {
       ++i;
       continue;
     }
-    if (!NextUtf8(source, i, c) || !IsXmlChar(c)) {
+    if (!NextUtf8(text, i, c) || !IsXmlChar(c)) {
       error = "a character XML does not allow";
       return false;
     }
   }
-  return Reader(source, from, error).Document(doc);
+  return Reader::Read(doc, std::move(text), from, error);
 }
 
 std::string WriteText(const Document& doc) {
   std::string out;
-  // A saved book is about as long as its count of nodes allows; growing a
-  // string of megabytes step by step costs more than the writing.
-  size_t nodes = 0;
-  if (doc.root) {
-    std::vector<const Node*> walk{doc.root.get()};
-    while (!walk.empty()) {
-      const Node* n = walk.back();
-      walk.pop_back();
-      nodes += 1 + n->attrs.size();
-      for (const auto& c : n->children) walk.push_back(c.get());
-    }
-  }
-  out.reserve(nodes * 24 + 256);
-  if (doc.declared) {
-    out += "<?xml";
-    for (const auto& a : doc.declaration) out += " " + a.first + "=\"" + a.second + "\"";
-    out += "?>\r\n";
-  }
-  for (const auto& n : doc.prolog) {
-    WriteNode(*n, out, 0, true);
+  // A saved book is about as long as the text it was read from, or as its
+  // count of nodes allows; growing a string of megabytes step by step costs
+  // more than the writing.
+  out.reserve(doc.SizeHint() + 256);
+  WriteHead(doc, out);
+  if (doc.root != kNone) {
+    WriteNode(doc, doc.root, out, 0, true);
     out += "\r\n";
   }
-  if (doc.root) {
-    WriteNode(*doc.root, out, 0, true);
-    out += "\r\n";
-  }
-  for (const auto& n : doc.epilog) {
-    WriteNode(*n, out, 0, true);
-    out += "\r\n";
-  }
+  WriteEpilog(doc, out);
   return out;
 }
 
@@ -896,60 +1209,125 @@ void Take(const Document& doc, Snapshot& into) {
   into.tail.clear();
   into.parts.clear();
   std::string& head = into.head;
-  if (doc.declared) {
-    head += "<?xml";
-    for (const auto& a : doc.declaration) head += " " + a.first + "=\"" + a.second + "\"";
-    head += "?>\r\n";
-  }
-  for (const auto& n : doc.prolog) {
-    WriteNode(*n, head, 0, true);
-    head += "\r\n";
-  }
+  WriteHead(doc, head);
   std::string& tail = into.tail;
-  if (const Node* root = doc.root.get()) {
+  if (doc.root != kNone) {
+    const Id root = doc.root;
     // As WriteNode writes the root, with its children's texts kept.
     head += '<';
-    head += root->name;
-    WriteAttributes(*root, head);
-    if (root->children.empty()) {
+    head += doc.Name(root);
+    WriteAttributes(doc, root, head);
+    if (!doc.HasChildren(root)) {
       head += "/>";
     } else {
       head += '>';
-      const bool indent = Indented(*root, true);
+      const bool indent = Indented(doc, root, true);
       if (indent) head += "\r\n";
-      into.parts.reserve(root->children.size());
-      // Written in one room and kept at its exact size: no growing steps for each.
       std::string text;
-      for (const auto& c : root->children) {
-        if (!c->written || c->writtenIndented != indent) {
-          text.clear();
-          if (indent) text += '\t';
-          WriteNode(*c, text, 1, indent);
-          if (indent) text += "\r\n";
-          c->written = std::make_shared<const std::string>(text);
-          c->writtenIndented = indent;
+      for (Id c = doc.FirstChild(root); c != kNone; c = doc.Next(c)) {
+        const uint32_t was = doc.nodes_[c].kept;
+        if (was != kNone) {
+          Document::Kept& kept = doc.kept_[was];
+          if (kept.checked && kept.indented == indent) {
+            into.parts.push_back(kept.part);
+            continue;
+          }
+          if (!kept.checked) {
+            // As read: the file's text once a writer found it writes so, or
+            // the text the writer wrote; until then the writer writes it.
+            const Part& read = kept.part;
+            Verdicts* verdicts = doc.verdicts_.get();
+            const uint8_t verdict = !indent && verdicts && read.verdict < verdicts->size
+                                        ? verdicts->of[read.verdict].load(std::memory_order_relaxed)
+                                        : static_cast<uint8_t>(Verdicts::kUnknown);
+            std::shared_ptr<const std::string> written;
+            if (verdict == Verdicts::kOther) {
+              std::lock_guard<std::mutex> hold(verdicts->lock);
+              if (verdicts->written) written = std::move(verdicts->written[read.verdict]);
+            }
+            if (verdict == Verdicts::kSame || written) {
+              if (written) kept.part = Part{written, 0, static_cast<uint32_t>(written->size())};
+              kept.part.asRead = false;
+              kept.checked = true;
+              kept.indented = false;
+              into.parts.push_back(kept.part);
+              continue;
+            }
+            into.parts.push_back(read);
+            into.parts.back().indented = indent;
+            continue;
+          }
         }
-        into.parts.push_back(c->written);
+        text.clear();
+        if (indent) text += '\t';
+        WriteNode(doc, c, text, 1, indent);
+        if (indent) text += "\r\n";
+        // Kept at its exact size.
+        Document::Kept& kept = doc.kept_[doc.KeptSlot(c)];
+        auto own = std::make_shared<const std::string>(text);
+        kept.part = Part{own, 0, static_cast<uint32_t>(own->size())};
+        kept.checked = true;
+        kept.indented = indent;
+        into.parts.push_back(kept.part);
       }
       tail += "</";
-      tail += root->name;
+      tail += doc.Name(root);
       tail += '>';
     }
     tail += "\r\n";
   }
-  for (const auto& n : doc.epilog) {
-    WriteNode(*n, tail, 0, true);
-    tail += "\r\n";
+  WriteEpilog(doc, tail);
+  into.verdicts = doc.verdicts_;
+}
+
+namespace {
+
+// A root's child as it stands in the file, read again apart from the rest
+// (it reads the same there: a document declares no entities of its own) and
+// written as a save writes it; the verdict tells whether that is the file's
+// text itself.
+void WriteAsRead(const Part& p, Verdicts* verdicts, std::string& out) {
+  const size_t at = out.size();
+  std::string wrapped;
+  wrapped.reserve(p.size + 8);
+  wrapped += "<_>";
+  wrapped += p.View();
+  wrapped += "</_>";
+  Document piece;
+  std::string error;
+  if (!Parse(std::move(wrapped), piece, error)) {
+    out += p.View();   // it was read once, as part of the whole
+    return;
+  }
+  if (p.indented) out += '\t';
+  for (Id c = piece.FirstChild(piece.root); c != kNone; c = piece.Next(c)) WriteNode(piece, c, out, 1, p.indented);
+  if (p.indented) out += "\r\n";
+  if (verdicts && !p.indented && p.verdict < verdicts->size) {
+    if (out.compare(at, std::string::npos, p.View()) == 0) {
+      verdicts->of[p.verdict].store(Verdicts::kSame, std::memory_order_relaxed);
+      return;
+    }
+    auto written = std::make_shared<const std::string>(out, at);
+    std::lock_guard<std::mutex> hold(verdicts->lock);
+    if (!verdicts->written) verdicts->written.reset(new std::shared_ptr<const std::string>[verdicts->size]);
+    verdicts->written[p.verdict] = std::move(written);
+    verdicts->of[p.verdict].store(Verdicts::kOther, std::memory_order_relaxed);
   }
 }
 
+}  // namespace
+
 std::string WriteText(const Snapshot& snap) {
   size_t size = snap.head.size() + snap.tail.size();
-  for (const auto& p : snap.parts) size += p->size();
+  // A part as read may grow as it is written (line ends of two characters).
+  for (const auto& p : snap.parts) size += p.asRead ? p.size + p.size / 8 + 8 : p.size;
   std::string out;
   out.reserve(size);
   out += snap.head;
-  for (const auto& p : snap.parts) out += *p;
+  for (const auto& p : snap.parts) {
+    if (p.asRead) WriteAsRead(p, snap.verdicts.get(), out);
+    else out += p.View();
+  }
   out += snap.tail;
   return out;
 }

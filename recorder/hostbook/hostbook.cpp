@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "recorder/hostbook/hostrules.h"
@@ -256,13 +257,14 @@ bool THostBook::ReadText(const TBookNode& node, const char* attr, std::string& o
 static TBookNode FirstHostWith(const TBookNode& root, const char* attr, const std::string& value, int* index) {
   if (!root) return TBookNode();
   const std::string key = base::Narrow(base::Widen(value), CP_UTF8);
+  const bookxml::Document& doc = *root.Doc();
   int i = 0;
-  for (const auto& c : root.Element()->children) {
-    if (c->kind != bookxml::Node::kElement) continue;
-    const std::string* v = c->Attr(attr);
-    if (v && *v == key) {
+  std::string_view v;
+  for (bookxml::Id c = doc.FirstChild(root.Index()); c != bookxml::kNone; c = doc.Next(c)) {
+    if (doc.KindOf(c) != bookxml::kElement) continue;
+    if (doc.Attr(c, attr, v) && v == key) {
       if (index) *index = i;
-      return TBookNode(c);
+      return root.At(c);
     }
     ++i;
   }
@@ -393,13 +395,14 @@ bool THostBook::ResetMonitorStates() {
   // would otherwise outlive the run. One pass over the tree, writing only
   // the counters that are not "0" already.
   bool changed = false;
-  for (const auto& host : root.Element()->children) {
-    if (host->kind != bookxml::Node::kElement) continue;
-    for (const auto& ch : host->children) {
-      if (ch->kind != bookxml::Node::kElement) continue;
-      const std::string* v = ch->Attr("MonitorState");
-      if (v && *v == "0") continue;
-      ch->SetAttr("MonitorState", "0");
+  bookxml::Document& doc = *root.Doc();
+  std::string_view v;
+  for (bookxml::Id host = doc.FirstChild(root.Index()); host != bookxml::kNone; host = doc.Next(host)) {
+    if (doc.KindOf(host) != bookxml::kElement) continue;
+    for (bookxml::Id ch = doc.FirstChild(host); ch != bookxml::kNone; ch = doc.Next(ch)) {
+      if (doc.KindOf(ch) != bookxml::kElement) continue;
+      if (doc.Attr(ch, "MonitorState", v) && v == "0") continue;
+      doc.SetAttr(ch, "MonitorState", "0");
       changed = true;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "recorder/hostbook/bookxml.h"
 
@@ -14,6 +15,12 @@ bookxml::Document Read(const std::string& bytes) {
   std::string error;
   EXPECT_TRUE(bookxml::Parse(bytes, doc, error)) << error;
   return doc;
+}
+
+// An attribute's value; "(none)" when the element has none of that name.
+std::string Attr(const bookxml::Document& doc, bookxml::Id n, const char* name) {
+  std::string_view v;
+  return doc.Attr(n, name, v) ? std::string(v) : "(none)";
 }
 
 std::string Written(const bookxml::Document& doc) {
@@ -29,20 +36,20 @@ TEST(BookXml, ReadsValuesAsTheirCharacters) {
       "  <Host IP=\"10.0.0.1\" Name=\"a\r\nb\tc\" Password=\"\">\xE4\xB8\xAD<![CDATA[<x>]]>&amp;</Host>\n"
       "</Book>\n");
   EXPECT_EQ("UTF-8", doc.Encoding());
-  EXPECT_EQ("Book", doc.root->name);
-  ASSERT_NE(nullptr, doc.root->Attr("Name"));
-  EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87 &<>\"'", *doc.root->Attr("Name"));
-  std::vector<bookxml::Node*> hosts = doc.root->Elements();
+  EXPECT_EQ("Book", doc.Name(doc.root));
+  EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87 &<>\"'", Attr(doc, doc.root, "Name"));
+  std::vector<bookxml::Id> hosts = doc.Elements(doc.root);
   ASSERT_EQ(1u, hosts.size());
   // In the file's order; a line end or a tab in a value reads as one space.
-  ASSERT_EQ(3u, hosts[0]->attrs.size());
-  EXPECT_EQ("IP", hosts[0]->attrs[0].first);
-  EXPECT_EQ("a b c", hosts[0]->attrs[1].second);
-  EXPECT_EQ("", hosts[0]->attrs[2].second);
-  ASSERT_EQ(3u, hosts[0]->children.size());
-  EXPECT_EQ("\xE4\xB8\xAD", hosts[0]->children[0]->text);
-  EXPECT_EQ(bookxml::Node::kCData, hosts[0]->children[1]->kind);
-  EXPECT_EQ("&", hosts[0]->children[2]->text);
+  ASSERT_EQ(3, doc.AttrCount(hosts[0]));
+  EXPECT_EQ("IP", doc.AttrName(hosts[0], 0));
+  EXPECT_EQ("a b c", doc.AttrValue(hosts[0], 1));
+  EXPECT_EQ("", doc.AttrValue(hosts[0], 2));
+  std::vector<bookxml::Id> inside = doc.Children(hosts[0]);
+  ASSERT_EQ(3u, inside.size());
+  EXPECT_EQ("\xE4\xB8\xAD", doc.Text(inside[0]));
+  EXPECT_EQ(bookxml::kCData, doc.KindOf(inside[1]));
+  EXPECT_EQ("&", doc.Text(inside[2]));
 }
 
 TEST(BookXml, WritesTheSavedLayout) {
@@ -61,8 +68,8 @@ TEST(BookXml, ChangedValuesAreWrittenInPlace) {
   bookxml::Document doc = Read(
       "<Book a=\"1\" b=\"2\"><channel MonitorState=\"0\" Name=\"x\"/><!--c--><Host><c/></Host>"
       "<Host>t<c><d/></c></Host></Book>");
-  doc.root->Elements()[0]->SetAttr("MonitorState", "3");
-  doc.root->Elements()[0]->SetAttr("New", "\xE4\xB8\xAD");
+  doc.SetAttr(doc.Elements(doc.root)[0], "MonitorState", "3");
+  doc.SetAttr(doc.Elements(doc.root)[0], "New", "\xE4\xB8\xAD");
   EXPECT_EQ(
       "<Book a=\"1\" b=\"2\">\r\n\t<channel MonitorState=\"3\" Name=\"x\" New=\"\xE4\xB8\xAD\"/>\r\n\t<!--c-->\r\n"
       "\t<Host>\r\n\t\t<c/>\r\n\t</Host>\r\n\t<Host>t<c><d/></c></Host>\r\n</Book>\r\n",
@@ -83,12 +90,14 @@ TEST(BookXml, EncodingsOfThePortableCodec) {
     bookxml::Document doc = Read(c.bytes);
     std::string once = Written(doc);
     EXPECT_EQ(once, Written(Read(once)));
-    ASSERT_NE(nullptr, doc.root->Attr("n"));
+    EXPECT_NE("(none)", Attr(doc, doc.root, "n"));
   }
-  EXPECT_EQ("Caf\xC3\xA9 \xE4\xB8\xAD", *Read(cases[0].bytes).root->Attr("n"));
+  bookxml::Document latin = Read(cases[0].bytes);
+  EXPECT_EQ("Caf\xC3\xA9 \xE4\xB8\xAD", Attr(latin, latin.root, "n"));
   EXPECT_EQ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<b n=\"Caf\xE9 &#x4E2D;\"/>\r\n",
             Written(Read(cases[0].bytes)));
-  EXPECT_EQ("\xC3\xA9\xE4\xB8\xAD", *Read(cases[2].bytes).root->Attr("n"));
+  bookxml::Document utf16 = Read(cases[2].bytes);
+  EXPECT_EQ("\xC3\xA9\xE4\xB8\xAD", Attr(utf16, utf16.root, "n"));
 }
 
 TEST(BookXml, RefusesWhatIsNotOneWellFormedDocument) {
@@ -128,10 +137,9 @@ TEST(BookXml, ReadsUtf16WithoutAByteOrderMark) {
   for (bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
     bookxml::Document doc = Read(Utf16(text, bigEndian));
-    ASSERT_TRUE(doc.root);
-    ASSERT_NE(nullptr, doc.root->Attr("Name"));
-    EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80", *doc.root->Attr("Name"));
-    ASSERT_EQ(1u, doc.root->Elements().size());
+    ASSERT_NE(bookxml::kNone, doc.root);
+    EXPECT_EQ("\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80", Attr(doc, doc.root, "Name"));
+    ASSERT_EQ(1u, doc.Elements(doc.root).size());
     EXPECT_EQ(marked, Written(doc));
   }
   // With its mark, big-endian reads the same.
@@ -205,10 +213,9 @@ TEST(BookXml, CharacterReferences) {
   for (const auto& g : good) {
     SCOPED_TRACE(g.ref);
     bookxml::Document doc = Read(std::string("<a n=\"") + g.ref + "\">" + g.ref + "</a>");
-    ASSERT_TRUE(doc.root);
-    ASSERT_NE(nullptr, doc.root->Attr("n"));
-    EXPECT_EQ(g.utf8, *doc.root->Attr("n"));
-    EXPECT_EQ(g.utf8, doc.root->AllText());
+    ASSERT_NE(bookxml::kNone, doc.root);
+    EXPECT_EQ(g.utf8, Attr(doc, doc.root, "n"));
+    EXPECT_EQ(g.utf8, doc.AllText(doc.root));
   }
   const char* const bad[] = {
       "&#x0000000000110000;", "&#x110000;", "&#1114112;", "&#x00000000000000000000;", "&#0000;", "&#xD800;",
@@ -251,15 +258,14 @@ TEST(BookXml, WritesInTheEncodingItReadIn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bookxml::Document doc = Read(c.bytes);
-    ASSERT_TRUE(doc.root);
-    ASSERT_NE(nullptr, doc.root->Attr("Name"));
-    EXPECT_EQ("\xE4\xB8\xAD \xF0\x9F\x98\x80", *doc.root->Attr("Name"));
-    doc.root->SetAttr("Name", "\xE5\xA4\xA7");
+    ASSERT_NE(bookxml::kNone, doc.root);
+    EXPECT_EQ("\xE4\xB8\xAD \xF0\x9F\x98\x80", Attr(doc, doc.root, "Name"));
+    doc.SetAttr(doc.root, "Name", "\xE5\xA4\xA7");
     const std::string changed = Written(doc);
     bookxml::Document again = Read(changed);
-    ASSERT_TRUE(again.root);
-    EXPECT_EQ("\xE5\xA4\xA7", *again.root->Attr("Name"));
-    again.root->SetAttr("Name", "\xE4\xB8\xAD \xF0\x9F\x98\x80");
+    ASSERT_NE(bookxml::kNone, again.root);
+    EXPECT_EQ("\xE5\xA4\xA7", Attr(again, again.root, "Name"));
+    again.SetAttr(again.root, "Name", "\xE4\xB8\xAD \xF0\x9F\x98\x80");
     EXPECT_EQ(c.written, Written(again));
   }
 }
@@ -280,32 +286,29 @@ TEST(BookXml, SnapshotsWriteAsTheDocumentThroughChanges) {
     const char* what;
     Change change;
   } changes[] = {
-      {"a channel's counter", [](bookxml::Document& d) { d.root->Elements()[1]->Elements()[0]->SetAttr("MonitorState", "7"); }},
-      {"an attribute removed", [](bookxml::Document& d) { d.root->Elements()[0]->RemoveAttr("x"); }},
-      {"a host added", [](bookxml::Document& d) {
-         auto host = std::make_shared<bookxml::Node>();
-         host->name = "Host";
-         auto ch = std::make_shared<bookxml::Node>();
-         ch->name = "channel";
-         host->Insert(ch);
-         d.root->Insert(host);
-         ch->SetAttr("Name", "new");
+      {"a channel's counter", [](bookxml::Document& d) {
+         d.SetAttr(d.Elements(d.Elements(d.root)[1])[0], "MonitorState", "7");
        }},
-      {"a host taken out", [](bookxml::Document& d) { d.root->Remove(d.root->Elements()[0]); }},
+      {"an attribute removed", [](bookxml::Document& d) { d.RemoveAttr(d.Elements(d.root)[0], "x"); }},
+      {"a host added", [](bookxml::Document& d) {
+         const bookxml::Id host = d.NewElement("Host");
+         const bookxml::Id ch = d.NewElement("channel");
+         d.Insert(host, ch);
+         d.Insert(d.root, host);
+         d.SetAttr(ch, "Name", "new");
+       }},
+      {"a host taken out", [](bookxml::Document& d) { d.Remove(d.root, d.Elements(d.root)[0]); }},
       {"a channel moved to another host", [](bookxml::Document& d) {
-         bookxml::Node* from = d.root->Elements()[0];
-         d.root->Elements()[1]->Insert(from->children[0], nullptr);
+         const bookxml::Id from = d.Elements(d.root)[0];
+         d.Insert(d.Elements(d.root)[1], d.FirstChild(from));
        }},
       {"a text set in place", [](bookxml::Document& d) {
-         bookxml::Node* host = d.root->Elements()[1];
-         auto t = std::make_shared<bookxml::Node>();
-         t->kind = bookxml::Node::kText;
-         t->text = "x";
-         host->Insert(t);
-         t->text = "y & z";
-         t->Changed();
+         const bookxml::Id host = d.Elements(d.root)[1];
+         const bookxml::Id t = d.NewText("x");
+         d.Insert(host, t);
+         d.SetText(t, "y & z");
        }},
-      {"the root's own attribute", [](bookxml::Document& d) { d.root->SetAttr("n", "m"); }},
+      {"the root's own attribute", [](bookxml::Document& d) { d.SetAttr(d.root, "n", "m"); }},
   };
   for (const std::string& bytes : books) {
     for (const auto& c : changes) {
@@ -326,6 +329,88 @@ TEST(BookXml, SnapshotsWriteAsTheDocumentThroughChanges) {
       bookxml::Take(doc, before);
       EXPECT_EQ(changed, bookxml::WriteText(before));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Values changed many times over (a long run counting live windows) stay
+// each their own, as do the attributes added to an element whose neighbours
+// gained attributes after it, and those taken away.
+TEST(BookXml, ValuesThroughManyChanges) {
+  bookxml::Document doc = Read(
+      "<Book>\r\n\t<Host a=\"1\" b=\"&amp;x\">\r\n\t\t<channel MonitorState=\"0\"/>\r\n\t</Host>\r\n"
+      "\t<Host c = '3\"'\td=\"4\"/>\r\n</Book>\r\n");
+  const std::vector<bookxml::Id> hosts = doc.Elements(doc.root);
+  ASSERT_EQ(2u, hosts.size());
+  ASSERT_EQ(2, doc.AttrCount(hosts[1]));
+  EXPECT_EQ("c", doc.AttrName(hosts[1], 0));
+  EXPECT_EQ("3\"", doc.AttrValue(hosts[1], 0));
+  EXPECT_EQ("d", doc.AttrName(hosts[1], 1));
+  EXPECT_EQ("4", Attr(doc, hosts[1], "d"));
+  EXPECT_EQ("(none)", Attr(doc, hosts[1], "e"));
+  const bookxml::Id channel = doc.Elements(hosts[0])[0];
+  std::string last;
+  for (int i = 0; i < 200000; ++i) {
+    last = std::string(static_cast<size_t>(i % 40), 'x') + std::to_string(i);
+    doc.SetAttr(channel, "MonitorState", last);
+    if (i % 50000 == 0) {
+      doc.SetAttr(hosts[0], "n" + std::to_string(i), "first " + std::to_string(i));
+      doc.SetAttr(hosts[1], "n" + std::to_string(i), "second " + std::to_string(i));
+    }
+  }
+  std::string_view b;
+  ASSERT_TRUE(doc.Attr(hosts[0], "b", b));
+  doc.SetAttr(hosts[0], "copy", b);   // a value of the document set again
+  EXPECT_TRUE(doc.RemoveAttr(hosts[0], "a"));
+  EXPECT_FALSE(doc.RemoveAttr(hosts[0], "a"));
+  EXPECT_EQ(
+      "<Book>\r\n\t<Host b=\"&amp;x\" n0=\"first 0\" n50000=\"first 50000\" n100000=\"first 100000\" "
+      "n150000=\"first 150000\" copy=\"&amp;x\">\r\n\t\t<channel MonitorState=\"" + last + "\"/>\r\n\t</Host>\r\n"
+      "\t<Host c=\"3&quot;\" d=\"4\" n0=\"second 0\" n50000=\"second 50000\" n100000=\"second 100000\" n150000=\"second 150000\"/>"
+      "\r\n</Book>\r\n",
+      Written(doc));
+}
+
+// A host that has not changed since the read is written as it stands in
+// the file once a writer found that the file has the layout of a save; in a
+// file of another layout, as the writer wrote it the first time.
+TEST(BookXml, UnchangedHostsShareTheFileText) {
+  const std::string saved =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Book>\r\n\t<Host Name=\"a\">\r\n\t\t<channel Name=\"1\"/>\r\n"
+      "\t</Host>\r\n\t<Host Name=\"b\"/>\r\n</Book>\r\n";
+  std::string other = saved;
+  for (size_t at; (at = other.find("\r\n")) != std::string::npos;) other.replace(at, 2, "\n");
+  for (const std::string& bytes : {saved, other}) {
+    SCOPED_TRACE(bytes == saved ? "the layout of a save" : "line ends of one character");
+    bookxml::Document doc = Read(bytes);
+    bookxml::Snapshot first, second;
+    bookxml::Take(doc, first);
+    for (const bookxml::Part& p : first.parts) EXPECT_TRUE(p.asRead);
+    EXPECT_EQ(saved, bookxml::WriteText(first));
+    // The second host has no line end: it writes as it stands in either file.
+    bookxml::Take(doc, second);
+    ASSERT_EQ(5u, second.parts.size());
+    for (size_t i = 0; i < second.parts.size(); ++i) {
+      EXPECT_FALSE(second.parts[i].asRead) << i;
+      EXPECT_EQ(bytes == saved || i == 3, second.parts[i].text == first.parts[i].text) << i;   // the text read
+    }
+    EXPECT_EQ(saved, bookxml::WriteText(second));
+    // The second host changed: its piece is written anew, the others stay.
+    const bookxml::Snapshot before = second;
+    doc.SetAttr(doc.Elements(doc.root)[1], "Name", "c");
+    bookxml::Take(doc, second);
+    for (size_t i = 0; i < second.parts.size(); ++i) {
+      EXPECT_FALSE(second.parts[i].asRead) << i;
+      EXPECT_EQ(i != 3, second.parts[i].text == before.parts[i].text) << i;
+    }
+    EXPECT_EQ("<Host Name=\"c\"/>", std::string(second.parts[3].View()));
+    std::string changed = saved;
+    changed.replace(changed.find("\"b\""), 3, "\"c\"");
+    EXPECT_EQ(changed, bookxml::WriteText(second));
+    EXPECT_EQ(changed, bookxml::WriteText(doc));
   }
 }
 

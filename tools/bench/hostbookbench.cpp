@@ -5,6 +5,7 @@
 // last count in the file. Prints one line per figure and book size.
 // Usage: hostbookbench [HOSTS ...] (default 2000 20000).
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +44,17 @@ std::string BookFile(int hosts) {
   return path;
 }
 
+// The process's working set (the memory it has touched and holds) and its peak.
+struct Touched {
+  double now = 0, peak = 0;
+};
+Touched TouchedNow() {
+  PROCESS_MEMORY_COUNTERS mem{};
+  mem.cb = sizeof mem;
+  GetProcessMemoryInfo(GetCurrentProcess(), &mem, sizeof mem);
+  return {mem.WorkingSetSize / 1048576.0, mem.PeakWorkingSetSize / 1048576.0};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,13 +63,23 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {2000, 20000};
   for (int hosts : sizes) {
     const std::string path = BookFile(hosts);
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &file);
     TBookDocument doc;
+    const Touched before = TouchedNow();
     auto t0 = Clock::now();
     if (!doc.LoadFromFile(path)) {
       std::printf("hosts=%d load failed: %s\n", hosts, doc.LastError().c_str());
       return 1;
     }
     const double loadMs = MsSince(t0);
+    const Touched loaded = TouchedNow();
+    // Memory a freed smaller book left to the heap is taken again first: the
+    // figures of the second book are the growth beyond the first's.
+    std::printf("  %d hosts, file %.1f MB; memory touched by the load: %.1f MB held after it, peak %.1f MB above "
+                "the peak before (no target)\n",
+                hosts, file.nFileSizeLow / 1048576.0, loaded.now - before.now,
+                loaded.peak > before.peak ? loaded.peak - before.peak : 0.0);
     const TBookNode root = doc.DocumentElement();
     t0 = Clock::now();
     size_t listed = 0;
