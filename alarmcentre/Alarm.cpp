@@ -29,7 +29,7 @@ TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
   sentova::AddSquares(ImageList2, sentova::kTrayAlarmFrames, 4);
 
   PopupMenu = new TPopupMenu(this);
-  MnuStart = ui::MakeItem(this, PopupMenu->Items, "\xC6\xF4\xB6\xAF", nullptr);
+  MnuStart = ui::MakeItem(this, PopupMenu->Items, "\xC6\xF4\xB6\xAF", "ID_MAIN_MENU_START");
   MnuShowAlarmInfo = ui::MakeItem(this, PopupMenu->Items, "\xB1\xA8\xBE\xAF\xD0\xC5\xCF\xA2\xB2\xE9\xBF\xB4",
                                   "ID_MAIN_MENU_SHOW");
   MnuShowAlarmInfo->SetEnabled(false);

@@ -128,9 +128,7 @@ void TFormDown::CreateControls() {
   Label4 = ui::Make<TLabel>(this, {condition, 12, 24, 80, 17, "Channel", "ID_DOWN_CONDITION_LC1", -1});
   ChannelSelect = ui::Make<TComboBox>(this, {condition, 96, 20, 120, 200, "", nullptr, downids::kChannelSelect},
                                       [](TComboBox* c) { c->SetStyle(csDropDownList); });
-  ChannelSelect->Items->Add("All channels");
-  for (int k = 1; k <= kSearchMaxChannels; ++k) ChannelSelect->Items->Add("Channel" + std::to_string(k));
-  ChannelSelect->SetItemIndex(0);
+  ApplyChannelTexts();
   Label5 = ui::Make<TLabel>(this, {condition, 232, 24, 70, 17, "Start", "ID_DOWN_CONDITION_LC2", -1});
   dBegin = ui::Make<TDateTimePicker>(this, {condition, 304, 20, 110, 22, "", nullptr, downids::kDateBegin},
                                      [](TDateTimePicker* c) { c->Kind = dtkDate; });

@@ -134,6 +134,7 @@ void TF_FramePlay::FrameEnd(int reason) {
   if (!running_) return;
   DisconnectClick(this);
   ui::UiModalLoop loop(nullptr);
-  MessageBoxW(MainForm ? MainForm->Handle() : nullptr, reason == 1 ? kFrameTimeoutText : L"", L"Error",
+  const std::wstring title = ui::Widen(ui::LoadTextOr("IDM_TITLE_ERROR", "Error"));
+  MessageBoxW(MainForm ? MainForm->Handle() : nullptr, reason == 1 ? kFrameTimeoutText : L"", title.c_str(),
               MB_OK | MB_ICONERROR);
 }

@@ -95,7 +95,7 @@ THostSetForm::THostSetForm(TComponent* AOwner) : TForm(AOwner, "THostSetForm") {
   label(GroupBox1, 10, 98, 120, "Host channels", "ID_HOSTSET_HOST_LC6");
   for (int i = 0; i < 5; ++i) {
     RB[i] = ui::Make<TRadioButton>(this, {GroupBox1, 10 + (i % 3) * 96, 116 + (i / 3) * 22, 90, 20,
-                                          std::string(kRadioDesign[i]) + " channels", nullptr,
+                                          kRadioDesign[i] + ui::LoadTextOr("ID_HOSTSET_HOST_LC7", " channels"), nullptr,
                                           hostsetids::kRadio1 + i});
   }
   B_insert = button(GroupBox1, buttonAt(0), 164, "Add", "ID_HOSTSET_BC4", hostsetids::kInsert);

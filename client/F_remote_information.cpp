@@ -38,7 +38,7 @@ void TRemoteInformation::FormActivate(TObject*) {
     } else {
       ShowAdminFailure("IDM_M34");
       AdminLogout();
-      Information->SetCaption("UNKOWN");
+      Information->SetCaption(ui::LoadTextOr("ID_REMOTEINFO_UNKNOWN", "UNKOWN"));
     }
   }
   Texts.Load();

@@ -23,7 +23,8 @@ TFmRemoteRecord::TFmRemoteRecord(TComponent* AOwner, int mask)
   for (int i = 0; i < 16; ++i) {
     const int x = i < 8 ? 16 : 192, y = 22 + 27 * (i % 8);
     TCheckBox* box = ui::Make<TCheckBox>(
-        this, {GroupBox2, x, y, 160, 20, "Channel" + std::to_string(i + 1), nullptr, recorderids::kRecordBoxBase + i + 1});
+        this, {GroupBox2, x, y, 160, 20, ui::LoadTextOr("ID_DOWN_LV2", "Channel") + std::to_string(i + 1), nullptr,
+               recorderids::kRecordBoxBase + i + 1});
     box->Tag = i + 1;
     box->SetEnabled(false);
     CbxChannel[i] = box;

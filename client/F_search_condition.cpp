@@ -49,7 +49,7 @@ TSearchCondition::TSearchCondition(TComponent* AOwner) : TForm(AOwner, "TSearchC
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   for (int k = 0; k < 16; ++k) {
     CB[k] = ui::Make<TCheckBox>(this, {this, 18 + (k % 2) * 92, 30 + (k / 2) * 27, 86, 21});
-    CB[k]->SetCaption("Channel " + std::to_string(k + 1));
+    CB[k]->SetCaption(ui::LoadTextOr("IDS_HOSTSET_CHANNEL", "Channel ") + std::to_string(k + 1));
   }
   dBegin = ui::Make<TDateTimePicker>(this, {this, 216, 38, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkDate; });
   tBegin = ui::Make<TDateTimePicker>(this, {this, 216, 64, 110, 23}, [](TDateTimePicker* c) { c->Kind = dtkTime; });

@@ -140,7 +140,7 @@ void TSystemConfig::BuildAudioPages() {
     TCheckBox* box = new TCheckBox(this);
     box->SetParent(TabSheet5);
     box->SetBounds(x, y, 120, 21);
-    box->SetCaption("Channel " + std::to_string(c + 1));
+    box->SetCaption(ui::LoadTextOr("IDS_HOSTSET_CHANNEL", "Channel ") + std::to_string(c + 1));
     box->Name = "CbxYunChannel" + std::to_string(c + 1);
     Bind(box);
     PtzBoxes[c] = box;

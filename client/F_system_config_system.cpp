@@ -256,7 +256,7 @@ void TSystemConfig::BuildSerialPage() {
   Edit2 = AddEdit(p, 150, 80, 120, 0);
   Edit2->SetText("1");
   Edit3 = AddEdit(p, 150, 112, 120, 0);
-  Edit3->SetText("None");
+  Edit3->SetText(ui::LoadTextOr("ID_PTZSETTINGS_PARITYBIT1", "None"));
   for (TEdit* e : {Edit1, Edit2, Edit3}) e->SetEnabled(false);
 }
 

@@ -24,7 +24,7 @@ void TFmWebUpgrade::BtnChooseDirClick(TObject*) {
   TFileStamp stamp;
   // A file that cannot be read shows nothing new; the button stays for a retry.
   if (!ReadFileStamp(path, &stamp)) return;
-  FileSize->SetText(std::to_string(stamp.size) + "  Bytes");
+  FileSize->SetText(std::to_string(stamp.size) + " " + ui::LoadTextOr("IDS_NEWREMOTE_1", " Bytes"));
   char date[64];
   std::snprintf(date, sizeof date, "%d-%02d-%02d %02d:%02d:%02d", stamp.written.wYear, stamp.written.wMonth,
                 stamp.written.wDay, stamp.written.wHour, stamp.written.wMinute, stamp.written.wSecond);

@@ -80,7 +80,7 @@ void TMainForm::CreateControls() {
     int x = col + (w % 3) * 60, y = 148 + (w / 3) * 38;
     std::string n = std::to_string(w + 1);
     ChannelBtn[w] =
-        ui::Make<TfcImageBtn>(this, {this, x, y, 0, 0, "", nullptr, mainids::kChannelBtn1 + w, "Window " + n});
+        ui::Make<TfcImageBtn>(this, {this, x, y, 0, 0, "", nullptr, mainids::kChannelBtn1 + w, ui::LoadTextOr("ID_MAIN_WINDOW", "Window ") + n});
     glyphs::SetButtonImages(ChannelBtn[w], 40, 30, n, kChannelFace);
     ChannelBtn[w]->GroupIndex = 2;
     ChannelBtn[w]->Tag = w;
@@ -185,7 +185,7 @@ void TMainForm::CreateMenus() {
   RemoteConfigMenu = new TPopupMenu(this);
   RemoteSysConfig = ui::MakeItem(this, RemoteConfigMenu->Items, "System", "ID_MAIN_REMOTESYSCONFIG_MC");
   RemoteRecordConfig = ui::MakeItem(this, RemoteConfigMenu->Items, "Record", "ID_MAIN_REMOTERECORDCONFIG_MC");
-  MnuPTZPreset = ui::MakeItem(this, RemoteConfigMenu->Items, "PTZ preset");
+  MnuPTZPreset = ui::MakeItem(this, RemoteConfigMenu->Items, "PTZ preset", "ID_MAIN_PTZ_PRESET");
   MnuPTZPreset->SetVisible(false);
   MnuPTZPreset->SetEnabled(false);
   MnuSetDefault = ui::MakeItem(this, RemoteConfigMenu->Items, "Default", "ID_MAIN_SET_DEFAULT");

@@ -281,6 +281,6 @@ void TMainForm::ReconnectDone(int w) {
 
 void TMainForm::ShowReconnecting(int w) {
   if (w < 0 || w >= kWindowSlots || !ChannelBtn[w]) return;
-  const std::string name = "Window " + std::to_string(w + 1);
+  const std::string name = IdText("ID_MAIN_WINDOW") + std::to_string(w + 1);
   ChannelBtn[w]->SetHint(Wall().At(w).reconnectPending ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
 }

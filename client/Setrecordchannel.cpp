@@ -19,7 +19,8 @@ TFmSetRecordChannel::TFmSetRecordChannel(TComponent* AOwner, uint16_t mask)
   for (int n = 0; n < 16; ++n) {
     const int x = n % 2 == 0 ? 16 : 128, y = 16 + 24 * (n / 2);
     Cbx[n] = ui::Make<TCheckBox>(
-        this, {this, x, y, 97, 17, "Channel" + std::to_string(n + 1), nullptr, recconfigids::kRecChannelBoxBase + n + 1});
+        this, {this, x, y, 97, 17, ui::LoadTextOr("ID_DOWN_LV2", "Channel") + std::to_string(n + 1), nullptr,
+               recconfigids::kRecChannelBoxBase + n + 1});
     Cbx[n]->SetVisible(false);
   }
   GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 212, 216, 2});

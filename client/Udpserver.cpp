@@ -7,6 +7,7 @@
 
 #include "client/Udp.h"
 #include "ui/application.h"
+#include "ui/textsource.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/proto/alarm_report.h"
 #include "recorder/proto/commands.h"
@@ -80,7 +81,10 @@ void TUdpServer::Execute() {
   if (sock.Get() == INVALID_SOCKET || bind(sock.Get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
     // Told by the GUI thread, so that the box opens in front of the window it
     // belongs to; this thread ends at once.
-    Application->Queue([] { Application->MessageBox("Bind Error", "Error", MB_OK | MB_ICONERROR); });
+    Application->Queue([] {
+      Application->MessageBox(ui::LoadTextOr("IDM_BIND_ERROR", "Bind Error"), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"),
+                              MB_OK | MB_ICONERROR);
+    });
     return;
   }
   proto::NotifyAssembler assembler([this](uint32_t sender) { return Accept(sender); });

@@ -69,7 +69,7 @@ bool WritePasswords(const std::vector<ClockHost>& listed, std::string* why) {
 
 void ShowHostBookError(const std::string& why, const std::string& consequenceId) {
   Application->MessageBox(ui::LoadText("IDM_HOSTBOOK_FAILED") + "\r\n" + why + "\r\n\r\n" + ui::LoadText(consequenceId),
-                          "Error", MB_OK | MB_ICONERROR);
+                          ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace horiq

@@ -16,12 +16,12 @@ TFmSetCircleMonitorPwd::TFmSetCircleMonitorPwd(TComponent* owner, std::vector<Cl
   MonitorInfo->GridLines = true;
   MonitorInfo->SetParent(this);
   MonitorInfo->SetBounds(10, 10, 270, 240);
-  TListColumn* c = MonitorInfo->Columns->Add();
-  c->SetCaption("Host");
-  c->SetWidth(132);
-  c = MonitorInfo->Columns->Add();
-  c->SetCaption("Password");
-  c->SetWidth(124);
+  TListColumn* host = MonitorInfo->Columns->Add();
+  host->SetCaption("Host");
+  host->SetWidth(132);
+  TListColumn* password = MonitorInfo->Columns->Add();
+  password->SetCaption("Password");
+  password->SetWidth(124);
   editor_ = new TEdit(this);
   editor_->SetParent(MonitorInfo);
   editor_->SetVisible(false);
@@ -38,10 +38,8 @@ TFmSetCircleMonitorPwd::TFmSetCircleMonitorPwd(TComponent* owner, std::vector<Cl
   Texts.Caption(this, "ID_SETTIMEHOST_C");
   Texts.Caption(Button1, "IDS_POPMENU_START");
   Texts.Caption(Button2, "IDS_TIMESETFORM_CANCEL");
-  Texts.AfterLoad = [this] {
-    MonitorInfo->Columns->Items(0)->SetCaption(ui::LoadTextOr("ID_ADMINCONNECT_LC1", "Host"));
-    MonitorInfo->Columns->Items(1)->SetCaption(ui::LoadTextOr("ID_ADMINCONNECT_LC2", "Password"));
-  };
+  Texts.Caption(host, "ID_ADMINCONNECT_LC1");
+  Texts.Caption(password, "ID_ADMINCONNECT_LC2");
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
   MonitorInfo->OnSelectItem = [this](TObject*, TListItem* item, bool selected) {

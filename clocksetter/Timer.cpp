@@ -53,7 +53,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   RemoteHost = new TClockPass(this);
   RemoteHost->Text = [](const std::string& id) { return ui::LoadText(id); };
   RemoteHost->ShowRefusal = [](const std::string& message) {
-    Application->MessageBox(message, "Error", MB_OK | MB_ICONERROR);
+    Application->MessageBox(message, ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
   };
   RemoteHost->ShowBadPort = [this](const std::string& port) {
     // The pass Start began ends here, and so does the timer.

@@ -447,14 +447,14 @@ void TPanelForm::RefreshSound() {
     SoundaddButton->SetEnabled(false);
     SoundlowButton->SetEnabled(false);
     Sound->SetHint("");
-    Sound->SetCaption("Muted");
+    Sound->SetCaption(ui::LoadTextOr("IDS_FACE_MUTED", "Muted"));
     return;
   }
   q->SetVolume(volume);
   if (SoundaddButton->Hint() != "100%") SoundaddButton->SetEnabled(true);
   if (SoundlowButton->Hint() != "0%") SoundlowButton->SetEnabled(true);
   HintById(Sound, "IDD_CONTROL_MUTE");
-  Sound->SetCaption("Sound");
+  Sound->SetCaption(ui::LoadTextOr("IDS_FACE_SOUND", "Sound"));
 }
 
 void TPanelForm::FinishClip() {
@@ -612,6 +612,17 @@ void TPanelForm::LoadTexts() {
   LMDSimpleLabel11->SetCaption(ui::LoadText("ID_PANEL_PLAYS"));
   LMDSimpleLabel12->SetCaption(ui::LoadText("ID_PANEL_RECORDS"));
   LMDSimpleLabel1->SetCaption(ui::LoadText("ID_PANEL_LONGS"));
+  LMDSimpleLabel3->SetCaption(ui::LoadText("ID_PANEL_TIME_HEAD"));
+  // The buttons' faces; their hints say in full what each does.
+  PlayButton->SetCaption(ui::LoadText("IDS_FACE_PLAY"));
+  PauseButton->SetCaption(ui::LoadText("IDS_FACE_PAUSE"));
+  StopButton->SetCaption(ui::LoadText("IDS_FACE_STOP"));
+  RecordButton->SetCaption(ui::LoadText("IDS_FACE_REC"));
+  CameraButton->SetCaption(ui::LoadText("IDS_FACE_SNAP"));
+  OpenFile->SetCaption(ui::LoadText("IDS_FACE_OPEN"));
+  Setting->SetCaption(ui::LoadText("IDS_FACE_SET"));
+  FullScreen->SetCaption(ui::LoadText("IDS_FACE_FULL"));
+  Sound->SetCaption(ui::LoadText(muted ? "IDS_FACE_MUTED" : "IDS_FACE_SOUND"));
   SoundlowButton->SetHint("-");
   SoundaddButton->SetHint("+");
   SoundlowButton->SetShowHint(true);

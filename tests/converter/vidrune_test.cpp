@@ -12,6 +12,8 @@
 #include "tests/converter/riffwalk.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
+#include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 
 namespace {
@@ -631,5 +633,40 @@ TEST_F(VidruneOnUnixSide, AConversionKilledPartWayLeavesNoCutFileUnderItsNameAnd
         DeleteFileA((in_ + small).c_str());
     }
 }
+
+// Every text of the converter's window fits its control, in every shipped
+// language: the program measures the form as it shows it, with each
+// control's own font.
+class VidruneLayout : public Vidrune, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The converter from a program folder of its own: the language choice
+    // lies beside its string library there.
+    testsupport::ProgramFolder program_{"Vidrune.exe", "kx-vidrune-layout"};
+};
+
+TEST_P(VidruneLayout, EveryTextFitsItsControl) {
+    ASSERT_TRUE(program_.Ok());
+    ASSERT_TRUE(testsupport::WriteFile(program_.Path() + "language.ini",
+                                       std::string("[Language]\r\nCurrent=") + GetParam() + "\r\n"));
+    Put(kPal, Stream(30, 500));
+    proc_ = Process::Start(program_.Exe(), "", in_);
+    ASSERT_TRUE(proc_.Valid());
+    WindowQuery q;
+    q.cls = "TFmMain";
+    q.pid = proc_.Pid();
+    form_ = WaitForWindow(q, 15000);
+    ASSERT_TRUE(form_ != nullptr);
+    ASSERT_TRUE(Sync(form_));
+    testsupport::KeepShot(form_, std::string("vidrune_") + GetParam());
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form_, &answered);
+    ASSERT_TRUE(answered);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << GetParam() << ":" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, VidruneLayout, ::testing::Values("English", "Deutsch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

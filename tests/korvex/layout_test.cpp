@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/Mainids.h"
+#include "client/Recconfigids.h"
 #include "client/Sysconfigids.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
@@ -27,7 +28,11 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-enum class Window { kMain, kConnect, kSystemConfig, kHostBook, kStatusPanel };
+enum class Window { kMain, kConnect, kSystemConfig, kRecordConfig, kHostBook, kTourSetUp, kMapSettings, kMapView,
+                    kStatusPanel };
+
+// The settings submenu's items of the tour set-up and the e-map settings.
+constexpr int kTourSetItem = 2, kMapSetItem = 3;
 
 struct Case {
   const char* name;
@@ -87,12 +92,15 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
       ExpectFits(dlg, "");
       break;
     }
-    case Window::kSystemConfig: {
+    case Window::kSystemConfig:
+    case Window::kRecordConfig: {
+      // Every page of the dialog in turn.
+      const bool system = c.window == Window::kSystemConfig;
       ASSERT_NO_FATAL_FAILURE(Start(true));
-      HWND dlg = ChooseAdminItem(0, "TSystemConfig");
-      ASSERT_NE(dlg, nullptr) << "no system configuration dialog";
+      HWND dlg = system ? ChooseAdminItem(0, "TSystemConfig") : ChooseAdminItem(1, "TRecorderConfig");
+      ASSERT_NE(dlg, nullptr) << "no configuration dialog";
       ChildQuery q;
-      q.id = sysconfigids::kPageControl;
+      q.id = system ? static_cast<int>(sysconfigids::kPageControl) : static_cast<int>(recconfigids::kPages);
       HWND pages = FindChild(dlg, q);
       ASSERT_NE(pages, nullptr);
       const int count = static_cast<int>(SendMessageA(pages, TCM_GETITEMCOUNT, 0, 0));
@@ -109,6 +117,24 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
       HWND editor = OpenSettingsItem(main_, app_.Pid(), 0, "THostSetForm");
       ASSERT_NE(editor, nullptr) << "the host book editor did not open";
       ExpectFits(editor, "");
+      break;
+    }
+    case Window::kTourSetUp:
+    case Window::kMapSettings: {
+      const bool tour = c.window == Window::kTourSetUp;
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      HWND dlg = OpenSettingsItem(main_, app_.Pid(), tour ? kTourSetItem : kMapSetItem,
+                                  tour ? "TFmCircleMonitorSet" : "TFormMapSetting");
+      ASSERT_NE(dlg, nullptr) << "the dialog did not open";
+      ExpectFits(dlg, "");
+      break;
+    }
+    case Window::kMapView: {
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      ClickButton(mainids::kMapConnectBtn);
+      HWND view = WaitForForm("TFormMapView");
+      ASSERT_NE(view, nullptr) << "the e-map view did not open";
+      ExpectFits(view, "");
       break;
     }
     case Window::kStatusPanel:
@@ -129,6 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"connect_de", Window::kConnect, "Deutsch"},
                       Case{"sysconfig_en", Window::kSystemConfig, "English"},
                       Case{"sysconfig_de", Window::kSystemConfig, "Deutsch"},
+                      Case{"toursetup_en", Window::kTourSetUp, "English"},
+                      Case{"toursetup_de", Window::kTourSetUp, "Deutsch"},
+                      Case{"emap_en", Window::kMapSettings, "English"},
+                      Case{"emapview_en", Window::kMapView, "English"},
                       Case{"hostbook_en", Window::kHostBook, "English"},
                       Case{"hostbook_de", Window::kHostBook, "Deutsch"},
                       Case{"status_en", Window::kStatusPanel, "English"},

@@ -19,6 +19,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
@@ -89,7 +90,7 @@ protected:
         DeleteSettings();
     }
     void Start() {
-        app_ = Process::Start(OwnFolder() + "Brenviker.exe", "", dir_);
+        app_ = Process::Start(exe_.empty() ? OwnFolder() + "Brenviker.exe" : exe_, "", dir_);
         ASSERT_TRUE(app_.Valid());
         WindowQuery q;
         q.cls = "TPanelForm";
@@ -171,6 +172,7 @@ protected:
 
     testsupport::TempFolder files_{"brenviker"};
     std::string dir_;
+    std::string exe_;  // the program started; empty: the one beside the tests
     Process app_;
     HWND panel_ = nullptr;
     HWND video_ = nullptr;
@@ -971,5 +973,54 @@ TEST_F(Brenviker, TheOnScreenTimeAndBitRateKeepApart) {
     EXPECT_GE(line.rateStart - line.timeEnd - 1, 3) << line.Text();
     Press(ids::kStop);
 }
+
+// Every text of Brenviker's windows fits its control, in every shipped
+// language: the program measures each form as it shows it, with each
+// control's own font. The panel is measured while a file plays, when its
+// rows show the file's texts.
+struct LayoutCase {
+    const char* name;
+    bool settings;  // the settings dialog; else the panel
+    const char* language;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class BrenvikerLayout : public Brenviker, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    // Brenviker from a program folder of its own: the language choice lies
+    // beside its string library there.
+    testsupport::ProgramFolder program_{"Brenviker.exe", "kx-brenviker-layout"};
+};
+
+TEST_P(BrenvikerLayout, EveryTextFitsItsControl) {
+    const LayoutCase& c = GetParam();
+    ASSERT_TRUE(program_.Ok());
+    ASSERT_TRUE(testsupport::WriteFile(program_.Path() + "language.ini",
+                                       std::string("[Language]\r\nCurrent=") + c.language + "\r\n"));
+    exe_ = program_.Exe();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND form = panel_;
+    if (c.settings) {
+        form = OpenSettings();
+        ASSERT_NE(form, nullptr);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Choose({kA}));
+        ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kStartTime).empty(); }, kWaitMs));
+    }
+    ASSERT_TRUE(Sync(form));
+    testsupport::KeepShot(form, std::string("brenviker_") + c.name);
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form, &answered);
+    ASSERT_TRUE(answered);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << c.name << ":" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BrenvikerLayout,
+                         ::testing::Values(LayoutCase{"settings_en", true, "English"},
+                                           LayoutCase{"settings_de", true, "Deutsch"}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
