@@ -1,6 +1,7 @@
 #include "client/F_FramePlay.h"
 
 #include "client/Main.h"
+#include "client/Testseams.h"
 #include "media/zentha/zentha.h"
 #include "ui/uistate.h"
 
@@ -50,6 +51,9 @@ void TF_FramePlay::FormActivate(TObject*) {
   if (!MainForm->FrameViewOpen && !activated_) {
     activated_ = true;
     FrameStartup();
+    // The player waits its own minute for the stream to begin, or as long as
+    // a shortened recorder wait in the tests' seam; it reads no seam itself.
+    FrameSetOpenWait(static_cast<int>(SeamMilliseconds("KX_RECORDER_WAIT_MS", ZENTHA_OPEN_WAIT_MS)));
     const bool udp = MainForm->FrameTransport == ZENTHA_TRANSPORT_UDP;
     const SOCKET s = udp ? MainForm->FrameUdp.Socket()
                          : (MainForm->FrameSocket ? MainForm->FrameSocket->Get() : INVALID_SOCKET);

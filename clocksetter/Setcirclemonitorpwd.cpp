@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "clocksetter/clockcore.h"
+#include "ui/make.h"
 
 TFmSetCircleMonitorPwd* FmSetCircleMonitorPwd = nullptr;
 
@@ -12,32 +13,19 @@ TFmSetCircleMonitorPwd::TFmSetCircleMonitorPwd(TComponent* owner, std::vector<Cl
   SetPosition(poScreenCenter);
   SetClientSize(290, 300);
   SetCaption("Passwords");
-  MonitorInfo = new TListView(this);
-  MonitorInfo->GridLines = true;
-  MonitorInfo->SetParent(this);
-  MonitorInfo->SetBounds(10, 10, 270, 240);
+  MonitorInfo = ui::Make<TListView>(this, {this, 10, 10, 270, 240}, [](TListView* v) { v->GridLines = true; });
   TListColumn* host = MonitorInfo->Columns->Add();
   host->SetCaption("Host");
   host->SetWidth(132);
   TListColumn* password = MonitorInfo->Columns->Add();
   password->SetCaption("Password");
   password->SetWidth(124);
-  editor_ = new TEdit(this);
-  editor_->SetParent(MonitorInfo);
-  editor_->SetVisible(false);
-  Button1 = new TButton(this);
-  Button1->SetParent(this);
-  Button1->SetBounds(50, 262, 85, 26);
-  Button1->SetCaption("Start");
-  Button2 = new TButton(this);
-  Button2->SetParent(this);
-  Button2->SetBounds(155, 262, 85, 26);
-  Button2->SetCaption("Cancel");
+  editor_ = ui::Make<TEdit>(this, {MonitorInfo}, [](TEdit* e) { e->SetVisible(false); });
+  Button1 = ui::Make<TButton>(this, {this, 50, 262, 85, 26, "Start", "IDS_POPMENU_START"});
+  Button2 = ui::Make<TButton>(this, {this, 155, 262, 85, 26, "Cancel", "IDS_TIMESETFORM_CANCEL"});
   Button2->ModalResult = mrCancel;
   CancelButton = Button2;
   Texts.Caption(this, "ID_SETTIMEHOST_C");
-  Texts.Caption(Button1, "IDS_POPMENU_START");
-  Texts.Caption(Button2, "IDS_TIMESETFORM_CANCEL");
   Texts.Caption(host, "ID_ADMINCONNECT_LC1");
   Texts.Caption(password, "ID_ADMINCONNECT_LC2");
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };

@@ -7,6 +7,7 @@
 #include "clocksetter/Setcirclemonitorpwd.h"
 #include "clocksetter/clockcore.h"
 #include "recorder/hostbook/bookdoc.h"
+#include "ui/make.h"
 
 TForm1* Form1 = nullptr;
 
@@ -25,15 +26,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   ImageList = new TImageList(this);
   ImageList->AddIcon(LoadIconA(nullptr, IDI_APPLICATION));
   PopupMenu = new TPopupMenu(this);
-  Start = new TMenuItem(PopupMenu);
-  Start->SetCaption("Start");
-  TimeSet = new TMenuItem(PopupMenu);
-  TimeSet->SetCaption("Time setting");
-  GetOut = new TMenuItem(PopupMenu);
-  GetOut->SetCaption("Exit");
-  PopupMenu->Items->Add(Start);
-  PopupMenu->Items->Add(TimeSet);
-  PopupMenu->Items->Add(GetOut);
+  Start = ui::MakeItem(this, PopupMenu->Items, "Start", "IDS_POPMENU_START");
+  TimeSet = ui::MakeItem(this, PopupMenu->Items, "Time setting", "IDS_POPMENU_TIMESET");
+  GetOut = ui::MakeItem(this, PopupMenu->Items, "Exit", "IDS_POPMENU_GETOUT");
   TrayIcon = new TTrayIcon(this);
   TrayIcon->SetIcons(ImageList);
   TrayIcon->SetHint("Clock synchronisation of the recorders");
@@ -66,9 +61,6 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   };
 
   Texts.Caption(this, "IDS_FORM1_CAPTION");
-  Texts.Caption(Start, "IDS_POPMENU_START");
-  Texts.Caption(TimeSet, "IDS_POPMENU_TIMESET");
-  Texts.Caption(GetOut, "IDS_POPMENU_GETOUT");
   Texts.AfterLoad = [this] { TrayIcon->SetHint(ui::LoadTextOr("IDS_TRAYICON_HINT", TrayIcon->Hint())); };
   Start->OnClick = [this](TObject* s) { StartClick(s); };
   TimeSet->OnClick = [this](TObject* s) { TimeSetClick(s); };

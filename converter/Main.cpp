@@ -8,18 +8,11 @@
 #include "converter/convert.h"
 #include "converter/outfile.h"
 #include "recorder/records/download.h"
+#include "ui/make.h"
 
 TFmMain* FmMain = nullptr;
 
 namespace {
-
-template <class T>
-T* Make(TWinControl* parent, int left, int top, int width, int height) {
-  T* c = new T(parent);
-  c->SetParent(parent);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
 
 std::string WithAviExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -59,22 +52,19 @@ TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
   SetBounds(0, 0, 674, 397);
   SetCaption("Stream file converter");
 
-  GroupBox1 = Make<TGroupBox>(this, 8, 4, 322, 242);
-  GroupBox1->SetCaption("Stream files to convert (*.mp4)");
-  DriveComboBoxIn = Make<TDriveComboBox>(GroupBox1, 10, 20, 302, 21);
-  DirectoryListBoxIn = Make<TDirectoryListBox>(GroupBox1, 10, 48, 150, 184);
-  FileListBoxIn = new TFileListBox(GroupBox1);
-  FileListBoxIn->MultiSelect = true;  // before its window exists
-  FileListBoxIn->Mask = "*.mp4";
-  FileListBoxIn->SetParent(GroupBox1);
-  FileListBoxIn->SetBounds(166, 48, 146, 184);
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 8, 4, 322, 242, "Stream files to convert (*.mp4)", "ID_GRPBX1_CAPTION"});
+  DriveComboBoxIn = ui::Make<TDriveComboBox>(this, {GroupBox1, 10, 20, 302, 21});
+  DirectoryListBoxIn = ui::Make<TDirectoryListBox>(this, {GroupBox1, 10, 48, 150, 184});
+  FileListBoxIn = ui::Make<TFileListBox>(this, {GroupBox1, 166, 48, 146, 184}, [](TFileListBox* l) {
+    l->MultiSelect = true;
+    l->Mask = "*.mp4";
+  });
 
-  GroupBox2 = Make<TGroupBox>(this, 338, 4, 322, 242);
-  GroupBox2->SetCaption("Folder for the AVI files");
-  DriveComboBoxOut = Make<TDriveComboBox>(GroupBox2, 10, 20, 302, 21);
-  DirectoryListBoxOut = Make<TDirectoryListBox>(GroupBox2, 10, 48, 150, 184);
-  FileListBoxOut = Make<TFileListBox>(GroupBox2, 166, 48, 146, 184);
-  FileListBoxOut->Mask = "*.avi";
+  GroupBox2 = ui::Make<TGroupBox>(this, {this, 338, 4, 322, 242, "Folder for the AVI files", "ID_GRPBX2_CAPTION"});
+  DriveComboBoxOut = ui::Make<TDriveComboBox>(this, {GroupBox2, 10, 20, 302, 21});
+  DirectoryListBoxOut = ui::Make<TDirectoryListBox>(this, {GroupBox2, 10, 48, 150, 184});
+  FileListBoxOut =
+      ui::Make<TFileListBox>(this, {GroupBox2, 166, 48, 146, 184}, [](TFileListBox* l) { l->Mask = "*.avi"; });
 
   // Bound the way the operator reads them: drive, folder, files.
   DriveComboBoxIn->DirList = DirectoryListBoxIn;
@@ -82,43 +72,23 @@ TFmMain::TFmMain(TComponent* owner) : TForm(owner, "TFmMain") {
   DriveComboBoxOut->DirList = DirectoryListBoxOut;
   DirectoryListBoxOut->FileList = FileListBoxOut;
 
-  ProgressBar = new TProgressBar(this);
-  ProgressBar->Smooth = true;
-  ProgressBar->SetParent(this);
-  ProgressBar->SetBounds(8, 252, 652, 16);
+  ProgressBar = ui::Make<TProgressBar>(this, {this, 8, 252, 652, 16}, [](TProgressBar* b) { b->Smooth = true; });
 
-  grpb = Make<TGroupBox>(this, 8, 274, 490, 86);
-  grpb->SetCaption("Information");
-  Label1 = Make<TLabel>(grpb, 10, 22, 150, 16);
-  Label1->SetCaption("Files selected:");
-  EdtSelCount = Make<TEdit>(grpb, 164, 18, 60, 21);
-  Label2 = Make<TLabel>(grpb, 240, 22, 150, 16);
-  Label2->SetCaption("Files converted:");
-  EdtConverted = Make<TEdit>(grpb, 394, 18, 60, 21);
-  Label3 = Make<TLabel>(grpb, 10, 52, 150, 16);
-  Label3->SetCaption("AVI files go to:");
-  EdtDir = Make<TEdit>(grpb, 164, 48, 316, 21);
+  grpb = ui::Make<TGroupBox>(this, {this, 8, 274, 490, 86, "Information", "ID_GRPBX3_CAPTION"});
+  Label1 = ui::Make<TLabel>(this, {grpb, 10, 22, 150, 16, "Files selected:", "ID_LABEL1"});
+  EdtSelCount = ui::Make<TEdit>(this, {grpb, 164, 18, 60, 21});
+  Label2 = ui::Make<TLabel>(this, {grpb, 240, 22, 150, 16, "Files converted:", "ID_LABEL2"});
+  EdtConverted = ui::Make<TEdit>(this, {grpb, 394, 18, 60, 21});
+  Label3 = ui::Make<TLabel>(this, {grpb, 10, 52, 150, 16, "AVI files go to:", "ID_LABEL3"});
+  EdtDir = ui::Make<TEdit>(this, {grpb, 164, 48, 316, 21});
   for (TEdit* e : {EdtSelCount, EdtConverted, EdtDir}) e->SetReadOnly(true);
 
-  BtnConvert = Make<TButton>(this, 510, 280, 150, 24);
-  BtnConvert->SetCaption("Convert");
-  BtnStop = Make<TButton>(this, 510, 308, 150, 24);
-  BtnStop->SetCaption("Stop");
+  BtnConvert = ui::Make<TButton>(this, {this, 510, 280, 150, 24, "Convert", "ID_BTN_CONVERT"});
+  BtnStop = ui::Make<TButton>(this, {this, 510, 308, 150, 24, "Stop", "ID_BTN_STOP"});
   BtnStop->SetEnabled(false);
-  BtnClose = Make<TButton>(this, 510, 336, 150, 24);
-  BtnClose->SetCaption("Close");
+  BtnClose = ui::Make<TButton>(this, {this, 510, 336, 150, 24, "Close", "ID_BTN_CLOSE"});
   CancelButton = BtnClose;
-
   Texts.Caption(this, "ID_MAIN_CAPTION");
-  Texts.Caption(GroupBox1, "ID_GRPBX1_CAPTION");
-  Texts.Caption(GroupBox2, "ID_GRPBX2_CAPTION");
-  Texts.Caption(grpb, "ID_GRPBX3_CAPTION");
-  Texts.Caption(Label1, "ID_LABEL1");
-  Texts.Caption(Label2, "ID_LABEL2");
-  Texts.Caption(Label3, "ID_LABEL3");
-  Texts.Caption(BtnConvert, "ID_BTN_CONVERT");
-  Texts.Caption(BtnStop, "ID_BTN_STOP");
-  Texts.Caption(BtnClose, "ID_BTN_CLOSE");
 
   DirectoryListBoxOut->OnChange = [this](TObject* s) { DirectoryListBoxOutChange(s); };
   char current[MAX_PATH];

@@ -553,7 +553,27 @@ bool TControl::HandleKeys(TMessage& m) {
   }
 }
 
+bool TControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
+  if (!clicksByNotify_) return false;
+  switch (hdr->code) {
+    case NM_CLICK:
+      result = 0;
+      Click();
+      return true;
+    case NM_DBLCLK:
+      result = 0;
+      if (OnDblClick) OnDblClick(this);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TControl::WndProc(TMessage& m) {
+  if (clicksByNotify_ && m.Msg == WM_LBUTTONDBLCLK) {
+    DefaultHandler(m);
+    return;
+  }
   switch (m.Msg) {
     case WM_COMMAND:
       if (m.LParam) {

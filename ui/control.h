@@ -142,7 +142,8 @@ class TControl : public TComponent {
   virtual bool CommandNotify(WORD code) { (void)code; return false; }
   // The same with the command's id, for controls whose children are commands (tool bar buttons).
   virtual bool CommandIdNotify(WORD id, WORD code) { (void)id; return CommandNotify(code); }
-  virtual bool NotifyNotify(NMHDR* hdr, LRESULT& result) { (void)hdr; (void)result; return false; }
+  // A control that clicksByNotify_ raises OnClick and OnDblClick here.
+  virtual bool NotifyNotify(NMHDR* hdr, LRESULT& result);
   virtual bool ScrollNotify(WORD code) { (void)code; return false; }
   virtual bool DrawItem(DRAWITEMSTRUCT* dis) { (void)dis; return false; }
   virtual HBRUSH CtlColor(HDC dc);
@@ -175,6 +176,10 @@ class TControl : public TComponent {
   bool mouseInside_ = false;
   // Own-class windows raise OnClick from a left press and release inside.
   bool clickOnMouseUp_ = false;
+  // A common control that tells its parent of its clicks (NM_CLICK,
+  // NM_DBLCLK) raises OnClick and OnDblClick from those notes alone; its
+  // own double-click message goes to the control, not to OnDblClick again.
+  bool clicksByNotify_ = false;
   bool pressed_ = false;
   bool hintRegistered_ = false;
 

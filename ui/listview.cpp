@@ -186,6 +186,7 @@ TListView::TListView(TComponent* AOwner)
   height_ = 150;
   color_ = clWindow;
   tabStop_ = true;
+  clicksByNotify_ = true;
 }
 
 TListView::~TListView() {
@@ -311,22 +312,7 @@ bool TListView::NotifyNotify(NMHDR* hdr, LRESULT& result) {
         OnColumnClick(this, Columns->Items(nm->iSubItem));
       return true;
     }
-    case NM_CLICK:
-      Click();
-      return true;
-    case NM_DBLCLK:
-      if (OnDblClick) OnDblClick(this);
-      return true;
     default:
-      return false;
+      return TControl::NotifyNotify(hdr, result);
   }
-}
-
-void TListView::WndProc(TMessage& m) {
-  // Double clicks arrive as NM_DBLCLK.
-  if (m.Msg == WM_LBUTTONDBLCLK) {
-    DefaultHandler(m);
-    return;
-  }
-  TControl::WndProc(m);
 }

@@ -327,6 +327,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TControl(AOwner), Items(new TTreeNode
   height_ = 97;
   color_ = clWindow;
   tabStop_ = true;
+  clicksByNotify_ = true;
 }
 
 TTreeView::~TTreeView() {
@@ -476,21 +477,7 @@ bool TTreeView::NotifyNotify(NMHDR* hdr, LRESULT& result) {
       result = (nm->action & TVE_EXPAND) != 0 ? TRUE : FALSE;
       return true;
     }
-    case NM_CLICK:
-      Click();
-      return true;
-    case NM_DBLCLK:
-      if (OnDblClick) OnDblClick(this);
-      return true;
     default:
-      return false;
+      return TControl::NotifyNotify(hdr, result);
   }
-}
-
-void TTreeView::WndProc(TMessage& m) {
-  if (m.Msg == WM_LBUTTONDBLCLK) {
-    DefaultHandler(m);
-    return;
-  }
-  TControl::WndProc(m);
 }

@@ -129,7 +129,6 @@ class TTreeView : public TControl {
   void HandleCreated() override;
   void HandleDestroying() override;
   bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
-  void WndProc(TMessage& m) override;
 
  private:
   friend class TTreeNode;

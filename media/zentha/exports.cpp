@@ -2,6 +2,8 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
+
 #include "media/common/xvidlib.h"
 #include "media/kit/display.h"
 #include "media/kit/guard.h"
@@ -18,13 +20,10 @@ constexpr kit::SlotRange kSlot = kit::OneSlot(0);
 
 kit::SlotTable<FramePlayer, 1> g_players;
 bool g_com_ready = false;
+// What the host last asked for; the player's own until it asks.
+std::atomic<uint32_t> g_open_wait_ms{zentha::kOpenWaitMs};
 
-// Read at every open, so a host may set the seam between two opens.
-uint32_t OpenWait() {
-    char text[32];
-    const DWORD n = GetEnvironmentVariableA("KX_RECORDER_WAIT_MS", text, sizeof text);
-    return zentha::OpenWaitMs(n > 0 && n < sizeof text ? text : nullptr);
-}
+static_assert(ZENTHA_OPEN_WAIT_MS == zentha::kOpenWaitMs, "the header names the player's own wait");
 
 }  // namespace
 
@@ -53,12 +52,14 @@ int ZENTHA_CALL OpenZentha(SOCKET s, int standard, int resolution, int channelMa
         settings.resolution = resolution;
         settings.mask = uint32_t(channelMask) & 0xFFFFu;
         settings.transport = transport;
-        settings.open_wait_ms = OpenWait();
+        settings.open_wait_ms = g_open_wait_ms.load();
         return g_players.Open(kSlot, [&](int) {
             return FramePlayer::Open(s, settings, owner, notify, media::LoadXvid());
         });
     });
 }
+
+void ZENTHA_CALL FrameSetOpenWait(int ms) { g_open_wait_ms.store(zentha::OpenWaitMs(ms)); }
 
 void ZENTHA_CALL CloseZentha(int index) {
     kit::Guarded([&] { g_players.Close(kSlot, index).reset(); });

@@ -1,9 +1,9 @@
 #include "media/zentha/openwait.h"
 
-#include "base/seam.h"
-
 namespace zentha {
 
-uint32_t OpenWaitMs(const char* seam) { return uint32_t(base::SeamValueFrom(seam, kOpenWaitMs)); }
+uint32_t OpenWaitMs(int64_t asked) {
+    return asked >= 1 && asked <= int64_t(kOpenWaitMs) ? uint32_t(asked) : kOpenWaitMs;
+}
 
 }  // namespace zentha

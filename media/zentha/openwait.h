@@ -1,6 +1,6 @@
-// How long an open waits for the stream to begin: 601 checks of 100 ms. The
-// recorder-wait test seam (KX_RECORDER_WAIT_MS), when it is set, stands in
-// for it, so a test of a silent peer need not wait a minute.
+// How long an open waits for the stream to begin: 601 checks of 100 ms,
+// unless the host asks for less (its tests shorten the wait for a silent
+// peer). The player reads no environment of its own: the host decides.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,8 @@ namespace zentha {
 
 constexpr uint32_t kOpenWaitMs = 601 * 100;
 
-// seam: the text of KX_RECORDER_WAIT_MS, null when unset.
-uint32_t OpenWaitMs(const char* seam);
+// The wait a host asked for when it is from 1 ms to kOpenWaitMs (a host can
+// only shorten it); kOpenWaitMs for anything else, 0 and negatives too.
+uint32_t OpenWaitMs(int64_t asked);
 
 }  // namespace zentha

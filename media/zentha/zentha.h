@@ -41,6 +41,15 @@ ZENTHA_API void ZENTHA_CALL CloseZentha(int index);
 ZENTHA_API int ZENTHA_CALL FrameResizeWindow(int index, const RECT *rect);
 ZENTHA_API int ZENTHA_CALL FrameSendCommand(int index, int code, int argument);
 
+/* How long the next opens wait for the stream to begin, in milliseconds:
+ * from 1 up to the player's own wait (ZENTHA_OPEN_WAIT_MS, about a minute).
+ * 0, a negative or a longer value gives the player's own wait again, which
+ * is also the wait of a host that never calls this. The player reads no
+ * environment: a host that lets its tests shorten its waits hands the
+ * shortened wait on here. */
+#define ZENTHA_OPEN_WAIT_MS 60100
+ZENTHA_API void ZENTHA_CALL FrameSetOpenWait(int ms);
+
 #ifdef __cplusplus
 }
 #endif

@@ -25,6 +25,8 @@ constexpr int kWaitMs = kRecsimWaitMs;
 // The stream's pictures: 352 x 288 (PAL, resolution 0).
 constexpr int kPicW = 352, kPicH = 288;
 constexpr int kBlackTile = -2, kOtherTile = -1;
+// About how long the frame player waits for a stream to begin on its own.
+constexpr long kPlayerOwnWaitMs = 60000;
 
 HostSpec Host(const std::string& name, int port, int num, int channels) {
   HostSpec h{name, "127.0.0.1", port, num, {}};
@@ -112,6 +114,22 @@ class korvex_FrameView : public KorvexSession {
       ASSERT_TRUE(IsChecked(Box(dlg, k)));
     }
     ClickAsync(DialogCtl(dlg, frameids::kOk));
+  }
+
+  // A view of channel 1 started on a recorder that answers its open with
+  // transport 7 and sends no stream; the frame-view session and the
+  // recorder's line of that answer.
+  int StartViewWithoutStream(std::string* answered) {
+    StartBoth("--channels 16 --fault open.transport=7");
+    if (HasFatalFailure() || IsSkipped()) return -1;
+    HWND dlg = OpenStartDialog();
+    if (!dlg) return -1;
+    StartView(dlg, {0});
+    if (HasFatalFailure()) return -1;
+    const int session = FrameSession(0);
+    if (session <= 0) return -1;
+    *answered = rec_.Wait("stream-none session=" + std::to_string(session), kWaitMs);
+    return answered->empty() ? -1 : session;
   }
 
   // The view's window once shown.
@@ -324,6 +342,33 @@ TEST_F(korvex_FrameView, LostOpenReplyGivesItsBoxAndLeavesNoStreamBehind) {
   q.visibleOnly = true;
   EXPECT_TRUE(FindTopWindows(q).empty());
   EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0, 0);
+}
+
+// A recorder that answers the open with a transport it does not serve, so
+// that no stream ever comes on the view's connection: the player waits for
+// the stream as long as Korvex tells it, then the view gives up and the
+// connection goes. Korvex hands the player a shortened recorder wait; without
+// one the player keeps its own minute (below).
+TEST_F(korvex_FrameView, StreamThatNeverComesIsGivenUpAfterTheShortenedRecorderWait) {
+  ShortenRecorderWait();
+  std::string answered;
+  const int session = StartViewWithoutStream(&answered);
+  if (IsSkipped()) return;
+  ASSERT_GT(session, 0);
+  const std::string gone = rec_.Wait("session-end session=" + std::to_string(session), kWaitMs);
+  ASSERT_NE(gone, "") << "the view still waits for the stream";
+  // A hang bound: the player's own wait is a minute, the shortened one 2 s.
+  EXPECT_LT(LogStampMs(gone) - LogStampMs(answered), kPlayerOwnWaitMs) << "the player waited its own minute";
+}
+
+TEST_F(korvex_FrameView, StreamThatNeverComesIsWaitedForPastTheShortWaitWithoutTheSeam) {
+  std::string answered;
+  const int session = StartViewWithoutStream(&answered);
+  if (IsSkipped()) return;
+  ASSERT_GT(session, 0);
+  EXPECT_TRUE(HoldsFor(3 * kShortRecorderWaitMs, [&] {
+    return rec_.Count("session-end session=" + std::to_string(session)) == 0;
+  })) << "the player gave its open up long before its own minute";
 }
 
 // A TCP stream cut off while the view plays: the view stops and the fixed

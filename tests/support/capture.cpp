@@ -1,31 +1,19 @@
 #include "tests/support/capture.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "ui/graphics.h"
 
 namespace testsupport {
 
-Dib::Dib(int width, int height, HDC like) : width_(width), height_(height) {
-  if (width <= 0 || height <= 0) return;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  dc_ = CreateCompatibleDC(like);
-  if (!bitmap_ || !bits || !dc_) return;
-  old_ = SelectObject(dc_, bitmap_);
-  bits_ = static_cast<const uint32_t*>(bits);
+Dib::Dib(int width, int height)
+    : width_(width), height_(height), bitmap_(width > 0 && height > 0 ? new TBitmap(width, height) : nullptr) {
+  if (!bitmap_ || bitmap_->Empty()) return;
+  dc_ = bitmap_->DC();
+  bits_ = bitmap_->ScanLine(0);
 }
 
-Dib::~Dib() {
-  if (dc_ && old_) SelectObject(dc_, old_);
-  if (dc_) DeleteDC(dc_);
-  if (bitmap_) DeleteObject(bitmap_);
-}
+Dib::~Dib() = default;
 
 namespace {
 
@@ -33,7 +21,7 @@ namespace {
 Image Grab(HDC from, int x, int y, int w, int h) {
   Image img;
   if (!from || w <= 0 || h <= 0) return img;
-  Dib dib(w, h, from);
+  Dib dib(w, h);
   if (!dib.Ok()) return img;
   BitBlt(dib.dc(), 0, 0, w, h, from, x, y, SRCCOPY);
   GdiFlush();
@@ -98,59 +86,27 @@ bool ShowsColourBars(const Image& img) {
 
 bool ShowsColourBars(HWND w) { return ShowsColourBars(CaptureClient(w)); }
 
+// Both ways through the form layer's bitmap, which keeps 0x00RRGGBB pixels
+// top-down as an image does.
 bool Image::SaveBmp(const std::string& path) const {
   if (Empty()) return false;
-  const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + stride * static_cast<uint32_t>(height);
-  ih.biSize = sizeof ih;
-  ih.biWidth = width;
-  ih.biHeight = height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biCompression = BI_RGB;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
-  std::vector<uint8_t> row(stride, 0);
-  for (int y = height - 1; ok && y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t v = At(x, y);
-      row[static_cast<size_t>(x) * 3] = v & 0xFF;
-      row[static_cast<size_t>(x) * 3 + 1] = (v >> 8) & 0xFF;
-      row[static_cast<size_t>(x) * 3 + 2] = (v >> 16) & 0xFF;
-    }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  return std::fclose(f) == 0 && ok;
+  TBitmap bmp(width, height);
+  if (bmp.Empty()) return false;
+  for (int y = 0; y < height; ++y) std::copy_n(&pixels[static_cast<size_t>(y) * width], width, bmp.ScanLine(y));
+  return bmp.SaveToFile(path);
 }
 
 Image LoadBmp(const std::string& path) {
   Image img;
-  HBITMAP bmp = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-  if (!bmp) return img;
-  BITMAP info{};
-  GetObjectA(bmp, sizeof info, &info);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = info.bmWidth;
-  bi.bmiHeader.biHeight = -info.bmHeight;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
-  HDC dc = GetDC(nullptr);
-  const int rows = pixels.empty() ? 0 : GetDIBits(dc, bmp, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &bi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(bmp);
-  if (rows != info.bmHeight) return img;
-  img.width = info.bmWidth;
-  img.height = info.bmHeight;
-  for (uint32_t& p : pixels) p &= 0xFFFFFF;
-  img.pixels = std::move(pixels);
+  TBitmap bmp;
+  if (!bmp.LoadFromFile(path)) return img;
+  img.width = bmp.Width();
+  img.height = bmp.Height();
+  img.pixels.reserve(static_cast<size_t>(img.width) * img.height);
+  for (int y = 0; y < img.height; ++y) {
+    const uint32_t* row = bmp.ScanLine(y);
+    for (int x = 0; x < img.width; ++x) img.pixels.push_back(row[x] & 0xFFFFFF);
+  }
   return img;
 }
 

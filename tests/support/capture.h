@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TBitmap;
 
 namespace testsupport {
 
@@ -17,11 +20,12 @@ struct Image {
   bool SaveBmp(const std::string& path) const;
 };
 
-// A top-down 32-bit DIB section selected into a memory DC of its own: a
-// picture to draw into with GDI and read back pixel by pixel.
+// A top-down 32-bit DIB section selected into a memory DC of its own (the
+// form layer's bitmap): a picture to draw into with GDI and read back pixel
+// by pixel.
 class Dib {
  public:
-  Dib(int width, int height, HDC like = nullptr);
+  Dib(int width, int height);
   ~Dib();
   Dib(const Dib&) = delete;
   Dib& operator=(const Dib&) = delete;
@@ -34,8 +38,7 @@ class Dib {
 
  private:
   int width_, height_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  std::unique_ptr<TBitmap> bitmap_;
   HDC dc_ = nullptr;
   const uint32_t* bits_ = nullptr;
 };

@@ -256,17 +256,16 @@ TEST(EndNotice, FirstAtOnceThenAtMostEveryHundredMilliseconds) {
     }
 }
 
-TEST(OpenWait, AMinuteUnlessTheRecorderWaitSeamIsSet) {
+TEST(OpenWait, AMinuteUnlessTheHostAsksForLess) {
     struct Case {
-        const char* seam;
+        int64_t asked;
         uint32_t ms;
     };
-    const Case cases[] = {{nullptr, 60100}, {"1500", 1500}, {"1", 1},         {"0", 60100},
-                          {"-5", 60100},   {"soon", 60100}, {"", 60100},      {"60100", 60100},
-                          {"60101", 60100}, {"3600000", 60100}};
+    const Case cases[] = {{1500, 1500}, {1, 1},         {60100, 60100},   {0, 60100},
+                          {-5, 60100},  {60101, 60100}, {3600000, 60100}, {int64_t(1) << 40, 60100}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.seam ? c.seam : "(unset)");
-        EXPECT_EQ(c.ms, OpenWaitMs(c.seam));
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(c.ms, OpenWaitMs(c.asked));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -151,6 +152,7 @@ protected:
         view_ = &View();
     }
     void TearDown() override {
+        FrameSetOpenWait(0);
         FrameCleanup();
         sim_.Quit();
         WSACleanup();
@@ -383,24 +385,50 @@ TEST_F(ZenthaHost, OpenFailsAtOnceForTransportTwoAndForAClosedPeer) {
     EXPECT_EQ(-1, FrameSendCommand(0, ZENTHA_CMD_RUN, 0));
 }
 
-TEST_F(ZenthaHost, SilentPeerFailsTheOpenAfterTheWait) {
+TEST_F(ZenthaHost, SilentPeerFailsTheOpenAfterTheWaitTheHostAsksFor) {
     StartSim({"--channels", "4", "--transport", "tcp"});
     Session s;
     ASSERT_TRUE(Login(&s));  // no stream asked for: nothing comes
-    ASSERT_TRUE(SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", "1500"));
+    FrameSetOpenWait(1500);
     const DWORD start = GetTickCount();
     const int index = OpenZentha(s.tcp.get(), 0, 0, 0xF, view_->hwnd(), view_->hwnd(), ZENTHA_TRANSPORT_TCP);
     const DWORD took = GetTickCount() - start;
-    SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", nullptr);
     EXPECT_EQ(-1, index);
     EXPECT_GE(took, 1400u);
-    EXPECT_LT(took, 30000u);
+    EXPECT_LT(took, 30000u) << "waited the player's own minute, not the host's wait";
     // The socket is still the host's, open: the stream asked for now comes on it.
     ASSERT_TRUE(OpenStream(&s, 0x1));
     uint8_t header[media::kFrameHeaderSize];
     ASSERT_TRUE(pesocket::RecvAll(s.tcp.get(), header, sizeof header));
     media::FRAME_HEADER h;
     EXPECT_TRUE(media::DecodeFrameHeader(header, sizeof header, &h));
+}
+
+// The recorder-wait seam in the host's environment is the host's to read:
+// a host that hands the player no wait leaves it its own minute. Well past
+// the seam's time the open still waits; the recorder going away then ends
+// it at once.
+TEST_F(ZenthaHost, WithoutAWaitFromTheHostTheOpenWaitsItsOwnWhateverTheEnvironmentHolds) {
+    constexpr int kSeamMs = 1500;
+    StartSim({"--channels", "4", "--transport", "tcp"});
+    Session s;
+    ASSERT_TRUE(Login(&s));  // no stream asked for: nothing comes
+    ASSERT_TRUE(SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", std::to_string(kSeamMs).c_str()));
+    std::atomic<bool> returned{false};
+    bool waitedPastTheSeam = false;
+    std::thread recorder([&] {
+        waitedPastTheSeam = HoldsFor(3 * kSeamMs, [&] { return !returned.load(); });
+        sim_.Quit();
+    });
+    int index = 0;
+    const bool ended = testsupport::EndsWithinHangBound(
+        [&] { index = OpenZentha(s.tcp.get(), 0, 0, 0xF, view_->hwnd(), view_->hwnd(), ZENTHA_TRANSPORT_TCP); });
+    returned = true;
+    recorder.join();
+    SetEnvironmentVariableA("KX_RECORDER_WAIT_MS", nullptr);
+    EXPECT_TRUE(waitedPastTheSeam) << "the player took the seam from the host's environment";
+    EXPECT_TRUE(ended) << "the recorder's going did not end the open";
+    EXPECT_EQ(-1, index);
 }
 
 TEST_F(ZenthaHost, OneSlotAndItsCommands) {
