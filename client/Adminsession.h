@@ -87,21 +87,36 @@ class TRemoteHost {
 extern korvex::DVRSYSCONFIG g_sysconfig;
 extern korvex::DVRRECCONFIG g_recconfig;
 
-// Ends the administrator session (reports off, playback windows stopped,
-// socket closed, level 0, administration controls off, marker cleared).
-void AdminLogout();
-// The text that tells the operator the administrator session was lost.
-constexpr char kSessionLostTextId[] = "IDM_M14";
-// The box of a failed administrator exchange. When the session was lost
-// during the exchange this box is the one the operator sees of it (no second
-// box follows), and `lostTextId`, when given, replaces `textId`.
-void ShowAdminFailure(const char* textId, const char* lostTextId = nullptr, UINT icon = MB_ICONERROR);
-// The connect button's hint and picture for a logged-in or logged-out session.
-void SetConnectButtonLook(bool loggedIn);
-// Reboot command; closes the connection. True when the recorder confirmed.
-bool RebootRecorder();
-// 0 when the recorder confirmed the factory defaults, else -1.
-int RestoreFactoryDefaults();
+// The administrator session: the connection, and what its login and the
+// recorder's system record told. Window thread only.
+extern TRemoteHost RemoteHost;
+extern bool AdminConnected;
+// The host book's name of the recorder the session is logged in to.
+extern std::string AdminHostName;
+// The host book's channel count of that recorder, and the user level the
+// login gave.
+extern int AdminChannelCount;
+extern int UserLevel;
+// As the recorder reported it with its system record (1..16).
+extern int RecorderChannels;
+
+// The session's exchanges; each blocks until the recorder answers (bounded
+// wait) and runs on the window thread. The reads fill g_sysconfig and
+// g_recconfig, the writes send them.
+bool GetSysConfig();
+bool SetSysConfig();
+bool GetRecordConfig();
+bool SetRecordConfig();
+// A failed read of the time tells the operator and ends the session.
+bool GetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
+bool SetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
+// The recorder stops its status reports (nothing when not logged in).
+void StopStatusReport();
+// The recorder starts them again (nothing when not logged in).
+void SendReportsOn();
+// A command that is only its header, and the code of its reply's header; 0
+// when either failed.
+uint16_t AdminExchange(uint16_t code);
 
 struct TDvrDate {
   uint16_t year;  // host order

@@ -10,6 +10,22 @@ struct TAlarmLink {
   int recordMask = 0;
 };
 
+// What the sessions of the wall tell the alarm-linked recording (the main
+// form runs it, MainAlarm.cpp).
+// The quiet connect of a window an alarm opened has ended.
+void AlarmConnectEnded(int w, bool connected);
+// Window w is live again after its reconnect.
+void AlarmWindowBack(int w);
+// The stream of window w ended during its alarm recording and w is to be
+// reconnected: the file so far is finished, and the alarm goes on for the
+// rest of its time in a new file once w is live again.
+void AlarmHoldAtStreamEnd(int w);
+// Window w's alarm recording ends (its window disconnected or its recording
+// stopped).
+void EndAlarmRecording(int w);
+// Window w's alarm time no longer runs.
+void StopAlarmTimer(int w);
+
 // The alarm of window w ends because its stream has: the end of the stream
 // closes the window, the alarm's end leaves that to it.
 void EndAlarmAtStreamEnd(int w);

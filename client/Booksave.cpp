@@ -1,6 +1,6 @@
 #include "client/Booksave.h"
 
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "recorder/hostbook/hostbook.h"
 
 TSavedAttribute Remember(const TBookNode& node, const std::string& name) {
@@ -17,8 +17,8 @@ void Restore(std::vector<TSavedAttribute>& saved) {
 }
 
 bool SaveBookOrUndo(std::vector<TSavedAttribute>& saved) {
-  if (MainForm->HostBook->Save()) return true;
+  if (MainHostBook()->Save()) return true;
   Restore(saved);
-  ui::ShowMessageBox(MainForm->HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  ui::ShowMessageBox(MainHostBook()->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
   return false;
 }

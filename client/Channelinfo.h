@@ -7,9 +7,6 @@
 
 #include "client/Udpsock.h"
 
-class TfcImageBtn;
-class TLightBtn;
-
 constexpr int kWindowSlots = 9;
 
 // Window states.
@@ -89,16 +86,12 @@ struct _CHANNEL_INFO {
 
 extern int FocusWindow;
 extern int SplitMode;   // 0 one window, 1 four, 2 six, 3 nine
+// The windows the player engine started with (1, 4 or 9), and the layout
+// button of the last layout chosen (1 one, 2 four, 3 six, 4 nine).
+extern int WindowCount;
+extern unsigned char LayoutButton;
 
-_CHANNEL_INFO* GetChannelInfo(int w);
-void InitChannelTable();
-void SetFocusWindow(int w);
-void SelectWindow(int w);
 void SetLayoutOne();
 void SetLayoutFour();
 void SetLayoutSix();
 void SetLayoutNine();
-TfcImageBtn* GetChannelButton(int w);
-TLightBtn* GetLightButton(int w);
-// Closes every player and releases the engine.
-void ShutdownPlayers();

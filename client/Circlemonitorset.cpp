@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "client/Booksave.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Tourids.h"
 #include "recorder/hostbook/tourplan.h"
 
@@ -58,7 +58,7 @@ TFmCircleMonitorSet::TFmCircleMonitorSet(TComponent* AOwner) : TForm(AOwner, "TF
 
   pDoc = new TBookDocument(this);
 
-  root_ = MainForm->XMLDocument->DocumentElement();
+  root_ = MainBookDocument()->DocumentElement();
   FillTourTree(TvDisabledDVR, 0);
   FillTourTree(TvEnabledDVR, 1);
   Loaded = LoadTourParams();

@@ -6,7 +6,8 @@
 #include "client/Downids.h"
 #include "client/F_admin_connect.h"
 #include "client/Filedown.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "suite/messages.h"
 #include "client/Recordsearch.h"
 #include "recorder/records/record_texts.h"
 #include "outside/yarrow/yarrow.h"
@@ -79,6 +80,8 @@ std::string AdminPassword() {
 }
 
 }  // namespace
+
+TFormDown* NetBackupForm = nullptr;
 
 TFormDown::TFormDown(TComponent* AOwner) : TForm(AOwner, "TFormDown") {
   DownloadThread = nullptr;
@@ -221,7 +224,7 @@ bool TFormDown::OwnsWindow(HWND h) {
 void TFormDown::FormActivate(TObject*) {
   if (fromOwnWindow_) return;
   ApplyTexts();
-  MainForm->StopStatusReport();
+  StopStatusReport();
 }
 
 void TFormDown::AddRow(const RECORDINFO& record) {
@@ -305,10 +308,10 @@ void TFormDown::downloadClick(TObject*) {
     if (ListView->Items->Item(i)->Selected()) job.files.push_back(rows_[static_cast<size_t>(i)]);
   }
   TotalFile->SetMax(static_cast<int>(job.files.size()));
-  job.host = MainForm->RemoteHost.Host;
-  job.port = MainForm->RemoteHost.Port;
+  job.host = RemoteHost.Host;
+  job.port = RemoteHost.Port;
   job.password = AdminPassword();
-  job.hostName = MainForm->AdminHostName;
+  job.hostName = AdminHostName;
   job.cardChecked = CbxCardno->Checked();
   job.cardNumber = EdtCardno->Caption();
   job.folder = Label9->Caption();
@@ -390,11 +393,11 @@ void TFormDown::exitClick(TObject*) {
 void TFormDown::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
   search_.Abandon();
-  if (MainForm->NetBackupForm == this) MainForm->NetBackupForm = nullptr;
+  if (NetBackupForm == this) NetBackupForm = nullptr;
   // Status reports on again; nothing is awaited.
   uint8_t header[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(proto::kCmdReportsOn, header);
-  MainForm->RemoteHost.Send(header, sizeof header);
+  RemoteHost.Send(header, sizeof header);
 }
 
 void TFormDown::FormDestroy(TObject*) { StopDownload(); }

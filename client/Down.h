@@ -81,3 +81,6 @@ class TFormDown : public TForm {
   bool handedToOwnWindow_ = false;  // the last deactivation went to a window of the dialog
   bool fromOwnWindow_ = false;      // the current activation came from one
 };
+
+// The network backup dialog while it exists (the main window creates it).
+extern TFormDown* NetBackupForm;

@@ -1,6 +1,6 @@
 #include "client/F_FramePlay.h"
 
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Testseams.h"
 #include "media/zentha/zentha.h"
 #include "ui/uistate.h"
@@ -15,6 +15,14 @@ const wchar_t kFrameTimeoutText[] =
     L"\x63A5\x4EE5\x53CA\x4E3B\x673A\x89C6\x9891\x6E90\x72B6\x6001\xFF01";
 
 }  // namespace
+
+std::unique_ptr<TSessionSocket> FrameSocket;
+TUdp FrameUdp;
+int FrameStandard = 0;
+int FrameResolution = 0;
+int FrameTransport = 0;
+uint32_t FrameMask = 0;
+bool FrameViewOpen = false;
 
 TF_FramePlay::TF_FramePlay(TComponent* AOwner) : TForm(AOwner, "TF_FramePlay") {
   SetBorderStyle(bsSingle);
@@ -47,23 +55,23 @@ TF_FramePlay::TF_FramePlay(TComponent* AOwner) : TForm(AOwner, "TF_FramePlay") {
 }
 
 void TF_FramePlay::FormActivate(TObject*) {
-  if (!MainForm) return;
-  if (!MainForm->FrameViewOpen && !activated_) {
+  if (!MainWindowForm()) return;
+  if (!FrameViewOpen && !activated_) {
     activated_ = true;
     FrameStartup();
     // The player waits its own minute for the stream to begin, or as long as
     // a shortened recorder wait in the tests' seam; it reads no seam itself.
     FrameSetOpenWait(static_cast<int>(SeamMilliseconds("KX_RECORDER_WAIT_MS", ZENTHA_OPEN_WAIT_MS)));
-    const bool udp = MainForm->FrameTransport == ZENTHA_TRANSPORT_UDP;
-    const SOCKET s = udp ? MainForm->FrameUdp.Socket()
-                         : (MainForm->FrameSocket ? MainForm->FrameSocket->Get() : INVALID_SOCKET);
-    index_ = OpenZentha(s, MainForm->FrameStandard, MainForm->FrameResolution, static_cast<int>(MainForm->FrameMask),
-                        Handle(), Handle(), MainForm->FrameTransport);
+    const bool udp = FrameTransport == ZENTHA_TRANSPORT_UDP;
+    const SOCKET s = udp ? FrameUdp.Socket()
+                         : (FrameSocket ? FrameSocket->Get() : INVALID_SOCKET);
+    index_ = OpenZentha(s, FrameStandard, FrameResolution, static_cast<int>(FrameMask),
+                        Handle(), Handle(), FrameTransport);
     if (index_ < 0) {
       // No data came: the stream is closed again and the window stays empty.
-      MainForm->CloseFrameStream();
-      if (udp) MainForm->FrameUdp.Close();
-      MainForm->FreeFrameSocket();
+      RequestStreamClose();
+      if (udp) FrameUdp.Close();
+      FrameSocket.reset();
       return;
     }
     FrameSendCommand(index_, ZENTHA_CMD_RUN, 0);
@@ -105,33 +113,37 @@ void TF_FramePlay::HalfScreenFrameClick(TObject*) { PlaceAndResize(256, 192, 512
 
 void TF_FramePlay::StopView() {
   if (index_ >= 0) FrameSendCommand(index_, ZENTHA_CMD_STOP, 0);
-  MainForm->CloseFrameStream();
+  RequestStreamClose();
   if (index_ >= 0) CloseZentha(index_);
   index_ = -1;
-  MainForm->FreeFrameSocket();
+  FrameSocket.reset();
   running_ = false;
   activated_ = false;
-  MainForm->FrameViewOpen = false;
-  MainForm->FrameUdp.Close();
+  FrameViewOpen = false;
+  FrameUdp.Close();
+}
+
+void TF_FramePlay::RequestStreamClose() {
+  if (OnCloseStream) OnCloseStream();
 }
 
 void TF_FramePlay::DisconnectClick(TObject*) {
-  if (!MainForm) return;
+  if (!MainWindowForm()) return;
   StopView();
   Hide();
 }
 
 void TF_FramePlay::FormClose(TObject*, TCloseAction&) {
-  if (!MainForm) return;
+  if (!MainWindowForm()) return;
   if (running_) StopView();
-  MainForm->FrameViewOpen = false;
+  FrameViewOpen = false;
   activated_ = false;
 }
 
 void TF_FramePlay::FormDestroy(TObject*) {
-  if (MainForm && running_) StopView();
+  if (MainWindowForm() && running_) StopView();
   FrameCleanup();
-  if (MainForm) MainForm->FrameViewOpen = false;
+  if (MainWindowForm()) FrameViewOpen = false;
 }
 
 void TF_FramePlay::FrameEnd(int reason) {
@@ -139,6 +151,6 @@ void TF_FramePlay::FrameEnd(int reason) {
   DisconnectClick(this);
   ui::UiModalLoop loop(nullptr);
   const std::wstring title = ui::Widen(ui::LoadTextOr("IDM_TITLE_ERROR", "Error"));
-  MessageBoxW(MainForm ? MainForm->Handle() : nullptr, reason == 1 ? kFrameTimeoutText : L"", title.c_str(),
+  MessageBoxW(MainWindowForm() ? MainWindowHandle() : nullptr, reason == 1 ? kFrameTimeoutText : L"", title.c_str(),
               MB_OK | MB_ICONERROR);
 }

@@ -1,7 +1,8 @@
 #include "client/F_admin_connect.h"
 
 #include "client/Dialogparts.h"
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "recorder/hostbook/hostbook.h"
 
 TAdminConnect* AdminConnect = nullptr;
 
@@ -30,7 +31,7 @@ TAdminConnect::TAdminConnect(TComponent* AOwner) : TForm(AOwner, "TAdminConnect"
 // The host book's root as the main window holds it (the document is reloaded
 // when the operator edits the host book, so it is looked up each time).
 TBookNode TAdminConnect::Root() const {
-  return MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
+  return MainHostBook() ? MainHostBook()->Root() : TBookNode();
 }
 
 void TAdminConnect::FormActivate(TObject*) {

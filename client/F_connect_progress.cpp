@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "client/Livesession.h"
-#include "client/Main.h"
+#include "client/Sessionlogin.h"
+#include "client/Shell.h"
 #include "recorder/proto/login.h"
 
 // What the worker needs, copied: the box may be gone before the worker ends.
@@ -94,7 +94,7 @@ void TConnectProgress::FormShow(TObject*) {
   job->streamChannel = AdminMode ? -1 : StreamChannel;
   job->slot = slot_;
   job->attempt = attempt_;
-  job->notify = MainForm ? MainForm->Handle() : nullptr;
+  job->notify = MainWindowForm() ? MainWindowHandle() : nullptr;
   waiting_ = true;
   WaitForLoginResult(slot_, attempt_, [this](TSessionResult& r) { Arrived(r); });
   std::thread(Worker, job).detach();

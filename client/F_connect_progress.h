@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
-#include "client/Livesession.h"
+#include "client/Sessionlogin.h"
 #include "client/controls/Kpcoolprogressbar.h"
 #include "ui/ui.h"
 

@@ -1,7 +1,7 @@
 #include "client/F_disconnect_time.h"
 
 #include "client/Localsettings.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Settingsids.h"
 
 TDisconnectTimeForm::TDisconnectTimeForm(TComponent* AOwner) : TForm(AOwner, "TDisconnectTimeForm") {
@@ -35,7 +35,7 @@ TDisconnectTimeForm::TDisconnectTimeForm(TComponent* AOwner) : TForm(AOwner, "TD
   for (TRadioButton* rb : {RB_1, RB_2, RB_3, RB_4}) rb->OnClick = [this](TObject* s) { RB_4Click(s); };
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
-  root_ = MainForm->HostBookRoot;
+  root_ = MainHostBookRoot();
 }
 
 void TDisconnectTimeForm::FormActivate(TObject*) {
@@ -58,24 +58,20 @@ void TDisconnectTimeForm::RB_4Click(TObject*) {
 }
 
 void TDisconnectTimeForm::OKClick(TObject*) {
-  TMainForm* m = MainForm;
-  m->Tdisconnect->SetEnabled(false);
   int code = 0;
+  int ticks = 0;
   if (RB_1->Checked()) {
     code = 1;
-    m->DisconnectTicks = 60;
+    ticks = 60;
   } else if (RB_2->Checked()) {
     code = 2;
-    m->DisconnectTicks = 120;
+    ticks = 120;
   } else if (RB_3->Checked()) {
     code = 3;
-    m->DisconnectTicks = 240;
-  } else {
-    m->DisconnectTicks = 0;
+    ticks = 240;
   }
-  if (code != 0) m->Tdisconnect->SetEnabled(true);
   const bool reconnect = CbxAutoReconnect->Checked();
-  m->AutoReconnectOn = reconnect ? 1 : 0;
+  SetIdleDisconnect(ticks, reconnect);
   if (root_) root_.SetAttribute("AutoReconnect", reconnect ? 1 : 0);
   StoreSetting(root_, "DisconnectTime", std::to_string(code));
 }

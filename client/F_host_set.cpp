@@ -4,7 +4,8 @@
 
 #include "client/Booksave.h"
 #include "client/Hostsetids.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Setalarm.h"
 #include "recorder/hostbook/hostbook.h"
 
@@ -149,7 +150,7 @@ THostSetForm::~THostSetForm() {
 
 // ---- the book
 
-TBookNode THostSetForm::Root() const { return MainForm->XMLDocument->DocumentElement(); }
+TBookNode THostSetForm::Root() const { return MainBookDocument()->DocumentElement(); }
 
 TBookNode THostSetForm::HostAt(int index) const {
   TBookNode root = Root();
@@ -164,8 +165,8 @@ TBookNode THostSetForm::ChannelAt(int host, int channel) const {
 }
 
 bool THostSetForm::Save() {
-  if (MainForm->HostBook->Save()) return true;
-  ui::ShowMessageBox(MainForm->HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  if (MainHostBook()->Save()) return true;
+  ui::ShowMessageBox(MainHostBook()->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
   return false;
 }
 
@@ -316,7 +317,7 @@ bool THostSetForm::Refused(const TFieldCheck& check, TEdit* field) {
 }
 
 bool THostSetForm::AdminGuard() {
-  if (!MainForm->AdminConnected || HostName->Text() != MainForm->AdminHostName) return false;
+  if (!AdminConnected || HostName->Text() != AdminHostName) return false;
   ui::MessageBoxById("IDM_M54", "IDM_TITLE_ERROR", MB_ICONERROR);
   return true;
 }
@@ -403,7 +404,7 @@ void THostSetForm::B_insertClick(TObject*) {
 
 void THostSetForm::B_edit1Click(TObject*) {
   if (AdminGuard()) return;
-  if (MainForm->Touring || MainForm->TourSuspended) {
+  if (TourRunning() || TourHeld()) {
     ui::MessageBoxById("IDM_M55", "IDM_TITLE_ERROR", MB_ICONERROR);
     return;
   }
@@ -568,8 +569,8 @@ void THostSetForm::B_AlarmSetClick(TObject*) {
   TBookNode host = HostAt(shownHost_);
   TBookNode ch = ChannelAt(shownHost_, shownChannel_);
   const std::string hostText = HostName->Text(), channelText = ChannelName->Text();
-  MainForm->AlarmSetHost = host && hostText == shownName_ ? host.AttributeW("Name") : ui::Widen(hostText);
-  MainForm->AlarmSetChannel = ch && channelText == OldChannelName && channelText == ch.Attribute("Name")
+  AlarmSetHost = host && hostText == shownName_ ? host.AttributeW("Name") : ui::Widen(hostText);
+  AlarmSetChannel = ch && channelText == OldChannelName && channelText == ch.Attribute("Name")
                                   ? ch.AttributeW("Name")
                                   : ui::Widen(channelText);
   auto* form = new TAlarmSetForm(nullptr);

@@ -1,7 +1,8 @@
 #include "client/F_monitor_connect.h"
 
 #include "client/Dialogparts.h"
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "recorder/hostbook/hostbook.h"
 
 TMonitorConnect* MonitorConnect = nullptr;
 
@@ -42,7 +43,7 @@ void TMonitorConnect::FormActivate(TObject*) {
 
 void TMonitorConnect::FillHosts() {
   CB_host->Items->Clear();
-  TBookNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
+  TBookNode root = MainHostBook() ? MainHostBook()->Root() : TBookNode();
   if (root) {
     for (const TBookNode& host : root.Children()) CB_host->Items->Add(host.Attribute("Name"));
   }
@@ -51,7 +52,7 @@ void TMonitorConnect::FillHosts() {
 }
 
 TBookNode TMonitorConnect::SelectedHost() const {
-  TBookNode root = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
+  TBookNode root = MainHostBook() ? MainHostBook()->Root() : TBookNode();
   const int i = CB_host->ItemIndex();
   return root && i >= 0 ? root.Child(i) : TBookNode();
 }

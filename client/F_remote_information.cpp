@@ -1,6 +1,7 @@
 #include "client/F_remote_information.h"
 
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -27,7 +28,7 @@ TRemoteInformation::TRemoteInformation(TComponent* AOwner) : TForm(AOwner, "TRem
 void TRemoteInformation::FormActivate(TObject*) {
   if (!queried_) {
     queried_ = true;
-    TRemoteHost& host = MainForm->RemoteHost;
+    TRemoteHost& host = RemoteHost;
     uint8_t head[proto::kCmdHeaderSize];
     proto::EncodeBareCommand(proto::kCmdReadInfo, head);
     uint8_t info[proto::kDvrInfoSize];

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Tabpage.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/cmdheader.h"
@@ -87,7 +88,7 @@ void TRemoteLog::FormActivate(TObject*) {
 
 bool TRemoteLog::QueryLog(uint16_t command, TListView* grid, TLabel* count) {
   ResetGrid(grid);
-  TRemoteHost& host = MainForm->RemoteHost;
+  TRemoteHost& host = RemoteHost;
   uint8_t head[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(command, head);
   uint8_t block[proto::kLogCountBlockSize];

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/Hostchannels.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/switches.h"
 
@@ -38,8 +38,8 @@ TFmRemoteRecord::TFmRemoteRecord(TComponent* AOwner, int mask)
 
   // The recorder's own channel count decides which boxes it takes; a failed
   // read keeps the count known before.
-  MainForm->GetSysConfig();
-  const int channels = RecordBoxCount(MainForm->RecorderChannels);
+  GetSysConfig();
+  const int channels = RecordBoxCount(RecorderChannels);
   for (int i = 0; i < channels; ++i) {
     CbxChannel[i]->SetEnabled(true);
     CbxChannel[i]->SetChecked((mask_ >> i & 1) != 0);
@@ -63,10 +63,10 @@ void TFmRemoteRecord::FormActivate(TObject*) {
 }
 
 void TFmRemoteRecord::BtnStartClick(TObject*) {
-  const int channels = RecordBoxCount(MainForm->RecorderChannels);
+  const int channels = RecordBoxCount(RecorderChannels);
   for (int i = 0; i < channels; ++i) {
     uint8_t command[proto::kChannelRecordSize];
     proto::EncodeChannelRecord(CbxChannel[i]->Checked(), static_cast<uint32_t>(i), command);
-    MainForm->RemoteHost.Send(command, sizeof command);
+    RemoteHost.Send(command, sizeof command);
   }
 }

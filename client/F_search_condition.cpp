@@ -2,8 +2,8 @@
 
 #include "client/Adminsession.h"
 #include "client/Dialogparts.h"
-#include "client/Main.h"
-#include "client/Videosearch.h"
+#include "client/Shell.h"
+#include "recorder/hostbook/hostbook.h"
 
 TSearchCondition* SearchCondition = nullptr;
 
@@ -80,9 +80,9 @@ uint16_t TSearchCondition::GetChannelMask() const {
 void TSearchCondition::FormActivate(TObject*) {
   int count = 0;
   TBookNode recorder;
-  TBookNode root = MainForm->HostBook->Root();
+  TBookNode root = MainHostBook()->Root();
   for (const TBookNode& host : root ? root.Children() : std::vector<TBookNode>()) {
-    if (host.Attribute("Name") == MainForm->AdminHostName) {
+    if (host.Attribute("Name") == AdminHostName) {
       recorder = host;
       count = host.AttributeIntDef("num", 0);
       break;
@@ -143,8 +143,6 @@ void TSearchCondition::OKClick(TObject*) {
     CbxCardno->SetChecked(false);
     EdtCardno->SetEnabled(false);
   }
-  auto* list = new TSearchResponse(this);
-  const TModalResult r = list->ShowModal();
-  Free(list);
+  const TModalResult r = ShowResults ? ShowResults(this) : mrCancel;
   if (r == mrOk) SetModalResult(mrOk);
 }

@@ -3,6 +3,7 @@
 // instance lives for the whole run; each OK opens a result list.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "recorder/records/search.h"
@@ -38,6 +39,10 @@ class TSearchCondition : public TForm {
   void FormActivate(TObject* Sender);
   void CbxCardnoClick(TObject* Sender);
   void OKClick(TObject* Sender);
+
+  // OK's result list, shown modally over the dialog (the main window's
+  // playback sets it); its result closes the dialog when it is mrOk.
+  std::function<TModalResult(TForm* owner)> ShowResults;
 };
 
 extern TSearchCondition* SearchCondition;

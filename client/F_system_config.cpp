@@ -3,7 +3,8 @@
 #include "client/F_system_config.h"
 
 #include "recorder/hostbook/locallog.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Tabpage.h"
 #include "client/Sysconfigids.h"
 
@@ -102,7 +103,7 @@ void TSystemConfig::Bind(TCheckBox* box) {
 }
 
 int TSystemConfig::Channels() const {
-  int n = MainForm ? MainForm->RecorderChannels : 1;
+  int n = MainWindowForm() ? RecorderChannels : 1;
   if (n < 1) n = 1;
   if (n > static_cast<int>(korvex::kConfigChannels)) n = static_cast<int>(korvex::kConfigChannels);
   return n;
@@ -212,9 +213,9 @@ void TSystemConfig::PageControl1Change(TObject*) {
 // have been read whole first. A failed fetch leaves the session out of step:
 // it ends the session and the dialog, as a failed fetch before opening would.
 bool TSystemConfig::FetchRecordConfig() {
-  if (MainForm && MainForm->GetRecordConfig()) return true;
+  if (MainWindowForm() && GetRecordConfig()) return true;
   ShowAdminFailure("IDM_M10");
-  if (MainForm && MainForm->AdminConnected) AdminLogout();
+  if (MainWindowForm() && AdminConnected) AdminLogout();
   SetModalResult(mrCancel);
   return false;
 }
@@ -225,10 +226,10 @@ void TSystemConfig::ApplyClick(TObject*) {
   bool ok = true;
   if (configChanged_) {
     if (!StoreAll()) return;
-    ok = MainForm && MainForm->SetSysConfig();
+    ok = MainWindowForm() && SetSysConfig();
     // A failed write of the second record is a failed Apply too: the
     // operator must not be told that it was written.
-    if (ok && recConfigLoaded_) ok = MainForm->SetRecordConfig();
+    if (ok && recConfigLoaded_) ok = SetRecordConfig();
     if (ok) configChanged_ = false;
   }
   if (ok && timeChanged_) {
@@ -238,13 +239,13 @@ void TSystemConfig::ApplyClick(TObject*) {
   if (!ok) {
     ShowAdminFailure("IDM_M36", kSessionLostTextId);
     // Nothing more can be written once the session is gone.
-    if (MainForm && !MainForm->AdminConnected) SetModalResult(mrCancel);
+    if (MainWindowForm() && !AdminConnected) SetModalResult(mrCancel);
     return;
   }
   const char* saved = addressNotice_ ? "IDM_M380" : restartNotice_ ? "IDM_M381" : "IDM_M37";
   ui::MessageBoxById(saved, "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
   restartNotice_ = addressNotice_ = false;
-  AppendLocalLog((MainForm ? MainForm->AdminHostName : std::string()) + "  " + ui::LoadText("IDS_WRITELOG"),
+  AppendLocalLog((MainWindowForm() ? AdminHostName : std::string()) + "  " + ui::LoadText("IDS_WRITELOG"),
                  llRuntime);
   Apply->SetEnabled(false);
 }

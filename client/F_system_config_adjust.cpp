@@ -4,7 +4,8 @@
 
 #include "client/F_system_config.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Sysconfigids.h"
 
 namespace {
@@ -49,7 +50,7 @@ void TSystemConfig::LoadAdjust() {
     adjust_[c][kSaturationValue] = ch.saturation;
   }
   // The recorders the host book names; never more than the record holds.
-  int count = MainForm ? MainForm->AdminChannelCount : 0;
+  int count = MainWindowForm() ? AdminChannelCount : 0;
   if (count <= 0) count = Channels();
   if (count > static_cast<int>(korvex::kConfigChannels)) count = static_cast<int>(korvex::kConfigChannels);
   const std::string channel = ui::LoadTextOr("ID_SCT7_LI1", "Channel ");

@@ -5,7 +5,7 @@
 #include "client/F_area_mask.h"
 #include "client/F_system_config.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
 
 namespace {

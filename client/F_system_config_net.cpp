@@ -2,7 +2,7 @@
 // server port and transport, and the alarm centre it reports to.
 #include "client/F_system_config.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
 #include "recorder/config/address_text.h"
 

@@ -4,7 +4,8 @@
 
 #include "client/F_system_config.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Sysconfigids.h"
 #include "recorder/config/clock_exchange.h"
 #include "recorder/proto/dvrtime.h"
@@ -177,7 +178,7 @@ void TSystemConfig::LoadClock() {
   uint32_t halves[2] = {0, 0};
   proto::DVRTIME t;
   uint8_t bytes[proto::kDvrTimeSize];
-  bool read = MainForm && MainForm->GetRemoteTime(&halves[0], &halves[1]);
+  bool read = MainWindowForm() && GetRemoteTime(&halves[0], &halves[1]);
   if (read) {
     korvex::JoinDvrTime(halves[0], halves[1], bytes);
     read = proto::DecodeDvrTime(bytes, sizeof bytes, &t) && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
@@ -213,11 +214,11 @@ bool TSystemConfig::SetClock() {
   proto::EncodeDvrTime(t, bytes);
   uint32_t dateHalf = 0, timeHalf = 0;
   korvex::SplitDvrTime(bytes, &dateHalf, &timeHalf);
-  return MainForm && MainForm->SetRemoteTime(&dateHalf, &timeHalf);
+  return MainWindowForm() && SetRemoteTime(&dateHalf, &timeHalf);
 }
 
 void TSystemConfig::ApplyVideoSwitchRule() {
-  const bool on = MainForm && MainForm->AdminChannelCount == 2;
+  const bool on = MainWindowForm() && AdminChannelCount == 2;
   VideoSwitch->SetEnabled(on);
   Label14->SetEnabled(on);
 }

@@ -2,7 +2,7 @@
 // passwords and what operators and viewers may do with each channel.
 #include "client/F_system_config.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
 
 void TSystemConfig::BuildPasswordPage() {

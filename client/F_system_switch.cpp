@@ -1,6 +1,6 @@
 #include "client/F_system_switch.h"
 
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Recorderids.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -44,7 +44,7 @@ void TFmSystemSwitch::FormActivate(TObject*) {
   // the program's texts the file is not read.
   Texts.Load();
 
-  TRemoteHost& host = MainForm->RemoteHost;
+  TRemoteHost& host = RemoteHost;
   uint8_t request[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(proto::kCmdReadSwitches, request);
   uint8_t reply[proto::kSwitchStateSize] = {};
@@ -68,7 +68,7 @@ void TFmSystemSwitch::ReadSwitchNames() {
   const std::string file = ui::ProgramFolder() + "SwitchName.ini";
   if (!ui::FileExists(file)) return;
   TIniFile ini(file);
-  const std::string& section = MainForm->RemoteHost.Host;
+  const std::string& section = RemoteHost.Host;
   for (int k = 1; k <= proto::kSwitchCount; ++k) {
     TLabel* label = Labels[k - 1];
     label->SetCaption(ini.ReadString(section, "DVRSwitch" + std::to_string(k), label->Caption()));
@@ -83,8 +83,8 @@ void TFmSystemSwitch::CheckBox1Click(TObject* Sender) {
   set.state = box->Checked() ? 1 : 0;
   uint8_t packet[proto::kSwitchSetSize];
   proto::EncodeSwitchSet(set, packet);
-  if (MainForm->AdminConnected &&
-      MainForm->RemoteHost.Send(packet, sizeof packet) == static_cast<int>(sizeof packet))
+  if (AdminConnected &&
+      RemoteHost.Send(packet, sizeof packet) == static_cast<int>(sizeof packet))
     return;
   // Nothing reached the recorder: the box shows what it was.
   filling_ = true;

@@ -2,19 +2,25 @@
 
 #include "client/Channelinfo.h"
 #include "client/Glyphs.h"
-#include "client/Liverecord.h"
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "client/Wall.h"
+#include "suite/messages.h"
 #include "client/Ptzpresetbar.h"
-#include "client/Remoteplay.h"
 #include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
 
 TFloat* Float = nullptr;
+TFloatActions FloatActions;
 
 namespace {
 
 const TColor kBarFace = RGBColor(40, 44, 56);
 const TColor kButtonFace = RGBColor(70, 90, 130);
+
+// A button's action on the focused window.
+void Act(const std::function<void(int)>& action) {
+  if (action) action(FocusWindow);
+}
 
 // The bar's outline: a rounded body for the playback half and a round pad
 // for the camera buttons, as its picture shows them.
@@ -88,7 +94,7 @@ TFloat::TFloat(TComponent* AOwner) : TForm(AOwner, "TFloat") {
   fcSnapBtn->OnClick = [](TObject*) { TakeSnapshot(); };
   fcRecordBtn->GroupIndex = 3;
   fcRecordBtn->AllowAllUp = true;
-  fcRecordBtn->OnClick = [](TObject*) { ToggleRecording(FocusWindow); };
+  fcRecordBtn->OnClick = [](TObject*) { Act(FloatActions.toggleRecording); };
   TrackBar->OnChange = [this](TObject* s) { TrackBarChange(s); };
   TmUpdateTrackbar->OnTimer = [this](TObject* s) { TmUpdateTrackbarTimer(s); };
   TrackBarWndProc();
@@ -119,12 +125,12 @@ void TFloat::ApplyStateHints() {
   if (HintsEnded) fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
 }
 
-void TFloat::fcPlayBtnClick(TObject*) { PlayOrStep(FocusWindow); }
-void TFloat::fcPauseBtnClick(TObject*) { PauseOrResume(FocusWindow); }
-void TFloat::fcStopBtnClick(TObject*) { EndCurrentFile(FocusWindow); }
-void TFloat::fcPreviewBtnClick(TObject*) { PlayPreviousFile(FocusWindow); }
-void TFloat::fcNextBtnClick(TObject*) { PlayNextFile(FocusWindow); }
-void TFloat::fcSpeedBtnClick(TObject*) { NextPlaySpeed(FocusWindow); }
+void TFloat::fcPlayBtnClick(TObject*) { Act(FloatActions.playOrStep); }
+void TFloat::fcPauseBtnClick(TObject*) { Act(FloatActions.pauseOrResume); }
+void TFloat::fcStopBtnClick(TObject*) { Act(FloatActions.endCurrentFile); }
+void TFloat::fcPreviewBtnClick(TObject*) { Act(FloatActions.playPreviousFile); }
+void TFloat::fcNextBtnClick(TObject*) { Act(FloatActions.playNextFile); }
+void TFloat::fcSpeedBtnClick(TObject*) { Act(FloatActions.nextPlaySpeed); }
 
 void TFloat::fcCloseBtnClick(TObject*) {
   Hide();
@@ -174,7 +180,7 @@ void TFloat::SeekTo(int position) {
 void TFloat::TmUpdateTrackbarTimer(TObject*) {
   const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
   if (c && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded || c->state == kWindowPaused))
-    UpdatePlayPosition(FocusWindow, TrackBar);
+    if (FloatActions.updatePlayPosition) FloatActions.updatePlayPosition(FocusWindow, TrackBar);
 }
 
 void SeekFromTrackBar(TTrackBar* slider, int w) {
@@ -234,7 +240,7 @@ void ShowFloatBar(int w) {
     Float->TrackBar->SetEnabled(look.track);
   }
   Float->SetBounds(710, 620, Float->Width(), Float->Height());
-  if (!MainForm->Touring) {
+  if (!TourRunning()) {
     if (FmPTZPresetBar) FmPTZPresetBar->Hide();
     Float->Show();
   }

@@ -2,6 +2,7 @@
 // window; here it carries the remote playback controls and its close button.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "client/Floatids.h"
 #include "ui/ui.h"
@@ -75,6 +76,16 @@ class TFloat : public TForm {
 
 extern TFloat* Float;
 
+// What the bar's buttons do to a window's playback and recording (the
+// remote playback's and the live recording's functions); the main window
+// sets them at its start.
+struct TFloatActions {
+  std::function<void(int w)> playOrStep, pauseOrResume, endCurrentFile, playPreviousFile, playNextFile, nextPlaySpeed;
+  std::function<void(int w, TTrackBar* slider)> updatePlayPosition;
+  std::function<void(int w)> toggleRecording;
+};
+extern TFloatActions FloatActions;
+
 // Sets the bar's controls for window w and shows it (hides it for an idle window).
 void ShowFloatBar(int w);
 // Jumps window w's remote playback to the slider's position.
@@ -83,7 +94,5 @@ void SeekFromTrackBar(TTrackBar* slider, int w);
 void SetWindowMute(int w, bool on);
 // A camera-control datagram for w: group 0 pan and tilt, 1 lens, 2 picture.
 void SendPtz(int w, int group, int code);
-// A preset datagram (pan and tilt command) for w with its parameter.
-void SendPtzPreset(int w, int code, int param);
 // Writes w's session byte into byte 4 of the 11-byte packet and sends it on w's datagram socket.
 void SendWindowPacket(uint8_t packet[11], int w);

@@ -6,7 +6,9 @@
 #include "client/Floatbar.h"
 #include "client/Fullscreen.h"
 #include "client/Glyphs.h"
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "client/Wall.h"
+#include "suite/messages.h"
 #include "client/Ptzpresetbar.h"
 #include "outside/yarrow/yarrow.h"
 #include "recorder/proto/ptz.h"
@@ -180,7 +182,7 @@ void TFloat::MnuYun1Click(TObject* Sender) {
 void SetWindowMute(int w, bool on) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!HasPlayer(c)) return;
-  const bool talking = MainForm && MainForm->Talking;
+  const bool talking = MainWindowForm() && TalkRunning();
   if (on) {
     YarrowerSendCommand(c->playerHandle, kCmdVolume, -10000);
     if (!talking) c->mute = 1;
@@ -197,17 +199,6 @@ void SendPtz(int w, int group, int code) {
   if (!CanSend(c) || command == 0) return;
   const proto::PTZPACKET p = proto::MakePtzPacket(command, c->sessionByte, static_cast<uint16_t>(code & 0xFFFF),
                                                   static_cast<uint32_t>(c->channel), 0);
-  uint8_t bytes[proto::kPtzPacketSize];
-  proto::EncodePtzPacket(p, bytes);
-  c->udp.SendTo(bytes, sizeof bytes);
-}
-
-void SendPtzPreset(int w, int code, int param) {
-  _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!CanSend(c)) return;
-  const proto::PTZPACKET p =
-      proto::MakePtzPacket(proto::kCmdPtzPanTilt, c->sessionByte, static_cast<uint16_t>(code & 0xFFFF),
-                           static_cast<uint32_t>(c->channel), static_cast<uint16_t>(param & 0xFFFF));
   uint8_t bytes[proto::kPtzPacketSize];
   proto::EncodePtzPacket(p, bytes);
   c->udp.SendTo(bytes, sizeof bytes);

@@ -1,8 +1,10 @@
 #include "client/Fullscreen.h"
 
 #include "client/Channelinfo.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "outside/yarrow/yarrow.h"
+
+bool FullScreenOn = false;
 
 namespace {
 
@@ -12,15 +14,15 @@ int g_fullWindow = -1;
 }  // namespace
 
 void ToggleFullScreen(int w) {
-  if (!MainForm) return;
-  if (!MainForm->FullScreenOn) {
+  if (!MainWindowForm()) return;
+  if (!FullScreenOn) {
     YarrowerFullScreen(w, 1);
-    MainForm->FullScreenOn = true;
+    FullScreenOn = true;
     g_fullWindow = w;
     return;
   }
   YarrowerFullScreen(w, 0);
-  switch (MainForm->LayoutButton) {
+  switch (LayoutButton) {
     case 1:
       SetLayoutOne();
       break;
@@ -36,10 +38,10 @@ void ToggleFullScreen(int w) {
     default:
       break;
   }
-  MainForm->FullScreenOn = false;
+  FullScreenOn = false;
   g_fullWindow = -1;
 }
 
 void LeaveFullScreenOf(int w) {
-  if (MainForm && MainForm->FullScreenOn && w == g_fullWindow) ToggleFullScreen(w);
+  if (MainWindowForm() && FullScreenOn && w == g_fullWindow) ToggleFullScreen(w);
 }

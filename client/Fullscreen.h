@@ -1,6 +1,9 @@
 // One wall window over the whole screen.
 #pragma once
 
+// One window is over the screen.
+extern bool FullScreenOn;
+
 // The floating bar's full-screen button: shows w alone over the screen, or
 // brings the wall back in the layout the layout buttons chose last.
 void ToggleFullScreen(int w);

@@ -1,13 +1,14 @@
 #include "client/Hostchannels.h"
 
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 
 bool AdminHostChannelNames(int* num, std::vector<std::string>* names) {
-  TBookNode root = MainForm ? MainForm->HostBookRoot : TBookNode();
+  TBookNode root = MainWindowForm() ? MainHostBookRoot() : TBookNode();
   if (!root) return false;
   TBookNode host;
   for (const TBookNode& h : root.Children()) {
-    if (h.Attribute("Name") == MainForm->AdminHostName) {
+    if (h.Attribute("Name") == AdminHostName) {
       host = h;
       break;
     }

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "client/Alarmrecord.h"
 #include "client/Channelinfo.h"
 #include "client/Floatbar.h"
 #include "client/Lightbtn.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Wall.h"
 #include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
@@ -18,7 +19,7 @@ namespace {
 // The record files of the windows; 0 while a window does not record.
 
 void Light(int w, TColor c) {
-  if (MainForm && w >= 0 && w < kWindowSlots && MainForm->LightBtn[w]) MainForm->LightBtn[w]->SetLampColor(c);
+  if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
 }
 
 // A header field holds 63 bytes and its terminator.
@@ -159,7 +160,7 @@ void StopRecording(int w) {
   if (!c) return;
   // Alarm-linked recording ends by its own rules, which come back here.
   if (c->alarmState != kAlarmNone) {
-    if (MainForm) MainForm->EndAlarmRecord(w);
+    EndAlarmRecording(w);
     return;
   }
   if (c->playerHandle < 0 || Wall().At(w).recordFile == nullptr) return;
@@ -181,7 +182,5 @@ bool PlayerTimeKnown(int w) {
   const int t = YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0);
   return t != 0 && t != -1;
 }
-
-bool Recording(int w) { return w >= 0 && w < kWindowSlots && Wall().At(w).recordFile != nullptr; }
 
 std::string RecordingPath(int w) { return Recording(w) ? Wall().At(w).recordPath : std::string(); }

@@ -19,7 +19,5 @@ std::string MakeStreamFileName(int w);
 void StampRecordFileTime(int w);
 // True once w's player has read a frame carrying the recorder's time.
 bool PlayerTimeKnown(int w);
-// True while w records.
-bool Recording(int w);
 // The path of the file w records into; empty while it records none.
 std::string RecordingPath(int w);

@@ -17,12 +17,12 @@
 #include "client/Keepalive.h"
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
-#include "client/Main.h"
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
-#include "client/Remoteplay.h"
+#include "client/Shell.h"
 #include "client/Testseams.h"
 #include "client/Wall.h"
+#include "recorder/hostbook/hostbook.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
 #include "recorder/records/filerequest.h"
@@ -47,166 +47,20 @@ void CopyText(char* dst, size_t size, const std::string& src) {
   std::strncpy(dst, src.c_str(), size - 1);
 }
 
-bool Touring() { return MainForm && MainForm->Touring; }
+bool Touring() { return TourRunning(); }
 
 // Live windows that lose their stream are connected again by the timer.
 bool AutoReconnects() {
-  return MainForm && MainForm->DisconnectTicks == 0 && MainForm->AutoReconnectOn != 0 && !Touring() &&
-         !MainForm->NoAutoReconnect;
+  return AutoReconnectSettings() && !Touring();
 }
 
-// The latest attempt of each slot (the nine windows, then the administrator).
-uint32_t g_attempt[kTalkAttemptSlot + 1] = {};
-
-struct LoginWaiter {
-  uint32_t attempt = 0;
-  std::function<void(TSessionResult&)> sink;
-};
-LoginWaiter g_loginWaiter[kTalkAttemptSlot + 1];
+TPlaybackHooks g_playback;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot <= kTalkAttemptSlot; }
 
 }  // namespace
 
-std::shared_ptr<TSessionSocket> NewSessionSocket() {
-  auto s = std::make_shared<TSessionSocket>();
-  if (!s->Valid()) return nullptr;
-  int size = 0x20000;
-  setsockopt(s->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-  return s;
-}
-
-void SendStreamRequest(TUdp& udp, const proto::STREAMREQUEST& r) {
-  uint8_t bytes[proto::kStreamRequestSize];
-  proto::EncodeStreamRequest(r, bytes);
-  udp.SendTo(bytes, sizeof bytes);
-}
-
 void SendStreamRequest(_CHANNEL_INFO& c, const proto::STREAMREQUEST& r) { SendStreamRequest(c.udp, r); }
-
-bool ConnectAndLogIn(TSessionResult& r, const std::string& address, int port, int type, const std::string& password) {
-  if (!r.socket) r.socket = NewSessionSocket();
-  if (!r.socket || !ConnectWithin(r.socket->Get(), address.c_str(), port)) return false;
-  r.connected = true;
-  r.login = ExchangeLogin(r.socket->Get(), type, password);
-  return r.login.result == 1;
-}
-
-bool SetUpUdp(TUdp& udp, int w, const char* host, int port) {
-  udp.BasePort = static_cast<uint16_t>(19000 + 50 * w);
-  if (!udp.Create() || !udp.Bind()) return false;
-  udp.Peer = sockaddr_in{};
-  udp.Peer.sin_family = AF_INET;
-  udp.Peer.sin_port = htons(static_cast<u_short>(port));
-  const std::string dotted = ResolveHost(host);
-  inet_pton(AF_INET, dotted.c_str(), &udp.Peer.sin_addr);
-  return true;
-}
-
-// The stream-open exchange on a datagram socket: touches nothing but the
-// socket, so a worker may run it. Only the recorder's own datagram counts as
-// its answer; a silent recorder leaves the reply cleared once the wait is over.
-bool ExchangeStreamOpen(TUdp& udp, uint8_t session, int channel, uint8_t reply[proto::kStreamReplySize]) {
-  return ExchangeStreamRequest(udp, proto::MakeStreamOpen(session, static_cast<uint32_t>(channel)), reply);
-}
-
-bool ExchangeStreamRequest(TUdp& udp, const proto::STREAMREQUEST& request, uint8_t reply[proto::kStreamReplySize]) {
-  SendStreamRequest(udp, request);
-  const RecorderDeadline deadline;
-  for (;;) {
-    std::memset(reply, 0, proto::kStreamReplySize);
-    const int left = deadline.LeftMs();
-    if (left <= 0) return false;
-    const int n = udp.RecvFromWithin(reply, proto::kStreamReplySize, left);
-    if (n == SOCKET_ERROR) {
-      std::memset(reply, 0, proto::kStreamReplySize);
-      if (WSAGetLastError() == WSAEMSGSIZE) continue;
-      return false;
-    }
-    if (udp.From.sin_addr.s_addr == udp.Peer.sin_addr.s_addr && udp.From.sin_port == udp.Peer.sin_port) {
-      // A reply shorter than its record is no reply: its missing fields would
-      // read as zeros, a TCP stream among them.
-      if (n < static_cast<int>(proto::kStreamReplySize)) std::memset(reply, 0, proto::kStreamReplySize);
-      return true;
-    }
-  }
-}
-
-void OpenWorkerStream(TSessionResult& r, int w, const std::string& address, int port, int channel) {
-  auto udp = std::make_unique<TUdp>();
-  if (!SetUpUdp(*udp, w, address.c_str(), port)) return;
-  r.streamChannel = channel;
-  r.streamAnswered = ExchangeStreamOpen(*udp, r.login.session, channel, r.streamReply);
-  if (!r.streamAnswered) SendStreamRequest(*udp, proto::MakeStreamClose(r.login.session, static_cast<uint32_t>(channel)));
-  r.udp = std::move(udp);
-}
-
-TLoginReply ExchangeLogin(SOCKET s, int type, const std::string& password) {
-  TLoginReply out;
-  uint8_t request[proto::kLoginRequestSize];
-  proto::EncodeLoginRequest(proto::MakeLoginRequest(static_cast<uint16_t>(type), password.c_str()), request);
-  if (!SendAll(s, request, sizeof request)) return out;
-  uint8_t replyBytes[proto::kLoginReplySize];
-  if (!RecvAllWithin(s, replyBytes, sizeof replyBytes)) return out;
-  proto::LOGINREPLY reply;
-  if (!proto::DecodeLoginReply(replyBytes, sizeof replyBytes, &reply)) return out;
-  out.session = reply.session;
-  out.status = reply.status;
-  if (proto::LoginAccepted(reply)) {
-    out.result = 1;
-    return out;
-  }
-  out.result = 0;
-  out.refusalId = proto::LoginRefusalText(static_cast<uint16_t>(type), reply.status);
-  out.endsAdmin = proto::RefusalEndsAdminSession(static_cast<uint16_t>(type), reply.status);
-  return out;
-}
-
-void ApplyLogin(int type, int window, const TLoginReply& reply, std::string* errorText) {
-  // A new login of any kind makes the kept system record stale.
-  g_sysconfig.marker = 0;
-  if (reply.result == 1) {
-    if (type == proto::kLoginLive) {
-      if (_CHANNEL_INFO* c = GetChannelInfo(window)) {
-        c->loginStatus = proto::KeptLiveLoginStatus(reply.status);
-        c->sessionByte = reply.session;
-      }
-    }
-    if (type == proto::kLoginAdmin && MainForm) MainForm->UserLevel = reply.status;
-    return;
-  }
-  if (reply.result == 0) {
-    if (errorText) *errorText = reply.refusalId ? ui::LoadText(reply.refusalId) : std::string();
-    if (reply.endsAdmin) AdminLogout();
-  }
-}
-
-uint32_t NewAttempt(int slot) {
-  if (!ValidSlot(slot)) return 0;
-  // 0 is never an attempt's number.
-  if (++g_attempt[slot] == 0) ++g_attempt[slot];
-  return g_attempt[slot];
-}
-
-void AbandonAttempt(int slot) { NewAttempt(slot); }
-
-bool AttemptCurrent(int slot, uint32_t attempt) { return ValidSlot(slot) && attempt != 0 && g_attempt[slot] == attempt; }
-
-void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result) {
-  TSessionResult* raw = result.release();
-  if (!to || !PostMessage(to, WM_SESSION_RESULT, 0, reinterpret_cast<LPARAM>(raw))) delete raw;
-}
-
-void WaitForLoginResult(int slot, uint32_t attempt, std::function<void(TSessionResult&)> sink) {
-  if (!ValidSlot(slot)) return;
-  g_loginWaiter[slot].attempt = attempt;
-  g_loginWaiter[slot].sink = std::move(sink);
-}
-
-void StopWaitingForLoginResult(int slot) {
-  if (!ValidSlot(slot)) return;
-  g_loginWaiter[slot] = LoginWaiter{};
-}
 
 namespace {
 
@@ -257,10 +111,8 @@ bool StillAwaited(const TSessionResult& r) {
   const bool window = r.slot < kWindowSlots;
   if (window && !Wall().Current(r.slot, r.attempt)) return false;
   switch (r.work) {
-    case TSessionWork::Login: {
-      const LoginWaiter& waiter = g_loginWaiter[r.slot];
-      return waiter.attempt == r.attempt && waiter.sink;
-    }
+    case TSessionWork::Login:
+      return LoginAwaited(r.slot, r.attempt);
     case TSessionWork::Connect:
       return window;
     case TSessionWork::Playback: {
@@ -302,13 +154,11 @@ void SessionResultArrived(LPARAM lParam) {
       ConnectArrived(*r);
       return;
     case TSessionWork::Playback:
-      PlaybackSessionArrived(*r);
+      if (g_playback.sessionArrived) g_playback.sessionArrived(*r);
       return;
     case TSessionWork::Login: {
-      LoginWaiter& waiter = g_loginWaiter[r->slot];
       // The sink may start another wait for the slot.
-      const std::function<void(TSessionResult&)> sink = std::move(waiter.sink);
-      waiter = LoginWaiter{};
+      const std::function<void(TSessionResult&)> sink = TakeLoginSink(r->slot);
       sink(*r);
       return;
     }
@@ -323,11 +173,11 @@ namespace {
 
 // The window's names as the host book gives them for a live channel.
 void TakeLiveNames(_CHANNEL_INFO& c, const std::string& host, int channel) {
-  c.hostName = MainForm->HostBook->GetHostNameByIP(host);
+  c.hostName = MainHostBook()->GetHostNameByIP(host);
   int alarmTime = 0, alarmRecord = 0, bookPort = 0;
   std::string bookPassword;
   c.channelName =
-      MainForm->HostBook->GetChannelSettings(c.hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
+      MainHostBook()->GetChannelSettings(c.hostName, channel, &alarmTime, &alarmRecord, &bookPort, &bookPassword);
 }
 
 }  // namespace
@@ -359,7 +209,7 @@ int OpenWindowSession(int w, uint32_t attempt, int channel, const std::string& h
   }
   TakeLiveNames(*c, host, channel);
 
-  auto* box = new TConnectProgress(MainForm);
+  auto* box = new TConnectProgress(MainWindowForm());
   box->Socket = c->session;
   box->Address = host;
   box->Port = port;
@@ -415,16 +265,16 @@ void PlaybackWorker(std::unique_ptr<TSessionResult> r, std::string host, int por
 uint32_t BeginPlaybackSession(int w, const std::string& host, int port, const std::string& password,
                               uint32_t fileTag) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || !MainForm) return 0;
+  if (!c || !MainWindowForm()) return 0;
   const uint32_t attempt = Wall().Take(w, TWallCaller::Playback);
   if (attempt == 0) return 0;
-  c->hostName = MainForm->AdminHostName;
+  c->hostName = AdminHostName;
   c->channelName.clear();
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Playback;
   r->slot = w;
   r->attempt = attempt;
-  std::thread(PlaybackWorker, std::move(r), host, port, password, fileTag, MainForm->Handle()).detach();
+  std::thread(PlaybackWorker, std::move(r), host, port, password, fileTag, MainWindowHandle()).detach();
   return attempt;
 }
 
@@ -450,7 +300,7 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   c.videoStandard = r.standard;
   c.resolution = r.resolution;
   c.transportByte = r.transport;
-  if (c.videoStandard != MainForm->VideoFormatValue) {
+  if (c.videoStandard != VideoStandardSetting()) {
     if (!Touring()) OtherStandardBox(w);
     return false;
   }
@@ -512,7 +362,7 @@ void ApplyOsd(int w) {
   std::string quality[6];
   for (int i = 0; i < 6; ++i) quality[i] = ui::LoadText("IDS_OSD_L" + std::to_string(i + 1));
   int mask = 0;
-  TBookNode root = MainForm->HostBook->Root();
+  TBookNode root = MainHostBook()->Root();
   if (root) mask = root.AttributeIntDef("OSD", 0);
   const std::string host = c->hostName;
   const std::string channelText =
@@ -539,7 +389,7 @@ bool StartPlayer(int w, bool live) {
     s = c->multicast.Socket();
     mode = kModeLiveMulticast;
   }
-  const int handle = NetOpenPlayer(w, static_cast<UINT_PTR>(s), mode, MainForm->PnlVideoParent->Handle(), c->frameRate);
+  const int handle = NetOpenPlayer(w, static_cast<UINT_PTR>(s), mode, WallPanelHandle(), c->frameRate);
   c->playerHandle = handle;
   if (handle < 0) return false;
   // A datagram stream needs no TCP session.
@@ -560,7 +410,7 @@ bool StartPlayer(int w, bool live) {
   ApplyOsd(w);
   // A playback's player learns the file's length, so that it knows its end.
   YarrowerSendCommand(handle, kCmdRun, mode == kModePlayback ? static_cast<INT_PTR>(c->playFileSize) : 0);
-  if (MainForm->Talking) {
+  if (TalkRunning()) {
     const _CHANNEL_INFO* f = GetChannelInfo(FocusWindow);
     if (f && f->playerHandle >= 0) YarrowerSendCommand(f->playerHandle, kCmdVolume, -10000);
   }
@@ -606,7 +456,7 @@ void ReconnectWorker(std::unique_ptr<TSessionResult> r, std::string address, int
 void ReconnectArrived(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!MainForm) return;
+  if (!MainWindowForm()) return;
   // The window stays the reconnect's while it is pending; a box shown for
   // this attempt (the other video standard) does not hold up the next one.
   Wall().Done(w, r.attempt);
@@ -626,9 +476,9 @@ void ReconnectArrived(TSessionResult& r) {
     return;
   }
   SetLight(w, Touring() ? kLampTour : kLampLive);
-  MainForm->HostBook->AddMonitorState("0", "0", c->address, c->channel, 1);
-  MainForm->AlarmWindowReconnected(w);
-  MainForm->ReconnectDone(w);
+  MainHostBook()->AddMonitorState("0", "0", c->address, c->channel, 1);
+  AlarmWindowBack(w);
+  WindowReconnectDone(w);
 }
 
 }  // namespace
@@ -645,7 +495,7 @@ bool ReconnectWindow(int w) {
   r->slot = w;
   r->attempt = attempt;
   std::thread(ReconnectWorker, std::move(r), std::string(c->address), c->port, std::string(c->password), c->channel,
-              MainForm->Handle())
+              MainWindowHandle())
       .detach();
   return false;
 }
@@ -679,9 +529,9 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
     CloseWindowSession(w);
     return 1;
   }
-  MainForm->ResetIdleCount(!Touring());
+  RestartIdleCount(!Touring());
   SetLight(w, Touring() ? kLampTour : kLampLive);
-  MainForm->HostBook->AddMonitorState("0", "0", host, channel, 1);
+  MainHostBook()->AddMonitorState("0", "0", host, channel, 1);
   KeepForReconnect(*GetChannelInfo(w), host, port, password, channel);
   return 0;
 }
@@ -689,14 +539,14 @@ int FinishConnect(int w, const std::string& host, int port, const std::string& p
 int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port, const std::string& password,
                       int channel) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || !MainForm) return 1;
+  if (!c || !MainWindowForm()) return 1;
   TakeLiveNames(*c, host, channel);
   Wall().At(w).quiet = TQuietConnect{host, password, port, channel};
   auto r = std::make_unique<TSessionResult>();
   r->work = TSessionWork::Connect;
   r->slot = w;
   r->attempt = attempt;
-  std::thread(ReconnectWorker, std::move(r), host, port, password, channel, MainForm->Handle()).detach();
+  std::thread(ReconnectWorker, std::move(r), host, port, password, channel, MainWindowHandle()).detach();
   return 0;
 }
 
@@ -704,7 +554,7 @@ int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port
 int ConnectArrivedLive(TSessionResult& r) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || w >= kWindowSlots || !MainForm) return 1;
+  if (!c || w >= kWindowSlots || !MainWindowForm()) return 1;
   const TQuietConnect q = Wall().At(w).quiet;
   const int login = ApplyWindowLogin(w, proto::kLoginLive, r);
   if (login != 0) return login;
@@ -726,9 +576,9 @@ void ConnectArrived(TSessionResult& r) {
   {
     const TWallAttemptScope scope(r.slot, r.attempt);
     result = ConnectArrivedLive(r);
-    if (MainForm) MainForm->AlarmWindowConnected(r.slot, result == 0);
+    AlarmConnectEnded(r.slot, result == 0);
   }
-  if (MainForm) MainForm->TourConnectEnded(r.slot, r.attempt, result);
+  TourWindowConnectEnded(r.slot, r.attempt, result);
 }
 
 }  // namespace
@@ -761,7 +611,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   if (!opened->streamAnswered && AutoReconnects()) {
     CloseWindowSession(w);
     KeepForReconnect(*c, host, port, password, channel);
-    MainForm->ReconnectStarted(w);
+    WindowReconnectStarted(w);
     return 1;
   }
   if (!ApplyStreamReply(w, opened->streamReply, false)) {
@@ -774,9 +624,9 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
 void DisconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (c->alarmState == kAlarmRecording || c->alarmState == kAlarmFlagged) MainForm->EndAlarmRecord(w);
+  if (c->alarmState == kAlarmRecording || c->alarmState == kAlarmFlagged) EndAlarmRecording(w);
   if (c->alarmState == kAlarmOpened) {
-    if (MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
+    StopAlarmTimer(w);
     if (Float) Float->Hide();
     if (FmPTZPresetBar) FmPTZPresetBar->Hide();
     SetFocusWindow(w);
@@ -785,12 +635,34 @@ void DisconnectWindow(int w) {
   StopRecording(w);
   if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
   if (c->IsLive()) CloseStream(w);
-  MainForm->HostBook->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);
+  MainHostBook()->AddMonitorState(c->hostName, c->channelName, "0", 0, -1);
   CloseWindowSession(w);
   ClosePlayer(w);
   SetLight(w, clNone);
   // A black window over the whole screen would hide the wall.
   LeaveFullScreenOf(w);
+}
+
+void SetPlaybackHooks(TPlaybackHooks hooks) { g_playback = std::move(hooks); }
+
+void RefreshAllOsd() {
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->state != kWindowIdle) ApplyOsd(w);
+  }
+}
+
+void ShutdownPlayers() {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    CloseWindowSession(w);
+    if (c.playerHandle >= 0) {
+      NetClosePlayer(c.playerHandle);
+      c.playerHandle = -1;
+    }
+    c.state = kWindowIdle;
+  }
+  YarrowerCleanup();
 }
 
 int FindWindowByPlayer(int handle) {
@@ -815,21 +687,21 @@ bool OtherWindowLive(int w) {
 void PlayEnded(int reason, int handle) {
   const int w = FindWindowByPlayer(handle);
   if (w < 0 || Touring() || reason < 1 || reason > 3) return;
-  if (PlaybackStreamEnded(w, reason)) return;
+  if (g_playback.streamEnded && g_playback.streamEnded(w, reason)) return;
   _CHANNEL_INFO& c = *GetChannelInfo(w);
-  if (MainForm->FullScreenOn) ToggleFullScreen(FocusWindow);
+  if (FullScreenOn) ToggleFullScreen(FocusWindow);
   if (Float) Float->Hide();
   if (FmPTZPresetBar) FmPTZPresetBar->Hide();
   const bool wasLive = c.state == kWindowLive;
-  if (wasLive) MainForm->HostBook->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
-  if (MainForm->TourSuspended && !OtherWindowLive(w)) MainForm->StopTour();
+  if (wasLive) MainHostBook()->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
+  if (TourHeld() && !OtherWindowLive(w)) StopCameraTour();
   const bool reconnect = wasLive && AutoReconnects();
   // The alarm ends here, not through the player's close, whose recording
   // stop would disconnect the window a second time. A window that comes
   // back carries its alarm recording on for the rest of the alarm's time.
   if (c.alarmState != kAlarmNone) {
     if (reconnect) {
-      MainForm->HoldAlarmAtStreamEnd(w);
+      AlarmHoldAtStreamEnd(w);
     } else {
       EndAlarmAtStreamEnd(w);
     }
@@ -837,7 +709,7 @@ void PlayEnded(int reason, int handle) {
   CloseWindowSession(w);
   ClosePlayer(w);
   if (reconnect) {
-    MainForm->ReconnectStarted(w);
+    WindowReconnectStarted(w);
     return;
   }
   static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};

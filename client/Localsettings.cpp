@@ -1,6 +1,7 @@
 #include "client/Localsettings.h"
 
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "recorder/hostbook/hostbook.h"
 
 int SettingNumber(const TBookNode& root, const char* name) {
   int value = 0;
@@ -17,5 +18,5 @@ std::string SettingText(const TBookNode& root, const char* name) {
 void StoreSetting(TBookNode root, const char* name, const std::string& value) {
   if (!root) return;
   root.SetAttribute(name, value);
-  if (MainForm && MainForm->HostBook) MainForm->HostBook->Save();
+  if (MainHostBook()) MainHostBook()->Save();
 }

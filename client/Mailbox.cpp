@@ -9,7 +9,8 @@
 #include "client/Channelinfo.h"
 #include "client/F_connect_progress.h"
 #include "client/Livesession.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "recorder/proto/switches.h"
 
 std::vector<MONITORINDEX> CommandWindows;
@@ -89,9 +90,9 @@ void ReadMonitorCommand() {
 }
 
 void OpenCommandWindow(const proto::MONITORCOMMAND& block) {
-  if (!MainForm) return;
+  if (!MainWindowForm()) return;
   // A window being connected is as taken as a live one.
-  const int w = Wall().FirstFree(std::min(MainForm->WindowCount, kWindowSlots));
+  const int w = Wall().FirstFree(std::min(WindowCount, kWindowSlots));
   if (w < 0) return;
   FocusWindow = w;
   ConnectWindow(w, TWallCaller::Mailbox, block.host, block.port, block.password, block.channel, false);
@@ -155,22 +156,22 @@ void ReadSwitchCommand() {
 }
 
 void ExecuteSwitchCommand(const proto::SWITCHCOMMAND& block) {
-  if (!MainForm) return;
-  if (MainForm->AdminConnected && block.host == MainForm->RemoteHost.Host) {
-    if (MainForm->RemoteHost.Connected()) {
+  if (!MainWindowForm()) return;
+  if (AdminConnected && block.host == RemoteHost.Host) {
+    if (RemoteHost.Connected()) {
       proto::SWITCHSET set;
       set.number = block.switch_number;
       set.state = block.state;
       uint8_t bytes[proto::kSwitchSetSize];
       proto::EncodeSwitchSet(set, bytes);
-      MainForm->RemoteHost.Send(bytes, sizeof bytes);
+      RemoteHost.Send(bytes, sizeof bytes);
     }
     return;
   }
   // Any other recorder, or none logged in: a login of its own on a socket of
   // its own, so the operator's session stays as it was.
   auto socket = std::make_shared<TSessionSocket>();
-  std::unique_ptr<TConnectProgress> progress(new TConnectProgress(MainForm, block.password, socket));
+  std::unique_ptr<TConnectProgress> progress(new TConnectProgress(MainWindowForm(), block.password, socket));
   progress->Address = block.host;
   progress->Port = block.port;
   progress->HostName = block.host;

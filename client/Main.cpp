@@ -9,6 +9,8 @@
 #include "client/F_monitor_connect.h"
 #include "client/F_search_condition.h"
 #include "client/Floatbar.h"
+#include "client/Fullscreen.h"
+#include "client/Setalarm.h"
 #include "client/Lightbtn.h"
 #include "client/Mapview.h"
 #include "client/Motionarea.h"
@@ -102,6 +104,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     });
     StartKeepAlives(WindowCount, ProgramExiting);
     BindAlarmHandlers();
+    BindPlaybackHooks();
 
     WriteSerialPortDefaults();
   } catch (...) {

@@ -9,6 +9,8 @@
 
 #include "client/Adminsession.h"
 #include "client/Channelinfo.h"
+#include "client/Shell.h"
+#include "client/Wall.h"
 #include "recorder/hostbook/hostbook.h"
 #include "client/Udp.h"
 #include "client/controls/Kpcoolprogressbar.h"
@@ -97,25 +99,12 @@ class TMainForm : public TForm {
   int DisconnectTicks = 0;
   int AutoReconnectOn = 1;
   int VideoFormatValue = 0;
-  int WindowCount = 0;
-  unsigned char LayoutButton = 0;
   TUdpServer* UdpServer = nullptr;
-  bool AdminConnected = false;
   bool Touring = false;
   bool TourSuspended = false;
   bool MapViewOpen = false;
-  bool FullScreenOn = false;
   bool Talking = false;
   bool NoAutoReconnect = false;
-  int UserLevel = 0;
-  int AdminChannelCount = 0;
-  int RecorderChannels = 1;  // as the recorder reported it with its system record (1..16)
-  TRemoteHost RemoteHost;
-  std::string AdminHostName;
-  std::wstring AlarmSetHost = L"0";
-  std::wstring AlarmSetChannel = L"0";
-  TFormMapView* MapView = nullptr;
-  TFormDown* NetBackupForm = nullptr;
   int ReconnectCount = 0;
   int SavedFocusWindow = 0;
   int FrameSession = 0;
@@ -221,16 +210,9 @@ class TMainForm : public TForm {
   void UpTrackTimeTimer(TObject* Sender);
   void PnlVideoParentDblClick(TObject* Sender);
 
-  // Administrator session exchanges; each blocks until the recorder answers
-  // (bounded wait) and runs on the GUI thread.
-  bool GetSysConfig();
-  bool SetSysConfig();
-  bool GetRecordConfig();
-  bool SetRecordConfig();
-  bool GetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
-  bool SetRemoteTime(uint32_t* dateHalf, uint32_t* timeHalf);
+  // The recorder's status reports start and the status lists are emptied;
+  // the administrator session's exchanges are in client/Adminsession.h.
   void StartStatusReport();
-  void StopStatusReport();
 
   // Korvex's own settings (local menu), the operator's program, idle disconnect.
   void DisconnectTimeClick(TObject* Sender);
@@ -240,8 +222,6 @@ class TMainForm : public TForm {
   void ThirdSoftClick(TObject* Sender);
   void SetThirdSoftClick(TObject* Sender);
   void TdisconnectTimer(TObject* Sender);
-  // Every open player takes the overlay settings again.
-  void RefreshAllOsd();
   // A login or live connection: the idle count starts from the mouse's
   // present value; with startTimer the idle timer runs when a limit is set.
   void ResetIdleCount(bool startTimer = true);
@@ -250,13 +230,6 @@ class TMainForm : public TForm {
   void ApplyStateTexts();
 
   // ---- frame view (MainFrame.cpp, StartFrame.*, F_FramePlay.*)
-  std::unique_ptr<TSessionSocket> FrameSocket;  // the type-4 session, from each start to its stop
-  TUdp FrameUdp;                                // local ports from 19450
-  int FrameStandard = 0;
-  int FrameResolution = 0;
-  int FrameTransport = 0;  // 0 the stream comes on FrameSocket, 1 on FrameUdp
-  uint32_t FrameMask = 0;  // bit k: channel k + 1
-  bool FrameViewOpen = false;
   TF_FramePlay* FramePlayForm = nullptr;
   void FramePlayClick(TObject* Sender);
   void RemotePlayBtnClick(TObject* Sender);
@@ -266,7 +239,6 @@ class TMainForm : public TForm {
   bool ConnectFrameView(const std::string& ip, int port, const std::string& password, uint32_t mask);
   // The close request on the stream's transport; the keep-alive stops.
   void CloseFrameStream();
-  void FreeFrameSocket();
   void BindFrameHandlers();
 
   // ---- talk (MainTalk.cpp)
@@ -336,6 +308,9 @@ class TMainForm : public TForm {
   // The host book's hooks into the e-map and the video wall (MainMap.cpp).
   void BindMapHooks();
   void StartVideoWall();
+  // The floating bar's buttons and the sessions' playback results reach the
+  // remote playback (MainPlayback.cpp).
+  void BindPlaybackHooks();
   void WriteSerialPortDefaults();
   void InstallMessageHandlers();
   void LanguageChanged();

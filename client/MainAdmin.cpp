@@ -5,9 +5,13 @@
 #include "client/F_admin_connect.h"
 #include "client/F_connect_progress.h"
 #include "client/F_system_config.h"
+#include "client/Glyphs.h"
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Recorderconfig.h"
+#include "client/Remoteplay.h"
+#include "client/Shell.h"
+#include "recorder/proto/commands.h"
 #include "outside/language/language.h"
 
 namespace {
@@ -22,6 +26,102 @@ bool Confirmed(const char* textId, const char* titleId) {
 }
 
 }  // namespace
+
+namespace {
+
+void ErrorBox(const char* id) {
+  ui::ShowMessageBox(ui::LoadText(id), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+}
+
+// The connect button's hint and picture for a logged-in or logged-out session.
+void SetConnectButtonLook(bool loggedIn) {
+  if (!MainForm) return;
+  MainForm->RemoteConnectBtn->SetHint(
+      ui::LoadText(loggedIn ? "ID_MAIN_REMOTECONNECT_BH2" : "ID_MAIN_REMOTECONNECT_BH1"));
+  glyphs::SetButtonImages(MainForm->RemoteConnectBtn, 40, 36, loggedIn ? "Out" : "Login", RGBColor(52, 84, 140));
+}
+
+// The logout; the reboot does the same but keeps the connection for its
+// command, and a talk of its own.
+void EndSession(TMainForm* f, bool closeConnection) {
+  // The talk runs on the administrator's recorder and ends before its session.
+  if (closeConnection) {
+    if (f->Talking) f->StopTalking();
+    f->AbandonTalkConnect();
+  }
+  // Reports go off first: StopStatusReport sends only while the session is
+  // marked connected.
+  StopStatusReport();
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded || c->state == kWindowPaused))
+      StopPlayback(w);
+  }
+  if (closeConnection) RemoteHost.Close();
+  UserLevel = 0;
+  f->RemoteConfigBtn->SetEnabled(false);
+  f->RemoteTalkBtn->SetEnabled(false);
+  f->RemoteUpdateBtn->SetEnabled(false);
+  f->RemoteResetBtn->SetEnabled(false);
+  f->RemotePlay->SetEnabled(false);
+  f->NetBackupBtn->SetEnabled(false);
+  f->StatusPanel->Hide();
+  g_sysconfig.marker = 0;
+  AdminConnected = false;
+  // However the session ended, the listener hears every sender again before
+  // the button shows the logout.
+  if (f->UdpServer) f->UdpServer->EndAdmin();
+  SetConnectButtonLook(false);
+}
+
+// 0 when the recorder confirmed the factory defaults, else -1.
+int RestoreFactoryDefaults() {
+  if (!MainForm) return -1;
+  return AdminExchange(proto::kCmdFactoryDefaults) == proto::kCmdFactoryDefaults + 1 ? 0 : -1;
+}
+
+}  // namespace
+
+void ShowAdminFailure(const char* textId, const char* lostTextId, UINT icon) {
+  const bool lost = MainForm && MainForm->TakeSessionLostNotice();
+  const char* shown = lost && lostTextId ? lostTextId : textId;
+  ui::ShowMessageBox(ui::LoadText(shown), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | icon);
+}
+
+void AdminLogout() {
+  if (MainForm) EndSession(MainForm, true);
+}
+
+bool RebootRecorder() {
+  TMainForm* f = MainForm;
+  if (!f) return false;
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const _CHANNEL_INFO* c = GetChannelInfo(w);
+    if (c && c->state == kWindowLive && c->hostName == AdminHostName) DisconnectWindow(w);
+  }
+  // The tour would only open the rebooting recorder's windows again.
+  if (f->Touring || f->TourSuspended) f->StopTour();
+  if (AdminConnected) EndSession(f, false);
+  const uint16_t reply = AdminExchange(proto::kCmdReboot);
+  RemoteHost.Close();
+  f->StartPlayBack->SetEnabled(false);
+  f->StopPlayBack->SetEnabled(false);
+  f->NoAutoReconnect = true;
+  if (reply == proto::kCmdReboot + 1) {
+    ui::ShowMessageBox(ui::LoadText("IDM_M69"), ui::LoadText("IDM_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
+    return true;
+  }
+  ErrorBox("IDM_M70");
+  return false;
+}
+
+void TMainForm::StartStatusReport() {
+  if (!AdminConnected) return;
+  SendReportsOn();
+  ResetStatusLists();
+  UserMessageLV->Items->Clear();
+  ChannelStatusLV->Items->Clear();
+}
 
 void TMainForm::BindAdminHandlers() {
   RemoteConnectBtn->OnClick = [this](TObject* s) { RemoteConnectBtnClick(s); };

@@ -15,13 +15,13 @@ namespace {
 // 19000 + 50 x 9: the port range after the nine video windows'.
 constexpr int kFrameUdpSlot = 9;
 
-void SendFrameRequest(TMainForm* f, const proto::STREAMREQUEST& r) {
+void SendFrameRequest(const proto::STREAMREQUEST& r) {
   uint8_t bytes[proto::kStreamRequestSize];
   proto::EncodeStreamRequest(r, bytes);
-  if (f->FrameTransport == 0) {
-    if (f->FrameSocket) SendAll(f->FrameSocket->Get(), bytes, sizeof bytes);
+  if (FrameTransport == 0) {
+    if (FrameSocket) SendAll(FrameSocket->Get(), bytes, sizeof bytes);
   } else {
-    f->FrameUdp.SendTo(bytes, sizeof bytes);
+    FrameUdp.SendTo(bytes, sizeof bytes);
   }
 }
 
@@ -44,10 +44,16 @@ void TMainForm::FramePlayClick(TObject*) {
     return;
   }
   auto* dlg = new TStartFrameForm(this);
+  dlg->Connect = [this](const std::string& ip, int port, const std::string& password, uint32_t mask) {
+    return ConnectFrameView(ip, port, password, mask);
+  };
   const TModalResult result = dlg->ShowModal();
   Free(dlg);
   if (result != mrOk) return;
-  if (!FramePlayForm) FramePlayForm = new TF_FramePlay(this);
+  if (!FramePlayForm) {
+    FramePlayForm = new TF_FramePlay(this);
+    FramePlayForm->OnCloseStream = [this] { CloseFrameStream(); };
+  }
   FrameViewOpen = false;
   FramePlayForm->BeginStart();
   FramePlayForm->Show();
@@ -72,10 +78,8 @@ void TMainForm::TmFrameTimer(TObject*) {
   FrameUdp.SendTo(bytes, sizeof bytes);
 }
 
-void TMainForm::FreeFrameSocket() { FrameSocket.reset(); }
-
 void TMainForm::CloseFrameStream() {
-  SendFrameRequest(this, proto::MakeStreamClose(static_cast<uint8_t>(FrameSession), 0));
+  SendFrameRequest(proto::MakeStreamClose(static_cast<uint8_t>(FrameSession), 0));
   TmFrame->SetEnabled(false);
 }
 
@@ -87,14 +91,14 @@ bool TMainForm::ConnectFrameView(const std::string& ip, int port, const std::str
   if (!FrameSocket->Valid() ||
       setsockopt(FrameSocket->Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size) != 0 ||
       !ConnectWithin(FrameSocket->Get(), ip.c_str(), port)) {
-    FreeFrameSocket();
+    FrameSocket.reset();
     FrameError();
     return false;
   }
   const TLoginReply login = ExchangeLogin(FrameSocket->Get(), proto::kLoginFrameView, password);
   ApplyLogin(proto::kLoginFrameView, -1, login, nullptr);
   if (login.result != 1) {
-    FreeFrameSocket();
+    FrameSocket.reset();
     // A refusal shows nothing here; a login that got no answer is a failed connection.
     if (login.result < 0) FrameError();
     return false;
@@ -102,7 +106,7 @@ bool TMainForm::ConnectFrameView(const std::string& ip, int port, const std::str
   FrameSession = login.session;
   if (!SetUpUdp(FrameUdp, kFrameUdpSlot, ip.c_str(), port)) {
     FrameUdp.Close();
-    FreeFrameSocket();
+    FrameSocket.reset();
     return false;
   }
   uint8_t replyBytes[proto::kStreamReplySize];
@@ -119,7 +123,7 @@ bool TMainForm::ConnectFrameView(const std::string& ip, int port, const std::str
       FrameUdp.SendTo(close, sizeof close);
     }
     FrameUdp.Close();
-    FreeFrameSocket();
+    FrameSocket.reset();
     FrameError();
     return false;
   }

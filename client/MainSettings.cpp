@@ -80,13 +80,6 @@ void TMainForm::SetThirdSoftClick(TObject*) {
   if (ChooseProgram(this, chosen)) StoreSetting(HostBookRoot, "ThirdSoft", chosen);
 }
 
-void TMainForm::RefreshAllOsd() {
-  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state != kWindowIdle) ApplyOsd(w);
-  }
-}
-
 void TMainForm::ResetIdleCount(bool startTimer) {
   LastMouseActivity = GetMouseActivity();
   if (startTimer && DisconnectTicks != 0) Tdisconnect->SetEnabled(true);

@@ -117,8 +117,8 @@ void TourStepEnded(TTourStepEnd end) {
 // An open e-map view is closed and opened again, so it starts afresh from
 // its top map with the markers of the windows as they are now.
 void ReopenMapView() {
-  if (!MainForm->MapViewOpen || !MainForm->MapView) return;
-  MainForm->MapView->Close();
+  if (!MainForm->MapViewOpen || !MapView) return;
+  MapView->Close();
   MainForm->MapConnectBtnClick(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "client/F_monitor_connect.h"
 #include "client/F_search_condition.h"
 #include "client/Floatbar.h"
+#include "client/Fullscreen.h"
 #include "client/Livesession.h"
 #include "client/Lightbtn.h"
 #include "client/Localsyslog.h"

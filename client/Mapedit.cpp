@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "client/Booksave.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Mapids.h"
 #include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
@@ -65,7 +65,7 @@ void TFormMapEdit::FreeMarkers() {
 void TFormMapEdit::FormActivate(TObject*) { Texts.Load(); }
 
 void TFormMapEdit::FormShow(TObject*) {
-  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainBookDocument()->DocumentElement();
   if (!ChannelMap) {
     Node = root;
     HostBmp = MarkerBitmap(TMarkerBitmap::Host);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "client/Booksave.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Mapedit.h"
 #include "client/Mapids.h"
 #include "client/Reportlist.h"
@@ -45,7 +45,7 @@ TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSe
 }
 
 void TFormMapSetting::FormCreate() {
-  Root = MainForm->XMLDocument->DocumentElement();
+  Root = MainBookDocument()->DocumentElement();
   if (!Root) return;
   auto add = [this](const std::string& caption, const TBookNode& node) {
     TListItem* row = ListView1->Items->Add();

@@ -2,13 +2,15 @@
 
 #include <vector>
 
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Mapids.h"
 #include "client/Mapmonitorpassword.h"
 #include "client/Mappicture.h"
 #include "recorder/hostbook/hostbook.h"
 #include "recorder/hostbook/mapmath.h"
 #include "suite/messages.h"
+
+TFormMapView* MapView = nullptr;
 
 TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
   SetBorderStyle(bsSingle);
@@ -72,7 +74,7 @@ TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
             Height());
 
   OnShow = [](TObject*) {
-    if (MainForm) SendMessageA(MainForm->Handle(), WM_MAP_OPENED, 0, 0);
+    if (MainWindowForm()) SendMessageA(MainWindowHandle(), WM_MAP_OPENED, 0, 0);
   };
   OnClose = [this](TObject*, TCloseAction& action) {
     HostBmp.reset();
@@ -81,9 +83,9 @@ TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
     Channel3Bmp.reset();
     FreeMarkers();
     action = caFree;
-    if (MainForm) {
-      if (MainForm->MapView == this) MainForm->MapView = nullptr;
-      SendMessageA(MainForm->Handle(), WM_MAP_CLOSED, 0, 0);
+    if (MainWindowForm()) {
+      if (MapView == this) MapView = nullptr;
+      SendMessageA(MainWindowHandle(), WM_MAP_CLOSED, 0, 0);
     }
   };
   SetMessageHandler(WM_SIZE, [this](TMessage& m) {
@@ -105,7 +107,7 @@ TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
 TFormMapView::~TFormMapView() { FreeMarkers(); }
 
 void TFormMapView::SendToMain(UINT msg, int wParam, int lParam) {
-  if (MainForm) SendMessageA(MainForm->Handle(), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  if (MainWindowForm()) SendMessageA(MainWindowHandle(), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
 void TFormMapView::FreeMarkers() {
@@ -156,7 +158,7 @@ void TFormMapView::ShowHeading() {
 
 void TFormMapView::LoadMap() {
   if (!HostBmp) return;
-  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainBookDocument()->DocumentElement();
   if (!root) return;
   // The book may have changed under a channel map: the recorder shown keeps
   // its map wherever it now stands, and a recorder gone shows the top map.
@@ -239,7 +241,7 @@ void TFormMapView::CreateMarkers(double s) {
       image->OnDblClick = [this](TObject* sender) { MarkerDblClick(sender); };
     } else if (m->ChanState != 0) {
       image->CursorName = IDC_HAND;
-      if (!MainForm->Touring && !MainForm->TourSuspended) image->SetPopupMenu(PopupMenu2);
+      if (!TourRunning() && !TourHeld()) image->SetPopupMenu(PopupMenu2);
     }
     *tail = m;
     tail = &m->Next;
@@ -308,7 +310,7 @@ void TFormMapView::ButtonReturnClick(TObject*) {
 
 void TFormMapView::PopupMenu2Popup(TObject*) {
   const int i = IndexOf(SelMarker);
-  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainBookDocument()->DocumentElement();
   TBookNode ch;
   if (i >= 0 && root && HostIndex >= 0 && HostIndex < root.ChildCount()) {
     TBookNode host = root.Child(HostIndex);
@@ -328,13 +330,13 @@ void TFormMapView::RestoreSize() {
 void TFormMapView::ChannelConnectClick(TObject*) {
   TImageStruct* m = SelMarker;
   const int i = IndexOf(m);
-  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainBookDocument()->DocumentElement();
   if (i < 0 || !root || HostIndex < 0 || HostIndex >= root.ChildCount() || !CurNode || i >= CurNode.ChildCount())
     return;
   const std::string ip = root.Child(HostIndex).Attribute("IP");
   const std::string channel = CurNode.Child(i).Attribute("Name");
   auto* prompt = new TMapMonitorForm(this);
-  if (prompt->ShowModal() == mrOk && MainForm->HostBook->MapConnectChannel(ip, channel, prompt->EnteredPassword)) {
+  if (prompt->ShowModal() == mrOk && MainHostBook()->MapConnectChannel(ip, channel, prompt->EnteredPassword)) {
     // The level may have been built anew meanwhile: the marker is found again.
     if (TImageStruct* now = MarkerAt(i)) {
       now->MonState = 1;
@@ -347,12 +349,12 @@ void TFormMapView::ChannelConnectClick(TObject*) {
 
 void TFormMapView::ChannelDisconnectClick(TObject*) {
   const int i = IndexOf(SelMarker);
-  TBookNode root = MainForm->XMLDocument->DocumentElement();
+  TBookNode root = MainBookDocument()->DocumentElement();
   if (i < 0 || !root || HostIndex < 0 || HostIndex >= root.ChildCount() || !CurNode || i >= CurNode.ChildCount())
     return;
   const std::string host = root.Child(HostIndex).Attribute("Name");
   const std::string channel = CurNode.Child(i).Attribute("Name");
-  if (MainForm->HostBook->MapDisconnectChannel(host, channel)) {
+  if (MainHostBook()->MapDisconnectChannel(host, channel)) {
     if (TImageStruct* now = MarkerAt(i)) {
       now->MonState = 0;
       Draw(now);

@@ -69,3 +69,6 @@ class TFormMapView : public TForm {
   // The file whose picture Image1 holds; empty while it holds a blank map.
   std::wstring pictureFile_;
 };
+
+// The e-map view while it exists (the main window creates it).
+extern TFormMapView* MapView;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "client/Channelinfo.h"
-#include "client/Floatbar.h"
 #include "client/Glyphs.h"
+#include "client/Wall.h"
 #include "recorder/proto/ptz.h"
 
 namespace {
@@ -13,6 +13,17 @@ const TColor kFace = RGBColor(60, 110, 90);
 const TColor kSkyBlue = RGBColor(166, 202, 240);
 
 }  // namespace
+
+void SendPtzPreset(int w, int code, int param) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || c->udp.Socket() == INVALID_SOCKET) return;
+  const proto::PTZPACKET p =
+      proto::MakePtzPacket(proto::kCmdPtzPanTilt, c->sessionByte, static_cast<uint16_t>(code & 0xFFFF),
+                           static_cast<uint32_t>(c->channel), static_cast<uint16_t>(param & 0xFFFF));
+  uint8_t bytes[proto::kPtzPacketSize];
+  proto::EncodePtzPacket(p, bytes);
+  c->udp.SendTo(bytes, sizeof bytes);
+}
 
 TFmPTZPresetBar::TFmPTZPresetBar(TComponent* AOwner) : TForm(AOwner, "TFmPTZPresetBar") {
   SetBorderStyle(bsNone);

@@ -22,3 +22,7 @@ class TFmPTZPresetBar : public TForm {
 };
 
 inline TFmPTZPresetBar* FmPTZPresetBar = nullptr;
+
+// A preset datagram (pan and tilt command) for window w with its parameter,
+// on the window's datagram socket.
+void SendPtzPreset(int w, int code, int param);

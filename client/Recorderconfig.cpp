@@ -3,7 +3,7 @@
 #include "client/Recorderconfig.h"
 
 #include "client/Adminsession.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Motionarea.h"
 #include "client/Recconfigids.h"
 #include "client/Setrecordchannel.h"
@@ -120,14 +120,14 @@ void TRecorderConfig::ApplyClick(TObject*) {
   if (!StoreAllPages() || !ValidatePeriods() || !ValidateStoredPeriods()) return;
   // The record configuration is written only when the system record was: a
   // refused first write leaves both to be sent again by the next Apply.
-  const bool ok = MainForm && MainForm->SetSysConfig() && MainForm->SetRecordConfig();
+  const bool ok = MainWindowForm() && SetSysConfig() && SetRecordConfig();
   if (!ok) {
     ShowAdminFailure("IDM_M31", kSessionLostTextId);
-    if (MainForm && !MainForm->AdminConnected) SetModalResult(mrCancel);
+    if (MainWindowForm() && !AdminConnected) SetModalResult(mrCancel);
     return;
   }
   ui::MessageBoxById("IDM_M30", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
-  AppendLocalLog(MainForm->AdminHostName + "  " + ui::LoadText("IDS_WRITELOG1"), llRuntime);
+  AppendLocalLog(AdminHostName + "  " + ui::LoadText("IDS_WRITELOG1"), llRuntime);
   Apply->SetEnabled(false);
   modified_ = false;
 }

@@ -6,7 +6,7 @@
 
 #include "client/Adminsession.h"
 #include "client/F_system_config_fields.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Recconfigids.h"
 #include "client/Recorderconfig.h"
 #include "recorder/config/config_text.h"
@@ -196,8 +196,8 @@ void TRecorderConfig::FillChoices() {
 
 // Lists of channels the blocks belong to; there are 16 blocks of each kind.
 void TRecorderConfig::FillChannelLists() {
-  const int channels = std::clamp(MainForm ? MainForm->AdminChannelCount : 1, 1, 16);
-  const int inputs = std::clamp(MainForm ? MainForm->RecorderChannels : 1, 1, 16);
+  const int channels = std::clamp(MainWindowForm() ? AdminChannelCount : 1, 1, 16);
+  const int inputs = std::clamp(MainWindowForm() ? RecorderChannels : 1, 1, 16);
   auto fill = [](TComboBox* c, int n) {
     c->Items->Clear();
     for (int i = 1; i <= n; ++i) c->Items->Add(std::to_string(i));

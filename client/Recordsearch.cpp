@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "client/Adminsession.h"
-#include "client/Livesession.h"
-#include "client/Main.h"
+#include "client/Sessionwork.h"
+#include "client/Shell.h"
 
 using namespace korvex;
 
@@ -83,7 +83,7 @@ void TRecordSearch::Abandon() {
 
 bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rules,
                           std::function<void(bool, std::vector<RECORDINFO>&)> done) {
-  if (attempt_ || !MainForm) return false;
+  if (attempt_ || !MainWindowForm()) return false;
   if (++g_lastSearch == 0) ++g_lastSearch;
   attempt_ = g_lastSearch;
   PendingSearch& p = g_pending[attempt_];
@@ -91,8 +91,8 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
   p.rules = rules;
   p.done = std::move(done);
 
-  if (rules.reportsOffFirst) MainForm->StopStatusReport();
-  TRemoteHost& host = MainForm->RemoteHost;
+  if (rules.reportsOffFirst) StopStatusReport();
+  TRemoteHost& host = RemoteHost;
   const std::vector<uint8_t> request = BuildSearchRequest(query);
   const std::shared_ptr<TSessionSocket> session = host.Session();
   if (!session || !host.SendAll(request.data(), static_cast<int>(request.size()))) {
@@ -100,12 +100,12 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
     // for any other search.
     std::unique_ptr<TSessionResult> r = SearchResult(attempt_);
     r->search = std::make_shared<TSearchReply>();
-    PostSessionResult(MainForm->Handle(), std::move(r));
+    PostSessionResult(MainWindowHandle(), std::move(r));
     return true;
   }
   p.sent = true;
   p.session = session;
-  std::thread(SearchWorker, SearchResult(attempt_), session, host.HandReplyToWorker(), MainForm->Handle()).detach();
+  std::thread(SearchWorker, SearchResult(attempt_), session, host.HandReplyToWorker(), MainWindowHandle()).detach();
   return true;
 }
 
@@ -113,10 +113,10 @@ bool SearchAwaited(uint32_t number) { return number != 0 && g_pending.count(numb
 
 void SearchReplyArrived(TSessionResult& r) {
   auto it = g_pending.find(r.attempt);
-  if (!r.search || !MainForm) return;
+  if (!r.search || !MainWindowForm()) return;
   const uint32_t number = r.attempt;
   const PendingSearch p = it->second;
-  TRemoteHost& host = MainForm->RemoteHost;
+  TRemoteHost& host = RemoteHost;
   TSearchReply& reply = *r.search;
   bool ok = false;
   if (!p.sent) {

@@ -9,7 +9,7 @@
 #include "client/Lightbtn.h"
 #include "client/Liverecord.h"
 #include "client/Livesession.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Wall.h"
 #include "recorder/net/netwait.h"
 #include "client/Ptzpresetbar.h"
@@ -129,8 +129,8 @@ void NothingPlayed(int w, bool stop) {
 int StartRemotePlay(int w, PLAYNODE* node, bool stopWhenNothing) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!node || !c) return 3;
-  if (node->video_standard != MainForm->VideoFormatValue) {
-    if (!MainForm->Touring) OtherStandardBox(w);
+  if (node->video_standard != VideoStandardSetting()) {
+    if (!TourRunning()) OtherStandardBox(w);
     return 3;
   }
   return BeginPlay(w, node, stopWhenNothing);
@@ -195,7 +195,7 @@ void PlaybackSessionArrived(TSessionResult& r) {
     Float->fcSnapBtn->SetEnabled(true);
   }
   SetSlider(0);
-  MainForm->UpTrackTime->SetEnabled(true);
+  StartPlaybackTrack();
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(kLightPlayback);
   if (SearchCondition->CbxCardno->Checked()) {
     const std::string card = SearchCondition->EdtCardno->Text();
@@ -373,7 +373,7 @@ void PlaybackTick() {
   static bool busy = false;
   TReentryGuard guard(busy);
   if (!guard) return;
-  for (int w = 0; w < MainForm->WindowCount && w < kWindowSlots; ++w) {
+  for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
     PLAYNODE* node = PlayListCurrent[w];

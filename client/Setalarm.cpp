@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "client/Booksave.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Tourids.h"
 #include "recorder/hostbook/tourplan.h"
+
+std::wstring AlarmSetHost = L"0";
+std::wstring AlarmSetChannel = L"0";
 
 TAlarmSetForm::TAlarmSetForm(TComponent* AOwner) : TForm(AOwner, "TAlarmSetForm") {
   SetBorderStyle(bsDialog);
@@ -28,13 +31,13 @@ TAlarmSetForm::TAlarmSetForm(TComponent* AOwner) : TForm(AOwner, "TAlarmSetForm"
   CancelButton = B_cancel2;
   B_cancel2->ModalResult = mrCancel;
   B_edit2->OnClick = [this](TObject* s) { B_edit2Click(s); };
-  mask_ = ReadAlarmRecordMask(MainForm->AlarmSetHost, MainForm->AlarmSetChannel);
+  mask_ = ReadAlarmRecordMask(AlarmSetHost, AlarmSetChannel);
 }
 
 int TAlarmSetForm::ReadAlarmRecordMask(const std::wstring& hostName, const std::wstring& channelName) {
   num_ = 0;
   channelIndex_ = -1;
-  const TBookNode root = MainForm->XMLDocument->DocumentElement();
+  const TBookNode root = MainBookDocument()->DocumentElement();
   if (!root) return 0;
   for (int h = 0; h < root.ChildCount(); ++h) {
     if (root.Child(h).AttributeW("Name") == hostName) {
@@ -55,7 +58,7 @@ int TAlarmSetForm::ReadAlarmRecordMask(const std::wstring& hostName, const std::
 }
 
 void TAlarmSetForm::FormActivate(TObject*) {
-  GroupBox1->SetCaption(ui::Narrow(MainForm->AlarmSetChannel));
+  GroupBox1->SetCaption(ui::Narrow(AlarmSetChannel));
   Texts.Load();
   for (TCheckBox* box : CB) {
     box->SetEnabled(false);

@@ -28,3 +28,8 @@ class TAlarmSetForm : public TForm {
   int channelIndex_ = -1;
   TBookNode host_;
 };
+
+// The host and channel of the host book editor's alarm-linked recording
+// button, as it stored them for this dialog ("0" until the first press).
+extern std::wstring AlarmSetHost;
+extern std::wstring AlarmSetChannel;

@@ -2,7 +2,7 @@
 
 #include "client/Livesession.h"
 #include "client/Localsettings.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Settingsids.h"
 
 TOSDSetForm::TOSDSetForm(TComponent* AOwner) : TForm(AOwner, "TOSDSetForm") {
@@ -26,7 +26,7 @@ TOSDSetForm::TOSDSetForm(TComponent* AOwner) : TForm(AOwner, "TOSDSetForm") {
   CancelButton = Cancel;
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
-  root_ = MainForm->HostBookRoot;
+  root_ = MainHostBookRoot();
 }
 
 void TOSDSetForm::FormActivate(TObject*) {
@@ -42,5 +42,5 @@ void TOSDSetForm::OKClick(TObject*) {
   const int mask = (CB_HostTime->Checked() ? 1 : 0) + (CB_BitRate->Checked() ? 2 : 0) +
                    (CB_HostName->Checked() ? 4 : 0) + (CB_ChannelInfo->Checked() ? 8 : 0);
   StoreSetting(root_, "OSD", std::to_string(mask));
-  MainForm->RefreshAllOsd();
+  RefreshAllOsd();
 }

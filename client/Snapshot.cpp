@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/Channelinfo.h"
+#include "client/Wall.h"
 #include "outside/yarrow/yarrow.h"
 #include "ui/ui.h"
 

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "client/Glyphs.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "recorder/proto/cmdheader.h"
 
 namespace {
@@ -68,12 +69,12 @@ TF_SplitMode::TF_SplitMode(TComponent* AOwner) : TForm(AOwner, "TF_SplitMode") {
 }
 
 void TF_SplitMode::SendKey(int code) {
-  if (!MainForm) return;
+  if (!MainWindowForm()) return;
   const proto::CMDHEADER h{0, static_cast<uint16_t>(code)};
   uint8_t bytes[proto::kCmdHeaderSize];
   proto::EncodeCmdHeader(h, bytes);
   // The session may have been lost while the keypad was open.
-  if (MainForm->RemoteHost.Connected()) MainForm->RemoteHost.Send(bytes, sizeof bytes);
+  if (RemoteHost.Connected()) RemoteHost.Send(bytes, sizeof bytes);
   SetActiveControl(nullptr);
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "client/Frameids.h"
-#include "client/Main.h"
+#include "client/Shell.h"
+#include "recorder/hostbook/hostbook.h"
 
 TStartFrameForm::TStartFrameForm(TComponent* AOwner) : TForm(AOwner, "TStartFrameForm") {
   SetBorderStyle(bsDialog);
@@ -35,7 +36,7 @@ TStartFrameForm::TStartFrameForm(TComponent* AOwner) : TForm(AOwner, "TStartFram
   CancelButton = Cancel;
   Cancel->ModalResult = mrCancel;
   OK->OnClick = [this](TObject* s) { OKClick(s); };
-  root_ = MainForm && MainForm->HostBook ? MainForm->HostBook->Root() : TBookNode();
+  root_ = MainHostBook() ? MainHostBook()->Root() : TBookNode();
 }
 
 void TStartFrameForm::FormActivate(TObject*) {
@@ -96,6 +97,6 @@ void TStartFrameForm::OKClick(TObject*) {
   }
   password_ = EdtPwd->Text();
   EdtPwd->Clear();
-  const bool connected = MainForm->ConnectFrameView(ip_, port_, password_, mask);
+  const bool connected = Connect && Connect(ip_, port_, password_, mask);
   SetModalResult(connected ? mrOk : mrCancel);
 }

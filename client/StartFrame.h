@@ -3,6 +3,7 @@
 // dialog closes with 1 when the view may start, 2 when the connection failed.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "recorder/hostbook/bookdoc.h"
@@ -24,6 +25,10 @@ class TStartFrameForm : public TForm {
   void FormActivate(TObject* Sender);
   void CB_hostSelect(TObject* Sender);
   void OKClick(TObject* Sender);
+
+  // OK's login and stream open (the main window's); false when the view
+  // cannot start.
+  std::function<bool(const std::string& ip, int port, const std::string& password, uint32_t mask)> Connect;
 
  private:
   void LoadHostChannels(const std::string& name);

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <vector>
 
-#include "client/Main.h"
+#include "client/Adminsession.h"
+#include "client/Shell.h"
 #include "client/Upgradeids.h"
 #include "recorder/net/netwait.h"
 #include "recorder/proto/cmdheader.h"
@@ -70,7 +71,7 @@ void TUpgradeForm::RunExchange() {
   FileOpened();
   GreyClose(Handle());
 
-  TRemoteHost& host = MainForm->RemoteHost;
+  TRemoteHost& host = RemoteHost;
   const proto::UpgradeCommands cmd = proto::UpgradeCommandsOf(base_);
   uint8_t head[proto::kCmdHeaderSize];
   auto replyIs = [&host, &head](uint16_t want) {

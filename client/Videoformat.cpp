@@ -1,7 +1,7 @@
 #include "client/Videoformat.h"
 
 #include "client/Localsettings.h"
-#include "client/Main.h"
+#include "client/Shell.h"
 #include "client/Settingsids.h"
 
 TVideoFormatForm::TVideoFormatForm(TComponent* AOwner) : TForm(AOwner, "TVideoFormatForm") {
@@ -22,7 +22,7 @@ TVideoFormatForm::TVideoFormatForm(TComponent* AOwner) : TForm(AOwner, "TVideoFo
   CancelButton = Cancel;
   OK->OnClick = [this](TObject* s) { OKClick(s); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
-  if (MainForm) root_ = MainForm->HostBookRoot;
+  if (MainWindowForm()) root_ = MainHostBookRoot();
 }
 
 void TVideoFormatForm::FormActivate(TObject*) {

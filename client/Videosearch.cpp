@@ -5,7 +5,7 @@
 #include "client/Channelinfo.h"
 #include "client/Wall.h"
 #include "client/F_search_condition.h"
-#include "client/Main.h"
+#include "client/Adminsession.h"
 #include "client/Remoteplay.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
@@ -129,7 +129,7 @@ void TSearchResponse::FormClose(TObject*, TCloseAction&) {
   // Status reports back on; nothing goes out on a closed session.
   uint8_t on[proto::kCmdHeaderSize];
   proto::EncodeBareCommand(proto::kCmdReportsOn, on);
-  MainForm->RemoteHost.Send(on, sizeof on);
+  RemoteHost.Send(on, sizeof on);
 }
 
 void TSearchResponse::VideoResultClick(TObject*) { Play->SetEnabled(VideoResult->SelCount() > 0); }
@@ -145,7 +145,7 @@ void TSearchResponse::PlayClick(TObject*) {
   if (focused && focused->state == kWindowIdle && Wall().Free(FocusWindow)) {
     w = FocusWindow;
   } else {
-    w = Wall().FirstFree(MainForm->WindowCount);
+    w = Wall().FirstFree(WindowCount);
   }
   if (w < 0) {
     ui::MessageBoxById("IDM_M65", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);

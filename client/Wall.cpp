@@ -1,7 +1,9 @@
 #include "client/Wall.h"
 
-#include "client/Livesession.h"
-#include "client/Main.h"
+#include "client/Sessionwork.h"
+#include "client/Shell.h"
+#include "outside/yarrow/yarrow.h"
+#include "ui/imagebtn.h"
 
 TWallWindow::TWallWindow() = default;
 TWallWindow::~TWallWindow() = default;
@@ -36,6 +38,46 @@ TWall& Wall() {
   static TWall wall;
   return wall;
 }
+
+bool Recording(int w) { return w >= 0 && w < kWindowSlots && Wall().At(w).recordFile != nullptr; }
+
+_CHANNEL_INFO* GetChannelInfo(int w) {
+  TWallWindow* x = Wall().Window(w);
+  return x ? &x->record : nullptr;
+}
+
+void InitChannelTable() {
+  for (int w = 0; w < kWindowSlots; ++w) {
+    _CHANNEL_INFO& c = *GetChannelInfo(w);
+    c.session.reset();
+    c.state = kWindowIdle;
+    c.speed = 0;
+    c.mute = 0;
+    c.audio = 1;
+    c.playerHandle = -1;
+    c.mode = kModeNone;
+    c.loginStatus = kLoginNoCamera;
+    c.hostName.clear();
+    c.channelName.clear();
+    c.alarmState = kAlarmNone;
+  }
+}
+
+void SetFocusWindow(int w) {
+  if (w < 0 || w >= kWindowSlots || w == FocusWindow) return;
+  FocusWindow = w;
+  const _CHANNEL_INFO& c = *GetChannelInfo(w);
+  if (c.playerHandle >= 0) YarrowerSendCommand(c.playerHandle, 10, TalkRunning() ? -10000 : 0);
+}
+
+void SelectWindow(int w) {
+  TfcImageBtn* old = GetChannelButton(FocusWindow);
+  if (!old) return;
+  old->SetDown(false);
+  SetFocusWindow(w);
+  if (TfcImageBtn* now = GetChannelButton(w)) now->SetDown(true);
+}
+
 
 TWallWindow* TWall::Window(int w) { return w >= 0 && w < kWindowSlots ? &windows_[w] : nullptr; }
 
@@ -107,5 +149,5 @@ void TWall::StopReconnect(int w) {
   TWallWindow* x = Window(w);
   if (!x) return;
   if (x->caller == TWallCaller::Reconnect) GiveUp(w, x->attempt);
-  if (MainForm) MainForm->ReconnectDone(w);
+  WindowReconnectDone(w);
 }

@@ -129,6 +129,17 @@ class TWall {
 
 TWall& Wall();
 
+// Window w's stored record; null for no window.
+_CHANNEL_INFO* GetChannelInfo(int w);
+// Every window's record as at the start: idle, no player, no names.
+void InitChannelTable();
+// Window w takes the focus (its player the sound, unless a talk runs);
+// SelectWindow also moves the channel buttons' pressed look to it.
+void SetFocusWindow(int w);
+void SelectWindow(int w);
+// True while window w records (client/Liverecord.h).
+bool Recording(int w);
+
 // Holds window w's attempt until the scope ends, then marks it done.
 class TWallAttemptScope {
  public:

@@ -13,6 +13,7 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Ptzpresetbar.h"
+#include "client/Shell.h"
 #include "client/Wall.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/records/streamfileheader.h"
@@ -30,6 +31,26 @@ void EndAlarmAtStreamEnd(int w) {
   Wall().At(w).streamEnded = true;
   MainForm->EndAlarmRecord(w);
   Wall().At(w).streamEnded = false;
+}
+
+void AlarmConnectEnded(int w, bool connected) {
+  if (MainForm) MainForm->AlarmWindowConnected(w, connected);
+}
+
+void AlarmWindowBack(int w) {
+  if (MainForm) MainForm->AlarmWindowReconnected(w);
+}
+
+void AlarmHoldAtStreamEnd(int w) {
+  if (MainForm) MainForm->HoldAlarmAtStreamEnd(w);
+}
+
+void EndAlarmRecording(int w) {
+  if (MainForm) MainForm->EndAlarmRecord(w);
+}
+
+void StopAlarmTimer(int w) {
+  if (MainForm && w >= 0 && w < kWindowSlots && MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
 }
 
 void PlayAlarmSound(bool on) {
