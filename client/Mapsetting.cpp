@@ -27,8 +27,8 @@ TFormMapSetting::TFormMapSetting(TComponent* AOwner) : TForm(AOwner, "TFormMapSe
   OpenDlg->DefaultExt = "bmp";
   OpenDlg->Filter = "Bitmaps (*.bmp)|*.bmp";
 
-  ButtonBrowse = ui::Make<TButton>(this, {this, 8, 264, 75, 25, "Browse", "ID_MAPSET_BC1", mapids::kSetBrowse});
-  ButtonEdit = ui::Make<TButton>(this, {this, 88, 264, 75, 25, "Edit", "ID_MAPSET_BC2", mapids::kSetEdit});
+  ButtonBrowse = ui::Make<TButton>(this, {this, 8, 264, 85, 25, "Browse", "ID_MAPSET_BC1", mapids::kSetBrowse});
+  ButtonEdit = ui::Make<TButton>(this, {this, 98, 264, 85, 25, "Edit", "ID_MAPSET_BC2", mapids::kSetEdit});
   ButtonConfirm = ui::Make<TButton>(this, {this, 262, 264, 75, 25, "OK", "IDOK", mapids::kSetConfirm});
   ButtonCancel = ui::Make<TButton>(this, {this, 342, 264, 75, 25, "Cancel", "IDCANCEL", mapids::kSetCancel});
   ButtonBrowse->SetEnabled(false);

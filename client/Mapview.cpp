@@ -44,10 +44,10 @@ TFormMapView::TFormMapView(TComponent* AOwner) : TForm(AOwner, "TFormMapView") {
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetAlign(alLeft);
   Label1 = ui::Make<TLabel>(this, {Panel1, 16, 10, 0, 0, "", nullptr, mapids::kViewHeading, {}, nullptr, clNone, 13});
-  ButtonReturn = ui::Make<TButton>(this, {ToolBar1, 0, 0, 50, 36, "Return", "IDCANCEL2", mapids::kViewReturn});
+  ButtonReturn = ui::Make<TButton>(this, {ToolBar1, 0, 0, 64, 36, "Return", "IDCANCEL2", mapids::kViewReturn});
   ButtonReturn->SetAlign(alLeft);
   ButtonReturn->SetVisible(false);
-  ButtonClose = ui::Make<TButton>(this, {ToolBar1, 0, 0, 50, 36, "Close", "IDCLOSE", mapids::kViewClose});
+  ButtonClose = ui::Make<TButton>(this, {ToolBar1, 0, 0, 64, 36, "Close", "IDCLOSE", mapids::kViewClose});
   ButtonClose->SetAlign(alLeft);
   ButtonReturn->OnClick = [this](TObject* s) { ButtonReturnClick(s); };
   ButtonClose->OnClick = [this](TObject*) { Close(); };

@@ -8,10 +8,10 @@ TTimeSetForm* TimeSetForm = nullptr;
 TTimeSetForm::TTimeSetForm(TComponent* owner) : TForm(owner, "TTimeSetForm") {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientSize(250, 190);
+  SetClientSize(320, 190);
   SetCaption("Time setting");
   GroupBox1 = ui::Make<TGroupBox>(
-      this, {this, 10, 8, 230, 132, "Set the recorders' clocks every", "IDS_TIMESETFORM_GROUPBOX1"});
+      this, {this, 10, 8, 300, 132, "Set the recorders' clocks every", "IDS_TIMESETFORM_GROUPBOX1"});
   TRadioButton** rb[] = {&RB_1, &RB_2, &RB_3, &RB_4};
   const char* captions[] = {"30 minutes", "1 hour", "2 hours", "5 hours"};
   for (int i = 0; i < 4; ++i) {
@@ -19,10 +19,10 @@ TTimeSetForm::TTimeSetForm(TComponent* owner) : TForm(owner, "TTimeSetForm") {
     *rb[i] = ui::Make<TRadioButton>(this, {GroupBox1, 16, 22 + 26 * i, 190, 20, captions[i], id.c_str()});
   }
   RB_1->SetChecked(true);
-  OK = ui::Make<TButton>(this, {this, 40, 152, 80, 26, "OK", "IDS_TIMESETFORM_OK"});
+  OK = ui::Make<TButton>(this, {this, 75, 152, 80, 26, "OK", "IDS_TIMESETFORM_OK"});
   OK->SetDefault(true);
   DefaultButton = OK;
-  Cancel = ui::Make<TButton>(this, {this, 130, 152, 80, 26, "Cancel", "IDS_TIMESETFORM_CANCEL"});
+  Cancel = ui::Make<TButton>(this, {this, 165, 152, 80, 26, "Cancel", "IDS_TIMESETFORM_CANCEL"});
   Cancel->ModalResult = mrCancel;
   CancelButton = Cancel;
   Texts.Caption(this, "IDS_TIMESETFORM_CAPTION");

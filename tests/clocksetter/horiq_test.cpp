@@ -829,5 +829,7 @@ TEST_P(HoriqLayout, EveryTextFitsItsControl) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, HoriqLayout,
                          ::testing::Values(LayoutCase{"password_en", 0, "TFmSetCircleMonitorPwd", "English"},
-                                           LayoutCase{"password_de", 0, "TFmSetCircleMonitorPwd", "Deutsch"}),
+                                           LayoutCase{"password_de", 0, "TFmSetCircleMonitorPwd", "Deutsch"},
+                                           LayoutCase{"timeset_en", 1, "TTimeSetForm", "English"},
+                                           LayoutCase{"timeset_de", 1, "TTimeSetForm", "Deutsch"}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
