@@ -7,6 +7,7 @@ if [ -z "${KX_I686_ENV:-}" ]; then
 fi
 # A test program's result survives wine killing it late (scripts/wine-result.sh).
 . "$root/scripts/wine-result.sh"
+trap 'rm -f "${kx_result:-}"' EXIT
 limit=${KX_WINE_TIMEOUT:-300}
 start=$(date +%s%N)
 kx_result_prepare

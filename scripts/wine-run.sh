@@ -24,7 +24,7 @@ fi
 # while many lanes start wine processes together): it is started once more.
 # Anything it wrote, or a longer run, is its own result.
 out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+trap 'rm -f "$out" "$err" "${kx_result:-}"' EXIT
 limit=${KX_WINE_TIMEOUT:-300}
 for attempt in 1 2; do
   start=$(date +%s%N)
