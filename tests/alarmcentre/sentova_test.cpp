@@ -19,6 +19,7 @@
 #include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
+#include "tests/support/systemudp.h"
 #include "tests/support/wait.h"
 #include "tests/alarmcentre/sentova_fixture.h"
 
@@ -350,17 +351,44 @@ TEST_F(Sentova, ARecordersFirstReportAndAlarmShowWhileThousandsOfStrangersFloodA
         sent += std::atoll(testsupport::Field(done, "sent").c_str());
     }
     EXPECT_EQ(sent, (long long)(rounds.size()) * kSources);
-    std::printf("%zu rounds, %lld reports sent; the window said %lld not shown while the flood ran\n", rounds.size(),
-                sent, said);
+    // A datagram the system itself dropped, Sentova's socket queue full while
+    // the machine was too busy to let it read, never reached the program; the
+    // system counts those. Every report that did reach it is logged: each
+    // source's log holds its rounds in order, none twice, and together the
+    // logs miss no more than the system dropped (none when it dropped none).
+    const long long dropped = testsupport::SystemUdpDrops(uint16_t(port_));
+    ASSERT_GE(dropped, 0) << "the system's count of the datagrams dropped at port " << port_ << " cannot be read";
+    std::printf("%zu rounds, %lld reports sent, %lld dropped by the system before Sentova read them; the window said "
+                "%lld not shown while the flood ran\n",
+                rounds.size(), sent, dropped, said);
+    std::vector<std::string> logs(kSources);
+    long long logged = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        logged = 0;
+        for (int k = 0; k < kSources; ++k) {
+            logs[k] = StampedLines(Log("RunTimeInfo@" + FloodSource(k) + ".log"));
+            logged += std::count(logs[k].begin(), logs[k].end(), '\n');
+        }
+        return logged >= sent - dropped;
+    }, testsupport::kHangBoundMs)) << logged << " of " << sent << " logged, " << dropped << " dropped";
+    long long missing = 0;
     for (int k = 0; k < kSources; ++k) {
-        std::string expected;
-        for (size_t r = 0; r < rounds.size(); ++r)
-            expected += "T\t2026-07-08 09:10:11\tround " + std::to_string(r) + " " + std::to_string(k) + "\r\n";
+        // The log's lines are the source's rounds in order, some perhaps left
+        // out: matched against the rounds one by one.
         const std::string source = FloodSource(k);
-        ASSERT_EQ(StampedLines(WaitLog("RunTimeInfo@" + source + ".log", rounds.size(), testsupport::kHangBoundMs)),
-                  expected)
-            << source;
+        size_t at = 0, r = 0;
+        for (; at < logs[k].size() && r < rounds.size(); ++r) {
+            const std::string line =
+                "T\t2026-07-08 09:10:11\tround " + std::to_string(r) + " " + std::to_string(k) + "\r\n";
+            if (logs[k].compare(at, line.size(), line) == 0) at += line.size();
+            else ++missing;
+        }
+        missing += static_cast<long long>(rounds.size() - r);
+        ASSERT_EQ(at, logs[k].size()) << source << ": a line out of order, twice or not sent at "
+                                      << logs[k].substr(at, 80) << "\nthe log:\n" << logs[k];
     }
+    EXPECT_LE(missing, dropped) << "reports that reached Sentova are missing from their logs";
+    EXPECT_EQ(logged + missing, sent);
     EXPECT_EQ(StampedLines(Log("ExternalAlarm@127.0.0.1.log")), "T\t1 " + on + "\r\n");
     // The recorder keeps its row and its alarm; the count
     // said is of reports sent.
