@@ -76,6 +76,25 @@ std::string SkippedText(uint64_t n) {
   return Now() + "  " + text.replace(at, 2, count);
 }
 
+// The text with its "%d" (or "%s") as given; the value after it when it has none.
+std::string Filled(std::string text, const char* mark, const std::string& value) {
+  const size_t at = text.find(mark);
+  if (at == std::string::npos) return text + " " + value;
+  return text.replace(at, 2, value);
+}
+
+// The system's own words for an error, without the line break it ends with.
+std::string SystemErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string s = n && text ? std::string(text, n) : "error " + std::to_string(error);
+  if (text) LocalFree(text);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
 // The first row with that caption, or none.
 TListItem* FindRow(TListView* view, const std::string& caption) {
   for (int i = 0; i < view->Items->Count(); ++i)
@@ -105,31 +124,70 @@ void PutRow(TListView* view, TListItem* row, const std::string& caption, const s
 
 }  // namespace
 
-AlarmReceiver::LogFile::LogFile(const std::string& path) : path_(path) {}
+AlarmReceiver::LogFile::LogFile(const std::string& name, const std::string& path) : name_(name), path_(path) {}
 
 AlarmReceiver::LogFile::~LogFile() {
   Flush();
   if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
 }
 
-void AlarmReceiver::LogFile::Append(const std::string& line) { pending_ += line; }
+void AlarmReceiver::LogFile::Append(const std::string& line) {
+  pending_ += line;
+  Keep();
+}
 
-void AlarmReceiver::LogFile::Flush() {
+bool AlarmReceiver::LogFile::Flush() {
   // Kept open between batches; a batch's lines go to the system at once, so
   // a crash of the program loses nothing written. Others may read, and even
   // delete, the file meanwhile.
-  if (pending_.empty()) return;
+  if (pending_.empty()) return true;
   if (h_ == INVALID_HANDLE_VALUE)
     h_ = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h_ != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    if (!WriteFile(h_, pending_.data(), DWORD(pending_.size()), &written, nullptr)) {
-      CloseHandle(h_);
-      h_ = INVALID_HANDLE_VALUE;
-    }
+  if (h_ == INVALID_HANDLE_VALUE) {
+    error_ = GetLastError();
+    return false;
   }
-  pending_.clear();
+  DWORD written = 0;
+  const bool ok = WriteFile(h_, pending_.data(), DWORD(pending_.size()), &written, nullptr) != 0;
+  error_ = ok ? ERROR_DISK_FULL : GetLastError();
+  written = std::min<DWORD>(written, DWORD(pending_.size()));
+  if (written > 0) {
+    torn_ = pending_[written - 1] != '\n';
+    pending_.erase(0, written);
+  }
+  if (pending_.empty()) return true;
+  // Opened again for the next try: a file deleted meanwhile comes back.
+  if (!ok) {
+    CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+  return false;
+}
+
+void AlarmReceiver::LogFile::Keep() {
+  if (pending_.size() <= kKeptMax) return;
+  // The oldest whole lines go, after the end of one begun in the file.
+  size_t from = 0;
+  if (torn_) {
+    from = pending_.find('\n');
+    if (from == std::string::npos) return;
+    ++from;
+  }
+  size_t cut = from;
+  while (pending_.size() - (cut - from) > kKeptMax) {
+    const size_t end = pending_.find('\n', cut);
+    if (end == std::string::npos) break;
+    cut = end + 1;
+    ++lost_;
+  }
+  pending_.erase(from, cut - from);
+}
+
+uint64_t AlarmReceiver::LogFile::TakeLost() {
+  const uint64_t n = lost_;
+  lost_ = 0;
+  return n;
 }
 
 AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder)
@@ -204,7 +262,7 @@ void AlarmReceiver::Run() {
     // brings one datagram or many, and the socket holds far more meanwhile.
     if (WaitForSingleObject(wake_, kReadGapMs) == WAIT_OBJECT_0) continue;
     WSAEVENT events[2] = {readable_, wake_};
-    WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
+    WSAWaitForMultipleEvents(2, events, FALSE, failing_.empty() ? WSA_INFINITE : kRetryMs, FALSE);
     WSANETWORKEVENTS seen;
     WSAEnumNetworkEvents(socket_, readable_, &seen);
   }
@@ -256,8 +314,23 @@ void AlarmReceiver::ReadWaiting(bool closing) {
 }
 
 void AlarmReceiver::FlushLogs() {
-  for (LogFile* log : written_) log->Flush();
+  for (LogFile* log : written_) {
+    log->queued = false;
+    WriteLog(*log);
+  }
   written_.clear();
+  // Logs the system refused before and that have had no new line since are
+  // tried again now and then, traffic or none.
+  if (!failing_.empty() && GetTickCount() - retriedAt_ >= kRetryMs) {
+    retriedAt_ = GetTickCount();
+    const std::vector<std::string> names(failing_.begin(), failing_.end());
+    for (const std::string& name : names) {
+      auto log = logs_.find(name);
+      if (log == logs_.end()) failing_.erase(name);
+      else WriteLog(*log->second);
+    }
+  }
+  TellLogTrouble();
   // Addresses without a row keep their files open too, so that thousands
   // of them reporting by turns cost no opening each time; beyond
   // kRowlessOpen of them, the one opened longest ago closes.
@@ -270,11 +343,45 @@ void AlarmReceiver::FlushLogs() {
       rowlessOpen_.erase(old);
       if (std::any_of(recorders_.begin(), recorders_.end(), [&](const Recorder& r) { return r.address == old; }))
         continue;
-      logs_.erase("ExternalAlarm@" + old + ".log");
-      logs_.erase("RunTimeInfo@" + old + ".log");
+      CloseLog("ExternalAlarm@" + old + ".log");
+      CloseLog("RunTimeInfo@" + old + ".log");
     }
   }
   rowless_.clear();
+}
+
+void AlarmReceiver::WriteLog(LogFile& log) {
+  if (log.Flush()) {
+    failing_.erase(log.Name());
+  } else if (failing_.insert(log.Name()).second) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trouble_.file = log.Name();
+    trouble_.error = log.Error();
+  }
+  lostLines_ += log.TakeLost();
+}
+
+void AlarmReceiver::CloseLog(const std::string& name) {
+  if (!failing_.count(name)) logs_.erase(name);
+}
+
+void AlarmReceiver::TellLogTrouble() {
+  // The window hears when the logs begin or end failing, and of lines given
+  // up; not of each write that fails.
+  const bool failing = !failing_.empty();
+  if (failing == toldFailing_ && lostLines_ == 0) return;
+  bool tell = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trouble_.changed = true;
+    trouble_.failing = failing;
+    trouble_.lost += lostLines_;
+    tell = !told_;
+    told_ = true;
+  }
+  toldFailing_ = failing;
+  lostLines_ = 0;
+  if (tell) PostMessageA(window_, WM_ALARM_SOCKET, 0, 0);
 }
 
 void AlarmReceiver::Publish() {
@@ -391,8 +498,8 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       // Its log files stay; should it report again, it comes back as new.
       report.evicted = silent->address;
       FlushLogs();
-      logs_.erase("ExternalAlarm@" + silent->address + ".log");
-      logs_.erase("RunTimeInfo@" + silent->address + ".log");
+      CloseLog("ExternalAlarm@" + silent->address + ".log");
+      CloseLog("RunTimeInfo@" + silent->address + ".log");
       {
         std::lock_guard<std::mutex> lock(mutex_);
         tabled_.erase(silent->address);
@@ -429,8 +536,11 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
 
 void AlarmReceiver::Append(const std::string& file, const std::string& line) {
   std::unique_ptr<LogFile>& log = logs_[file];
-  if (!log) log = std::make_unique<LogFile>(logFolder_ + file);
-  if (!log->Pending()) written_.push_back(log.get());
+  if (!log) log = std::make_unique<LogFile>(file, logFolder_ + file);
+  if (!log->queued) {
+    log->queued = true;
+    written_.push_back(log.get());
+  }
   log->Append(line);
 }
 
@@ -503,6 +613,7 @@ void AlarmReceiver::ReceiveWaiting() {
       tellIn = kSkippedToldMs - since;
     }
   }
+  ShowLogTrouble();
   // What a slice asked of the selection, the tickers and the tray is done
   // once, as its last report left it.
   FmAlarmInfo->SettleSelection();
@@ -515,6 +626,29 @@ void AlarmReceiver::ReceiveWaiting() {
   shownAt_ = more ? 0 : std::max<DWORD>(GetTickCount(), 1);
   if (more) SetTimer(window_, kContinueTimer, 1, nullptr);
   else if (tellIn) SetTimer(window_, kContinueTimer, tellIn, nullptr);
+}
+
+void AlarmReceiver::ShowLogTrouble() {
+  LogTrouble t;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!trouble_.changed) return;
+    t = trouble_;
+    trouble_.changed = false;
+    if (!t.failing) trouble_.lost = 0;
+  }
+  // Lines given up are counted while the logs fail and told, all at once,
+  // when they are written again.
+  if (t.failing && !logFailingShown_)
+    FmAlarmInfo->PushRecorderTicker(
+        Now() + "  " +
+        Filled(Filled(ui::LoadText("ID_ALARMINFO_LOGFAILED"), "%s", t.file), "%s", SystemErrorText(t.error)));
+  if (!t.failing && t.lost)
+    FmAlarmInfo->PushRecorderTicker(Now() + "  " +
+                                    Filled(ui::LoadText("ID_ALARMINFO_LOGLOST"), "%d", std::to_string(t.lost)));
+  if (!t.failing && logFailingShown_)
+    FmAlarmInfo->PushRecorderTicker(Now() + "  " + ui::LoadText("ID_ALARMINFO_LOGWRITTEN"));
+  logFailingShown_ = t.failing;
 }
 
 void AlarmReceiver::HoldRedraw(TListView* view) {

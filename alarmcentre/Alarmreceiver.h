@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -93,26 +94,48 @@ class AlarmReceiver {
   };
   class LogFile {
    public:
-    explicit LogFile(const std::string& path);
+    LogFile(const std::string& name, const std::string& path);
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
-    // Lines wait until Flush, which writes them with one call.
+    // Lines wait until Flush, which writes them with one call. What the
+    // system does not take (the disk full, the file not to be opened) is
+    // kept for the next Flush, its oldest whole lines given up beyond
+    // kKeptMax bytes; a line begun in the file is always ended. False while
+    // lines are left.
     void Append(const std::string& line);
-    void Flush();
-    bool Pending() const { return !pending_.empty(); }
+    bool Flush();
+    const std::string& Name() const { return name_; }
+    DWORD Error() const { return error_; }
+    // Lines given up since last asked.
+    uint64_t TakeLost();
+    bool queued = false;   // in the batch's list of logs to write
 
    private:
-    std::string path_;
+    void Keep();
+    std::string name_, path_;
     std::string pending_;
+    bool torn_ = false;   // pending_ begins with the rest of a line begun in the file
+    DWORD error_ = 0;
+    uint64_t lost_ = 0;
     HANDLE h_ = INVALID_HANDLE_VALUE;
   };
+  static constexpr size_t kKeptMax = 16384;
+  // A log that could not be written is tried again this often while no new
+  // line comes for it.
+  static constexpr DWORD kRetryMs = 1000;
 
   void Run();
   void ReadWaiting(bool closing = false);
   void Take(const uint8_t* data, size_t n, const std::string& address);
   void Append(const std::string& file, const std::string& line);
   void FlushLogs();
+  void WriteLog(LogFile& log);
+  // The log file goes out of the open ones, unless lines of it wait to be
+  // written.
+  void CloseLog(const std::string& name);
+  void TellLogTrouble();
+  void ShowLogTrouble();
   void Publish();
   void CheckInputNames();
   std::string InputName(const std::string& section, const std::string& key);
@@ -148,6 +171,10 @@ class AlarmReceiver {
   std::vector<Recorder> recorders_;   // in the order of the window's rows
   std::map<std::string, std::unique_ptr<LogFile>> logs_;
   std::vector<LogFile*> written_;   // logs with lines of the batch being read
+  std::set<std::string> failing_;    // logs with lines the system did not take
+  DWORD retriedAt_ = 0;
+  uint64_t lostLines_ = 0;           // given up, not yet told
+  bool toldFailing_ = false;         // as the window was last told
   std::deque<Report> batch_;        // read and logged, not yet handed over
   uint64_t reports_ = 0;
   // The user-list counter, one for all recorders: compared in the order the
@@ -171,6 +198,14 @@ class AlarmReceiver {
   std::string raisedText_, clearedText_;
   bool told_ = false;   // the window was told of reports and has not yet caught up
   std::unordered_set<std::string> tabled_;   // the addresses with a row in the reading thread's table
+  // The log files' trouble, for the window's lower ticker.
+  struct LogTrouble {
+    bool changed = false;
+    bool failing = false;
+    std::string file;
+    DWORD error = 0;
+    uint64_t lost = 0;
+  } trouble_;
 
   // Main thread.
   bool signal_ = false, normalIcon_ = false;
@@ -183,4 +218,5 @@ class AlarmReceiver {
   uint64_t showing_ = 0;    // the report being shown
   static constexpr DWORD kSkippedToldMs = 10000;
   std::vector<TListView*> held_;   // views drawn once at the batch's end
+  bool logFailingShown_ = false;   // the ticker last said the logs cannot be written
 };

@@ -19,6 +19,7 @@
 #include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/systemudp.h"
 #include "tests/support/wait.h"
 #include "tests/alarmcentre/sentova_fixture.h"
@@ -398,6 +399,116 @@ TEST_F(Sentova, ARecordersFirstReportAndAlarmShowWhileThousandsOfStrangersFloodA
     EXPECT_GT(said, 0);
     EXPECT_LE(said, sent);
     ASSERT_TRUE(proc_.Running());
+}
+
+// The lower ticker's lines of the information window.
+std::vector<std::string> TickerLines(HWND info) {
+    std::vector<std::string> lines;
+    for (HWND s : FindChildren(info, Of("Static"))) {
+        const std::string t = GetText(s);
+        if (IsStamp(t) || t.rfind("127.0.0.1  ", 0) == 0) lines.push_back(t);
+    }
+    return lines;
+}
+
+bool AnyHas(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+TEST_F(Sentova, LogLinesAFullDiskRefusesAreKeptToldAndWrittenOnceThereIsRoom) {
+    // Sentova's log folder is a small disk of its own, filled before the
+    // reports come: their lines wait, the lower ticker says the log cannot be
+    // written, and once the disk has room they go to the file, in order, with
+    // no further report to carry them; the ticker says so.
+    ASSERT_TRUE(CreateDirectoryA((dir_ + "Sentova").c_str(), nullptr));
+    testsupport::SmallDisk disk(256 << 10, dir_ + "Sentova");
+    ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const std::string filler = disk.Path() + "filler.bin";
+    ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+
+    std::string lines;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:0" + n + " text=line " + n));
+        lines += "T\t2026-01-01 00:00:0" + n + "\tline " + n + "\r\n";
+    }
+    const std::string log = "RunTimeInfo@127.0.0.1.log";
+    const std::string failed = English("ID_ALARMINFO_LOGFAILED");
+    const size_t first = failed.find("%s"), second = failed.find("%s", first + 2);
+    ASSERT_NE(second, std::string::npos) << failed;
+    const std::string cannot = failed.substr(0, first) + log + failed.substr(first + 2, second - first - 2);
+    std::vector<std::string> ticker;
+    EXPECT_TRUE(WaitUntil([&] { return AnyHas(ticker = TickerLines(info_), cannot); }, kWaitMs))
+        << "the ticker does not say the log cannot be written: " << testing::PrintToString(ticker);
+    EXPECT_TRUE(WaitUntil([&] { return AnyHas(ticker = TickerLines(info_), "line 3"); }, kWaitMs))
+        << "the reports show while their log waits";
+    EXPECT_EQ(Log(log), "") << "nothing of the lines on a full disk";
+    ASSERT_TRUE(proc_.Running());
+
+    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    EXPECT_EQ(StampedLines(WaitLog(log, 3, testsupport::kHangBoundMs)), lines) << "kept lines after room came";
+    const std::string again = English("ID_ALARMINFO_LOGWRITTEN");
+    EXPECT_TRUE(WaitUntil([&] { return AnyHas(ticker = TickerLines(info_), again); }, kWaitMs))
+        << testing::PrintToString(ticker);
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:04 text=line 4"));
+    lines += "T\t2026-01-01 00:00:04\tline 4\r\n";
+    EXPECT_EQ(StampedLines(WaitLog(log, 4)), lines);
+
+    // Full again for longer: far more lines than are kept wait; the oldest
+    // are given up and counted, the newest written once there is room, each
+    // line whole.
+    ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+    constexpr int kMany = 1000;
+    ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:05 count=" + std::to_string(kMany) + " text=many {n}"));
+    // The window has shown them all (the ticker's last few lines give way
+    // to each report shown).
+    EXPECT_TRUE(WaitUntil([&] { return AnyHas(TickerLines(info_), "many " + std::to_string(kMany - 1)); },
+                          testsupport::kHangBoundMs));
+    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    // Told with the logs written again, once.
+    const std::string lost = English("ID_ALARMINFO_LOGLOST");
+    const std::string lostTail = lost.substr(lost.find("%d") + 2);
+    std::string lostLine;
+    int told = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        told = 0;
+        for (const std::string& l : TickerLines(info_))
+            if (l.find(lostTail) != std::string::npos) lostLine = l, ++told;
+        return told > 0;
+    }, testsupport::kHangBoundMs)) << testing::PrintToString(TickerLines(info_));
+    EXPECT_EQ(told, 1) << testing::PrintToString(TickerLines(info_));
+    const std::string said = lostLine.substr(0, lostLine.find(lostTail));
+    const size_t digits = said.find_last_not_of("0123456789");
+    const int given = std::atoi(said.c_str() + (digits == std::string::npos ? 0 : digits + 1));
+    ASSERT_GT(given, 0) << lostLine;
+    ASSERT_LT(given, kMany) << lostLine;
+    // What the file's last page still held was written at once; of the rest
+    // the newest are kept: the lines run from 0 with one gap of the count
+    // told, to the last, each whole.
+    const std::string after = StampedLines(WaitLog(log, 4 + size_t(kMany - given), testsupport::kHangBoundMs));
+    ASSERT_EQ(after.compare(0, lines.size(), lines), 0) << after.substr(0, 400);
+    std::vector<int> numbers;
+    std::string rest = after.substr(lines.size());
+    for (size_t at = 0; at < rest.size();) {
+        const std::string head = "T\t2026-01-01 00:00:05\tmany ";
+        const size_t end = rest.find("\r\n", at);
+        ASSERT_TRUE(end != std::string::npos && rest.compare(at, head.size(), head) == 0) << rest.substr(at, 80);
+        const std::string n = rest.substr(at + head.size(), end - at - head.size());
+        ASSERT_FALSE(n.empty() || n.find_first_not_of("0123456789") != std::string::npos) << rest.substr(at, 80);
+        numbers.push_back(std::atoi(n.c_str()));
+        at = end + 2;
+    }
+    std::vector<int> expected;
+    int written = 0;   // the run from 0 before the gap
+    while (written < int(numbers.size()) && numbers[size_t(written)] == written) ++written;
+    for (int n = 0; n < kMany; ++n)
+        if (n < written || n >= written + given) expected.push_back(n);
+    EXPECT_EQ(numbers, expected) << "the lines of the second fill, " << given << " given up, " << written
+                                 << " written at once";
+    proc_.Kill();
 }
 
 TEST_F(Sentova, ARunLogTextWithLineBreaksStaysOneLineOfTheLog) {

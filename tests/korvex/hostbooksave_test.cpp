@@ -15,6 +15,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/support/recsim.h"
+#include "tests/support/smalldisk.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -24,50 +25,12 @@ namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
 
-// A tmpfs of `bytes` mounted on a new folder, unmounted at the end.
-class SmallDisk {
- public:
-  explicit SmallDisk(uint64_t bytes) {
-    if (!folder_.Ok()) return;
-    unix_ = UnixPath(folder_.Path());
-    while (unix_.size() > 1 && unix_.back() == '/') unix_.pop_back();
-    if (!StartUnix("/bin/mount -t tmpfs -o size=" + std::to_string(bytes / 1024 + 1) + "k kxfull " + unix_)) return;
-    ok_ = WaitUntil([&] { return Mounted(unix_); }, kWaitMs);
-  }
-  ~SmallDisk() {
-    if (ok_ && StartUnix("/bin/umount -l " + unix_)) WaitUntil([&] { return !Mounted(unix_); }, kWaitMs);
-  }
-  bool Ok() const { return ok_; }
-  std::string Path() const { return folder_.Path(); }
-
- private:
-  TempFolder folder_{"kx-disk", "Z:\\tmp"};
-  std::string unix_;
-  bool ok_ = false;
-};
-
 uint64_t BytesUnder(const std::string& folder) {
   uint64_t sum = 0;
   std::error_code ec;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
     if (e.is_regular_file(ec)) sum += e.file_size(ec);
   return sum;
-}
-
-// Fills the disk of `path` with that file until no byte more goes.
-bool FillDisk(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  std::vector<char> block(65536, 'x');
-  DWORD lastError = 0;
-  for (DWORD size : {65536u, 4096u, 1u}) {
-    DWORD written = 0;
-    while (WriteFile(f, block.data(), size, &written, nullptr) && written == size) {
-    }
-    lastError = GetLastError();
-  }
-  CloseHandle(f);
-  return lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL;
 }
 
 class korvex_HostBookSave : public KorvexSession {
