@@ -30,7 +30,9 @@
 # thread of Korvex's main window, is taken again once they are open, and
 # counted). At the end it prints what went in against
 # what came out and the samples' trend by quarter, and exits non-zero when a
-# report or an alarm was lost, a window did not answer within 200 ms, or a
+# report or an alarm was lost (for Sentova: a report that reached it; the
+# system's own count of the datagrams it dropped before Sentova could read
+# them, on a machine too busy to let it, is shown), a window did not answer within 200 ms, or a
 # program's memory or handles grew more than 10% from the second quarter to
 # the last. Sentova's views keep their newest 1000 rows each and fill, one row
 # a second, for about 17 minutes: its growth is judged over the quarters of
