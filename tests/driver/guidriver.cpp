@@ -335,6 +335,14 @@ void DoubleClick(HWND w, int x, int y) {
   PostMessageA(w, WM_LBUTTONUP, 0, pt);
 }
 
+bool AnswersWithin(HWND w, DWORD boundMs, DWORD* took) {
+  DWORD_PTR r = 0;
+  const DWORD t0 = GetTickCount();
+  const bool answered = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, boundMs, &r) != 0;
+  if (took) *took = GetTickCount() - t0;
+  return answered;
+}
+
 bool Sync(HWND w, int timeoutMs) {
   // Each sent message is handled at the receiver's next look at its queue,
   // after at most one posted message: a few round trips drain what we posted.

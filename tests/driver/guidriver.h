@@ -117,6 +117,10 @@ void DoubleClick(HWND w, int x, int y);
 // default bound is for a hang only: a starved machine may hold a thread that
 // builds a form or opens a stream for seconds.
 bool Sync(HWND w, int timeoutMs = testsupport::kHangBoundMs);
+// Whether w's thread answers a message within boundMs, unstretched: a look
+// for a thread held by a wait of the program's own (give half that wait),
+// not for how fast it answers. `took` gets the time it took.
+bool AnswersWithin(HWND w, DWORD boundMs, DWORD* took = nullptr);
 // WM_CHAR for each character, sent.
 void TypeText(HWND w, const std::string& text);
 // WM_KEYDOWN and WM_KEYUP of a virtual key, sent.

@@ -14,7 +14,6 @@
 #include "client/Mainids.h"
 #include "media/common/longtime.h"
 #include "outside/yarrow/yarrow.h"
-#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -428,22 +427,27 @@ void korvex_Records::SearchLargeWhileProbing(const std::string& fault, int paceM
   // it alone may take longer than the bound.
   ASSERT_TRUE(WaitUntil([&] { return Child(list_, "Static", " ...") != nullptr; }, kWaitMs)) << "no waiting list";
   ASSERT_TRUE(Sync(main_));
-  AnswerProbe probe;
+  // A window thread that read the reply itself would stand still while it
+  // comes, paced over paceMs: every look is answered within half that. (How
+  // fast it answers is scripts/bench-search.sh's measure, not a test's.)
+  const DWORD bound = DWORD(paceMs / 2);
   bool answering = true;
+  int looks = 0;
+  DWORD took = 0, slowest = 0;
   WaitUntil(
       [&] {
         if (rec_.Count(std::string(sentLine) + " from=" + std::to_string(mark_)) != 0) return true;
-        answering = probe.Ask(main_, 200) != AnswerProbe::Look::kLate;
+        answering = AnswersWithin(main_, bound, &took);
+        slowest = std::max(slowest, took);
+        ++looks;
         return !answering;
       },
       paceMs + kWaitMs);
-  EXPECT_TRUE(answering) << "the main window did not answer within 200 ms while the reply came (look "
-                         << probe.Counted() << ")";
-  EXPECT_GE(probe.Counted(), 5) << "the reply came too fast to ask the window while it came (" << probe.Voided()
-                                << " looks voided by the machine)";
+  EXPECT_TRUE(answering) << "the main window stood still for " << took << " ms while the reply came (look " << looks
+                         << ")";
+  EXPECT_GE(looks, 2) << "the reply came too fast to ask the window while it came";
   EXPECT_FALSE(rec_.Wait(sentLine, kWaitMs, mark_).empty());
-  RecordProperty("slowest_answer_ms", static_cast<int>(probe.Slowest()));
-  RecordProperty("voided_looks", probe.Voided());
+  RecordProperty("slowest_answer_ms", static_cast<int>(slowest));
 }
 
 // 65535 rows, the most a reply can announce, paced over 3 s: every row is

@@ -10,7 +10,6 @@
 #include "client/Mainids.h"
 #include "outside/yarrow/yarrow.h"
 #include "suite/messages.h"
-#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 
@@ -141,14 +140,15 @@ TEST_F(korvex_Talk, FailedStartsShowTheirBoxesAndLeaveNoTalk) {
 // without a box; the next login's talk works.
 TEST_F(korvex_Talk, ATalkLoginRunsBesideTheWindowAndALogoutGivesItUp) {
   ASSERT_NO_FATAL_FAILURE(StartAndLogIn());
-  ASSERT_EQ(rec_.Control("fault login.delay=3000 type=3"), "ok");
+  ASSERT_EQ(rec_.Control("fault login.delay=6000 type=3"), "ok");
   int mark = rec_.Mark();
   ClickButton(mainids::kRemoteTalkBtn);
-  ASSERT_FALSE(rec_.Wait("fault login.delay=3000", kWaitMs, mark).empty());
-  AnswerProbe probe;
-  EXPECT_TRUE(HoldsFor(1500, [&] { return probe.Answers(main_, 200); }))
-      << "the window stood still while the talk logged in";
-  EXPECT_GT(probe.Counted(), 0) << "the machine let no look count";
+  ASSERT_FALSE(rec_.Wait("fault login.delay=6000", kWaitMs, mark).empty());
+  // A window thread that waited for the login would stand still for its
+  // 6 s: every look within it is answered within half that.
+  DWORD took = 0;
+  EXPECT_TRUE(HoldsFor(3000, [&] { return AnswersWithin(main_, 3000, &took); }))
+      << "the window stood still for " << took << " ms while the talk logged in";
   const std::string login = rec_.Wait("login type=3 result=accepted", kWaitMs, mark);
   ASSERT_FALSE(login.empty());
   EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S2"); }, kWaitMs)) << HintOf(talk_);

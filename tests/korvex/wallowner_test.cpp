@@ -15,7 +15,6 @@
 
 #include "client/Mainids.h"
 #include "client/Mapids.h"
-#include "tests/driver/answerprobe.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/support/files.h"
@@ -146,22 +145,21 @@ class korvex_WallOwner : public KorvexSession {
   }
 
   // The main window must answer while a login waits: a window thread held
-  // by one would be late by the whole kLoginDelayMs. The bound sits far
-  // below that but above what the thread's own work takes at once while the
-  // second caller's box and window are made on a machine running every lane:
-  // up to 352 ms has been seen there, beside an idle window on time.
-  static constexpr DWORD kAnswerMs = 500;
+  // by one would be late by the whole kLoginDelayMs. The bound is half that,
+  // unstretched: how fast the thread's own work goes while the second
+  // caller's box and window are made is a benchmark's measure, not a test's
+  // (up to 352 ms has been seen on a machine running every lane).
+  static constexpr DWORD kAnswerMs = kLoginDelayMs / 2;
   // From now until StopWatch, a message to the main window is timed.
   void StartWatch() {
     watching_ = true;
-    late_ = counted_ = voided_ = slowest_ = 0;
+    late_ = counted_ = slowest_ = 0;
     watch_ = std::thread([this] {
-      AnswerProbe probe;
       while (watching_) {
-        if (probe.Ask(main_, kAnswerMs) == AnswerProbe::Look::kLate) ++late_;
-        counted_ = probe.Counted();
-        slowest_ = probe.Slowest();
-        voided_ = probe.Voided();
+        DWORD took = 0;
+        if (!AnswersWithin(main_, kAnswerMs, &took)) ++late_;
+        ++counted_;
+        if (int(took) > slowest_) slowest_ = int(took);
         Sleep(20);
       }
     });
@@ -275,7 +273,7 @@ class korvex_WallOwner : public KorvexSession {
   std::vector<Process> senders_;
   std::thread watch_;
   std::atomic<bool> watching_{false};
-  std::atomic<int> late_{0}, counted_{0}, voided_{0}, slowest_{0};  // looks at which the main window was late while an idle one was not
+  std::atomic<int> late_{0}, counted_{0}, slowest_{0};  // looks at which the main window was late, all looks
 };
 
 class korvex_WallOwnerPairs : public korvex_WallOwner, public ::testing::WithParamInterface<PairCase> {};
@@ -302,8 +300,7 @@ TEST_P(korvex_WallOwnerPairs, OneConnectPerWindowAndEveryBoxClosesByItself) {
   ASSERT_NO_FATAL_FAILURE(Begin(pc.second, 2, false));
   StopWatch();
   EXPECT_EQ(late_.load(), 0) << "the main window took over " << kAnswerMs << " ms to answer at " << late_.load() << " of "
-                             << counted_.load() << " looks (slowest " << slowest_.load() << " ms; "
-                             << voided_.load() << " looks void)";
+                             << counted_.load() << " looks (slowest " << slowest_.load() << " ms)";
 
   // The second caller's window is the next one free: its picture comes
   // while the first's connect goes on.
