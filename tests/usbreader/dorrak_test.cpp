@@ -24,6 +24,7 @@
 #include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
@@ -1681,5 +1682,53 @@ TEST_F(DorrakLanguageTest, ALanguageChangeRetitlesTheOpenPlaybackDialog) {
   EXPECT_EQ(HintOf(P(play::kPlay)), "Step");
   EXPECT_EQ(Info().front(), "Channel:2");
 }
+
+// ---- layout
+
+// Every text of Dorrak's windows fits its control, in every shipped
+// language: the program measures each form as it shows it, with each
+// control's own font. The device dialog is measured as it opens, the main
+// window with a session chosen, when its status bar tells of it.
+class DorrakLayout : public DorrakTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "kx-dorrak-layout");
+    ASSERT_TRUE(folder_->Ok());
+    ASSERT_TRUE(testsupport::WriteFile(folder_->Path() + "language.ini",
+                                       std::string("[Language]\r\nCurrent=") + GetParam() + "\r\n"));
+    program_ = folder_->Exe();
+    language_ = GetParam();
+    DorrakTest::SetUp();
+  }
+  void ExpectFits(HWND form, const std::string& shot) {
+    ASSERT_TRUE(Sync(form));
+    testsupport::KeepShot(form, "dorrak_" + shot + "_" + GetParam());
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form, &answered);
+    ASSERT_TRUE(answered);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << shot << ":" << all;
+  }
+  std::unique_ptr<testsupport::ProgramFolder> folder_;
+};
+
+TEST_P(DorrakLayout, EveryTextFitsItsControl) {
+  HWND dlg = OpenDeviceDialog();
+  ASSERT_NE(dlg, nullptr);
+  const HWND list = Ctl(dlg, kDeviceList);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ListBoxItems(list).empty(); }, 10000));
+  ExpectFits(dlg, "device");
+  ASSERT_TRUE(ClickListBoxItem(list, 0));
+  ClickAsync(Ctl(dlg, IDOK));
+  ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ToolBarButtonEnabled(Ctl(kToolBar), kOpen); }, 60000));
+  ASSERT_TRUE(SelectSession(0));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Panes().size() == 5 && !Panes()[3].empty(); }, 10000));
+  ExpectFits(frame_, "main");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DorrakLayout, ::testing::Values("English", "Deutsch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
