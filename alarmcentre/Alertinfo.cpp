@@ -69,9 +69,11 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
     templates_.push_back(v);
   }
 
-  BtnChangeInfo = ui::Make<TButton>(this, {this, 160, 424, 76, 25, "..."});
-  BtnViewRunlog = ui::Make<TButton>(this, {this, 242, 424, 123, 25, "DVR", "ID_ALARMINFO_BTNRUNLOG"});
-  BtnViewLogFile = ui::Make<TButton>(this, {this, 370, 424, 123, 25, "Log", "ID_ALARMINFO_BTNLOGFILE"});
+  // The view button needs little room for its dots; the log buttons take it
+  // for their longer texts.
+  BtnChangeInfo = ui::Make<TButton>(this, {this, 160, 424, 48, 25, "..."});
+  BtnViewRunlog = ui::Make<TButton>(this, {this, 213, 424, 118, 25, "DVR", "ID_ALARMINFO_BTNRUNLOG"});
+  BtnViewLogFile = ui::Make<TButton>(this, {this, 336, 424, 157, 25, "Log", "ID_ALARMINFO_BTNLOGFILE"});
   BtnClose = ui::Make<TButton>(this, {this, 498, 424, 67, 25, "Close", "ID_ALARMINFO_BTNCLOSE"});
   MnuChangeInfo = new TPopupMenu(this);
   const char* menuIds[5] = {"ID_MENU_N1", "ID_MENU_N2", "ID_MENU_N3", "ID_MENU_N4", "ID_MENU_N5"};
@@ -133,6 +135,9 @@ void TFmAlarmInfo::MakeTicker(TickerBand& t, TPanel* band, int createdWidth, int
   for (int i = 0; i < t.row->lines(); ++i) {
     TLabel* l = new TLabel(this);
     l->AutoSize = false;
+    // A label shows only while it holds a line (ShowTicker): the slots of
+    // a row without lines lie on one another at the band's left.
+    l->SetVisible(false);
     l->SetParent(band);
     l->SetBounds(0, 15, createdWidth, 15);
     l->Font()->SetColor(clLime);
@@ -149,6 +154,8 @@ void TFmAlarmInfo::ShowTicker(TickerBand& t) {
   const auto& labels = t.row->labels();
   for (size_t i = 0; i < labels.size() && i < t.labels.size(); ++i) {
     if (t.labels[i]->Caption() != labels[i].text) t.labels[i]->SetCaption(labels[i].text);
+    const bool holds = !labels[i].text.empty();
+    if (t.labels[i]->Visible() != holds) t.labels[i]->SetVisible(holds);
     const RECT r{labels[i].left, 15, labels[i].left + labels[i].width, 30};
     RECT& placed = t.placed[i];
     if (r.left == placed.left && r.right == placed.right) continue;

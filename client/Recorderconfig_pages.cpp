@@ -93,24 +93,24 @@ void TRecorderConfig::BuildTimerPage() {
 void TRecorderConfig::BuildAlarmPage() {
   TTabSheet* p = TabSheet2;
   AddLabel(p, 12, 12, 90, "Alarm input", "ID_RCT2_LC1");
-  CbxInputPort = ui::Make<TComboBox>(this, {p, 106, 12, 60, 21, "", nullptr, ids::kAlarmInput},
+  CbxInputPort = ui::Make<TComboBox>(this, {p, 112, 12, 60, 21, "", nullptr, ids::kAlarmInput},
                                      [](TComboBox* c) { c->SetStyle(csDropDownList); });
   CbxInputPort->OnChange = [this](TObject* s) { CbxInputPortChange(s); };
   CbxInputPort->OnEnter = [this](TObject*) { ValidatePeriods(); };
   AddLabel(p, 190, 12, 90, "Input type", "ID_SCT1_LC21");
-  CbxInputType = AddChoice(p, 284, 12, 130, ids::kAlarmType);
+  CbxInputType = AddChoice(p, 330, 12, 130, ids::kAlarmType);
   AddLabel(p, 12, 44, 90, "Output", "ID_RCT2_LC2");
-  CbxAlarmOutput = AddChoice(p, 106, 44, 100, ids::kAlarmOutput);
+  CbxAlarmOutput = AddChoice(p, 112, 44, 100, ids::kAlarmOutput);
   AddLabel(p, 12, 76, 90, "Alarm time", "ID_RCT2_LC3");
-  EdtAlarmTime = AddEdit(p, 106, 76, 50, 3, ids::kAlarmTime);
-  AddLabel(p, 160, 76, 60, "seconds", "IDS_SECOND");
+  EdtAlarmTime = AddEdit(p, 112, 76, 50, 3, ids::kAlarmTime);
+  AddLabel(p, 166, 76, 60, "seconds", "IDS_SECOND");
   AddLabel(p, 12, 108, 90, "Record time", "ID_RCT2_LC4");
-  EdtAlarmRecordTime = AddEdit(p, 106, 108, 50, 3, ids::kAlarmRecordTime);
-  AddLabel(p, 160, 108, 60, "seconds", "IDS_SECOND");
+  EdtAlarmRecordTime = AddEdit(p, 112, 108, 50, 3, ids::kAlarmRecordTime);
+  AddLabel(p, 166, 108, 60, "seconds", "IDS_SECOND");
   AddLabel(p, 12, 140, 90, "PTZ action", "ID_RCT2_LC5");
-  EdtAlarmPtz = AddEdit(p, 106, 140, 50, 2, ids::kAlarmPtz);
+  EdtAlarmPtz = AddEdit(p, 112, 140, 50, 2, ids::kAlarmPtz);
   AddLabel(p, 12, 172, 90, "Record channels", "ID_RCT2_LC7");
-  BtnRecordChanSet = ui::Make<TButton>(this, {p, 106, 170, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kAlarmChannels});
+  BtnRecordChanSet = ui::Make<TButton>(this, {p, 112, 170, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kAlarmChannels});
   BtnRecordChanSet->OnClick = [this](TObject* s) { BtnRecordChanSetClick(s); };
   AddLabel(p, 300, 44, 90, "Quality", "ID_RCT2_LC6");
   CbxAlarmQuality = AddChoice(p, 394, 44, 90, ids::kAlarmQuality);
@@ -121,7 +121,7 @@ void TRecorderConfig::BuildAlarmPage() {
   const char* periodIds[2] = {"ID_RCT2_LC9", "ID_RCT2_LC10"};
   for (int k = 0; k < 2; ++k) {
     AddLabel(p, 12, 220 + 32 * k, 90, k == 0 ? "Period 1" : "Period 2", periodIds[k]);
-    AlarmPeriods[k] = AddPeriod(p, 106, 220 + 32 * k, ids::kAlarmStartBase + k, ids::kAlarmEndBase + k,
+    AlarmPeriods[k] = AddPeriod(p, 112, 220 + 32 * k, ids::kAlarmStartBase + k, ids::kAlarmEndBase + k,
                                 ids::kAlarmSwitchBase + k, "ID_RCT2_LC8");
   }
 }
@@ -129,25 +129,25 @@ void TRecorderConfig::BuildAlarmPage() {
 void TRecorderConfig::BuildMotionPage() {
   TTabSheet* p = TabSheet3;
   AddLabel(p, 12, 12, 90, "Video channel", "ID_RCT2_LC11");
-  CbxVideoChannel = ui::Make<TComboBox>(this, {p, 106, 12, 60, 21, "", nullptr, ids::kMotionChannel},
+  CbxVideoChannel = ui::Make<TComboBox>(this, {p, 112, 12, 60, 21, "", nullptr, ids::kMotionChannel},
                                         [](TComboBox* c) { c->SetStyle(csDropDownList); });
   CbxVideoChannel->OnChange = [this](TObject* s) { CbxVideoChannelChange(s); };
   CbxVideoChannel->OnEnter = [this](TObject*) { ValidatePeriods(); };
   AddLabel(p, 190, 12, 60, "Area", "ID_RCT2_LC12");
-  motionSet = ui::Make<TButton>(this, {p, 254, 10, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kMotionArea});
+  motionSet = ui::Make<TButton>(this, {p, 330, 10, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kMotionArea});
   motionSet->OnClick = [this](TObject* s) { motionSetClick(s); };
   AddLabel(p, 12, 44, 90, "Output", "ID_RCT3_LC2");
-  CbxMotionOutput = AddChoice(p, 106, 44, 100, ids::kMotionOutput);
+  CbxMotionOutput = AddChoice(p, 112, 44, 100, ids::kMotionOutput);
   AddLabel(p, 12, 76, 90, "Alarm time", "ID_RCT2_LC3");
-  EdtMotionAlarmTime = AddEdit(p, 106, 76, 50, 3, ids::kMotionTime);
-  AddLabel(p, 160, 76, 60, "seconds", "IDS_SECOND");
+  EdtMotionAlarmTime = AddEdit(p, 112, 76, 50, 3, ids::kMotionTime);
+  AddLabel(p, 166, 76, 60, "seconds", "IDS_SECOND");
   AddLabel(p, 12, 108, 90, "Record time", "ID_RCT2_LC4");
-  EdtMotionRecordTime = AddEdit(p, 106, 108, 50, 3, ids::kMotionRecordTime);
-  AddLabel(p, 160, 108, 60, "seconds", "IDS_SECOND");
+  EdtMotionRecordTime = AddEdit(p, 112, 108, 50, 3, ids::kMotionRecordTime);
+  AddLabel(p, 166, 108, 60, "seconds", "IDS_SECOND");
   AddLabel(p, 12, 140, 90, "PTZ action", "ID_RCT2_LC5");
-  EdtMotionPtz = AddEdit(p, 106, 140, 50, 2, ids::kMotionPtz);
+  EdtMotionPtz = AddEdit(p, 112, 140, 50, 2, ids::kMotionPtz);
   AddLabel(p, 12, 172, 90, "Sensitivity", "ID_RCT2_LC13");
-  EdtSensitivity = AddEdit(p, 106, 172, 50, 2, ids::kMotionSensitivity);
+  EdtSensitivity = AddEdit(p, 112, 172, 50, 2, ids::kMotionSensitivity);
   AddLabel(p, 300, 44, 90, "Quality", "ID_RCT2_LC6");
   CbxMotionQuality = AddChoice(p, 394, 44, 90, ids::kMotionQuality);
   AddLabel(p, 300, 76, 90, "Frame rate", "ID_RC_TS1_FRAMERATE");
@@ -157,7 +157,7 @@ void TRecorderConfig::BuildMotionPage() {
   const char* periodIds[2] = {"ID_RCT2_LC9", "ID_RCT2_LC10"};
   for (int k = 0; k < 2; ++k) {
     AddLabel(p, 12, 220 + 32 * k, 90, k == 0 ? "Period 1" : "Period 2", periodIds[k]);
-    MotionPeriods[k] = AddPeriod(p, 106, 220 + 32 * k, ids::kMotionStartBase + k, ids::kMotionEndBase + k,
+    MotionPeriods[k] = AddPeriod(p, 112, 220 + 32 * k, ids::kMotionStartBase + k, ids::kMotionEndBase + k,
                                  ids::kMotionSwitchBase + k, "ID_RCT2_LC8");
   }
 }

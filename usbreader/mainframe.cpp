@@ -152,10 +152,7 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
   status_->SetCtlId(kStatusBarId);
   status_->SetPanels({150, 150, 150, 150, -1});
   status_->SetParent(this);
-  OnResize = [this](TObject*) {
-    const int w = ClientWidth() / 5;
-    status_->SetPanels({w, w, w, w, w});
-  };
+  OnResize = [this](TObject*) { LayPanes(); };
 
   treeImages_ = new TImageList(this);
   const COLORREF treeColours[] = {RGB(96, 96, 96), RGB(0, 0, 200)};
@@ -375,6 +372,7 @@ void TMainFrame::ShowStatus(int session) {
   statusSession_ = session;
   if (session == -1 && !disk_) {
     for (int i = 0; i < 5; ++i) status_->SetPanelText(i, "");
+    LayPanes();
     return;
   }
   if (!disk_) return;
@@ -385,6 +383,7 @@ void TMainFrame::ShowStatus(int session) {
     status_->SetPanelText(2, ui::LoadText("IDS_COPY_NUM") + " " + std::to_string(disk.sessions) + " ");
     status_->SetPanelText(3, "");
     status_->SetPanelText(4, "");
+    LayPanes();
     return;
   }
   const void* record = Kestrum().GetSession(disk_, session);
@@ -395,6 +394,28 @@ void TMainFrame::ShowStatus(int session) {
   status_->SetPanelText(2, ui::LoadText("IDD_SEARCHCONDITION_STATIC_4") + " " + DateTimeText(s.end));
   status_->SetPanelText(3, ui::LoadText("IDS_COPY_FILE") + " " + std::to_string(s.file_count));
   status_->SetPanelText(4, ui::LoadText("IDS_COPY_ALL") + SizeText(s.sectors, disk.sector_size));
+  LayPanes();
+}
+
+void TMainFrame::LayPanes() {
+  // Each pane's text in the bar's font, with the pane's edges and some air.
+  constexpr int kPaneMargin = 12;
+  std::vector<int> needs;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, status_->EffectiveFont());
+  for (int i = 0; i < 5; ++i) {
+    const std::string text = status_->PanelText(i);
+    SIZE size{};
+    if (!text.empty()) GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    needs.push_back(text.empty() ? 0 : size.cx + kPaneMargin);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  const std::vector<int> widths = PaneWidths(needs, ClientWidth());
+  if (widths != panes_) {
+    panes_ = widths;
+    status_->SetPanels(widths);
+  }
 }
 
 void TMainFrame::OpenDisk() {

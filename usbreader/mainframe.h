@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ui/ui.h"
 #include "usbreader/fileview.h"
@@ -50,6 +51,8 @@ class TMainFrame : public TForm {
   void FillSlice();         // the next sessions of the fill under way
   void ContinueFill();
   void ShowStatus(int session);
+  // The panes one fifth of the width each, wider where a text needs it.
+  void LayPanes();
   void SetDiskCommands();   // open, close and clear follow the open disk
   void LocaliseMenu();
   void TreeChanged(TTreeNode* node);
@@ -84,6 +87,7 @@ class TMainFrame : public TForm {
   TMenuItem* about_;
   TToolBar* bar_;
   TStatusBar* status_;
+  std::vector<int> panes_;   // the panes' widths as last laid
   TTreeView* tree_;
   TImageList* treeImages_;
   std::unique_ptr<TFileView> files_;

@@ -71,15 +71,17 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
                           {&Speed12, "1/2", "1/2X", 570, 64, kSpeed12},
                           {&Speed14, "1/4", "1/4X", 572, 96, kSpeed14}};
   for (int i = 0; i < 5; ++i) {
-    *speeds[i].label = ui::Make<TLabel>(this, {this, speeds[i].x, speeds[i].y, 0, 0, speeds[i].caption, nullptr,
-                                               speeds[i].id, speeds[i].hint});
+    // Bold, so the thin strokes of the small figures keep their colour; set
+    // before the label's window is made, which takes the size of its text
+    // in the bold font.
+    *speeds[i].label = ui::Make<TLabel>(
+        this, {this, speeds[i].x, speeds[i].y, 0, 0, speeds[i].caption, nullptr, speeds[i].id, speeds[i].hint},
+        [](TLabel* l) { l->Font()->SetStyle(fsBold); });
     // Each text lays its own black ground on the dial, as the panels' texts
     // do: the speeds to choose read in lime, the current one in the grey
-    // of a control that cannot be used, which silver would swallow. Bold,
-    // so the thin strokes of the small figures keep their colour.
+    // of a control that cannot be used, which silver would swallow.
     (*speeds[i].label)->SetColor(clBlack);
     (*speeds[i].label)->Font()->SetColor(kLampOn);
-    (*speeds[i].label)->Font()->SetStyle(fsBold);
     // A label takes its click from the button's release over it.
     TLabel* l = *speeds[i].label;
     l->OnMouseUp = [this, i, l](TObject*, TMouseButton b, TShiftState, int x, int y) {

@@ -1176,7 +1176,8 @@ protected:
 TEST_P(SentovaLayout, EveryTextFitsItsControl) {
     const LayoutCase& c = GetParam();
     ASSERT_TRUE(testsupport::WriteFile(dir_ + "language.ini", std::string("[Language]\r\nCurrent=") + c.language + "\r\n"));
-    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
+    // The information window is offered only while alarms are received.
+    ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", c.settings ? "0" : "1")));
     ASSERT_NO_FATAL_FAILURE(Start());
     if (c.settings) {
         WindowQuery q;
@@ -1188,6 +1189,9 @@ TEST_P(SentovaLayout, EveryTextFitsItsControl) {
         return;
     }
     ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    // A recorder that has reported: its panel shows the views.
+    ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1"));
+    ASSERT_TRUE(WaitUntil([&] { return ListViewRows(RecorderList()).size() == 1 && ShownView() != nullptr; }, kWaitMs));
     const HWND button = FindChild(info_, Of("Button", "..."));
     ASSERT_TRUE(button != nullptr);
     const std::string file = std::string(c.language) + ".lng";
@@ -1205,5 +1209,7 @@ TEST_P(SentovaLayout, EveryTextFitsItsControl) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, SentovaLayout,
                          ::testing::Values(LayoutCase{"settings_en", true, "English"},
-                                           LayoutCase{"settings_de", true, "Deutsch"}),
+                                           LayoutCase{"settings_de", true, "Deutsch"},
+                                           LayoutCase{"info_en", false, "English"},
+                                           LayoutCase{"info_de", false, "Deutsch"}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });

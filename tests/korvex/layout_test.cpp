@@ -15,9 +15,11 @@
 #include "client/Mainids.h"
 #include "client/Recconfigids.h"
 #include "client/Sysconfigids.h"
+#include "recorder/config/sysconfig.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/localsettings.h"
+#include "tests/support/hex.h"
 #include "tests/support/layoutshots.h"
 
 using namespace guidriver;
@@ -33,6 +35,31 @@ enum class Window { kMain, kConnect, kSystemConfig, kRecordConfig, kHostBook, kT
 
 // The settings submenu's items of the tour set-up and the e-map settings.
 constexpr int kTourSetItem = 2, kMapSetItem = 3;
+
+// A recorder's configuration record with its recording schedules set:
+// every period of every timer, alarm input and motion block in force from
+// 08:00 to 17:00. (A blank record has every period in force from 00:00 to
+// 00:00, which the recording pages refuse to leave, as they refuse any
+// period that ends where it starts.)
+std::string ScheduledSysConfigHex() {
+  uint8_t bytes[korvex::kSysConfigSize] = {};
+  korvex::DVRSYSCONFIG r;
+  korvex::DecodeSysConfig(bytes, sizeof bytes, &r);
+  r.marker = korvex::kSysConfigMarker;
+  r.segment_minutes = 60;
+  auto set = [](korvex::RECPERIOD& p) {
+    p.start_hour = 8, p.start_minute = 0, p.end_hour = 17, p.end_minute = 0, p.off = 0;
+  };
+  for (int c = 0; c < 16; ++c) {
+    for (korvex::RECPERIOD& p : r.timers[c].periods) set(p);
+    r.alarm_inputs[c].record_time = 30;
+    for (korvex::RECPERIOD& p : r.alarm_inputs[c].periods) set(p);
+    r.motion[c].record_time = 30;
+    for (korvex::RECPERIOD& p : r.motion[c].periods) set(p);
+  }
+  korvex::EncodeSysConfig(r, bytes);
+  return Hex(bytes, sizeof bytes, "");
+}
 
 struct Case {
   const char* name;
@@ -97,6 +124,9 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
       // Every page of the dialog in turn.
       const bool system = c.window == Window::kSystemConfig;
       ASSERT_NO_FATAL_FAILURE(Start(true));
+      if (!system) {
+        ASSERT_EQ(rec_.Control("config sys " + ScheduledSysConfigHex()), "ok");
+      }
       HWND dlg = system ? ChooseAdminItem(0, "TSystemConfig") : ChooseAdminItem(1, "TRecorderConfig");
       ASSERT_NE(dlg, nullptr) << "no configuration dialog";
       ChildQuery q;
@@ -106,8 +136,12 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
       const int count = static_cast<int>(SendMessageA(pages, TCM_GETITEMCOUNT, 0, 0));
       ASSERT_GT(count, 1);
       for (int i = 0; i < count; ++i) {
-        ASSERT_TRUE(SelectTab(pages, i));
-        ASSERT_TRUE(WaitUntil([&] { return CurrentTab(pages) == i; }, kWaitMs));
+        if (!SelectTab(pages, i) || !WaitUntil([&] { return CurrentTab(pages) == i; }, kWaitMs)) {
+          // A page the dialog refuses to leave says why in a box.
+          MessageBoxInfo box;
+          const bool told = WaitForMessageBox(app_.Pid(), box, 1000);
+          FAIL() << "page " << i << " was not shown" << (told ? ": the dialog said \"" + box.text + "\"" : "");
+        }
         ExpectFits(dlg, "page" + std::to_string(i));
       }
       break;
@@ -155,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"connect_de", Window::kConnect, "Deutsch"},
                       Case{"sysconfig_en", Window::kSystemConfig, "English"},
                       Case{"sysconfig_de", Window::kSystemConfig, "Deutsch"},
+                      Case{"recconfig_en", Window::kRecordConfig, "English"},
+                      Case{"recconfig_de", Window::kRecordConfig, "Deutsch"},
                       Case{"toursetup_en", Window::kTourSetUp, "English"},
                       Case{"toursetup_de", Window::kTourSetUp, "Deutsch"},
                       Case{"emap_en", Window::kMapSettings, "English"},

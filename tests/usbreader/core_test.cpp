@@ -157,6 +157,28 @@ TEST(DorrakFileList, RowDataHoldsSessionAndFile) {
     EXPECT_FALSE(SectorSizeUsable(4096));
 }
 
+TEST(DorrakStatusBar, PanesShareTheWidthEvenlyAndAWideTextKeepsItsNeed) {
+    struct Case {
+        std::vector<int> needs;
+        int total;
+        std::vector<int> widths;
+    } cases[] = {
+        // Texts that fit a fifth: fifths, the odd pixels to the last.
+        {{0, 0, 0, 0, 0}, 750, {150, 150, 150, 150, 150}},
+        {{100, 60, 0, 0, 0}, 753, {150, 150, 150, 150, 153}},
+        // Panes needing more than a share keep their need; the rest share
+        // what is left.
+        {{197, 160, 150, 60, 90}, 750, {197, 160, 150, 121, 122}},
+        {{197, 0, 0, 0, 0}, 750, {197, 138, 138, 138, 139}},
+        // Taking the need of one pane can push another over its share.
+        {{300, 120, 100, 0, 0}, 600, {300, 120, 100, 40, 40}},
+        // More needed than there is: every pane its need.
+        {{200, 200, 200, 50, 50}, 600, {200, 200, 200, 50, 50}},
+        {{200, 0, 0, 0, 0}, 100, {200, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PaneWidths(c.needs, c.total), c.widths) << c.total;
+}
+
 TEST(DorrakPanel, SpeedAndVolumeNumbers) {
     EXPECT_EQ(SpeedFactorText(2000), "1.0 ");
     EXPECT_EQ(SpeedFactorText(8000), "4.0 ");

@@ -24,6 +24,7 @@
 #include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
@@ -180,9 +181,13 @@ class DorrakTest : public ::testing::Test {
     for (const auto& row : ListViewRows(Ctl(kList))) cells.push_back(row.at(static_cast<size_t>(c)));
     return cells;
   }
-  bool SelectSession(const std::string& node) {
-    std::vector<std::string> path{"USB disk"};
-    if (!node.empty()) path.push_back(node);
+  // A text of Dorrak's section as the string file of the program's language has it.
+  std::string Shown(const char* id) { return testsupport::ShippedText((language_ + ".lng").c_str(), "Dorrak", id); }
+  // Chooses session `session` of the disk in the tree, or its root for -1,
+  // by the texts the tree shows in the program's language.
+  bool SelectSession(int session) {
+    std::vector<std::string> path{Shown("IDD_TREEVIEW_TITLE")};
+    if (session >= 0) path.push_back(Shown("IDD_TREEVIEW_NODE") + std::to_string(session));
     return SelectTreeItem(Ctl(kTree), path) && Sync(frame_);
   }
   // Right click in the list (on a row, or below the rows) and a choice from
@@ -208,6 +213,7 @@ class DorrakTest : public ::testing::Test {
   RegistryValues disks_{kDiskEnum};
   RegistryValues images_{KESTRUM_IMAGES_KEY};
   std::string program_;   // Dorrak.exe beside the tests when empty
+  std::string language_ = "English";   // the language Dorrak shows
   Process app_;
   HWND frame_ = nullptr;
 };
@@ -259,27 +265,27 @@ TEST_F(DorrakTest, OpenedDiskFillsTreePanesAndLists) {
   EXPECT_EQ(ListViewColumns(Ctl(kList)),
             (std::vector<std::string>{"No.", "Channel", "Start", "End", "Type", "Quality", "Audio"}));
   struct Choice {
-    const char* node;
+    int session;   // -1: the disk's root
     std::vector<std::string> panes;   // all five, or only the file count's
     std::vector<std::vector<std::string>> rows;
   };
   const std::vector<std::string> summary{"Disk: 1.500 G", "Used: 0.000 G", "Backups: 3 ", "", ""};
   const Choice choices[] = {
-      {"Backup0",
+      {0,
        {"Backed up: 2026-03-01 10:20:30", "Start 2025-12-31 08:00:00", "End 2026-02-03 04:05:07", "Files: 3",
         "Size: 0.000 G"},
        {{"0", "1", "2026-01-01 12:00:00", "2026-01-01 12:00:02", "Manual", "Better", "Yes"},
         {"1", "12", "2026-02-03 04:05:06", "2026-02-03 04:05:07", "9", "7", "5"},
         {"2", "3", "2025-12-31 08:00:00", "2025-12-31 08:00:01", "Timer", "Good", "No"}}},
-      {"", summary, {}},
+      {-1, summary, {}},
       // A file count of 0 lists nothing though the disk holds a record.
-      {"Backup1", {"Files: 0"}, {}},
+      {1, {"Files: 0"}, {}},
       // More records than the count: count rows.
-      {"Backup2", {"Files: 1"}, {{"0", "1", "2026-01-01 12:00:00", "2026-01-01 12:00:02", "Manual", "Better", "Yes"}}},
+      {2, {"Files: 1"}, {{"0", "1", "2026-01-01 12:00:00", "2026-01-01 12:00:02", "Manual", "Better", "Yes"}}},
   };
   for (const Choice& c : choices) {
-    SCOPED_TRACE(c.node);
-    ASSERT_TRUE(SelectSession(c.node));
+    SCOPED_TRACE(c.session);
+    ASSERT_TRUE(SelectSession(c.session));
     if (c.panes.size() == 5) {
       EXPECT_EQ(WaitPanes(c.panes), c.panes);
     } else {
@@ -292,7 +298,7 @@ TEST_F(DorrakTest, OpenedDiskFillsTreePanesAndLists) {
 
 TEST_F(DorrakTest, SortingByAColumnThenByNumberRestoresFileOrder) {
   ChooseDisk(0);
-  ASSERT_TRUE(SelectSession("Backup0"));
+  ASSERT_TRUE(SelectSession(0));
   ASSERT_EQ(Column(0), (std::vector<std::string>{"0", "1", "2"}));
   struct Click {
     int column;
@@ -609,7 +615,7 @@ TEST_F(DorrakTest, TheTreeOfManySessionsFillsWhileTheWindowAnswers) {
 
 TEST_F(DorrakTest, ListMenuAsksForTheRightChoiceOfRows) {
   ChooseDisk(0);
-  ASSERT_TRUE(SelectSession("Backup0"));
+  ASSERT_TRUE(SelectSession(0));
   ListMenu(0);
   ExpectBox("Choose the file to play first.", "Dorrak");
   ListMenu(1);
@@ -627,7 +633,7 @@ TEST_F(DorrakTest, ClearingEmptiesEverythingAndLeavesOnlyOpen) {
   ASSERT_TRUE(CopyFileA(Data("disk.img").c_str(), copy.c_str(), FALSE));
   ASSERT_TRUE(images_.Set("1", copy));
   ChooseDisk(0);
-  ASSERT_TRUE(SelectSession("Backup0"));
+  ASSERT_TRUE(SelectSession(0));
   ASSERT_EQ(ListViewRows(Ctl(kList)).size(), 3u);
 
   HWND file = OpenMainMenu(frame_, 'F');
@@ -762,7 +768,7 @@ class DorrakCopyTest : public DorrakTest {
   // Chooses rows of the first session and opens the copy dialog on them.
   HWND OpenCopyDialog(const std::vector<int>& rows) {
     ChooseDisk(0);
-    if (HasFatalFailure() || !SelectSession("Backup0")) return nullptr;
+    if (HasFatalFailure() || !SelectSession(0)) return nullptr;
     for (int r : rows)
       if (!SelectListViewRow(Ctl(kList), r)) return nullptr;
     ListMenu(1, rows.front());
@@ -1091,7 +1097,7 @@ class DorrakPlayTest : public DorrakTest {
     DorrakTest::TearDown();
   }
   // The playback dialog for one row of a session of the image.
-  void OpenPlayDialog(const char* image, const char* session, int row) {
+  void OpenPlayDialog(const char* image, int session, int row) {
     ASSERT_TRUE(images_.Set("1", Data(image)));
     ASSERT_NO_FATAL_FAILURE(ChooseDisk(0));
     ASSERT_TRUE(SelectSession(session));
@@ -1136,7 +1142,7 @@ class DorrakPlayTest : public DorrakTest {
 };
 
 TEST_F(DorrakPlayTest, PlaysTheBarsAndStopsAtTheEndOfTheSectorsThenPlaysAgain) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", 0, 0));
   EXPECT_EQ(GetText(dlg_), "Playback");
   // Before playing, the video window shows its own ground and only play is enabled.
   EXPECT_TRUE(WaitForClientPixel(P(play::kVideo), 20, 20, Rgb(32, 32, 96)));
@@ -1166,7 +1172,7 @@ TEST_F(DorrakPlayTest, PlaysTheBarsAndStopsAtTheEndOfTheSectorsThenPlaysAgain) {
 }
 
 TEST_F(DorrakPlayTest, AnUnreadableSectorMidFileStopsThePlaybackAndSaysSo) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("bad.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("bad.img", 0, 0));
   ASSERT_TRUE(Click(P(play::kPlay)));
   ExpectBox(DorrakText("IDS_PLAY_UNREADABLE"), DorrakText("IDD_M_TITLE2"));
   ASSERT_TRUE(WaitEnabled("100000000")) << Enabled();
@@ -1174,7 +1180,7 @@ TEST_F(DorrakPlayTest, AnUnreadableSectorMidFileStopsThePlaybackAndSaysSo) {
 }
 
 TEST_F(DorrakPlayTest, PauseHoldsThePictureStepAndSpeedsFollowThePanel) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   EXPECT_EQ(HintOf(P(play::kPause)), "Pause");
   EXPECT_EQ(HintOf(P(play::kPlay)), "Play");
@@ -1240,7 +1246,7 @@ TEST_F(DorrakPlayTest, PauseHoldsThePictureStepAndSpeedsFollowThePanel) {
 }
 
 TEST_F(DorrakPlayTest, ThePositionSliderSeeksAndFollowsThePlayTime) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   HWND slider = P(play::kPosition);
   // The file's first frame is at 06:00:00, its last at 06:01:59.
@@ -1278,7 +1284,7 @@ TEST_F(DorrakPlayTest, ThePositionSliderSeeksAndFollowsThePlayTime) {
 }
 
 TEST_F(DorrakPlayTest, ClipsAndSnapshotsGoBesideTheProgram) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   {
     // Without the folders the operator is told so.
@@ -1327,7 +1333,7 @@ TEST_F(DorrakPlayTest, ClipsAndSnapshotsGoBesideTheProgram) {
 }
 
 TEST_F(DorrakPlayTest, AFileWithoutSoundLeavesSoundOff) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 2));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", 0, 2));
   ASSERT_TRUE(Click(P(play::kPlay)));
   ASSERT_TRUE(WaitEnabled("011111111"));
   EXPECT_FALSE(On(play::kSound));
@@ -1336,7 +1342,7 @@ TEST_F(DorrakPlayTest, AFileWithoutSoundLeavesSoundOff) {
 }
 
 TEST_F(DorrakPlayTest, SoundButtonAndVolumeSlider) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_TRUE(Click(P(play::kPlay)));
   ASSERT_TRUE(WaitEnabled("011111111"));
   HWND volume = P(play::kVolume);
@@ -1366,7 +1372,7 @@ TEST_F(DorrakPlayTest, SoundButtonAndVolumeSlider) {
 }
 
 TEST_F(DorrakPlayTest, AVolumeDragCutShortByTheEndOfTheFileIsOver) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", 0, 0));
   ASSERT_TRUE(Click(P(play::kPlay)));
   ASSERT_TRUE(WaitEnabled("011111111"));
   HWND volume = P(play::kVolume);
@@ -1401,7 +1407,7 @@ TEST_F(DorrakPlayTest, AVolumeDragCutShortByTheEndOfTheFileIsOver) {
 }
 
 TEST_F(DorrakPlayTest, TheSpeedSliderDraggedOffItselfKeepsTheSpeedItWasLeftAt) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   HWND speed = P(play::kSpeed);
   ASSERT_EQ(TrackBarPos(speed), 2000);
@@ -1426,7 +1432,7 @@ TEST_F(DorrakPlayTest, TheSpeedSliderDraggedOffItselfKeepsTheSpeedItWasLeftAt) {
 }
 
 TEST_F(DorrakPlayTest, TheVideoWindowKeepsToTheDialogAndFullScreenAsks) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   // The video window is the client area but the 140 pixels at the bottom.
   RECT client{};
@@ -1455,7 +1461,7 @@ TEST_F(DorrakPlayTest, TheOnScreenTimeAndBitRateKeepApart) {
   for (char digit = '1'; digit <= '9'; ++digit)
     ASSERT_EQ(testsupport::SystemFontWidth(std::string(1, digit)), testsupport::SystemFontWidth("0"))
         << "the time's width is that of any of the file's times";
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   const RECT v = ScreenRect(P(play::kVideo)), d = ScreenRect(dlg_);
   ASSERT_TRUE(SetWindowPos(dlg_, nullptr, 0, 0, (d.right - d.left) + 352 - (v.right - v.left),
@@ -1482,7 +1488,7 @@ TEST_F(DorrakPlayTest, TheOnScreenTimeAndBitRateKeepApart) {
 TEST_F(DorrakPlayTest, AFileThatCannotBeOpenedSaysSoAndStaysStopped) {
   RegistryValues faults{KESTRUM_KEY};
   ASSERT_TRUE(faults.Set("FileOpenFails", DWORD(1)));
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("disk.img", 0, 0));
   // Each press tries again and says so again.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -1515,7 +1521,7 @@ TEST_F(DorrakPlayTest, ASnapshotWithoutAPictureLeavesNoFile) {
   // disk keeps it playing.
   RegistryValues slow{KESTRUM_KEY};
   ASSERT_TRUE(slow.Set("SectorDelayMs", DWORD(50)));
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("soundonly.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("soundonly.img", 0, 0));
   SideFolder shots("Picture", true);
   ASSERT_TRUE(Click(P(play::kPlay)));
   ASSERT_TRUE(WaitEnabled("011111111")) << Enabled();
@@ -1546,7 +1552,7 @@ TEST_F(DorrakPlayTest, ASnapshotWithoutAPictureLeavesNoFile) {
 }
 
 TEST_F(DorrakPlayTest, DoubleClicksOnThePictureTurnFullScreenOnAndOff) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   // Where the operator double-clicks: the window under the pointer, the
   // engine's picture on the video window.
@@ -1572,7 +1578,7 @@ TEST_F(DorrakPlayTest, DoubleClicksOnThePictureTurnFullScreenOnAndOff) {
 }
 
 TEST_F(DorrakPlayTest, ADragBelowTheSmallestSizeIsWidened) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   // A press on the bottom right corner of the frame, moves, a release with
   // the operator's mouse. Wine without a window manager shows no frame to
   // press, so the press alone is told as the frame tells it; the pointer
@@ -1638,6 +1644,7 @@ class DorrakLanguageTest : public InProgramFolder<DorrakPlayTest> {
   // as the setting dialog's caller would.
   void ChangeLanguage(const std::string& name) {
     ASSERT_TRUE(testsupport::WriteFile(folder_->Path() + "language.ini", "[Language]\r\nCurrent=" + name + "\r\n"));
+    language_ = name;
     PostMessageA(frame_, 0x9100, 0, 0);
     ASSERT_TRUE(WaitForPostedTaken(frame_));
     ASSERT_TRUE(Sync(dlg_));
@@ -1645,7 +1652,7 @@ class DorrakLanguageTest : public InProgramFolder<DorrakPlayTest> {
 };
 
 TEST_F(DorrakLanguageTest, ALanguageChangeRetitlesTheOpenPlaybackDialog) {
-  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", "Backup0", 0));
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
   ASSERT_NO_FATAL_FAILURE(Play());
   ASSERT_TRUE(Click(P(play::kPause)));
   ASSERT_EQ(HintOf(P(play::kPlay)), "Step");
@@ -1675,5 +1682,53 @@ TEST_F(DorrakLanguageTest, ALanguageChangeRetitlesTheOpenPlaybackDialog) {
   EXPECT_EQ(HintOf(P(play::kPlay)), "Step");
   EXPECT_EQ(Info().front(), "Channel:2");
 }
+
+// ---- layout
+
+// Every text of Dorrak's windows fits its control, in every shipped
+// language: the program measures each form as it shows it, with each
+// control's own font. The device dialog is measured as it opens, the main
+// window with a session chosen, when its status bar tells of it.
+class DorrakLayout : public DorrakTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    folder_ = std::make_unique<testsupport::ProgramFolder>("Dorrak.exe", "kx-dorrak-layout");
+    ASSERT_TRUE(folder_->Ok());
+    ASSERT_TRUE(testsupport::WriteFile(folder_->Path() + "language.ini",
+                                       std::string("[Language]\r\nCurrent=") + GetParam() + "\r\n"));
+    program_ = folder_->Exe();
+    language_ = GetParam();
+    DorrakTest::SetUp();
+  }
+  void ExpectFits(HWND form, const std::string& shot) {
+    ASSERT_TRUE(Sync(form));
+    testsupport::KeepShot(form, "dorrak_" + shot + "_" + GetParam());
+    bool answered = false;
+    const std::vector<std::string> faults = LayoutFaults(form, &answered);
+    ASSERT_TRUE(answered);
+    std::string all;
+    for (const std::string& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << shot << ":" << all;
+  }
+  std::unique_ptr<testsupport::ProgramFolder> folder_;
+};
+
+TEST_P(DorrakLayout, EveryTextFitsItsControl) {
+  HWND dlg = OpenDeviceDialog();
+  ASSERT_NE(dlg, nullptr);
+  const HWND list = Ctl(dlg, kDeviceList);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ListBoxItems(list).empty(); }, 10000));
+  ExpectFits(dlg, "device");
+  ASSERT_TRUE(ClickListBoxItem(list, 0));
+  ClickAsync(Ctl(dlg, IDOK));
+  ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !ToolBarButtonEnabled(Ctl(kToolBar), kOpen); }, 60000));
+  ASSERT_TRUE(SelectSession(0));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Panes().size() == 5 && !Panes()[3].empty(); }, 10000));
+  ExpectFits(frame_, "main");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DorrakLayout, ::testing::Values("English", "Deutsch"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1019,7 +1019,9 @@ TEST_P(BrenvikerLayout, EveryTextFitsItsControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BrenvikerLayout,
-                         ::testing::Values(LayoutCase{"settings_en", true, "English"},
+                         ::testing::Values(LayoutCase{"panel_en", false, "English"},
+                                           LayoutCase{"panel_de", false, "Deutsch"},
+                                           LayoutCase{"settings_en", true, "English"},
                                            LayoutCase{"settings_de", true, "Deutsch"}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 

@@ -16,6 +16,34 @@ std::string SizeText(uint32_t sectors, uint32_t sector_size) {
     return " " + std::to_string(megabytes / 1024) + "." + thousandths + " G";
 }
 
+std::vector<int> PaneWidths(const std::vector<int>& needs, int total) {
+    const size_t n = needs.size();
+    std::vector<bool> kept(n, false);   // panes held at their need
+    for (;;) {
+        int left = total;
+        size_t shared = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (kept[i]) left -= needs[i];
+            else ++shared;
+        }
+        if (shared == 0) return needs;
+        const int share = std::max(left, 0) / static_cast<int>(shared);
+        bool more = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!kept[i] && needs[i] > share) kept[i] = more = true;
+        }
+        if (more) continue;
+        std::vector<int> widths(n);
+        size_t last = 0;
+        for (size_t i = 0; i < n; ++i) {
+            widths[i] = kept[i] ? needs[i] : share;
+            if (!kept[i]) last = i;
+        }
+        widths[last] += std::max(left, 0) - share * static_cast<int>(shared);
+        return widths;
+    }
+}
+
 std::string DateTimeText(const DateTime& t) {
     char text[64];
     std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);

@@ -40,6 +40,13 @@ bool IsUsbDiskEntry(const std::string& text);
 // others byte by byte. Negative, 0 or positive as a < b.
 int CompareCells(int column, const std::string& a, const std::string& b);
 
+// The status bar's pane widths over `total` pixels, from what each pane's
+// text needs (0 for an empty pane): an even share for every pane whose text
+// fits in it; a pane whose text needs more keeps its need and the others
+// share what is left evenly, the last taking the odd pixels. When the texts
+// need more than there is, each pane keeps its need.
+std::vector<int> PaneWidths(const std::vector<int>& needs, int total);
+
 // Speed slider position to the factor shown, "%.1f ".
 std::string SpeedFactorText(int position);
 // The volume sent for a slider value: value - 3000, or -10000 at 0.
