@@ -82,7 +82,6 @@ class TMainForm : public TForm {
   TTimer* LightTimer;
   TTimer* TimeCount;
   TTimer* UpTrackTime;
-  TTimer* AlarmTime[kWindowSlots];
   TTimer* Tdisconnect;
   TTimer* CircleTotalTime;
   TTimer* CircleHostTime;

@@ -24,6 +24,11 @@ void Lamp(int w, TColor c) {
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
 }
 
+// Window w's alarm timer stops; nothing for no window.
+void StopTimer(int w) {
+  if (TWallWindow* x = Wall().Window(w); x && x->alarmTimer) x->alarmTimer->SetEnabled(false);
+}
+
 }  // namespace
 
 void EndAlarmAtStreamEnd(int w) {
@@ -50,7 +55,7 @@ void EndAlarmRecording(int w) {
 }
 
 void StopAlarmTimer(int w) {
-  if (MainForm && w >= 0 && w < kWindowSlots && MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
+  if (MainForm) StopTimer(w);
 }
 
 void PlayAlarmSound(bool on) {
@@ -63,8 +68,9 @@ void PlayAlarmSound(bool on) {
 
 void TMainForm::BindAlarmHandlers() {
   for (int w = 0; w < kWindowSlots; ++w) {
-    if (!AlarmTime[w]) continue;
-    AlarmTime[w]->OnTimer = [this, w](TObject*) { QueueAlarmWork(TAlarmWork{false, w}); };
+    TTimer* timer = Wall().At(w).alarmTimer;
+    if (!timer) continue;
+    timer->OnTimer = [this, w](TObject*) { QueueAlarmWork(TAlarmWork{false, w}); };
   }
   alarmTimeWait_ = new TTimer(this);
   alarmTimeWait_->SetEnabled(false);
@@ -81,8 +87,7 @@ void TMainForm::BindAlarmHandlers() {
 // A connect or record error box pumps messages: a notice or timer that comes
 // meanwhile waits its turn instead of running inside the one in progress.
 void TMainForm::QueueAlarmWork(const TAlarmWork& work) {
-  if (!work.notice && work.index >= 0 && work.index < kWindowSlots && AlarmTime[work.index])
-    AlarmTime[work.index]->SetEnabled(false);
+  if (!work.notice) StopTimer(work.index);
   alarmWork_.push_back(work);
   if (alarmBusy_) return;
   alarmBusy_ = true;
@@ -128,8 +133,8 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   }
   auto arm = [this, interval](int w, int state) {
     GetChannelInfo(w)->alarmState = state;
-    AlarmTime[w]->SetInterval(interval);
-    AlarmTime[w]->SetEnabled(true);
+    Wall().At(w).alarmTimer->SetInterval(interval);
+    Wall().At(w).alarmTimer->SetEnabled(true);
   };
   if (found >= 0) {
     // A window already under alarm keeps its timer.
@@ -158,8 +163,8 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
       continue;
     if (Wall().At(w).alarmHeld != kAlarmNone) return false;
     Wall().At(w).alarmHeld = kAlarmRecording;
-    AlarmTime[w]->SetInterval(interval);
-    AlarmTime[w]->SetEnabled(true);
+    Wall().At(w).alarmTimer->SetInterval(interval);
+    Wall().At(w).alarmTimer->SetEnabled(true);
     return true;
   }
   const int idle = Wall().FirstFree(WindowCount);
@@ -187,8 +192,8 @@ void TMainForm::AlarmWindowConnected(int w, bool connected) {
     return;
   }
   GetChannelInfo(w)->alarmState = kAlarmOpened;
-  AlarmTime[w]->SetInterval(alarmInterval_[w]);
-  AlarmTime[w]->SetEnabled(true);
+  Wall().At(w).alarmTimer->SetInterval(alarmInterval_[w]);
+  Wall().At(w).alarmTimer->SetEnabled(true);
   // The file is named by the stream's time, which the first frame brings.
   alarmAwaitingTime_[w] = true;
   StartAwaitedAlarmRecordings();
@@ -262,7 +267,7 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
   if (!x || x->alarmHeld == kAlarmNone) return;
   const int state = x->alarmHeld;
   x->alarmHeld = kAlarmNone;
-  if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
+  StopTimer(w);
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
@@ -277,7 +282,7 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
 void TMainForm::EndAlarmRecord(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
+  StopTimer(w);
   alarmAwaitingTime_[w] = false;
   // The alarm's time ran out while its window waited to reconnect.
   if (c->alarmState == kAlarmNone && Wall().At(w).alarmHeld != kAlarmNone) {

@@ -19,6 +19,7 @@
 
 #include "client/Channelinfo.h"
 
+class TTimer;
 struct TSessionResult;
 namespace korvex {
 struct PLAYNODE;
@@ -85,6 +86,9 @@ class TWallWindow {
   int alarmHeld = kAlarmNone;
   // The alarm ends because the stream ended: the window is closed by that.
   bool streamEnded = false;
+  // The timer that ends the window's alarm (the main form's AlarmTime1..9,
+  // which owns it; null before the form made it).
+  TTimer* alarmTimer = nullptr;
 };
 
 class TWall {
