@@ -172,47 +172,49 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   SetFocusWindow(idle);
   const std::string password(AdminConnect->HostPassword, strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
   // The quiet connect finishes on its worker; AlarmWindowConnected records.
-  alarmPending_[idle] = true;
-  alarmInterval_[idle] = interval;
+  TWallWindow& opened = Wall().At(idle);
+  opened.alarmConnectPending = true;
+  opened.alarmTime = interval;
   if (ConnectWindow(idle, TWallCaller::Alarm, AdminConnect->HostIP, AdminConnect->HostPort, password, channel, true) !=
       0) {
-    alarmPending_[idle] = false;
+    opened.alarmConnectPending = false;
     return false;
   }
   return true;
 }
 
 void TMainForm::AlarmWindowConnected(int w, bool connected) {
-  if (w < 0 || w >= kWindowSlots || !alarmPending_[w]) return;
-  alarmPending_[w] = false;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || !x->alarmConnectPending) return;
+  x->alarmConnectPending = false;
   // No recording will end for a window that did not open: a tour the alarm
   // suspended comes back now, unless another alarm window holds it.
   if (!connected) {
     ResumeTour();
     return;
   }
-  GetChannelInfo(w)->alarmState = kAlarmOpened;
-  Wall().At(w).alarmTimer->SetInterval(alarmInterval_[w]);
-  Wall().At(w).alarmTimer->SetEnabled(true);
+  x->record.alarmState = kAlarmOpened;
+  x->alarmTimer->SetInterval(x->alarmTime);
+  x->alarmTimer->SetEnabled(true);
   // The file is named by the stream's time, which the first frame brings.
-  alarmAwaitingTime_[w] = true;
+  x->alarmAwaitingTime = true;
   StartAwaitedAlarmRecordings();
 }
 
 void TMainForm::StartAwaitedAlarmRecordings() {
   bool waiting = false;
   for (int w = 0; w < kWindowSlots; ++w) {
-    if (!alarmAwaitingTime_[w]) continue;
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !AlarmRecords(c->alarmState) || c->state != kWindowLive) {
-      alarmAwaitingTime_[w] = false;
+    TWallWindow& x = Wall().At(w);
+    if (!x.alarmAwaitingTime) continue;
+    if (!AlarmRecords(x.record.alarmState) || x.record.state != kWindowLive) {
+      x.alarmAwaitingTime = false;
       continue;
     }
     if (!PlayerTimeKnown(w)) {
       waiting = true;
       continue;
     }
-    alarmAwaitingTime_[w] = false;
+    x.alarmAwaitingTime = false;
     SetFocusWindow(w);
     if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
     ToggleRecording(w);
@@ -243,7 +245,7 @@ void TMainForm::HoldAlarmAtStreamEnd(int w) {
     return;
   }
   const int state = c->alarmState;
-  alarmAwaitingTime_[w] = false;
+  Wall().At(w).alarmAwaitingTime = false;
   // The state goes to 0 first, as at the alarm's end: the recording stop
   // would hand the window back here otherwise. Its timer runs on: the
   // alarm's time is not the stream's.
@@ -258,7 +260,7 @@ void TMainForm::AlarmWindowReconnected(int w) {
   x->record.alarmState = x->alarmHeld;
   x->alarmHeld = kAlarmNone;
   // A new file, named by the time of the first picture after the cut.
-  alarmAwaitingTime_[w] = true;
+  x->alarmAwaitingTime = true;
   StartAwaitedAlarmRecordings();
 }
 
@@ -283,7 +285,7 @@ void TMainForm::EndAlarmRecord(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
   StopTimer(w);
-  alarmAwaitingTime_[w] = false;
+  Wall().At(w).alarmAwaitingTime = false;
   // The alarm's time ran out while its window waited to reconnect.
   if (c->alarmState == kAlarmNone && Wall().At(w).alarmHeld != kAlarmNone) {
     EndHeldAlarm(w, true);

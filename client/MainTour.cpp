@@ -328,8 +328,8 @@ void TMainForm::SuspendTour() {
 void TMainForm::ResumeTour() {
   if (!TourSuspended || g_busy) return;
   for (int w = 0; w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if ((c && c->alarmState != kAlarmNone) || alarmPending_[w] || Wall().At(w).alarmHeld != kAlarmNone) return;
+    const TWallWindow& x = Wall().At(w);
+    if (x.record.alarmState != kAlarmNone || x.alarmConnectPending || x.alarmHeld != kAlarmNone) return;
   }
   TourSuspended = false;
   StartTour(TourIndex);

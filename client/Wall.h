@@ -89,6 +89,13 @@ class TWallWindow {
   // The timer that ends the window's alarm (the main form's AlarmTime1..9,
   // which owns it; null before the form made it).
   TTimer* alarmTimer = nullptr;
+  // An alarm's quiet connect of the window is under way; the alarm's time
+  // (ms) starts the window's timer once it is live.
+  bool alarmConnectPending = false;
+  unsigned alarmTime = 0;
+  // The window's alarm recording waits for the stream's first time, which
+  // names its file.
+  bool alarmAwaitingTime = false;
 };
 
 class TWall {
