@@ -19,9 +19,6 @@
 
 using korvex::PLAYNODE;
 
-PLAYNODE* PlayListHead[9] = {};
-PLAYNODE* PlayListCurrent[9] = {};
-
 namespace {
 
 const TColor kLightPlayback = 0x800080;
@@ -69,7 +66,7 @@ void SetSlider(int position) {
 }
 
 PLAYNODE* MarkedNode(int w) {
-  for (PLAYNODE* n = PlayListHead[w]; n; n = n->next) {
+  for (PLAYNODE* n = Wall().At(w).playList; n; n = n->next) {
     if (n->played) return n;
   }
   return nullptr;
@@ -78,27 +75,24 @@ PLAYNODE* MarkedNode(int w) {
 
 }  // namespace
 
-PLAYNODE** GetPlayListHead(int w) { return Valid(w) ? &PlayListHead[w] : nullptr; }
-
 void ClearPlayingMarks(int w) {
   if (!Valid(w)) return;
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  PLAYNODE* n = PlayListHead[w];
+  PLAYNODE* n = Wall().At(w).playList;
   for (int i = 0; n && i < c->playNodeCount; ++i, n = n->next) n->played = 0;
 }
 
 void FreePlayList(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  TWallWindow& x = Wall().At(w);
   // A session still under way asks for a node of this list: its result is dropped.
-  if (w >= 0 && w < kWindowSlots) {
-    ++Wall().At(w).listGeneration;
-    if (Wall().At(w).pendingPlay.attempt != 0) Wall().GiveUp(w, Wall().At(w).pendingPlay.attempt);
-    Wall().At(w).pendingPlay = TPendingPlay{};
-  }
-  korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
-  PlayListHead[w] = nullptr;
-  PlayListCurrent[w] = nullptr;
+  ++x.listGeneration;
+  if (x.pendingPlay.attempt != 0) Wall().GiveUp(w, x.pendingPlay.attempt);
+  x.pendingPlay = TPendingPlay{};
+  korvex::FreePlayList(x.playList, c->playNodeCount);
+  x.playList = nullptr;
+  x.playing = nullptr;
   c->playNodeCount = 0;
 }
 
@@ -185,7 +179,7 @@ void PlaybackSessionArrived(TSessionResult& r) {
   }
   ClearPlayingMarks(w);
   node->played = 1;
-  PlayListCurrent[w] = node;
+  Wall().At(w).playing = node;
   ResetPositions(w);
   c->state = kWindowPlayback;
   if (Float) {
@@ -284,7 +278,7 @@ void PlayOrStep(int w) {
     PLAYNODE* from = nullptr;
     if (Wall().At(w).playPending) {
       Wall().At(w).playPending = false;
-      from = PlayListHead[w];
+      from = Wall().At(w).playList;
     } else {
       from = MarkedNode(w);
     }
@@ -343,13 +337,13 @@ void PlayNeighbour(int w, bool next) {
 // The next file of the list after the current one ended; the end of the list
 // ends the playback.
 void AdvanceToNextFile(int w) {
-  PLAYNODE* node = PlayListCurrent[w];
+  PLAYNODE* node = Wall().At(w).playing;
   if (!node || !node->next) {
     StopPlayback(w);
     return;
   }
   EndCurrentFile(w);
-  PlayListCurrent[w] = node->next;
+  Wall().At(w).playing = node->next;
   Sleep(100);
   if (StartRemotePlay(w, node->next, true) == 3) StopPlayback(w);
 }
@@ -376,7 +370,7 @@ void PlaybackTick() {
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
-    PLAYNODE* node = PlayListCurrent[w];
+    PLAYNODE* node = Wall().At(w).playing;
     if (!node) continue;
     if (!HasPlayer(c)) continue;
     const uint32_t t = static_cast<uint32_t>(YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0)) + 1;
@@ -390,7 +384,7 @@ bool PlaybackStreamEnded(int w, int reason) {
   if (!c || !c->IsPlayback()) return false;
   if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
   // The whole file was played: the same as reaching its end time.
-  if (reason == 1 && PlayListCurrent[w]) {
+  if (reason == 1 && Wall().At(w).playing) {
     AdvanceToNextFile(w);
     return true;
   }
@@ -400,7 +394,7 @@ bool PlaybackStreamEnded(int w, int reason) {
 
 void UpdatePlayPosition(int w, TTrackBar* slider) {
   if (!Valid(w) || !slider) return;
-  PLAYNODE* node = PlayListCurrent[w];
+  PLAYNODE* node = Wall().At(w).playing;
   while (node && !node->played) node = node->next;
   if (!node) return;
   if (Float) {

@@ -3,7 +3,7 @@
 // A window's whole state is a field of its TWallWindow: the stored record the
 // player and the sessions use (_CHANNEL_INFO, reached through GetChannelInfo),
 // the connect under way and whose it is, a pending reconnect or playback, its
-// recording file and its alarm. Every caller that wants a window (the connect
+// recording file, its playback list and its alarm. Every caller that wants a window (the connect
 // dialog, the reconnect timer, a mailbox open, an e-map marker, a tour step,
 // an alarm, a playback login) asks TWall, and every worker's result is applied
 // only while its attempt is the window's current one. All of it runs on the
@@ -76,6 +76,10 @@ class TWallWindow {
   bool playPending = false;
   TPendingPlay pendingPlay;
   uint32_t listGeneration = 0;
+  // The window's list of files (released with FreePlayList) and the node
+  // being played; null when the window has none.
+  korvex::PLAYNODE* playList = nullptr;
+  korvex::PLAYNODE* playing = nullptr;
 
   // The recording file and its path while the window records.
   HANDLE recordFile = nullptr;
