@@ -23,10 +23,6 @@ namespace {
 
 const TColor kLightPlayback = 0x800080;
 
-// Per window: the slider position last set and the one computed from the play time.
-int LastSetPosition[kWindowSlots] = {};
-int ComputedPosition[kWindowSlots] = {};
-
 struct SpeedStep {
   int argument;
   const char* hint;
@@ -56,10 +52,7 @@ void PlaybackTarget(std::string* host, int* port, std::string* password) {
   password->assign(p, strnlen(p, sizeof AdminConnect->HostPassword));
 }
 
-void ResetPositions(int w) {
-  LastSetPosition[w] = 0;
-  ComputedPosition[w] = 0;
-}
+void ResetPositions(int w) { Wall().At(w).lastSetPosition = 0; }
 
 void SetSlider(int position) {
   if (Float) Float->SetTrackPosition(position);
@@ -412,14 +405,14 @@ void UpdatePlayPosition(int w, TTrackBar* slider) {
                                 (node->end_time - node->start_time));
   }
   if (computed < 0 || computed > max) computed = 0;
-  ComputedPosition[w] = computed;
+  int& lastSet = Wall().At(w).lastSetPosition;
   const int p = slider->Position();
-  const int lo = LastSetPosition[w] < computed ? LastSetPosition[w] : computed;
-  const int hi = LastSetPosition[w] < computed ? computed : LastSetPosition[w];
+  const int lo = lastSet < computed ? lastSet : computed;
+  const int hi = lastSet < computed ? computed : lastSet;
   if (p >= lo && p <= hi) {
     if (slider->Tag != 0) SetSlider(computed);
     slider->Tag = 1;
-    LastSetPosition[w] = computed;
+    lastSet = computed;
   } else {
     CheckPlaybackPosition(w, p, slider);
   }
@@ -431,5 +424,5 @@ void CheckPlaybackPosition(int w, int position, TTrackBar* slider) {
   if (position == slider->Max())
     EndCurrentFile(w);
   else
-    LastSetPosition[w] = position;
+    Wall().At(w).lastSetPosition = position;
 }

@@ -80,6 +80,10 @@ class TWallWindow {
   // being played; null when the window has none.
   korvex::PLAYNODE* playList = nullptr;
   korvex::PLAYNODE* playing = nullptr;
+  // The playback slider's position last set, by the play time or by the
+  // operator: the slider follows the play time while it stays between this
+  // and the position the play time gives.
+  int lastSetPosition = 0;
 
   // The recording file and its path while the window records.
   HANDLE recordFile = nullptr;
