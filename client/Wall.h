@@ -84,6 +84,9 @@ class TWallWindow {
   // operator: the slider follows the play time while it stays between this
   // and the position the play time gives.
   int lastSetPosition = 0;
+  // The "other video standard" box is up for this window: reconnects and
+  // playbacks that come back meanwhile show no second one.
+  bool standardBoxShown = false;
 
   // The recording file and its path while the window records.
   HANDLE recordFile = nullptr;
