@@ -306,13 +306,9 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   }
   switch (r.transport) {
     case proto::kTransportTcp:
-      c.transport = kStreamTcp;
-      return true;
     case proto::kTransportUdp:
-      c.transport = kStreamUdp;
       return true;
     case proto::kTransportMulticast: {
-      c.transport = kStreamMulticast;
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
