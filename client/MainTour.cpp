@@ -22,8 +22,6 @@ const TColor kTourFace = RGBColor(52, 84, 140);
 // Module values: the last parameters read and the walk of the running tour.
 TTourParams g_params;
 TTourWalk g_walk;
-// Windows whose connect the current step started; they count as taken until
-// the stay is over, though their login may still be on its way.
 // The tour's connect under way, whose result its step waits for.
 struct TourWait {
   int window = -1;
