@@ -3,12 +3,12 @@
 // A window's whole state is a field of its TWallWindow: the stored record the
 // player and the sessions use (_CHANNEL_INFO, reached through GetChannelInfo),
 // the connect under way and whose it is, a pending reconnect or playback, its
-// recording file, its playback list and its alarm. Every caller that wants a window (the connect
-// dialog, the reconnect timer, a mailbox open, an e-map marker, a tour step,
-// an alarm, a playback login) asks TWall, and every worker's result is applied
-// only while its attempt is the window's current one. All of it runs on the
-// main window's thread; workers hand their results back through
-// WM_SESSION_RESULT (client/Livesession.h).
+// playback list, its recording file and its alarm. Every caller that wants a
+// window (the connect dialog, the reconnect timer, a mailbox open, an e-map
+// marker, a tour step, an alarm, a playback login) asks TWall, and every
+// worker's result is applied only while its attempt is the window's current
+// one. All of it runs on the main window's thread; workers hand their results
+// back through WM_SESSION_RESULT (client/Livesession.h).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
