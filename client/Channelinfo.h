@@ -16,9 +16,6 @@ enum { kWindowIdle = 0, kWindowPlayback = 1, kWindowLive = 2, kWindowPlaybackEnd
 enum { kModeNone = -1, kModeLiveTcp = 1, kModePlayback = 2, kModeLiveMulticast = 3, kModeLiveUdp = 4 };
 inline bool IsLiveMode(int mode) { return mode == kModeLiveTcp || mode == kModeLiveMulticast || mode == kModeLiveUdp; }
 
-// How a live window's stream comes, as the stream-open reply chose it.
-enum { kStreamNone = -1, kStreamTcp = 0, kStreamUdp = 1, kStreamMulticast = 2 };
-
 // A window's alarm-linked recording: a live window that records, one whose
 // light only flags the alarm, and one the alarm opened (recorded, and closed
 // when the alarm ends).
@@ -70,8 +67,9 @@ struct _CHANNEL_INFO {
   int channel = 0;
   uint32_t multicastGroup = 0;
   uint16_t multicastPort = 0;
-  int transport = kStreamNone;
-  uint8_t transportByte = 0xFF;  // as the stream-open reply gave it
+  // How a live window's stream comes (proto::kTransport*), as the stream-open
+  // reply chose it.
+  uint8_t transportByte = 0xFF;
   uint8_t sessionByte = 0;
   // Remote playback: the file being played and the length of the window's list.
   std::string playType, playQuality, playStart, playEnd;

@@ -306,13 +306,9 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   }
   switch (r.transport) {
     case proto::kTransportTcp:
-      c.transport = kStreamTcp;
-      return true;
     case proto::kTransportUdp:
-      c.transport = kStreamUdp;
       return true;
     case proto::kTransportMulticast: {
-      c.transport = kStreamMulticast;
       c.multicastGroup = r.group;
       c.multicastPort = r.port;
       const std::string group = proto::GroupText(r.group);
@@ -329,12 +325,11 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
 void OtherStandardBox(int w) {
   // The box is modal: reconnects and playbacks that come back meanwhile
   // would otherwise stack one more box each.
-  static bool shown[kWindowSlots] = {};
-  const bool slot = w >= 0 && w < kWindowSlots;
-  if (slot && shown[w]) return;
-  if (slot) shown[w] = true;
+  TWallWindow* x = Wall().Window(w);
+  if (x && x->standardBoxShown) return;
+  if (x) x->standardBoxShown = true;
   ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
-  if (slot) shown[w] = false;
+  if (x) x->standardBoxShown = false;
 }
 
 void CloseStream(int w) {

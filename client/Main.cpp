@@ -114,13 +114,18 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     delete UdpServer;
     UdpServer = nullptr;
     DestroyComponents();
+    for (int w = 0; w < kWindowSlots; ++w) Wall().At(w).alarmTimer = nullptr;
     OnDestroy = nullptr;
     ProgramExiting = true;
     throw;
   }
 }
 
-TMainForm::~TMainForm() { delete UdpServer; }
+TMainForm::~TMainForm() {
+  delete UdpServer;
+  // The alarm timers go with the form.
+  for (int w = 0; w < kWindowSlots; ++w) Wall().At(w).alarmTimer = nullptr;
+}
 
 // A counter's write that failed, told by the saver's thread.
 constexpr UINT WM_BOOK_SAVE_FAILED = WM_PRIVATE(40);

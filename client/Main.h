@@ -82,7 +82,6 @@ class TMainForm : public TForm {
   TTimer* LightTimer;
   TTimer* TimeCount;
   TTimer* UpTrackTime;
-  TTimer* AlarmTime[kWindowSlots];
   TTimer* Tdisconnect;
   TTimer* CircleTotalTime;
   TTimer* CircleHostTime;
@@ -286,12 +285,10 @@ class TMainForm : public TForm {
   // alarm-linked recording
   std::deque<TAlarmWork> alarmWork_;
   bool alarmBusy_ = false;
-  bool alarmPending_[kWindowSlots] = {};
-  // Windows an alarm opened whose recording waits for the stream's first time.
-  bool alarmAwaitingTime_[kWindowSlots] = {};
+  // Looks again for windows whose alarm recording waits for the stream's
+  // first time (TWallWindow::alarmAwaitingTime) while one still waits.
   TTimer* alarmTimeWait_ = nullptr;
   void StartAwaitedAlarmRecordings();
-  unsigned alarmInterval_[kWindowSlots] = {};
   // The alarm of a held window ends before it came back; `told` writes the
   // local event log's word that the recording was cut short.
   void EndHeldAlarm(int w, bool told);

@@ -24,6 +24,11 @@ void Lamp(int w, TColor c) {
   if (TLightBtn* light = GetLightButton(w)) light->SetLampColor(c);
 }
 
+// Window w's alarm timer stops; nothing for no window.
+void StopTimer(int w) {
+  if (TWallWindow* x = Wall().Window(w); x && x->alarmTimer) x->alarmTimer->SetEnabled(false);
+}
+
 }  // namespace
 
 void EndAlarmAtStreamEnd(int w) {
@@ -50,7 +55,7 @@ void EndAlarmRecording(int w) {
 }
 
 void StopAlarmTimer(int w) {
-  if (MainForm && w >= 0 && w < kWindowSlots && MainForm->AlarmTime[w]) MainForm->AlarmTime[w]->SetEnabled(false);
+  if (MainForm) StopTimer(w);
 }
 
 void PlayAlarmSound(bool on) {
@@ -63,8 +68,9 @@ void PlayAlarmSound(bool on) {
 
 void TMainForm::BindAlarmHandlers() {
   for (int w = 0; w < kWindowSlots; ++w) {
-    if (!AlarmTime[w]) continue;
-    AlarmTime[w]->OnTimer = [this, w](TObject*) { QueueAlarmWork(TAlarmWork{false, w}); };
+    TTimer* timer = Wall().At(w).alarmTimer;
+    if (!timer) continue;
+    timer->OnTimer = [this, w](TObject*) { QueueAlarmWork(TAlarmWork{false, w}); };
   }
   alarmTimeWait_ = new TTimer(this);
   alarmTimeWait_->SetEnabled(false);
@@ -81,8 +87,7 @@ void TMainForm::BindAlarmHandlers() {
 // A connect or record error box pumps messages: a notice or timer that comes
 // meanwhile waits its turn instead of running inside the one in progress.
 void TMainForm::QueueAlarmWork(const TAlarmWork& work) {
-  if (!work.notice && work.index >= 0 && work.index < kWindowSlots && AlarmTime[work.index])
-    AlarmTime[work.index]->SetEnabled(false);
+  if (!work.notice) StopTimer(work.index);
   alarmWork_.push_back(work);
   if (alarmBusy_) return;
   alarmBusy_ = true;
@@ -128,8 +133,8 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   }
   auto arm = [this, interval](int w, int state) {
     GetChannelInfo(w)->alarmState = state;
-    AlarmTime[w]->SetInterval(interval);
-    AlarmTime[w]->SetEnabled(true);
+    Wall().At(w).alarmTimer->SetInterval(interval);
+    Wall().At(w).alarmTimer->SetEnabled(true);
   };
   if (found >= 0) {
     // A window already under alarm keeps its timer.
@@ -158,8 +163,8 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
       continue;
     if (Wall().At(w).alarmHeld != kAlarmNone) return false;
     Wall().At(w).alarmHeld = kAlarmRecording;
-    AlarmTime[w]->SetInterval(interval);
-    AlarmTime[w]->SetEnabled(true);
+    Wall().At(w).alarmTimer->SetInterval(interval);
+    Wall().At(w).alarmTimer->SetEnabled(true);
     return true;
   }
   const int idle = Wall().FirstFree(WindowCount);
@@ -167,47 +172,49 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   SetFocusWindow(idle);
   const std::string password(AdminConnect->HostPassword, strnlen(AdminConnect->HostPassword, sizeof AdminConnect->HostPassword));
   // The quiet connect finishes on its worker; AlarmWindowConnected records.
-  alarmPending_[idle] = true;
-  alarmInterval_[idle] = interval;
+  TWallWindow& opened = Wall().At(idle);
+  opened.alarmConnectPending = true;
+  opened.alarmTime = interval;
   if (ConnectWindow(idle, TWallCaller::Alarm, AdminConnect->HostIP, AdminConnect->HostPort, password, channel, true) !=
       0) {
-    alarmPending_[idle] = false;
+    opened.alarmConnectPending = false;
     return false;
   }
   return true;
 }
 
 void TMainForm::AlarmWindowConnected(int w, bool connected) {
-  if (w < 0 || w >= kWindowSlots || !alarmPending_[w]) return;
-  alarmPending_[w] = false;
+  TWallWindow* x = Wall().Window(w);
+  if (!x || !x->alarmConnectPending) return;
+  x->alarmConnectPending = false;
   // No recording will end for a window that did not open: a tour the alarm
   // suspended comes back now, unless another alarm window holds it.
   if (!connected) {
     ResumeTour();
     return;
   }
-  GetChannelInfo(w)->alarmState = kAlarmOpened;
-  AlarmTime[w]->SetInterval(alarmInterval_[w]);
-  AlarmTime[w]->SetEnabled(true);
+  x->record.alarmState = kAlarmOpened;
+  x->alarmTimer->SetInterval(x->alarmTime);
+  x->alarmTimer->SetEnabled(true);
   // The file is named by the stream's time, which the first frame brings.
-  alarmAwaitingTime_[w] = true;
+  x->alarmAwaitingTime = true;
   StartAwaitedAlarmRecordings();
 }
 
 void TMainForm::StartAwaitedAlarmRecordings() {
   bool waiting = false;
   for (int w = 0; w < kWindowSlots; ++w) {
-    if (!alarmAwaitingTime_[w]) continue;
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !AlarmRecords(c->alarmState) || c->state != kWindowLive) {
-      alarmAwaitingTime_[w] = false;
+    TWallWindow& x = Wall().At(w);
+    if (!x.alarmAwaitingTime) continue;
+    if (!AlarmRecords(x.record.alarmState) || x.record.state != kWindowLive) {
+      x.alarmAwaitingTime = false;
       continue;
     }
     if (!PlayerTimeKnown(w)) {
       waiting = true;
       continue;
     }
-    alarmAwaitingTime_[w] = false;
+    x.alarmAwaitingTime = false;
     SetFocusWindow(w);
     if (Float && Float->fcRecordBtn) Float->fcRecordBtn->SetDown(true);
     ToggleRecording(w);
@@ -238,7 +245,7 @@ void TMainForm::HoldAlarmAtStreamEnd(int w) {
     return;
   }
   const int state = c->alarmState;
-  alarmAwaitingTime_[w] = false;
+  Wall().At(w).alarmAwaitingTime = false;
   // The state goes to 0 first, as at the alarm's end: the recording stop
   // would hand the window back here otherwise. Its timer runs on: the
   // alarm's time is not the stream's.
@@ -253,7 +260,7 @@ void TMainForm::AlarmWindowReconnected(int w) {
   x->record.alarmState = x->alarmHeld;
   x->alarmHeld = kAlarmNone;
   // A new file, named by the time of the first picture after the cut.
-  alarmAwaitingTime_[w] = true;
+  x->alarmAwaitingTime = true;
   StartAwaitedAlarmRecordings();
 }
 
@@ -262,7 +269,7 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
   if (!x || x->alarmHeld == kAlarmNone) return;
   const int state = x->alarmHeld;
   x->alarmHeld = kAlarmNone;
-  if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
+  StopTimer(w);
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
@@ -277,8 +284,8 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
 void TMainForm::EndAlarmRecord(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (AlarmTime[w]) AlarmTime[w]->SetEnabled(false);
-  alarmAwaitingTime_[w] = false;
+  StopTimer(w);
+  Wall().At(w).alarmAwaitingTime = false;
   // The alarm's time ran out while its window waited to reconnect.
   if (c->alarmState == kAlarmNone && Wall().At(w).alarmHeld != kAlarmNone) {
     EndHeldAlarm(w, true);

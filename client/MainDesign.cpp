@@ -235,7 +235,9 @@ void TMainForm::CreateTimers() {
   // Runs for the whole run; its tick does nothing while no window plays back.
   UpTrackTime = NewTimer(this, "UpTrackTime", 1000, true);
   UpTrackTime->OnTimer = onceMade(&TMainForm::UpTrackTimeTimer);
-  for (int w = 0; w < kWindowSlots; ++w) AlarmTime[w] = NewTimer(this, "AlarmTime" + std::to_string(w + 1), 0, false);
+  // Each window's alarm timer, kept with the window.
+  for (int w = 0; w < kWindowSlots; ++w)
+    Wall().At(w).alarmTimer = NewTimer(this, "AlarmTime" + std::to_string(w + 1), 0, false);
   Tdisconnect = NewTimer(this, "Tdisconnect", 30000, false);
   CircleTotalTime = NewTimer(this, "CircleTotalTime", 0, false);
   CircleHostTime = NewTimer(this, "CircleHostTime", 0, false);

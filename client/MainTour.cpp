@@ -22,8 +22,6 @@ const TColor kTourFace = RGBColor(52, 84, 140);
 // Module values: the last parameters read and the walk of the running tour.
 TTourParams g_params;
 TTourWalk g_walk;
-// Windows whose connect the current step started; they count as taken until
-// the stay is over, though their login may still be on its way.
 // The tour's connect under way, whose result its step waits for.
 struct TourWait {
   int window = -1;
@@ -328,8 +326,8 @@ void TMainForm::SuspendTour() {
 void TMainForm::ResumeTour() {
   if (!TourSuspended || g_busy) return;
   for (int w = 0; w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if ((c && c->alarmState != kAlarmNone) || alarmPending_[w] || Wall().At(w).alarmHeld != kAlarmNone) return;
+    const TWallWindow& x = Wall().At(w);
+    if (x.record.alarmState != kAlarmNone || x.alarmConnectPending || x.alarmHeld != kAlarmNone) return;
   }
   TourSuspended = false;
   StartTour(TourIndex);

@@ -19,16 +19,9 @@
 
 using korvex::PLAYNODE;
 
-PLAYNODE* PlayListHead[9] = {};
-PLAYNODE* PlayListCurrent[9] = {};
-
 namespace {
 
 const TColor kLightPlayback = 0x800080;
-
-// Per window: the slider position last set and the one computed from the play time.
-int LastSetPosition[kWindowSlots] = {};
-int ComputedPosition[kWindowSlots] = {};
 
 struct SpeedStep {
   int argument;
@@ -59,17 +52,14 @@ void PlaybackTarget(std::string* host, int* port, std::string* password) {
   password->assign(p, strnlen(p, sizeof AdminConnect->HostPassword));
 }
 
-void ResetPositions(int w) {
-  LastSetPosition[w] = 0;
-  ComputedPosition[w] = 0;
-}
+void ResetPositions(int w) { Wall().At(w).lastSetPosition = 0; }
 
 void SetSlider(int position) {
   if (Float) Float->SetTrackPosition(position);
 }
 
 PLAYNODE* MarkedNode(int w) {
-  for (PLAYNODE* n = PlayListHead[w]; n; n = n->next) {
+  for (PLAYNODE* n = Wall().At(w).playList; n; n = n->next) {
     if (n->played) return n;
   }
   return nullptr;
@@ -78,27 +68,24 @@ PLAYNODE* MarkedNode(int w) {
 
 }  // namespace
 
-PLAYNODE** GetPlayListHead(int w) { return Valid(w) ? &PlayListHead[w] : nullptr; }
-
 void ClearPlayingMarks(int w) {
   if (!Valid(w)) return;
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  PLAYNODE* n = PlayListHead[w];
+  PLAYNODE* n = Wall().At(w).playList;
   for (int i = 0; n && i < c->playNodeCount; ++i, n = n->next) n->played = 0;
 }
 
 void FreePlayList(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
+  TWallWindow& x = Wall().At(w);
   // A session still under way asks for a node of this list: its result is dropped.
-  if (w >= 0 && w < kWindowSlots) {
-    ++Wall().At(w).listGeneration;
-    if (Wall().At(w).pendingPlay.attempt != 0) Wall().GiveUp(w, Wall().At(w).pendingPlay.attempt);
-    Wall().At(w).pendingPlay = TPendingPlay{};
-  }
-  korvex::FreePlayList(PlayListHead[w], c->playNodeCount);
-  PlayListHead[w] = nullptr;
-  PlayListCurrent[w] = nullptr;
+  ++x.listGeneration;
+  if (x.pendingPlay.attempt != 0) Wall().GiveUp(w, x.pendingPlay.attempt);
+  x.pendingPlay = TPendingPlay{};
+  korvex::FreePlayList(x.playList, c->playNodeCount);
+  x.playList = nullptr;
+  x.playing = nullptr;
   c->playNodeCount = 0;
 }
 
@@ -185,7 +172,7 @@ void PlaybackSessionArrived(TSessionResult& r) {
   }
   ClearPlayingMarks(w);
   node->played = 1;
-  PlayListCurrent[w] = node;
+  Wall().At(w).playing = node;
   ResetPositions(w);
   c->state = kWindowPlayback;
   if (Float) {
@@ -284,7 +271,7 @@ void PlayOrStep(int w) {
     PLAYNODE* from = nullptr;
     if (Wall().At(w).playPending) {
       Wall().At(w).playPending = false;
-      from = PlayListHead[w];
+      from = Wall().At(w).playList;
     } else {
       from = MarkedNode(w);
     }
@@ -343,13 +330,13 @@ void PlayNeighbour(int w, bool next) {
 // The next file of the list after the current one ended; the end of the list
 // ends the playback.
 void AdvanceToNextFile(int w) {
-  PLAYNODE* node = PlayListCurrent[w];
+  PLAYNODE* node = Wall().At(w).playing;
   if (!node || !node->next) {
     StopPlayback(w);
     return;
   }
   EndCurrentFile(w);
-  PlayListCurrent[w] = node->next;
+  Wall().At(w).playing = node->next;
   Sleep(100);
   if (StartRemotePlay(w, node->next, true) == 3) StopPlayback(w);
 }
@@ -376,7 +363,7 @@ void PlaybackTick() {
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
-    PLAYNODE* node = PlayListCurrent[w];
+    PLAYNODE* node = Wall().At(w).playing;
     if (!node) continue;
     if (!HasPlayer(c)) continue;
     const uint32_t t = static_cast<uint32_t>(YarrowerSendCommand(c->playerHandle, kCmdPlayTime, 0)) + 1;
@@ -390,7 +377,7 @@ bool PlaybackStreamEnded(int w, int reason) {
   if (!c || !c->IsPlayback()) return false;
   if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
   // The whole file was played: the same as reaching its end time.
-  if (reason == 1 && PlayListCurrent[w]) {
+  if (reason == 1 && Wall().At(w).playing) {
     AdvanceToNextFile(w);
     return true;
   }
@@ -400,7 +387,7 @@ bool PlaybackStreamEnded(int w, int reason) {
 
 void UpdatePlayPosition(int w, TTrackBar* slider) {
   if (!Valid(w) || !slider) return;
-  PLAYNODE* node = PlayListCurrent[w];
+  PLAYNODE* node = Wall().At(w).playing;
   while (node && !node->played) node = node->next;
   if (!node) return;
   if (Float) {
@@ -418,14 +405,14 @@ void UpdatePlayPosition(int w, TTrackBar* slider) {
                                 (node->end_time - node->start_time));
   }
   if (computed < 0 || computed > max) computed = 0;
-  ComputedPosition[w] = computed;
+  int& lastSet = Wall().At(w).lastSetPosition;
   const int p = slider->Position();
-  const int lo = LastSetPosition[w] < computed ? LastSetPosition[w] : computed;
-  const int hi = LastSetPosition[w] < computed ? computed : LastSetPosition[w];
+  const int lo = lastSet < computed ? lastSet : computed;
+  const int hi = lastSet < computed ? computed : lastSet;
   if (p >= lo && p <= hi) {
     if (slider->Tag != 0) SetSlider(computed);
     slider->Tag = 1;
-    LastSetPosition[w] = computed;
+    lastSet = computed;
   } else {
     CheckPlaybackPosition(w, p, slider);
   }
@@ -437,5 +424,5 @@ void CheckPlaybackPosition(int w, int position, TTrackBar* slider) {
   if (position == slider->Max())
     EndCurrentFile(w);
   else
-    LastSetPosition[w] = position;
+    Wall().At(w).lastSetPosition = position;
 }

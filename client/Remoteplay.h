@@ -7,12 +7,8 @@
 class TTrackBar;
 struct TSessionResult;
 
-// Per window: the first node of its list and the node being played.
-extern korvex::PLAYNODE* PlayListHead[9];
-extern korvex::PLAYNODE* PlayListCurrent[9];
-
-// The list head entry of window w (0..8); null outside.
-korvex::PLAYNODE** GetPlayListHead(int w);
+// A window's list and the node it plays are TWallWindow::playList and
+// TWallWindow::playing (client/Wall.h).
 
 // Plays node, or the first later node the recorder accepts, in window w.
 // The session and the file request run on a worker and the playback starts

@@ -158,11 +158,12 @@ void TSearchResponse::PlayClick(TObject*) {
   const korvex::RecordTexts texts = korvex::LoadRecordTexts([](const char* id) { return ui::LoadText(id); });
   int count = 0;
   korvex::PLAYNODE* head = korvex::BuildPlayList(records_, chosen, texts, &count);
-  *GetPlayListHead(w) = head;
+  TWallWindow& x = Wall().At(w);
+  x.playList = head;
   c->playNodeCount = count;
   SetFocusWindow(w);
   SetModalResult(mrOk);
-  Wall().At(w).playPending = false;
-  PlayListCurrent[w] = head;
+  x.playPending = false;
+  x.playing = head;
   if (StartRemotePlay(w, head) == 3) ResetPlayback(w);
 }

@@ -3,12 +3,12 @@
 // A window's whole state is a field of its TWallWindow: the stored record the
 // player and the sessions use (_CHANNEL_INFO, reached through GetChannelInfo),
 // the connect under way and whose it is, a pending reconnect or playback, its
-// recording file and its alarm. Every caller that wants a window (the connect
-// dialog, the reconnect timer, a mailbox open, an e-map marker, a tour step,
-// an alarm, a playback login) asks TWall, and every worker's result is applied
-// only while its attempt is the window's current one. All of it runs on the
-// main window's thread; workers hand their results back through
-// WM_SESSION_RESULT (client/Livesession.h).
+// playback list, its recording file and its alarm. Every caller that wants a
+// window (the connect dialog, the reconnect timer, a mailbox open, an e-map
+// marker, a tour step, an alarm, a playback login) asks TWall, and every
+// worker's result is applied only while its attempt is the window's current
+// one. All of it runs on the main window's thread; workers hand their results
+// back through WM_SESSION_RESULT (client/Livesession.h).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -19,6 +19,7 @@
 
 #include "client/Channelinfo.h"
 
+class TTimer;
 struct TSessionResult;
 namespace korvex {
 struct PLAYNODE;
@@ -75,6 +76,17 @@ class TWallWindow {
   bool playPending = false;
   TPendingPlay pendingPlay;
   uint32_t listGeneration = 0;
+  // The window's list of files (released with FreePlayList) and the node
+  // being played; null when the window has none.
+  korvex::PLAYNODE* playList = nullptr;
+  korvex::PLAYNODE* playing = nullptr;
+  // The playback slider's position last set, by the play time or by the
+  // operator: the slider follows the play time while it stays between this
+  // and the position the play time gives.
+  int lastSetPosition = 0;
+  // The "other video standard" box is up for this window: reconnects and
+  // playbacks that come back meanwhile show no second one.
+  bool standardBoxShown = false;
 
   // The recording file and its path while the window records.
   HANDLE recordFile = nullptr;
@@ -85,6 +97,16 @@ class TWallWindow {
   int alarmHeld = kAlarmNone;
   // The alarm ends because the stream ended: the window is closed by that.
   bool streamEnded = false;
+  // The timer that ends the window's alarm (the main form's AlarmTime1..9,
+  // which owns it; null before the form made it).
+  TTimer* alarmTimer = nullptr;
+  // An alarm's quiet connect of the window is under way; the alarm's time
+  // (ms) starts the window's timer once it is live.
+  bool alarmConnectPending = false;
+  unsigned alarmTime = 0;
+  // The window's alarm recording waits for the stream's first time, which
+  // names its file.
+  bool alarmAwaitingTime = false;
 };
 
 class TWall {
