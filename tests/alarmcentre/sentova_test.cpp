@@ -16,7 +16,6 @@
 
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
-#include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/smalldisk.h"
@@ -1161,16 +1160,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class SentovaLayout : public Sentova, public ::testing::WithParamInterface<LayoutCase> {
 protected:
-    void ExpectFits(HWND form, const std::string& shot) {
-        ASSERT_TRUE(Sync(form));
-        testsupport::KeepShot(form, "sentova_" + shot);
-        bool answered = false;
-        const std::vector<std::string> faults = LayoutFaults(form, &answered);
-        ASSERT_TRUE(answered);
-        std::string all;
-        for (const std::string& f : faults) all += "\n  " + f;
-        EXPECT_TRUE(faults.empty()) << shot << ":" << all;
-    }
+    void ExpectFits(HWND form, const std::string& shot) { ExpectLayoutFits(form, "sentova_" + shot, shot); }
 };
 
 TEST_P(SentovaLayout, EveryTextFitsItsControl) {

@@ -1,12 +1,14 @@
 #include "tests/driver/guidriver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "tests/support/layoutshots.h"
 #include "tests/support/startprocess.h"
 #include "ui/uistate.h"
 
@@ -836,6 +838,17 @@ bool ChooseFromPopupMenu(DWORD pid, const std::function<void()>& open, int index
 void ClosePopupMenu(HWND menu) {
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+}
+
+void ExpectLayoutFits(HWND form, const std::string& shot, const std::string& what) {
+  ASSERT_TRUE(Sync(form));
+  testsupport::KeepShot(form, shot);
+  bool answered = false;
+  const std::vector<std::string> faults = LayoutFaults(form, &answered);
+  ASSERT_TRUE(answered) << what << ": the form did not answer";
+  std::string all;
+  for (const std::string& f : faults) all += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << what << ":" << all;
 }
 
 }  // namespace guidriver

@@ -269,6 +269,10 @@ std::vector<PopupItem> PopupItems(HWND form);
 // shown controls of one parent that overlap. One line a fault; answered is
 // false when the form did not answer.
 std::vector<std::string> LayoutFaults(HWND form, bool* answered = nullptr, int timeoutMs = testsupport::kHangBoundMs);
+// Waits for the form's posted work, keeps its picture as `shot`
+// (testsupport::KeepShot) and expects no layout fault in it; `what` names it
+// in a failure.
+void ExpectLayoutFits(HWND form, const std::string& shot, const std::string& what);
 // A top-level window of the process that answers, a visible one first; null
 // when none does.
 HWND UiFormOf(DWORD pid);

@@ -20,7 +20,6 @@
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/localsettings.h"
 #include "tests/support/hex.h"
-#include "tests/support/layoutshots.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -92,14 +91,8 @@ class korvex_Layout : public KorvexSession, public ::testing::WithParamInterface
 
   // The form's faults as the program measures them; `where` names the page.
   void ExpectFits(HWND form, const std::string& where) {
-    ASSERT_TRUE(Sync(form));
-    KeepShot(form, std::string("korvex_") + GetParam().name + (where.empty() ? "" : "_" + where));
-    bool answered = false;
-    const std::vector<std::string> faults = LayoutFaults(form, &answered);
-    ASSERT_TRUE(answered) << "the form did not answer";
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << GetText(form) << (where.empty() ? "" : " / " + where) << ":" << all;
+    ExpectLayoutFits(form, std::string("korvex_") + GetParam().name + (where.empty() ? "" : "_" + where),
+                     GetText(form) + (where.empty() ? "" : " / " + where));
   }
 };
 

@@ -24,7 +24,6 @@
 #include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
-#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
@@ -1701,14 +1700,7 @@ class DorrakLayout : public DorrakTest, public ::testing::WithParamInterface<con
     DorrakTest::SetUp();
   }
   void ExpectFits(HWND form, const std::string& shot) {
-    ASSERT_TRUE(Sync(form));
-    testsupport::KeepShot(form, "dorrak_" + shot + "_" + GetParam());
-    bool answered = false;
-    const std::vector<std::string> faults = LayoutFaults(form, &answered);
-    ASSERT_TRUE(answered);
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << shot << ":" << all;
+    ExpectLayoutFits(form, "dorrak_" + shot + "_" + GetParam(), shot);
   }
   std::unique_ptr<testsupport::ProgramFolder> folder_;
 };
