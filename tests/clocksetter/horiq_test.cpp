@@ -14,7 +14,6 @@
 #include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
-#include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 #include "tests/support/wait.h"
@@ -817,14 +816,7 @@ TEST_P(HoriqLayout, EveryTextFitsItsControl) {
     ASSERT_NO_FATAL_FAILURE(Start());
     HWND form = nullptr;
     ASSERT_TRUE(Choose(c.menuItem, [&] { return (form = WaitForDialog(c.cls)) != nullptr; }));
-    ASSERT_TRUE(Sync(form));
-    testsupport::KeepShot(form, std::string("horiq_") + c.name);
-    bool answered = false;
-    const std::vector<std::string> faults = LayoutFaults(form, &answered);
-    ASSERT_TRUE(answered);
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << GetText(form) << ":" << all;
+    ExpectLayoutFits(form, std::string("horiq_") + c.name, GetText(form));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HoriqLayout,

@@ -12,7 +12,6 @@
 #include "tests/converter/riffwalk.h"
 #include "tests/driver/guidriver.h"
 #include "tests/support/files.h"
-#include "tests/support/layoutshots.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
 
@@ -656,14 +655,7 @@ TEST_P(VidruneLayout, EveryTextFitsItsControl) {
     q.pid = proc_.Pid();
     form_ = WaitForWindow(q, 15000);
     ASSERT_TRUE(form_ != nullptr);
-    ASSERT_TRUE(Sync(form_));
-    testsupport::KeepShot(form_, std::string("vidrune_") + GetParam());
-    bool answered = false;
-    const std::vector<std::string> faults = LayoutFaults(form_, &answered);
-    ASSERT_TRUE(answered);
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << GetParam() << ":" << all;
+    ExpectLayoutFits(form_, std::string("vidrune_") + GetParam(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, VidruneLayout, ::testing::Values("English", "Deutsch"),

@@ -19,7 +19,6 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
-#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
@@ -1008,14 +1007,7 @@ TEST_P(BrenvikerLayout, EveryTextFitsItsControl) {
         ASSERT_NO_FATAL_FAILURE(Choose({kA}));
         ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kStartTime).empty(); }, kWaitMs));
     }
-    ASSERT_TRUE(Sync(form));
-    testsupport::KeepShot(form, std::string("brenviker_") + c.name);
-    bool answered = false;
-    const std::vector<std::string> faults = LayoutFaults(form, &answered);
-    ASSERT_TRUE(answered);
-    std::string all;
-    for (const std::string& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << c.name << ":" << all;
+    ExpectLayoutFits(form, std::string("brenviker_") + c.name, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BrenvikerLayout,
