@@ -53,11 +53,19 @@ bool Server::Start(std::string* error) {
         faults_.Add(f);
     }
     if (!recordings_.Prepare(options_, error)) return false;
-    listen_ = simnet::TcpListen(options_.bind, error);
-    if (!listen_.valid()) return false;
-    port_ = simnet::LocalEndpoint(listen_.get()).port;
-    udp_ = simnet::UdpBind(simnet::Endpoint{options_.bind.ip, port_}, error);
-    if (!udp_.valid()) return false;
+    // The recorder answers on one port number for both streams and
+    // datagrams. A port the system picks is free for streams only, so a
+    // number another program holds for datagrams is given back and another
+    // one taken.
+    for (int attempt = 0;; ++attempt) {
+        listen_ = simnet::TcpListen(options_.bind, error);
+        if (!listen_.valid()) return false;
+        port_ = simnet::LocalEndpoint(listen_.get()).port;
+        bool in_use = false;
+        udp_ = simnet::UdpBind(simnet::Endpoint{options_.bind.ip, port_}, error, false, &in_use);
+        if (udp_.valid()) break;
+        if (!in_use || options_.bind.port != 0 || attempt == 63) return false;
+    }
     if (options_.control_port >= 0) {
         control_ = simnet::TcpListen(simnet::Endpoint{simnet::kLoopback, uint16_t(options_.control_port)}, error);
         if (!control_.valid()) return false;

@@ -203,16 +203,20 @@ Io RecvSome(int fd, uint8_t* data, size_t n, int timeout_ms, size_t* got) {
     }
 }
 
-Fd UdpBind(const Endpoint& at, std::string* error) {
+Fd UdpBind(const Endpoint& at, std::string* error, bool shared, bool* in_use) {
+    if (in_use) *in_use = false;
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         if (error) *error = ErrnoText("socket");
         return Fd();
     }
-    SetReuse(fd.get());
+    // For datagrams, address reuse lets a second socket take the same
+    // address and with it the first one's datagrams: only group members ask.
+    if (shared) SetReuse(fd.get());
     sockaddr_in sa;
     ToSockaddr(at, &sa);
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        if (in_use) *in_use = errno == EADDRINUSE;
         if (error) *error = ErrnoText("bind");
         return Fd();
     }

@@ -77,8 +77,9 @@ Io RecvExact(int fd, uint8_t* data, size_t n, int timeout_ms, size_t* got);
 // One read of at most n bytes after waiting up to timeout_ms.
 Io RecvSome(int fd, uint8_t* data, size_t n, int timeout_ms, size_t* got);
 
-// Datagram socket bound to `at` (port 0 picks one), address reuse on.
-Fd UdpBind(const Endpoint& at, std::string* error);
+// Datagram socket bound to `at` (port 0 picks one). Address reuse only when
+// `shared` (a multicast group's members); *in_use tells a taken address.
+Fd UdpBind(const Endpoint& at, std::string* error, bool shared = false, bool* in_use = nullptr);
 bool SendTo(int fd, const uint8_t* data, size_t n, const Endpoint& to);
 // One datagram of at most cap bytes within timeout_ms; bytes or -1.
 long RecvFrom(int fd, uint8_t* data, size_t cap, Endpoint* from, int timeout_ms);

@@ -9,6 +9,7 @@
 #include "media/common/adpcm.h"
 #include "media/common/frame.h"
 #include "media/common/longtime.h"
+#include "sim/net/socket.h"
 #include "tests/sim/simclient.h"
 #include "tests/support/recsim.h"
 #include "tests/sim/xvidprobe.h"
@@ -40,6 +41,18 @@ TEST(RecsimProcess, HelpAndBadOptions) {
     out.clear();
     EXPECT_EQ(testsupport::RunRecsimToEnd({"--fault", "login.explode"}, 5000, &out), 1);
     EXPECT_NE(out.find("unknown fault"), std::string::npos) << out;
+}
+
+// Another program's datagram port is never shared: the recorder's datagrams
+// would go to it, even where that program allows address reuse.
+TEST(RecsimProcess, ADatagramPortAnotherProgramHoldsIsNeverShared) {
+    std::string error;
+    simnet::Fd holder = simnet::UdpBind(simnet::Endpoint{simnet::kLoopback, 0}, &error, true);
+    ASSERT_TRUE(holder.valid()) << error;
+    const uint16_t held = simnet::LocalEndpoint(holder.get()).port;
+    std::string out;
+    EXPECT_EQ(testsupport::RunRecsimToEnd({"--port", std::to_string(held)}, 10000, &out), 1);
+    EXPECT_NE(out.find("Address already in use"), std::string::npos) << out;
 }
 
 TEST(RecsimProcess, ReadyFileAndExitAfter) {

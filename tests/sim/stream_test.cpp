@@ -158,7 +158,7 @@ TEST_F(SimTest, MulticastStreamReachesAGroupMemberOnThisMachine) {
     EXPECT_EQ(reply.port, group_port + 1);
 
     std::string error;
-    simnet::Fd member = simnet::UdpBind(simnet::Endpoint{simnet::kAnyAddress, reply.port}, &error);
+    simnet::Fd member = simnet::UdpBind(simnet::Endpoint{simnet::kAnyAddress, reply.port}, &error, true);
     ASSERT_TRUE(member.valid()) << error;
     ASSERT_TRUE(simnet::JoinGroup(member.get(), reply.group, 0))
         << "joining 224.5.6.7 on the route's interface failed";
