@@ -171,6 +171,13 @@ void TPopupMenu::Popup(int x, int y) {
   HWND owner = nullptr;
   if (auto* c = dynamic_cast<TControl*>(PopupComponent))
     if (TForm* f = c->ParentForm()) owner = f->Handle();
+  // A shown form's own menu belongs to that form. The active window is only
+  // a guess: on a busy machine it may still be the window active before, and
+  // bringing that one forward for the menu would put it over the form.
+  if (!owner)
+    if (auto* c = dynamic_cast<TControl*>(Owner()))
+      if (TForm* f = c->ParentForm())
+        if (f->HandleAllocated() && IsWindowVisible(f->Handle())) owner = f->Handle();
   if (!owner) owner = GetActiveWindow();
   if (!owner && Application->MainForm()) owner = Application->MainForm()->Handle();
   if (!owner) owner = Application->Handle();

@@ -173,6 +173,26 @@ std::string ClassOf(HWND h) {
   return buf;
 }
 
+std::string DescribeWindowsAbove(HWND h) {
+  auto describe = [](HWND w) {
+    char caption[128] = {};
+    GetWindowTextA(w, caption, sizeof caption);
+    RECT r{};
+    GetWindowRect(w, &r);
+    return ClassOf(w) + " \"" + caption + "\" (" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+  };
+  std::vector<std::string> above;
+  for (HWND w = GetWindow(h, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+    if (IsWindowVisible(w)) above.insert(above.begin(), describe(w));
+  std::string s = "over " + describe(h) + ":";
+  if (above.empty()) s += " none";
+  for (const std::string& a : above) s += "\n  " + a;
+  const HWND fg = GetForegroundWindow();
+  s += "\n  foreground: " + (fg ? describe(fg) : std::string("none"));
+  return s;
+}
+
 std::string GetText(HWND h) {
   DWORD_PTR len = 0;
   if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};

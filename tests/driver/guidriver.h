@@ -95,6 +95,9 @@ HWND FocusOf(HWND h);
 bool WaitForFocus(HWND h, int timeoutMs = 5000);
 
 std::string ClassOf(HWND h);
+// For a failure's message: the shown top-level windows over h, topmost
+// first (class, caption, rectangle), and which window is the foreground one.
+std::string DescribeWindowsAbove(HWND h);
 std::string GetText(HWND h);                  // WM_GETTEXT
 bool SetText(HWND h, const std::string& text);  // WM_SETTEXT
 RECT ScreenRect(HWND h);

@@ -164,10 +164,11 @@ class korvex_FrameView : public KorvexSession {
     return got;
   }
 
-  // Item `index` of the view's right-click menu; done when `done` holds.
+  // Item `index` of the menu the operator's right click on the view opens;
+  // done when `done` holds.
   void ViewMenu(HWND view, int index, const std::function<bool()>& done) {
     ASSERT_TRUE(ChooseFromPopupMenu(
-        app_.Pid(), [&] { MouseClick(view, 60, 60, true); }, index, done, false, 3, 8000))
+        app_.Pid(), [&] { RealClick(view, 60, 60, true); }, index, done, true, 3, 8000))
         << "the view's menu item " << index << " did nothing";
   }
 
@@ -277,11 +278,11 @@ TEST_F(korvex_FrameView, TransportTwoPlaysOverTcpAndClosesOnTheConnection) {
   HWND view = WaitForView();
   ASSERT_NE(view, nullptr);
   const std::vector<int> want{0, 1, 2, 3};
-  EXPECT_EQ(WaitForTiles(view, 2, want), want);
+  EXPECT_EQ(WaitForTiles(view, 2, want), want) << DescribeWindowsAbove(view);
   EXPECT_EQ(TimerState(main_, "TmFrame"), 1);
 
   ASSERT_NO_FATAL_FAILURE(ViewMenu(view, 1, [&] { return Placed(view, -2, -2, 1024, 768); }));
-  EXPECT_EQ(WaitForTiles(view, 2, want), want);
+  EXPECT_EQ(WaitForTiles(view, 2, want), want) << DescribeWindowsAbove(view);
   ASSERT_NO_FATAL_FAILURE(ViewMenu(view, 2, [&] { return Placed(view, 256, 192, 512, 384); }));
 
   const int stopMark = rec_.Mark();

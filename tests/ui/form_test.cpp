@@ -546,3 +546,60 @@ TEST(FormTest, LaterControlsLieOverEarlierOnesAndTabFollowsCreation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's pixel at x, y once it is `want`, or what it is after a
+// bounded while of handling this thread's messages (painting included).
+COLORREF ScreenPixelOnce(int x, int y, COLORREF want) {
+  COLORREF got = CLR_INVALID;
+  for (int i = 0; i < 100 && got != want; ++i) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    HDC dc = GetDC(nullptr);
+    got = GetPixel(dc, x, y);
+    ReleaseDC(nullptr, dc);
+    if (got != want) Sleep(20);
+  }
+  return got;
+}
+
+bool Above(HWND w, HWND other) {
+  for (HWND x = GetWindow(w, GW_HWNDPREV); x; x = GetWindow(x, GW_HWNDPREV))
+    if (x == other) return false;
+  return true;
+}
+
+// A form's own popup menu, opened with no control named, belongs to that
+// form: the window active before (another form) is not brought over it.
+TEST(FormTest, AFormsOwnPopupMenuDoesNotBringAnotherWindowOverIt) {
+  TForm view(nullptr);
+  view.SetBounds(kLeft, kTop, 240, 120);
+  view.SetColor(clRed);
+  auto* menu = new TPopupMenu(&view);
+  menu->Items->AddItem("Full screen");
+  TForm other(nullptr);
+  other.SetBounds(kLeft - 60, kTop - 40, 240, 120);
+  other.SetColor(clBlue);
+  other.Show();
+  view.Show();
+  ASSERT_TRUE(Above(view.Handle(), other.Handle()));
+  // The other form is made active without being raised, as a late
+  // activation leaves it.
+  SetWindowPos(view.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetActiveWindow(other.Handle());
+  SetWindowPos(view.Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetActiveWindow(), other.Handle());
+  ASSERT_TRUE(Above(view.Handle(), other.Handle()));
+  // Under wine the menu of a test's own thread ends at once; what matters is
+  // the window brought forward for it.
+  menu->Popup(kLeft + 20, kTop + 20);
+  EXPECT_TRUE(Above(view.Handle(), other.Handle())) << "the other form was brought over the menu's form";
+  EXPECT_EQ(GetForegroundWindow(), view.Handle());
+  // Where the two overlap, the screen shows the menu's form.
+  POINT p{20, 20};
+  ClientToScreen(view.Handle(), &p);
+  EXPECT_EQ(ScreenPixelOnce(p.x, p.y, RGB(255, 0, 0)), RGB(255, 0, 0)) << "the screen shows the other form there";
+}
+
+}  // namespace
