@@ -27,17 +27,31 @@ void TLabel::HandleCreated() {
   if (AutoSize) AdjustSize();
 }
 
-// The caption's extent in the label's font, with its border; on the screen's
-// device context before the window exists.
-bool TLabel::MeasureCaption(HWND hwnd, SIZE& out) {
+namespace {
+// A text's extent in a font, on the window's device context (the screen's
+// before the window exists).
+bool Extent(HWND hwnd, HFONT font, const std::string& t, SIZE& sz) {
   HDC dc = GetDC(hwnd);
   if (!dc) return false;
-  HGDIOBJ old = SelectObject(dc, EffectiveFont());
-  std::string t = Caption();
-  SIZE sz{0, 0};
-  GetTextExtentPoint32A(dc, t.empty() ? " " : t.c_str(), static_cast<int>(t.empty() ? 1 : t.size()), &sz);
+  HGDIOBJ old = SelectObject(dc, font);
+  sz = SIZE{0, 0};
+  GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
+  return true;
+}
+}  // namespace
+
+int TLabel::TextWidth(const std::string& text) {
+  SIZE sz;
+  return Extent(hwnd_, EffectiveFont(), text, sz) ? sz.cx : 0;
+}
+
+// The caption's extent in the label's font, with its border.
+bool TLabel::MeasureCaption(HWND hwnd, SIZE& out) {
+  const std::string t = Caption();
+  SIZE sz;
+  if (!Extent(hwnd, EffectiveFont(), t.empty() ? " " : t, sz)) return false;
   const int extra = BorderStyleBits() ? 4 : 0;
   out.cx = sz.cx + extra;
   out.cy = sz.cy + extra;

@@ -17,6 +17,8 @@ class TLabel : public TControl {
   // Size from the caption when it changes.
   bool AutoSize = true;
   void SetCaption(const std::string& s) override;
+  // The width a text takes in the label's font (its border left out).
+  int TextWidth(const std::string& text);
 
  protected:
   void GetCreateParams(CreateParams& p) override;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <iterator>
 
 #include "viewer/Help.h"
 #include "viewer/Playingform.h"
@@ -130,13 +130,16 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
   LMDSimpleLabel4 = label(UpperPanel, 110, 26, "", kFileNumber);
   SecondLabel = label(UpperPanel, 160, 26, "", kSecond);
   SecondLabel->Font()->SetColor(kLampOn);
-  LMDSimpleLabel1 = label(LowerPanel, 8, 6, "CH    START                END                  TYPE          QUALITY   SPEED", 0);
-  NoLabel = label(LowerPanel, 8, 32, "", kNoLabel);
-  StartTimeLabel = label(LowerPanel, 48, 32, "", kStartTime);
-  EndTimeLabel = label(LowerPanel, 188, 32, "", kEndTime);
-  RecordTypeLabel = label(LowerPanel, kTypeColumn, 32, "", kRecordType);
-  RecordQualityLabel = label(LowerPanel, kQualityColumn, 32, "", kQuality);
-  PlaySpeedLabel = label(LowerPanel, kSpeedColumn, 32, "", kPlaySpeed);
+  // The file row: its places come from its texts (LayOutValueRow).
+  const char* header = "CH    START                END                  TYPE          QUALITY   SPEED";
+  LMDSimpleLabel1 = label(LowerPanel, kRowMargin, 6, header, 0);
+  NoLabel = label(LowerPanel, kRowMargin, 32, "", kNoLabel);
+  StartTimeLabel = label(LowerPanel, kRowMargin, 32, "", kStartTime);
+  EndTimeLabel = label(LowerPanel, kRowMargin, 32, "", kEndTime);
+  RecordTypeLabel = label(LowerPanel, kRowMargin, 32, "", kRecordType);
+  RecordQualityLabel = label(LowerPanel, kRowMargin, 32, "", kQuality);
+  PlaySpeedLabel = label(LowerPanel, kRowMargin, 32, "", kPlaySpeed);
+  LayOutValueRow(header);
   for (TLabel* l : {SecondLabel, LMDSimpleLabel4, NoLabel, StartTimeLabel, EndTimeLabel, RecordTypeLabel,
                     RecordQualityLabel, PlaySpeedLabel})
     l->Font()->SetColor(kLampOn);
@@ -258,7 +261,6 @@ void TPanelForm::SetSpeedLabels() {
     PlayForm->Quillon1->SetVolume(brenviker::kVolumeMin);
   }
   PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
-  LayOutValueRow();
 }
 
 void TPanelForm::ClearValues() {
@@ -289,7 +291,6 @@ void TPanelForm::StartList(bool fullVolumeFirst) {
   RefreshSound();
   RefreshFileInfo();
   PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
-  LayOutValueRow();
   if (fullVolumeFirst) {
     Sleep(10);
     q->SetVolume(0);
@@ -587,25 +588,45 @@ void TPanelForm::RefreshFileInfo() {
   const std::string quality =
       info.quality >= 0 && info.quality < 5 ? qualityNames_[static_cast<size_t>(info.quality)] : "";
   RecordQualityLabel->SetCaption(quality);
-  LayOutValueRow();
   TQuillon* q = PlayForm->Quillon1;
   q->SetOSDStr(quality + "  " + g_CardNumber);
   q->SetOSD(static_cast<short>(SettingForm->OsdMask()));
 }
 
-// The record's type, quality and speed keep their columns, but a name longer
-// than its column (a long type name, a translation) pushes the next value
-// along instead of running under it.
-void TPanelForm::LayOutValueRow() {
-  constexpr int kGap = 8;
-  int x = 0;
-  const std::pair<TLabel*, int> row[] = {
-      {RecordTypeLabel, kTypeColumn}, {RecordQualityLabel, kQualityColumn}, {PlaySpeedLabel, kSpeedColumn}};
-  for (const auto& [label, column] : row) {
-    x = std::max(x, column);
-    label->SetLeft(x);
-    if (!label->Caption().empty()) x += label->Width() + kGap;
+// Each value of the file row has room for the widest text it can show in
+// the language shown, so no value runs under the next or off the panel
+// whichever file plays, and the places stay put from file to file. The row
+// spreads over the panel's width; the header's names are spaced to stand
+// over their values.
+void TPanelForm::LayOutValueRow(const std::string& header) {
+  std::vector<std::string> speeds;
+  for (int i = 0; i < brenviker::kSpeedCount; ++i) speeds.push_back(ui::LoadText(brenviker::SpeedTextId(i)));
+  // The channel is two digits of the file's name, a time two digits in each
+  // part but the year; 8 is as wide as any digit.
+  const std::string widestTime = brenviker::InfoDateTimeText({8888, 88, 88}, {88, 88, 88});
+  struct Field {
+    TLabel* label;
+    std::vector<std::string> texts;
+  };
+  const Field row[brenviker::kRowFields] = {{NoLabel, {"88"}},         {StartTimeLabel, {widestTime}},
+                                            {EndTimeLabel, {widestTime}}, {RecordTypeLabel, typeNames_},
+                                            {RecordQualityLabel, qualityNames_}, {PlaySpeedLabel, speeds}};
+  const std::vector<std::string> names = brenviker::HeaderNames(header);
+  std::vector<int> rooms;
+  for (size_t i = 0; i < std::size(row); ++i) {
+    int room = i < names.size() ? LMDSimpleLabel1->TextWidth(names[i]) : 0;
+    for (const std::string& t : row[i].texts) room = std::max(room, row[i].label->TextWidth(t));
+    rooms.push_back(room);
   }
+  const brenviker::RowPlaces places =
+      brenviker::PlaceRow(rooms, kRowMargin, LowerPanel->Width() - kRowMargin, kRowGap);
+  for (size_t i = 0; i < std::size(row); ++i) row[i].label->SetLeft(places.starts[i]);
+  if (names.size() != std::size(row)) {
+    LMDSimpleLabel1->SetCaption(header);
+    return;
+  }
+  LMDSimpleLabel1->SetCaption(brenviker::AlignedHeader(
+      names, places.starts, [this](const std::string& t) { return LMDSimpleLabel1->TextWidth(t); }));
 }
 
 void TPanelForm::LoadTexts() {
@@ -613,8 +634,8 @@ void TPanelForm::LoadTexts() {
   for (int i = 0; i < 3; ++i) typeNames_[static_cast<size_t>(i)] = ui::LoadText(brenviker::RecordTypeNameId(i));
   LMDSimpleLabel11->SetCaption(ui::LoadText("ID_PANEL_PLAYS"));
   LMDSimpleLabel12->SetCaption(ui::LoadText("ID_PANEL_RECORDS"));
-  LMDSimpleLabel1->SetCaption(ui::LoadText("ID_PANEL_LONGS"));
   LMDSimpleLabel3->SetCaption(ui::LoadText("ID_PANEL_TIME_HEAD"));
+  LayOutValueRow(ui::LoadText("ID_PANEL_LONGS"));
   // The buttons' faces; their hints say in full what each does.
   PlayButton->SetCaption(ui::LoadText("IDS_FACE_PLAY"));
   PauseButton->SetCaption(ui::LoadText("IDS_FACE_PAUSE"));

@@ -52,7 +52,9 @@ class TPanelForm : public TForm {
   void RefreshFileInfo();
   void RefreshSound();
   void LoadTexts();
-  void LayOutValueRow();
+  // Places the file row's values and the header's names over them, from
+  // the header's text and the widest text each value can show.
+  void LayOutValueRow(const std::string& header);
   // Applies one of the panel's states to its controls.
   void SetState(brenviker::PanelState state);
   // A clip records (the record lamp is lit).
@@ -61,8 +63,9 @@ class TPanelForm : public TForm {
   void FinishClip();
 
  private:
-  // The lower panel's value columns, under the header's names.
-  static constexpr int kTypeColumn = 330, kQualityColumn = 420, kSpeedColumn = 480;
+  // The file row keeps this far from the lower panel's left and right edges,
+  // and its values at least this far apart.
+  static constexpr int kRowMargin = 8, kRowGap = 8;
   void SetSpeedLabels();
   void SetLamps(bool playing);
   void ClearValues();

@@ -19,6 +19,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
+#include "tests/support/layoutshots.h"
 #include "tests/support/osdline.h"
 #include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
@@ -1016,5 +1017,194 @@ INSTANTIATE_TEST_SUITE_P(Forms, BrenvikerLayout,
                                            LayoutCase{"settings_en", true, "English"},
                                            LayoutCase{"settings_de", true, "Deutsch"}),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// The file row of the lower panel: channel, start, end, record type,
+// quality and speed. Each value ends before the next begins and the last
+// keeps the row's left margin from the panel's right edge, both by the
+// labels' places and by the text the panel shows, and each name of the
+// header stands over its value. Checked in every shipped language with each
+// of its type, quality and speed texts: five files whose names give the
+// types and qualities, each played at another speed.
+struct RowLanguage {
+    const char* name;
+    const char* choice;  // the language chosen beside the string library
+    const char* file;    // its string file
+};
+
+void PrintTo(const RowLanguage& l, std::ostream* os) { *os << l.name; }
+
+class BrenvikerRow : public Brenviker, public ::testing::WithParamInterface<RowLanguage> {
+protected:
+    testsupport::ProgramFolder program_{"Brenviker.exe", "kx-brenviker-row"};
+    std::string Shipped(const char* id) { return testsupport::ShippedText(GetParam().file, "Brenviker", id); }
+    void ExpectRowFits();
+};
+
+// Ink: a pixel that stands out from the panel's black ground at all.
+constexpr double kInkContrast = 1.5;
+
+// The columns of a band of rows of a picture that hold ink.
+std::vector<bool> InkColumns(const testsupport::Image& img, int top, int bottom, uint32_t ground) {
+    std::vector<bool> ink(static_cast<size_t>(img.width), false);
+    for (int x = 0; x < img.width; ++x)
+        for (int y = std::max(top, 0); y < std::min(bottom, img.height); ++y)
+            if (Contrast(img.At(x, y), ground) >= kInkContrast) ink[static_cast<size_t>(x)] = true;
+    return ink;
+}
+
+void BrenvikerRow::ExpectRowFits() {
+    struct Field {
+        int id;
+        const char* name;
+    };
+    const Field fields[] = {{ids::kNoLabel, "channel"},  {ids::kStartTime, "start"}, {ids::kEndTime, "end"},
+                            {ids::kRecordType, "type"}, {ids::kQuality, "quality"},  {ids::kPlaySpeed, "speed"}};
+    constexpr int n = 6;
+    ASSERT_TRUE(Sync(panel_));
+    HWND row = GetParent(Ctl(ids::kPlaySpeed));
+    ASSERT_NE(row, nullptr);
+    RECT edge{};
+    GetClientRect(row, &edge);
+    auto inRow = [&](HWND w) {
+        RECT r = ScreenRect(w);
+        MapWindowPoints(nullptr, row, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT at[n];
+    std::string texts[n];
+    for (int i = 0; i < n; ++i) {
+        HWND label = Ctl(fields[i].id);
+        ASSERT_EQ(GetParent(label), row) << fields[i].name;
+        texts[i] = Text(fields[i].id);
+        ASSERT_FALSE(texts[i].empty()) << fields[i].name << " shows nothing";
+        at[i] = inRow(label);
+    }
+    auto named = [&](int i) { return std::string(fields[i].name) + " \"" + texts[i] + "\""; };
+    const int margin = at[0].left;
+    for (int i = 0; i + 1 < n; ++i)
+        EXPECT_LT(at[i].right, at[i + 1].left) << named(i) << " (to " << at[i].right << ") runs into " << named(i + 1)
+                                               << " (from " << at[i + 1].left << ")";
+    EXPECT_LE(at[n - 1].right, edge.right - margin)
+        << named(n - 1) << " ends at " << at[n - 1].right << " of the panel's " << edge.right << " (margin " << margin
+        << ")";
+
+    // The picture: nothing else lies over the row.
+    POINT corners[] = {{0, 0}, {edge.right - 1, 0}, {0, edge.bottom - 1}, {edge.right - 1, edge.bottom - 1}};
+    for (POINT& p : corners) {
+        ClientToScreen(row, &p);
+        ASSERT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), panel_) << "another window covers the panel";
+    }
+    const testsupport::Image img = testsupport::CaptureClient(row);
+    ASSERT_EQ(img.width, edge.right);
+    int top = at[0].top, bottom = at[0].bottom;
+    for (const RECT& r : at) top = std::min(top, static_cast<int>(r.top)), bottom = std::max(bottom, static_cast<int>(r.bottom));
+    const uint32_t ground = img.At(edge.right - 1, edge.bottom - 1);
+    const std::vector<bool> ink = InkColumns(img, top, bottom, ground);
+    int first[n], last[n];
+    for (int i = 0; i < n; ++i) {
+        first[i] = last[i] = -1;
+        for (int x = std::max(0, static_cast<int>(at[i].left)); x < std::min(img.width, static_cast<int>(at[i].right)); ++x)
+            if (ink[static_cast<size_t>(x)]) {
+                if (first[i] < 0) first[i] = x;
+                last[i] = x;
+            }
+        EXPECT_GE(first[i], 0) << named(i) << ": no text shows in its place";
+    }
+    for (int x = 0; x < img.width; ++x) {
+        if (!ink[static_cast<size_t>(x)]) continue;
+        bool placed = false;
+        for (const RECT& r : at) placed = placed || (x >= r.left && x < r.right);
+        EXPECT_TRUE(placed) << "text at column " << x << " outside every value's place";
+        if (!placed) break;
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        if (last[i] >= 0 && first[i + 1] >= 0) {
+            EXPECT_GE(first[i + 1] - last[i] - 1, 3) << "blank columns between " << named(i) << " and " << named(i + 1);
+        }
+    }
+    int rightmost = -1;
+    for (int x = 0; x < img.width; ++x)
+        if (ink[static_cast<size_t>(x)]) rightmost = x;
+    EXPECT_LT(rightmost, edge.right - margin) << "the row's text reaches column " << rightmost << " of "
+                                              << edge.right;
+
+    // The header: its names are runs of ink parted by five blank columns or
+    // more (a name's letters stand closer), each starting at its value's place (a name's first stroke may
+    // stand a blank and a pixel past it).
+    HWND header = nullptr;
+    for (HWND child : FindChildren(row, ChildQuery{}))
+        if (inRow(child).bottom <= at[0].top) header = child;
+    ASSERT_NE(header, nullptr) << "no header above the row";
+    const RECT h = inRow(header);
+    const std::vector<bool> headerInk = InkColumns(img, h.top, h.bottom, ground);
+    std::vector<int> starts;
+    int blanks = 5;
+    for (int x = 0; x < img.width; ++x) {
+        if (headerInk[static_cast<size_t>(x)]) {
+            if (blanks >= 5) starts.push_back(x);
+            blanks = 0;
+        } else {
+            ++blanks;
+        }
+    }
+    ASSERT_EQ(starts.size(), static_cast<size_t>(n)) << "the header \"" << GetText(header) << "\"";
+    for (int i = 0; i < n; ++i) {
+        EXPECT_GE(starts[static_cast<size_t>(i)], at[i].left - 1) << "the header's name over " << named(i);
+        EXPECT_LE(starts[static_cast<size_t>(i)], at[i].left + 6) << "the header's name over " << named(i);
+    }
+}
+
+TEST_P(BrenvikerRow, EachValueOfTheFileRowEndsBeforeTheNextAndThePanelsEdge) {
+    const RowLanguage& language = GetParam();
+    ASSERT_TRUE(program_.Ok());
+    ASSERT_TRUE(testsupport::WriteFile(program_.Path() + "language.ini",
+                                       std::string("[Language]\r\nCurrent=") + language.choice + "\r\n"));
+    exe_ = program_.Exe();
+    // Type i % 3 and quality i in the name (channel 16, a start with two
+    // digits in each part); 30 seconds each, so a file plays on while the
+    // row is looked at.
+    const char* types[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
+    const char* qualities[] = {"IDS_QUALITY_LOW", "IDS_QUALITY_NORMAL", "IDS_QUALITY_GOOD", "IDS_QUALITY_BETTER",
+                               "IDS_QUALITY_BEST"};
+    const int speedLabels[] = {ids::kSpeed1, ids::kSpeed2, ids::kSpeed4, ids::kSpeed12, ids::kSpeed14};
+    const char* speeds[] = {"IDS_SPEED_NORMAL", "IDS_SPEED_TWICE", "IDS_SPEED_FOUR", "IDS_SPEED_HALF",
+                            "IDS_SPEED_THALF"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20261228-23595%d-160%d0%d01.mp4", i, i % 3, i);
+        names.push_back(name);
+        ASSERT_TRUE(CopyFileA((Streams() + kLong).c_str(), (dir_ + name).c_str(), FALSE)) << name;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose(names));
+    for (int i = 0; i < 5; ++i) {
+        const std::string type = Shipped(types[i % 3]), quality = Shipped(qualities[i]), speed = Shipped(speeds[i]);
+        SCOPED_TRACE(names[static_cast<size_t>(i)] + " at " + speed);
+        if (i > 0) Press(ids::kNextFile);
+        auto showsFile = [&] { return Text(ids::kRecordType) == type && Text(ids::kQuality) == quality; };
+        ASSERT_TRUE(WaitUntil([&] { return Playing() && showsFile(); }, kWaitMs))
+            << "shows " << Text(ids::kRecordType) << ", " << Text(ids::kQuality);
+        if (Text(ids::kPlaySpeed) != speed) {
+            HWND label = Ctl(speedLabels[i]);
+            const RECT r = ScreenRect(label);
+            MouseClick(label, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+            ASSERT_TRUE(WaitUntil([&] { return Text(ids::kPlaySpeed) == speed; }, kWaitMs))
+                << "the speed shows " << Text(ids::kPlaySpeed);
+        }
+        // Paused, the file stays while the row is looked at.
+        Press(ids::kPause);
+        ASSERT_TRUE(WaitUntil([&] { return On(ids::kPlay) && On(ids::kStop); }, kWaitMs)) << "not paused";
+        ASSERT_TRUE(showsFile()) << "the file ended before it was paused";
+        testsupport::KeepShot(panel_, std::string("brenviker_row_") + language.name + "_" + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(ExpectRowFits());
+    }
+    Press(ids::kStop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BrenvikerRow,
+                         ::testing::Values(RowLanguage{"en", "English", "English.lng"},
+                                           RowLanguage{"de", "Deutsch", "Deutsch.lng"}),
+                         [](const ::testing::TestParamInfo<RowLanguage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "recorder/records/streamfileheader.h"
 #include "tests/support/files.h"
@@ -174,6 +175,77 @@ TEST(PanelCore, NameTables) {
     EXPECT_EQ(std::string(QualityBuiltIn(0)), "\xB2\xEE  ") << "poor, with two blanks";
     EXPECT_EQ(std::string(QualityBuiltIn(2)), "\xBA\xC3  ") << "good, with two blanks";
     EXPECT_EQ(std::string(RecordTypeBuiltIn(1)), "\xB8\xE6\xBE\xAF\xC2\xBC\xCF\xF1");
+}
+
+// The row's fields each get their room, the rest of the row is shared
+// evenly among the gaps (odd pixels to the first ones), and a row whose
+// rooms need more than it has keeps the least gap and says it does not fit.
+TEST(PanelCore, RowPlaces) {
+    struct Case {
+        const char* name;
+        std::vector<int> rooms;
+        int left, right, minGap;
+        std::vector<int> starts;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"even share", {10, 20, 30}, 0, 100, 4, {0, 30, 70}, true},
+        {"odd pixels to the first gaps", {10, 20, 30}, 8, 111, 4, {8, 40, 81}, true},
+        {"exactly the least gaps", {10, 20, 30}, 0, 68, 4, {0, 14, 38}, true},
+        {"one pixel short", {10, 20, 30}, 0, 67, 4, {0, 14, 38}, false},
+        {"one field", {50}, 8, 100, 4, {8}, true},
+        {"one field too wide", {120}, 8, 100, 4, {8}, false},
+        {"no fields", {}, 8, 100, 4, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RowPlaces p = PlaceRow(c.rooms, c.left, c.right, c.minGap);
+        EXPECT_EQ(p.starts, c.starts);
+        EXPECT_EQ(p.fits, c.fits);
+        if (!p.starts.empty()) {
+            for (size_t i = 0; i + 1 < p.starts.size(); ++i)
+                EXPECT_GE(p.starts[i + 1] - (p.starts[i] + c.rooms[i]), c.minGap) << "gap after field " << i;
+            if (c.fits) {
+                EXPECT_LE(p.starts.back() + c.rooms.back(), c.right);
+            }
+        }
+    }
+}
+
+TEST(PanelCore, HeaderNames) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(HeaderNames("CH    Start                   End      Type  Quality   Speed"),
+              (Names{"CH", "Start", "End", "Type", "Quality", "Speed"}));
+    EXPECT_EQ(HeaderNames("  Kan  Am Ende   Tempo "), (Names{"Kan", "Am Ende", "Tempo"})) << "one blank stays in a name";
+    EXPECT_EQ(HeaderNames("Speed"), (Names{"Speed"}));
+    EXPECT_EQ(HeaderNames("   "), Names{});
+    EXPECT_EQ(HeaderNames(""), Names{});
+}
+
+// Each name starts at its field, or less than a blank past it, and never
+// before; in a font of 6 pixels a letter and 3 a blank.
+TEST(PanelCore, AlignedHeaderPutsEachNameOverItsField) {
+    auto width = [](const std::string& s) {
+        int w = 0;
+        for (char ch : s) w += ch == ' ' ? 3 : 6;
+        return w;
+    };
+    const std::vector<std::string> names = {"CH", "Start", "Type"};
+    const std::string text = AlignedHeader(names, {8, 40, 102}, width);
+    EXPECT_EQ(text, "CH" + std::string(7, ' ') + "Start" + std::string(11, ' ') + "Type");
+    // "CH" is 12 wide, 7 blanks bring it to 33 of the 32 wanted; "Start" ends
+    // at 63, 11 blanks at 96 of 94.
+    size_t at = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        at = text.find(names[i], at);
+        ASSERT_NE(at, std::string::npos) << names[i];
+        const int x = 8 + width(text.substr(0, at));
+        const int wanted = std::vector<int>{8, 40, 102}[i];
+        EXPECT_GE(x, wanted) << names[i];
+        EXPECT_LT(x, wanted + 3) << names[i];
+    }
+    EXPECT_EQ(AlignedHeader({"CH", "Start"}, {8, 10}, width), "CH Start") << "a blank parts names that meet";
+    EXPECT_EQ(AlignedHeader({"CH", "Start"}, {8}, width), "CH  Start") << "too few starts";
 }
 
 }  // namespace

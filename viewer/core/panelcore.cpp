@@ -111,4 +111,59 @@ const char* RecordTypeBuiltIn(int type) {
     return type >= 0 && type < 3 ? texts[type] : "";
 }
 
+RowPlaces PlaceRow(const std::vector<int>& rooms, int left, int right, int minGap) {
+    RowPlaces places;
+    const int count = static_cast<int>(rooms.size());
+    if (count == 0) return places;
+    int64_t need = 0;
+    for (int room : rooms) need += room;
+    const int gaps = count - 1;
+    const int64_t spare = int64_t(right) - left - need;
+    int gap = minGap, extra = 0;
+    if (gaps > 0 && spare >= int64_t(minGap) * gaps) {
+        gap = static_cast<int>(spare / gaps);
+        extra = static_cast<int>(spare % gaps);
+    }
+    places.fits = spare >= int64_t(minGap) * gaps;
+    int x = left;
+    for (int i = 0; i < count; ++i) {
+        places.starts.push_back(x);
+        // The odd pixels of the share go to the first gaps.
+        x += rooms[static_cast<size_t>(i)] + gap + (i < extra ? 1 : 0);
+    }
+    return places;
+}
+
+std::vector<std::string> HeaderNames(const std::string& header) {
+    std::vector<std::string> names;
+    size_t at = header.find_first_not_of(' ');
+    while (at != std::string::npos) {
+        size_t end = header.find("  ", at);
+        if (end == std::string::npos) end = header.size();
+        // A trailing single blank is no part of the name.
+        size_t last = header.find_last_not_of(' ', end - 1);
+        names.push_back(header.substr(at, last - at + 1));
+        at = end < header.size() ? header.find_first_not_of(' ', end) : std::string::npos;
+    }
+    return names;
+}
+
+std::string AlignedHeader(const std::vector<std::string>& names, const std::vector<int>& starts,
+                          const std::function<int(const std::string&)>& widthOf) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            if (starts.size() < names.size()) {
+                text += "  ";
+            } else {
+                do {
+                    text += ' ';
+                } while (widthOf(text) < starts[i] - starts[0]);
+            }
+        }
+        text += names[i];
+    }
+    return text;
+}
+
 }  // namespace brenviker

@@ -3,7 +3,9 @@
 // file and the record's date texts.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "control/core/streamfileinfo.h"
 
@@ -68,5 +70,34 @@ const char* RecordTypeNameId(int type);
 // Their built-in texts (the section replaces them).
 const char* QualityBuiltIn(int quality);
 const char* RecordTypeBuiltIn(int type);
+
+// The lower panel's file row: channel, start, end, record type, quality and
+// speed, left to right, each under its name in the header above the row.
+constexpr int kRowFields = 6;
+
+// Where each field of a row starts. Each field has the room it needs (the
+// width of the widest text it can show); what is left between left and
+// right is shared evenly among the gaps between the fields, and no gap is
+// narrower than minGap. fits is false when the rooms with the least gaps
+// need more than left to right: the fields then keep the least gap and the
+// last runs past right.
+struct RowPlaces {
+    std::vector<int> starts;
+    bool fits = true;
+};
+RowPlaces PlaceRow(const std::vector<int>& rooms, int left, int right, int minGap);
+
+// The names of a row's header: its words parted by two or more blanks (a
+// single blank stays inside a name).
+std::vector<std::string> HeaderNames(const std::string& header);
+
+// The header as one text whose names start over the row's fields when the
+// text starts at starts[0]: blanks follow each name until the text is as
+// wide as the next start lies from the first, so a name starts at its field
+// or less than a blank past it, never before it, and at least one blank
+// parts two names. widthOf gives a text's width in the header's font. With
+// fewer starts than names the names are joined by two blanks.
+std::string AlignedHeader(const std::vector<std::string>& names, const std::vector<int>& starts,
+                          const std::function<int(const std::string&)>& widthOf);
 
 }  // namespace brenviker
