@@ -38,7 +38,8 @@ std::string English(const char* id) { return testsupport::EnglishText("Brenviker
 
 // Stream files of the test picture, named as recorders name them (channel 1).
 const std::string kA = "20260101-120000-01000001.mp4", kB = "20260101-120010-01000001.mp4",
-                  kC = "20260101-120020-01000001.mp4", kLong = "20260101-130000-01000001.mp4";
+                  kC = "20260101-120020-01000001.mp4", kLong = "20260101-130000-01000001.mp4",
+                  kRowFile = "20260101-160000-01000001.mp4";
 
 std::string Streams() {
     const char* folder = std::getenv("KX_BRENVIKER_STREAMS");
@@ -1161,8 +1162,8 @@ TEST_P(BrenvikerRow, EachValueOfTheFileRowEndsBeforeTheNextAndThePanelsEdge) {
                                        std::string("[Language]\r\nCurrent=") + language.choice + "\r\n"));
     exe_ = program_.Exe();
     // Type i % 3 and quality i in the name (channel 16, a start with two
-    // digits in each part); 30 seconds each, so a file plays on while the
-    // row is looked at.
+    // digits in each part); five minutes each, so a file plays on at four
+    // times its speed while its speed is chosen and it is paused.
     const char* types[] = {"IDS_TYPE_HAND", "IDS_TYPE_ALARM", "IDS_TYPE_TIME"};
     const char* qualities[] = {"IDS_QUALITY_LOW", "IDS_QUALITY_NORMAL", "IDS_QUALITY_GOOD", "IDS_QUALITY_BETTER",
                                "IDS_QUALITY_BEST"};
@@ -1174,7 +1175,7 @@ TEST_P(BrenvikerRow, EachValueOfTheFileRowEndsBeforeTheNextAndThePanelsEdge) {
         char name[64];
         std::snprintf(name, sizeof name, "20261228-23595%d-160%d0%d01.mp4", i, i % 3, i);
         names.push_back(name);
-        ASSERT_TRUE(CopyFileA((Streams() + kLong).c_str(), (dir_ + name).c_str(), FALSE)) << name;
+        ASSERT_TRUE(CopyFileA((Streams() + kRowFile).c_str(), (dir_ + name).c_str(), FALSE)) << name;
     }
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(Choose(names));
