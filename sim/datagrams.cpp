@@ -71,7 +71,7 @@ void Server::HandleDatagram(const uint8_t* data, size_t n, const simnet::Endpoin
 
 std::unique_ptr<Streamer> Server::MakeStreamer(const std::vector<int>& channels, uint8_t standard,
                                                std::unique_ptr<FrameSink> sink, long close_after,
-                                               const std::string& tag) {
+                                               long trickle_after, const std::string& tag) {
     Streamer::Config c;
     uint32_t start = NowLongTime();
     for (int ch : channels) {
@@ -88,6 +88,7 @@ std::unique_ptr<Streamer> Server::MakeStreamer(const std::vector<int>& channels,
     }
     c.sink = std::move(sink);
     c.close_after = close_after;
+    c.trickle_after = trickle_after;
     c.tag = tag;
     c.log_frames = options_.log_frames;
     return std::make_unique<Streamer>(std::move(c), log_);
@@ -167,7 +168,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         reply.transport = proto::kTransportUdp;
     bool silent = false, cut = false, named_group = false;
     uint32_t fault_group = 0;
-    long close_after = -1;
+    long close_after = -1, trickle_after = -1;
     int drop_channel = -1;
     for (const Fault& f : faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
@@ -181,6 +182,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     for (const Fault& f : stream_faults) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id));
         if (f.kind == "drop-channel") drop_channel = int(ParseNumber(f.value, 0));
+        else if (f.kind == "trickle-after") trickle_after = ParseNumber(f.value, 0);
         else close_after = ParseNumber(f.value, 0);
     }
     const int channel_log = frame_view ? -1 : int(req.channel);
@@ -226,7 +228,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
         }
         s->stream = MakeStreamer(channels, reply.standard,
                                  std::make_unique<TcpSink>(s->tcp_fd, options_.io_timeout_ms), close_after,
-                                 tag + " dest=" + s->peer.Text());
+                                 trickle_after, tag + " dest=" + s->peer.Text());
         s->transport = stream_transport;
         if (drop_channel >= 0) s->stream->DropChannel(drop_channel, kDropChannelAfter);
         s->stream->Start();
@@ -234,7 +236,7 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
     case proto::kTransportUdp:
         s->stream = MakeStreamer(channels, reply.standard,
                                  std::make_unique<DatagramSink>(udp_.get(), from, options_.udp_chunk), close_after,
-                                 tag + " dest=" + from.Text());
+                                 trickle_after, tag + " dest=" + from.Text());
         s->transport = reply.transport;
         if (drop_channel >= 0) s->stream->DropChannel(drop_channel, kDropChannelAfter);
         s->stream->Start();
@@ -259,8 +261,9 @@ void Server::HandleStreamOpen(const uint8_t* data, size_t n, const simnet::Endpo
             g->subscribers = subscribers;
             g->stream = MakeStreamer(channels, reply.standard,
                                      std::make_unique<MulticastSink>(std::move(fd), group, options_.udp_chunk),
-                                     close_after, "group=" + std::to_string(ch) + " ch=" + std::to_string(ch) +
-                                                      " transport=multicast dest=" + group.Text());
+                                     close_after, trickle_after,
+                                     "group=" + std::to_string(ch) + " ch=" + std::to_string(ch) +
+                                         " transport=multicast dest=" + group.Text());
             g->stream->Start();
         }
         ++g->subscribers;

@@ -27,6 +27,7 @@ const Known kKnown[] = {
     {"open", "transport", true},         // transport byte of the reply (0..255)
     {"open", "group", true},             // dotted group a multicast reply names; no stream starts
     {"stream", "close-after", true},     // frames sent before the stream breaks off mid-frame
+    {"stream", "trickle-after", true},   // frames sent whole before the next comes a byte at a time, never whole
     {"stream", "drop-channel", true},    // a channel of a several-channel stream that stops after its start
     {"search", "silent", false},         // a search is read and never answered
     {"search", "wrong-reply", false},    // value: reply code (default: the request's own), a bare header

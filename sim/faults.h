@@ -16,7 +16,7 @@ namespace sim {
 struct Fault {
     std::string stage;  // login, open, stream, search, file, admin, upgrade, upload, talk, datagram
     std::string kind;   // refuse, silent, close-mid-reply, wrong-reply, standard, transport, close-after,
-                        // short-body, long-body, delay, trickle, drop, loss
+                        // short-body, long-body, delay, trickle, trickle-after, drop, loss
     std::string value;  // as written after '=' (may be empty)
     int remaining = 1;  // -1: always
     int type = -1;      // login type it applies to, -1 any

@@ -140,7 +140,7 @@ private:
     bool AfterStreamGone(uint8_t id, const Session* s, uint16_t cmd);
     std::unique_ptr<Streamer> MakeStreamer(const std::vector<int>& channels, uint8_t standard,
                                            std::unique_ptr<FrameSink> sink, long close_after,
-                                           const std::string& tag);
+                                           long trickle_after, const std::string& tag);
     uint32_t NowLongTime() const;
 
     void LogRx(const char* proto, const simnet::Endpoint& peer, int session, long channel,

@@ -66,6 +66,32 @@ void Streamer::End(const std::string& reason) {
     log_->Add("stream-stop " + config_.tag + " reason=" + reason + " frames=" + std::to_string(frames_));
 }
 
+std::string Streamer::Trickle(const std::vector<uint8_t>& f) {
+    // The stream is not silent, yet no frame comes whole: a reader that waits
+    // for whole frames gets nothing more.
+    size_t sent = f.size() / 2;
+    simnet::Io r = config_.sink->Send(f.data(), sent);
+    log_->Add("stream-trickle " + config_.tag.substr(0, config_.tag.find(' ')) + " after=" + std::to_string(frames_) +
+              " held=" + std::to_string(f.size() - sent));
+    while (r == simnet::Io::kOk && sent + 1 < f.size()) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_for(lock, std::chrono::milliseconds(kTrickleGapMs), [this] { return stop_; }))
+                return stop_reason_;
+        }
+        r = config_.sink->Send(f.data() + sent, 1);
+        if (r == simnet::Io::kOk) ++sent;
+    }
+    if (r != simnet::Io::kOk) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) return stop_reason_;
+        return r == simnet::Io::kClosed ? "client-closed" : std::string("send-") + simnet::IoText(r);
+    }
+    // Only the last byte is left: the stream breaks off as a cut one does.
+    config_.sink->Break(f.data() + sent, 0);
+    return "fault-trickle";
+}
+
 void Streamer::Run() {
     using Clock = std::chrono::steady_clock;
     struct Pending {
@@ -110,6 +136,10 @@ void Streamer::Run() {
         // The back-link names the frame before in this stream, whichever channel it was.
         media::PutU32BE(f.data() + 4, previous_length);
         previous_length = uint32_t(f.size() - media::kFrameHeaderSize);
+        if (config_.trickle_after >= 0 && frames_ >= uint64_t(config_.trickle_after)) {
+            reason = Trickle(f);
+            break;
+        }
         if (config_.close_after >= 0 && frames_ >= uint64_t(config_.close_after)) {
             config_.sink->Break(f.data(), f.size() / 2);
             reason = "fault-close";

@@ -61,12 +61,20 @@ private:
     simnet::Fd fd_;
 };
 
+// How far apart the bytes of a held-back frame go out: a receiver that
+// gives a silent stream up after a few seconds keeps this one.
+constexpr int kTrickleGapMs = 500;
+
 class Streamer {
 public:
     struct Config {
         std::vector<std::unique_ptr<FrameSource>> sources;
         std::unique_ptr<FrameSink> sink;
         long close_after = -1;  // frames sent before the stream breaks off; -1 never
+        // Frames sent whole before the next one is held back: half of it goes
+        // out, then the rest a byte at a time (kTrickleGapMs apart), never its
+        // last byte; -1 never.
+        long trickle_after = -1;
         std::string tag;        // fields naming the stream in log lines
         bool log_frames = false;  // a `frame` line per frame sent
     };
@@ -94,6 +102,8 @@ public:
 private:
     void Run();
     void End(const std::string& reason);
+    // Sends frame f held back as trickle_after says; the stream's end reason.
+    std::string Trickle(const std::vector<uint8_t>& f);
 
     Config config_;
     EventLog* log_;

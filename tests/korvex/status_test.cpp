@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/recordings.h"
+#include "tools/streamgen/testpattern.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -480,46 +482,74 @@ TEST_P(korvex_StatusCut, AnAlarmRecordingCutWithItsStreamGoesOnAfterTheReconnect
 
 INSTANTIATE_TEST_SUITE_P(Transports, korvex_StatusCut, ::testing::Values("tcp", "udp"));
 
-// Yard's datagram stream goes silent and input 3's alarm comes before Korvex
-// has missed it: the alarm's first file gets no picture until the stream is
-// given up 5 s after its last datagram. That file is not left behind empty:
-// it is removed and the local event log says so; once the window is back the
-// alarm records on in a new file, which holds the pictures.
+// The stream's pictures: 352 x 288 (PAL, resolution 0).
+constexpr int kPicW = 352, kPicH = 288;
+// Pictures of one pass of the test picture's square across: their squares
+// all stand apart.
+constexpr int kSquarePass = (kPicW - streamgen::kSquareSize) / streamgen::kSquareStep;
+
+// Whether window `w` shows picture `n` (from 0) of its stream: the test
+// picture's square, on its middle row, starts where that picture has it.
+bool ShowsPicture(HWND w, uint64_t n) {
+  const Image img = CaptureClient(w);
+  if (!ShowsColourBars(img)) return false;
+  const double sx = double(img.width) / kPicW;
+  const int y = (streamgen::SquareY(kPicH) + streamgen::kSquareSize / 2) * img.height / kPicH;
+  const uint32_t white = Rgb(255, 255, 255);
+  // The window's own frame lies at its edges.
+  int left = -1;
+  for (int x = 4; x < img.width - 4 && left < 0; ++x)
+    if (Near(img.At(x, y), white)) left = x;
+  if (left < 0 || !Near(img.At(std::min(img.width - 1, left + int(streamgen::kSquareSize * sx / 2)), y), white))
+    return false;
+  return std::abs(left - streamgen::SquareX(kPicW, n) * sx) <= streamgen::kSquareStep * sx / 2;
+}
+
+// Yard's datagram stream holds its next picture back after its whole ones:
+// a byte of it comes every so often, never the whole, so Korvex keeps the
+// stream but gets no picture more. Input 3's alarm, once the window shows
+// the last whole picture, records into a file that gets nothing; then the
+// stream stops and Korvex gives it up 5 s after its last byte. That file is
+// not left behind empty: it is removed and the local event log says so; once
+// the window is back the alarm records on in a new file, which holds the
+// pictures.
 TEST_F(korvex_Status, AnAlarmFileThatGotNoPictureBeforeTheCutIsRemovedAndTold) {
   constexpr int kAlarmSeconds = 30;
-  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, kAlarmSeconds, "--transport udp", 1));
+  // 12 pictures a second without sound, a key picture every 12: the held one
+  // is a key picture, the largest, so its bytes trickle for minutes; the
+  // last whole one is told apart on the screen.
+  constexpr int kWholePictures = 36;
+  static_assert(kWholePictures <= kSquarePass, "the last whole picture would look like an earlier one");
+  ASSERT_NO_FATAL_FAILURE(
+      StartAndLogIn(true, 0b100, kAlarmSeconds, "--transport udp --audio 0 --frame-rate-code 1", 1));
   if (IsSkipped()) return;
   const std::string mpeg = folder_.Path() + "Mpeg\\";
   HWND yard = WallWindow(0);
   const int mark = rec_.Mark();
-  ASSERT_EQ(rec_.Control("fault stream.close-after=50"), "ok");
+  ASSERT_EQ(rec_.Control("fault stream.trickle-after=" + std::to_string(kWholePictures)), "ok");
   ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
-  const std::string stop = rec_.Wait("stream-stop reason=fault-close", kWaitMs, mark);
-  ASSERT_NE(stop, "") << "the stream did not go silent";
-  Report("alarms mask=4");
-  ASSERT_NE(rec_.Wait("report kind=alarms", kWaitMs, mark), "");
-  // Korvex gives the stream up 5 s after its last datagram. The case is an
-  // alarm it takes while it still waits for the stream: the alarm's file is
-  // there before the window reconnects. An alarm Korvex takes only once the
-  // window is reconnecting (a machine that busy) makes no empty file at all.
-  const std::string afterStop = " from=" + std::to_string(std::stoi(stop.substr(0, stop.find(' '))) + 1);
-  bool opened = false, reconnected = false;
-  ASSERT_TRUE(WaitUntil([&] {
-    opened = !FilesIn(mpeg).empty();
-    reconnected = !opened && rec_.Count("stream-start ch=2" + afterStop) > 0;
-    return opened || reconnected;
-  }, 30000)) << "no alarm file and no reconnect";
-  if (reconnected) GTEST_SKIP() << "Korvex took the alarm only after it had given the silent stream up";
-  // A Korvex that had not yet taken the stream's last datagrams when the
-  // alarm came puts them in the alarm's file, which is then kept, and the
-  // alarm goes on in a second file after the reconnect (the case
-  // korvex_StatusCut shows).
+  const std::string held = rec_.Wait("stream-trickle", kWaitMs, mark);
+  ASSERT_NE(held, "") << "the stream held no picture back";
+  // Korvex has taken every whole picture once the window shows the last one.
+  ASSERT_TRUE(WaitUntil([&] { return ShowsPicture(yard, kWholePictures - 1); }, kWaitMs))
+      << "the stream's last whole picture is not shown";
+  ASSERT_NO_FATAL_FAILURE(Report("alarms mask=4"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<std::string> files = FilesIn(mpeg);
+        return files.size() == 1 && std::filesystem::file_size(mpeg + files[0]) == korvex::kStreamFileHeaderSize;
+      },
+      kWaitMs))
+      << "no alarm file";
+  const std::string first = FilesIn(mpeg)[0];
+
+  // The stream stops.
+  const int cut = rec_.Mark();
+  ASSERT_EQ(rec_.Control("kick session=" + Field(held, "session")), "ok");
   const std::string empty = English("IDS_ALARMREC_EMPTY");
-  ASSERT_TRUE(WaitUntil([&] { return AlarmLogEntries(empty) == 1 || FilesIn(mpeg).size() == 2; }, 30000))
-      << "the empty alarm file was not told";
-  if (AlarmLogEntries(empty) == 0)
-    GTEST_SKIP() << "the alarm's first file got the stream's last pictures and was kept";
-  ASSERT_NE(rec_.Wait("stream-start ch=2 ", 30000, std::stoi(afterStop.substr(6))), "") << "not reconnected";
+  ASSERT_TRUE(WaitUntil([&] { return AlarmLogEntries(empty) == 1; }, 30000)) << "the empty alarm file was not told";
+  EXPECT_FALSE(std::filesystem::exists(mpeg + first)) << "the empty alarm file was kept";
+  ASSERT_NE(rec_.Wait("stream-start ch=2 ", 30000, cut), "") << "not reconnected";
   ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 1; }, 30000)) << "not recorded after the reconnect";
   HWND light = Ctl(mainids::kLightBtn1);
   auto green = [&] { return LightPixel(light) == kGreen; };
@@ -533,7 +563,7 @@ TEST_F(korvex_Status, AnAlarmFileThatGotNoPictureBeforeTheCutIsRemovedAndTold) {
   EXPECT_GT(f.keys, 0) << "no key picture";
   EXPECT_EQ(f.bytes, bytes.size() - korvex::kStreamFileHeaderSize) << "not whole frames";
   EXPECT_EQ(AlarmRecordedChannels(mpeg), (std::vector<int>{3}));
-  EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_EMPTY")), 1);
+  EXPECT_EQ(AlarmLogEntries(empty), 1);
   EXPECT_EQ(AlarmLogEntries(English("IDS_ALARMREC_CUT")), 0);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media/common/frame.h"
+#include "sim/streamer.h"
 #include "tests/sim/simfixture.h"
 
 namespace simtest {
@@ -260,6 +261,79 @@ TEST_F(SimTest, StreamBreaksOffMidFrame) {
     int datagrams = 0;
     while (udp2.Receive(&d, 600)) ++datagrams;
     EXPECT_EQ(datagrams, 4) << "three frames and half a fourth";
+}
+
+// Held back after three whole frames, the fourth comes half at once and then
+// a byte at a time, each over UDP a datagram of its own; it never comes whole,
+// and a kick ends the trickle at once.
+TEST_F(SimTest, HeldBackFrameTricklesAndNeverComesWhole) {
+    for (const char* transport : {"tcp", "udp"}) {
+        SCOPED_TRACE(transport);
+        StartSim({"--transport", transport});
+        const size_t mark = control().Mark();
+        ASSERT_EQ(control().Command("fault stream.trickle-after=3"), "ok");
+        proto::LOGINREPLY login;
+        simnet::Fd tcp = LoginSession(port(), proto::kLoginLive, "x", &login);
+        ASSERT_TRUE(tcp.valid());
+        UdpClient udp(port());
+        proto::STREAMREPLY reply;
+        ASSERT_TRUE(udp.Open(login.session, 0, &reply));
+        const bool datagrams = std::string(transport) == "udp";
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> sizes;  // of the datagrams
+        auto receive = [&](int ms) {
+            std::vector<uint8_t> d;
+            if (datagrams) {
+                if (!udp.Receive(&d, ms)) return false;
+            } else {
+                d.resize(65536);
+                size_t n = 0;
+                if (simnet::RecvSome(tcp.get(), d.data(), d.size(), ms, &n) != simnet::Io::kOk || n == 0) return false;
+                d.resize(n);
+            }
+            sizes.push_back(d.size());
+            bytes.insert(bytes.end(), d.begin(), d.end());
+            return true;
+        };
+        // Where the fourth frame starts and how long it is, once its header is in.
+        size_t fourth = 0, length = 0;
+        auto fourthHeader = [&] {
+            size_t at = 0;
+            for (int k = 0; k <= 3; ++k) {
+                media::FRAME_HEADER h;
+                if (at + media::kFrameHeaderSize > bytes.size() ||
+                    !media::DecodeFrameHeader(bytes.data() + at, bytes.size() - at, &h))
+                    return false;
+                fourth = at;
+                length = media::kFrameHeaderSize + h.length;
+                at += length;
+            }
+            return true;
+        };
+        while (!fourthHeader())
+            ASSERT_TRUE(receive(kWaitMs)) << "the fourth frame's header never came";
+        const std::string id = std::to_string(login.session);
+        const std::string held = control().Wait("stream-trickle session=" + id + " after=3", kWaitMs, mark);
+        ASSERT_NE(held, "");
+        EXPECT_EQ(held.substr(held.find("held=")), "held=" + std::to_string(length - length / 2));
+        // Half the frame, then two bytes of the rest.
+        while (bytes.size() < fourth + length / 2 + 2)
+            ASSERT_TRUE(receive(kWaitMs)) << "the held frame did not trickle";
+        if (datagrams) {
+            ASSERT_EQ(sizes.size(), 6u) << "three frames, half a fourth and a byte twice";
+            EXPECT_EQ(sizes[3], length / 2);
+            EXPECT_EQ(sizes[4], 1u);
+            EXPECT_EQ(sizes[5], 1u);
+        }
+        ASSERT_EQ(control().Command("kick session=" + id), "ok");
+        EXPECT_NE(control().Wait("stream-stop session=" + id + " reason=kick frames=3", kWaitMs, mark), "");
+        // Over UDP what was on its way, then nothing for three times the
+        // trickle's pace; over TCP the connection closes.
+        while (receive(datagrams ? 3 * sim::kTrickleGapMs : kWaitMs)) {
+        }
+        EXPECT_LT(bytes.size(), fourth + length) << "the held frame came whole";
+        EXPECT_EQ(Count("violation"), 0u);
+    }
 }
 
 // Held for the whole run (given on the command line), the cut comes to every
