@@ -87,7 +87,8 @@ void TSystemConfig::BuildSystemPage() {
   at(11, x, y);
   VGAResolution = AddChoice(p, x, y, 130, {"800*600", "1024*768"});
   at(12, x, y);
-  Language = AddChoice(p, x, y, 130, {"1", "2", "3", "4", "5", "6", "7"});
+  // Wide enough for "Chinesisch (vereinfacht)".
+  Language = AddChoice(p, x, y, 170, {"1", "2", "3", "4", "5", "6", "7"});
   Texts.Items(Language, {"ID_SCT1_LI10", "ID_SCT1_LI111", "ID_SCT1_LI112", "ID_SCT1_LI11", "ID_SCT1_LI113",
                          "ID_SCT1_LI114", "ID_SCT1_LI115"});
   at(13, x, y);

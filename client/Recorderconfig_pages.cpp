@@ -25,6 +25,10 @@ const char* const kQualityIds[5] = {"ID_RC_TS1_RECORDQUALITY_ITEM1", "ID_RC_TS1_
                                     "ID_RC_TS1_RECORDQUALITY_ITEM5"};
 const char* const kQualityDesign[5] = {"Lowest", "Low", "Normal", "High", "Best"};
 const char* const kFrameRates[5] = {"FULL", "1/2 F", "1/4 F", "1/8 F", "1/16 F"};
+// Wide enough for the longest quality ("Am niedrigsten") and output ("Kein
+// Ausgang") item of the shipped languages beside the list's button.
+constexpr int kQualityWidth = 114;
+constexpr int kOutputWidth = 110;
 
 int Index(TComboBox* c) { return std::max(0, c->ItemIndex()); }
 std::string Number(int v) { return std::to_string(v); }
@@ -76,10 +80,10 @@ void TRecorderConfig::BuildTimerPage() {
   CbxChannelIndex->OnChange = [this](TObject* s) { CbxChannelIndexChange(s); };
   CbxChannelIndex->OnEnter = [this](TObject*) { ValidatePeriods(); };
   AddLabel(p, 160, 12, 70, "Quality", "ID_RC_TS1_RECORDQUALITY");
-  CbxRecordQuality = AddChoice(p, 234, 12, 90, ids::kTimerQuality);
-  AddLabel(p, 336, 12, 70, "Frame rate", "ID_RC_TS1_FRAMERATE");
-  CbxFrameRate = AddChoice(p, 410, 12, 80, ids::kTimerFrameRate);
-  CbxFrameTimer = AddChoice(p, 500, 12, 80, ids::kTimerFrameMode);
+  CbxRecordQuality = AddChoice(p, 234, 12, kQualityWidth, ids::kTimerQuality);
+  AddLabel(p, 360, 12, 70, "Frame rate", "ID_RC_TS1_FRAMERATE");
+  CbxFrameRate = AddChoice(p, 434, 12, 80, ids::kTimerFrameRate);
+  CbxFrameTimer = AddChoice(p, 524, 12, 80, ids::kTimerFrameMode);
   for (int d = 0; d < 8; ++d) {
     const int y = 52 + 32 * d;
     DayLabels[d] = AddLabel(p, 12, y, 80, kDayDesign[d], kDayIds[d]);
@@ -100,7 +104,7 @@ void TRecorderConfig::BuildAlarmPage() {
   AddLabel(p, 190, 12, 90, "Input type", "ID_SCT1_LC21");
   CbxInputType = AddChoice(p, 330, 12, 130, ids::kAlarmType);
   AddLabel(p, 12, 44, 90, "Output", "ID_RCT2_LC2");
-  CbxAlarmOutput = AddChoice(p, 112, 44, 100, ids::kAlarmOutput);
+  CbxAlarmOutput = AddChoice(p, 112, 44, kOutputWidth, ids::kAlarmOutput);
   AddLabel(p, 12, 76, 90, "Alarm time", "ID_RCT2_LC3");
   EdtAlarmTime = AddEdit(p, 112, 76, 50, 3, ids::kAlarmTime);
   AddLabel(p, 166, 76, 60, "seconds", "IDS_SECOND");
@@ -113,7 +117,7 @@ void TRecorderConfig::BuildAlarmPage() {
   BtnRecordChanSet = ui::Make<TButton>(this, {p, 112, 170, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kAlarmChannels});
   BtnRecordChanSet->OnClick = [this](TObject* s) { BtnRecordChanSetClick(s); };
   AddLabel(p, 300, 44, 90, "Quality", "ID_RCT2_LC6");
-  CbxAlarmQuality = AddChoice(p, 394, 44, 90, ids::kAlarmQuality);
+  CbxAlarmQuality = AddChoice(p, 394, 44, kQualityWidth, ids::kAlarmQuality);
   AddLabel(p, 300, 76, 90, "Frame rate", "ID_RC_TS1_FRAMERATE");
   CbxAlarmFrameRate = AddChoice(p, 394, 76, 80, ids::kAlarmFrameRate);
   AddLabel(p, 478, 76, 40, "fps", "ID_RC_TS1_FRAMERATE_UNIT");
@@ -137,7 +141,7 @@ void TRecorderConfig::BuildMotionPage() {
   motionSet = ui::Make<TButton>(this, {p, 330, 10, 80, 25, "Set", "ID_HOSTSET_CHANNEL_BC", ids::kMotionArea});
   motionSet->OnClick = [this](TObject* s) { motionSetClick(s); };
   AddLabel(p, 12, 44, 90, "Output", "ID_RCT3_LC2");
-  CbxMotionOutput = AddChoice(p, 112, 44, 100, ids::kMotionOutput);
+  CbxMotionOutput = AddChoice(p, 112, 44, kOutputWidth, ids::kMotionOutput);
   AddLabel(p, 12, 76, 90, "Alarm time", "ID_RCT2_LC3");
   EdtMotionAlarmTime = AddEdit(p, 112, 76, 50, 3, ids::kMotionTime);
   AddLabel(p, 166, 76, 60, "seconds", "IDS_SECOND");
@@ -149,7 +153,7 @@ void TRecorderConfig::BuildMotionPage() {
   AddLabel(p, 12, 172, 90, "Sensitivity", "ID_RCT2_LC13");
   EdtSensitivity = AddEdit(p, 112, 172, 50, 2, ids::kMotionSensitivity);
   AddLabel(p, 300, 44, 90, "Quality", "ID_RCT2_LC6");
-  CbxMotionQuality = AddChoice(p, 394, 44, 90, ids::kMotionQuality);
+  CbxMotionQuality = AddChoice(p, 394, 44, kQualityWidth, ids::kMotionQuality);
   AddLabel(p, 300, 76, 90, "Frame rate", "ID_RC_TS1_FRAMERATE");
   CbxMotionFrameRate = AddChoice(p, 394, 76, 80, ids::kMotionFrameRate);
   AddLabel(p, 478, 76, 40, "fps", "ID_RC_TS1_FRAMERATE_UNIT");

@@ -112,6 +112,10 @@ struct Walk {
       if (need.cx > roomW || need.cy > roomH) TooSmall(w, "text", need, roomW, roomH);
       return;
     }
+    if (Is(cls, "ComboBox")) {
+      Items(w, style);
+      return;
+    }
     if (Is(cls, WC_LISTVIEWA)) {
       // A list shows at least one whole row below its header.
       if ((style & LVS_TYPEMASK) != LVS_REPORT || SendMessageA(w, LVM_GETITEMCOUNT, 0, 0) == 0) return;
@@ -147,6 +151,35 @@ struct Walk {
                         static_cast<long>(need.cx), static_cast<long>(need.cy), roomW, roomH);
           faults.push_back(Name(w) + s);
         }
+      }
+    }
+  }
+
+  // A drop-down list paints the chosen item in the area beside its button:
+  // every item it offers is measured against that area, as any of them may
+  // be the one shown.
+  void Items(HWND w, LONG style) {
+    if ((style & 3) != CBS_DROPDOWNLIST || (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) return;
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(w, &info)) return;
+    // The text starts two pixels into the area and is clipped one pixel
+    // before its end, where the focus rectangle runs.
+    const int room = static_cast<int>(info.rcItem.right - info.rcItem.left) - 3;
+    const int count = static_cast<int>(SendMessageA(w, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      const LRESULT n = SendMessageA(w, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+      if (n <= 0) continue;
+      std::string item(static_cast<size_t>(n) + 1, '\0');
+      item.resize(static_cast<size_t>(std::max<LRESULT>(
+          0, SendMessageA(w, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item[0])))));
+      if (item.empty()) continue;
+      const SIZE need = Extent(dc, FontOf(w), item, 0, DT_NOPREFIX);
+      if (need.cx > room) {
+        char s[160];
+        std::snprintf(s, sizeof s, ": item %d %s needs %ld px, its list shows %d", i, Quote(item).c_str(),
+                      static_cast<long>(need.cx), room);
+        faults.push_back(Name(w) + s);
       }
     }
   }

@@ -15,6 +15,8 @@ namespace ui {
 // - a label's, check box's, radio button's, push button's or group box's text
 //   (or a status bar pane's) wider or taller than the room the control paints
 //   it in;
+// - an item of a drop-down list wider than the room beside the list's button
+//   where the chosen item shows;
 // - the form's caption wider than the room its title bar leaves it;
 // - two shown controls of one parent whose rectangles overlap (containers
 //   and pictures excepted: a group box or panel holds controls, a label may

@@ -122,6 +122,18 @@ LRESULT AnswerUiState(WPARAM question, LPARAM arg) {
       // An atom holds at most 255 characters.
       return GlobalAddAtomA(g_layoutFaults[static_cast<size_t>(arg)].substr(0, 250).c_str());
     }
+    case kAskPaintNow: {
+      HWND form = reinterpret_cast<HWND>(arg);
+      if (!IsWindow(form) || GetWindowThreadProcessId(form, nullptr) != GetCurrentThreadId()) return 0;
+      RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+      GdiFlush();
+      // What was painted may wait in the window's surface until the thread
+      // next finds its queue empty; a look for a message that never comes
+      // (this question posted to the thread itself) is such a moment.
+      MSG none;
+      PeekMessageA(&none, reinterpret_cast<HWND>(-1), UiStateMessage(), UiStateMessage(), PM_NOREMOVE);
+      return 1;
+    }
     default:
       return 0;
   }

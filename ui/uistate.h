@@ -42,6 +42,10 @@ enum UiQuestion : WPARAM {
   // lParam the position of a fault of the last kAskLayoutFaults: a global
   // atom (the asker deletes it) naming it; 0 past the last.
   kAskLayoutFault = 12,
+  // lParam a shown form of this thread: paints now whatever of it and its
+  // controls waits to be painted and puts it on the screen, so that a
+  // picture taken after the answer shows the form whole; answers 1.
+  kAskPaintNow = 13,
 };
 
 // What kAskTreeDigest answers: from kTreeDigestStart, TreeDigestItem of each

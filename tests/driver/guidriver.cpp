@@ -860,8 +860,14 @@ void ClosePopupMenu(HWND menu) {
   PostMessageA(menu, WM_KEYUP, VK_ESCAPE, 0xC0000001);
 }
 
+bool PaintNow(HWND form, int timeoutMs) {
+  DWORD_PTR painted = 0;
+  return AskUi(form, ui::kAskPaintNow, reinterpret_cast<LPARAM>(form), timeoutMs, &painted) && painted == 1;
+}
+
 void ExpectLayoutFits(HWND form, const std::string& shot, const std::string& what) {
   ASSERT_TRUE(Sync(form));
+  ASSERT_TRUE(PaintNow(form)) << what << ": the form did not paint";
   testsupport::KeepShot(form, shot);
   bool answered = false;
   const std::vector<std::string> faults = LayoutFaults(form, &answered);

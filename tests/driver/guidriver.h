@@ -268,13 +268,19 @@ bool QueryPopupItem(HWND form, int position, PopupItem* item, int timeoutMs = 50
 std::vector<PopupItem> PopupItems(HWND form);
 // What the program's ui layer finds wrong in the layout of its shown form
 // `form` as it shows now (ui/layoutcheck.h): a text wider or taller than its
-// control's room, measured in the program with the control's own font, or two
+// control's room, or an item of a drop-down list wider than the room its list
+// shows it in, measured in the program with the control's own font, or two
 // shown controls of one parent that overlap. One line a fault; answered is
 // false when the form did not answer.
 std::vector<std::string> LayoutFaults(HWND form, bool* answered = nullptr, int timeoutMs = testsupport::kHangBoundMs);
-// Waits for the form's posted work, keeps its picture as `shot`
-// (testsupport::KeepShot) and expects no layout fault in it; `what` names it
-// in a failure.
+// Has the program paint now whatever of its shown form `form` waits to be
+// painted and put it on the screen (ui::kAskPaintNow): a picture taken after
+// it shows every control of the form, not those painted so far. False when
+// the form did not answer.
+bool PaintNow(HWND form, int timeoutMs = testsupport::kHangBoundMs);
+// Waits for the form's posted work and its painting, keeps its picture as
+// `shot` (testsupport::KeepShot) and expects no layout fault in it; `what`
+// names it in a failure.
 void ExpectLayoutFits(HWND form, const std::string& shot, const std::string& what);
 // A top-level window of the process that answers, a visible one first; null
 // when none does.

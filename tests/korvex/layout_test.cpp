@@ -19,6 +19,8 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/localsettings.h"
+#include "tests/korvex/programfolder.h"
+#include "tests/support/capture.h"
 #include "tests/support/hex.h"
 
 using namespace guidriver;
@@ -89,6 +91,58 @@ class korvex_Layout : public KorvexSession, public ::testing::WithParamInterface
     ASSERT_TRUE(WaitForPostedTaken(main_));
   }
 
+  // The case's string file's text of `id`.
+  std::string Text(const char* id) {
+    return ShippedText((std::string(GetParam().language) + ".lng").c_str(), "Korvex", id);
+  }
+
+  // On the recording configuration's alarm page: the alarm input, input type
+  // and output rows each show their label, with the language's text, before
+  // their list on its line, and the screen shows them painted (the label's
+  // text on the page's ground, the list's white field).
+  void ExpectAlarmRowsShown(HWND dlg) {
+    struct Row {
+      const char* labelId;
+      int listId;
+    };
+    const Row rows[] = {{"ID_RCT2_LC1", recconfigids::kAlarmInput},
+                        {"ID_SCT1_LC21", recconfigids::kAlarmType},
+                        {"ID_RCT2_LC2", recconfigids::kAlarmOutput}};
+    for (const Row& row : rows) {
+      ChildQuery lq;
+      lq.id = row.listId;
+      lq.visibleOnly = true;
+      HWND list = FindChild(dlg, lq);
+      ASSERT_NE(list, nullptr) << "list " << row.listId << " is not shown";
+      ChildQuery q;
+      q.cls = "Static";
+      q.text = Text(row.labelId);
+      q.visibleOnly = true;
+      HWND label = FindChild(GetParent(list), q);
+      ASSERT_NE(label, nullptr) << "no label \"" << q.text << "\" on the alarm page";
+      const RECT l = ScreenRect(label), c = ScreenRect(list);
+      EXPECT_LE(l.right, c.left) << q.text << ": the label is not before its list";
+      EXPECT_TRUE(l.top < c.bottom && c.top < l.bottom) << q.text << ": the label is not on its list's line";
+      // Ink: dark pixels, but not a rectangle of them (an unpainted window).
+      auto dark = [](const Image& img) {
+        int n = 0;
+        for (uint32_t p : img.pixels) n += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        return n;
+      };
+      const Image text = CaptureWindow(label);
+      ASSERT_FALSE(text.Empty());
+      const int ink = dark(text);
+      EXPECT_TRUE(ink > 0 && 2 * ink < static_cast<int>(text.pixels.size()))
+          << q.text << ": the screen does not show the label's text (" << ink << " dark pixels of "
+          << text.pixels.size() << ")";
+      const Image field = CaptureWindow(list);
+      ASSERT_FALSE(field.Empty());
+      int white = 0;
+      for (uint32_t p : field.pixels) white += p == 0xFFFFFF;
+      EXPECT_GT(white, static_cast<int>(field.pixels.size()) / 4) << q.text << ": the screen does not show its list";
+    }
+  }
+
   // The form's faults as the program measures them; `where` names the page.
   void ExpectFits(HWND form, const std::string& where) {
     ExpectLayoutFits(form, std::string("korvex_") + GetParam().name + (where.empty() ? "" : "_" + where),
@@ -136,6 +190,9 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
           FAIL() << "page " << i << " was not shown" << (told ? ": the dialog said \"" + box.text + "\"" : "");
         }
         ExpectFits(dlg, "page" + std::to_string(i));
+        if (!system && i == 1) {
+          ASSERT_NO_FATAL_FAILURE(ExpectAlarmRowsShown(dlg));
+        }
       }
       break;
     }
