@@ -28,8 +28,20 @@ struct PLAYNODE;
 // Who started a window's connect. Only that caller's Cancel or stop ends it.
 enum class TWallCaller { None, Dialog, Reconnect, Mailbox, Map, Tour, Alarm, Playback };
 
-// What a window is doing.
+// What a window is doing; TWall::StateOf answers it for every caller.
 enum class TWallState { Idle, Connecting, Reconnecting, Live, Playback, Paused, PlaybackEnded };
+
+// Nothing is open on the window (no stream, no playback), though a connect or
+// a reconnect may be under way.
+inline bool Unopened(TWallState s) {
+  return s == TWallState::Idle || s == TWallState::Connecting || s == TWallState::Reconnecting;
+}
+// The window holds a remote playback: playing, paused, or its file's session ended.
+inline bool InPlayback(TWallState s) {
+  return s == TWallState::Playback || s == TWallState::Paused || s == TWallState::PlaybackEnded;
+}
+// The window shows nothing: nothing is open, or a playback's session ended.
+inline bool ShowsNothing(TWallState s) { return Unopened(s) || s == TWallState::PlaybackEnded; }
 
 // A quiet connect's target, kept for its worker's result.
 struct TQuietConnect {
@@ -52,6 +64,10 @@ class TWallWindow {
   TWallWindow(const TWallWindow&) = delete;
   TWallWindow& operator=(const TWallWindow&) = delete;
 
+  // What the window is doing, from its record's state (what its player
+  // shows), its pending reconnect and the caller of its connect. A reconnect's
+  // attempt runs only while its reconnect is pending, and no other caller
+  // takes a window whose reconnect is pending.
   TWallState State() const;
 
   // The stored record.
@@ -117,11 +133,10 @@ class TWall {
   // Window w of the nine (0..8).
   TWallWindow& At(int w) { return windows_[w]; }
 
+  // What window w is doing; Idle outside the nine.
+  TWallState StateOf(int w) const;
   // Idle, no connect under way and no reconnect pending: any caller may take it.
   bool Free(int w) const;
-  bool Connecting(int w) const;
-  // The caller of the connect under way, None when there is none.
-  TWallCaller Caller(int w) const;
   // The first free window of the first `count`; -1 when none is.
   int FirstFree(int count) const;
 
@@ -141,11 +156,15 @@ class TWall {
   // Every attempt of that caller is given up.
   void GiveUpAll(TWallCaller caller);
 
+  // The window waits for the reconnect timer, whatever else it does meanwhile.
   bool ReconnectPending(int w) const;
   // The operator stops the window's reconnect, pending or under way.
   void StopReconnect(int w);
 
  private:
+  // A caller's connect is under way (its attempt not yet done or given up).
+  bool ConnectUnderWay(int w) const;
+
   TWallWindow windows_[kWindowSlots];
 };
 
