@@ -389,7 +389,7 @@ bool StartPlayer(int w, bool live) {
   if (handle < 0) return false;
   // A datagram stream needs no TCP session.
   if (mode == kModeLiveMulticast || mode == kModeLiveUdp) c->session.reset();
-  c->state = IsLiveMode(mode) ? kWindowLive : kWindowPlayback;
+  Wall().PlayerOpened(w, IsLiveMode(mode));
   if (mode == kModeLiveUdp || mode == kModeLiveMulticast) {
     TKeepAliveTarget alive;
     alive.socket = c->udp.Socket();
@@ -421,7 +421,7 @@ void ClosePlayer(int w) {
   Sleep(50);
   NetClosePlayer(handle);
   c->mute = 0;
-  c->state = kWindowIdle;
+  Wall().PlayerClosed(w);
   c->mode = kModeNone;
 }
 
@@ -654,7 +654,7 @@ void ShutdownPlayers() {
       NetClosePlayer(c.playerHandle);
       c.playerHandle = -1;
     }
-    c.state = kWindowIdle;
+    Wall().PlayerClosed(w);
   }
   YarrowerCleanup();
 }

@@ -261,16 +261,14 @@ void TMainForm::TmReconnectTimer(TObject*) {
 }
 
 void TMainForm::ReconnectStarted(int w) {
-  if (w < 0 || w >= kWindowSlots || Wall().At(w).reconnectPending) return;
-  Wall().At(w).reconnectPending = true;
+  if (!Wall().BeginReconnect(w)) return;
   ++ReconnectCount;
   TmReconnect->SetEnabled(true);
   ShowReconnecting(w);
 }
 
 void TMainForm::ReconnectDone(int w) {
-  if (w < 0 || w >= kWindowSlots || !Wall().At(w).reconnectPending) return;
-  Wall().At(w).reconnectPending = false;
+  if (!Wall().EndReconnect(w)) return;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
   ShowReconnecting(w);
   // The reconnect was given up, or the window taken by another connect: an

@@ -174,7 +174,6 @@ void PlaybackSessionArrived(TSessionResult& r) {
   node->played = 1;
   Wall().At(w).playing = node;
   ResetPositions(w);
-  c->state = kWindowPlayback;
   if (Float) {
     Float->fcPlayBtn->SetEnabled(false);
     Float->fcPauseBtn->SetEnabled(true);
@@ -197,7 +196,7 @@ void EndRemoteSession(int w) {
     const uint8_t end[korvex::kFileRequestSize] = {0x00, 0x00, 0x10, 0x6F};
     send(c->session->Get(), reinterpret_cast<const char*>(end), sizeof end, 0);
   }
-  c->state = kWindowPlaybackEnded;
+  Wall().PlaybackSessionEnded(w);
   CloseWindowSession(w);
 }
 
@@ -213,7 +212,7 @@ void StopPlayback(int w) {
   }
   if (Wall().StateOf(w) == TWallState::PlaybackEnded) {
     c->mute = 0;
-    c->state = kWindowIdle;
+    Wall().PlayerClosed(w);
     c->mode = kModeNone;
   }
   FreePlayList(w);
@@ -241,7 +240,7 @@ void EndCurrentFile(int w) {
   YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
   EndRemoteSession(w);
   ClosePlayer(w);
-  c->state = kWindowIdle;
+  Wall().PlayerClosed(w);
   ResetPositions(w);
   Wall().At(w).playPending = false;
   if (Float) {
@@ -278,7 +277,7 @@ void PlayOrStep(int w) {
     if (StartRemotePlay(w, from) == 3) ResetPlayback(w);
   } else if (HasPlayer(c)) {
     YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
-    c->state = kWindowPlayback;
+    Wall().PlaybackResumed(w);
   } else {
     return;
   }
@@ -296,7 +295,7 @@ void PauseOrResume(int w) {
   const TWallState state = Wall().StateOf(w);
   if (state == TWallState::Paused) {
     YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
-    c->state = kWindowPlayback;
+    Wall().PlaybackResumed(w);
     if (Float) {
       Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
       Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
@@ -307,7 +306,7 @@ void PauseOrResume(int w) {
   } else if (state == TWallState::Playback) {
     StopRecording(w);
     YarrowerSendCommand(c->playerHandle, kCmdPause, 0);
-    c->state = kWindowPaused;
+    Wall().PlaybackPaused(w);
     if (Float) {
       Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
       Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));

@@ -42,7 +42,7 @@ void InitChannelTable() {
   for (int w = 0; w < kWindowSlots; ++w) {
     _CHANNEL_INFO& c = *GetChannelInfo(w);
     c.session.reset();
-    c.state = kWindowIdle;
+    Wall().PlayerClosed(w);
     c.speed = 0;
     c.mute = 0;
     c.audio = 1;
@@ -140,3 +140,31 @@ void TWall::StopReconnect(int w) {
   if (x->caller == TWallCaller::Reconnect) GiveUp(w, x->attempt);
   WindowReconnectDone(w);
 }
+
+bool TWall::BeginReconnect(int w) {
+  TWallWindow* x = Window(w);
+  if (!x || x->reconnectPending) return false;
+  x->reconnectPending = true;
+  return true;
+}
+
+bool TWall::EndReconnect(int w) {
+  TWallWindow* x = Window(w);
+  if (!x || !x->reconnectPending) return false;
+  x->reconnectPending = false;
+  return true;
+}
+
+void TWall::SetRecordState(int w, int state) {
+  if (TWallWindow* x = Window(w)) x->record.state = state;
+}
+
+void TWall::PlayerOpened(int w, bool live) { SetRecordState(w, live ? kWindowLive : kWindowPlayback); }
+
+void TWall::PlaybackResumed(int w) { SetRecordState(w, kWindowPlayback); }
+
+void TWall::PlaybackPaused(int w) { SetRecordState(w, kWindowPaused); }
+
+void TWall::PlaybackSessionEnded(int w) { SetRecordState(w, kWindowPlaybackEnded); }
+
+void TWall::PlayerClosed(int w) { SetRecordState(w, kWindowIdle); }

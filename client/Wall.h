@@ -9,6 +9,25 @@
 // worker's result is applied only while its attempt is the window's current
 // one. All of it runs on the main window's thread; workers hand their results
 // back through WM_SESSION_RESULT (client/Livesession.h).
+//
+// What a window is doing is one TWallState, which every part of the program
+// asks TWall for (StateOf). One window's way through it, connect to close:
+//   Idle -> Connecting     a caller takes it: TWall::Take (ConnectWindow,
+//                          client/Livesession.cpp), until its result is applied
+//                          (ConnectArrived) or its box is cancelled (GiveUp).
+//   Connecting -> Live     the stream's player opens: StartPlayer, PlayerOpened.
+//   Live -> Reconnecting   the stream is lost (PlayEnded): ClosePlayer's
+//                          PlayerClosed, then BeginReconnect
+//                          (TMainForm::ReconnectStarted, client/MainView.cpp).
+//   Reconnecting -> Live   the reconnect timer (TMainForm::TmReconnectTimer)
+//                          takes it (ReconnectWindow); its worker's result
+//                          (ReconnectArrived) opens the player and ends the
+//                          reconnect (TMainForm::ReconnectDone, EndReconnect).
+//   Live -> Idle           DisconnectWindow: ClosePlayer's PlayerClosed.
+//   Reconnecting -> Idle   the operator or the alarm stops it: StopReconnect.
+//   Idle -> Connecting -> Playback <-> Paused, -> PlaybackEnded -> Idle
+//                          a remote playback (BeginPlaybackSession, then
+//                          client/Remoteplay.cpp to StopPlayback).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -28,7 +47,8 @@ struct PLAYNODE;
 // Who started a window's connect. Only that caller's Cancel or stop ends it.
 enum class TWallCaller { None, Dialog, Reconnect, Mailbox, Map, Tour, Alarm, Playback };
 
-// What a window is doing; TWall::StateOf answers it for every caller.
+// What a window is doing (its way through the states is above); TWall::StateOf
+// answers it for every caller.
 enum class TWallState { Idle, Connecting, Reconnecting, Live, Playback, Paused, PlaybackEnded };
 
 // Nothing is open on the window (no stream, no playback), though a connect or
@@ -70,13 +90,14 @@ class TWallWindow {
   // takes a window whose reconnect is pending.
   TWallState State() const;
 
-  // The stored record.
+  // The stored record. Its state is written only through TWall's transitions.
   _CHANNEL_INFO record;
 
   // The connect under way: its attempt and caller (0 and None when none is).
   uint32_t attempt = 0;
   TWallCaller caller = TWallCaller::None;
-  // The stream lost, the window waits for the reconnect timer.
+  // The stream lost, the window waits for the reconnect timer (TWall's
+  // BeginReconnect and EndReconnect write it).
   bool reconnectPending = false;
   // The stream a progress box's worker opened with the login, until the
   // connect takes it.
@@ -156,14 +177,33 @@ class TWall {
   // Every attempt of that caller is given up.
   void GiveUpAll(TWallCaller caller);
 
-  // The window waits for the reconnect timer, whatever else it does meanwhile.
+  // The window waits for the reconnect timer (between BeginReconnect and
+  // EndReconnect), whatever else it does meanwhile.
   bool ReconnectPending(int w) const;
+  // The window's stream was lost and it waits for the reconnect timer: false
+  // when it already did (or there is no window w).
+  bool BeginReconnect(int w);
+  // Its reconnect is over (live again, or given up): false when it had none.
+  bool EndReconnect(int w);
   // The operator stops the window's reconnect, pending or under way.
   void StopReconnect(int w);
+
+  // What the window's player shows, kept as the stored record's state, which
+  // changes only through these.
+  // The player opened for the live stream, or for a playback's file.
+  void PlayerOpened(int w, bool live);
+  // The playback's file plays on (after a pause or a step), or is paused.
+  void PlaybackResumed(int w);
+  void PlaybackPaused(int w);
+  // The playback's session with the recorder ended; the window keeps its list.
+  void PlaybackSessionEnded(int w);
+  // The player is closed: the window shows nothing.
+  void PlayerClosed(int w);
 
  private:
   // A caller's connect is under way (its attempt not yet done or given up).
   bool ConnectUnderWay(int w) const;
+  void SetRecordState(int w, int state);
 
   TWallWindow windows_[kWindowSlots];
 };
