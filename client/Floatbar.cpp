@@ -178,8 +178,7 @@ void TFloat::SeekTo(int position) {
 }
 
 void TFloat::TmUpdateTrackbarTimer(TObject*) {
-  const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-  if (c && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded || c->state == kWindowPaused))
+  if (InPlayback(Wall().StateOf(FocusWindow)))
     if (FloatActions.updatePlayPosition) FloatActions.updatePlayPosition(FocusWindow, TrackBar);
 }
 
@@ -195,7 +194,8 @@ void SeekFromTrackBar(TTrackBar* slider, int w) {
 void ShowFloatBar(int w) {
   const _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !Float) return;
-  if (c->state == kWindowIdle) {
+  const TWallState state = Wall().StateOf(w);
+  if (Unopened(state)) {
     Float->Hide();
     if (FmPTZPresetBar) FmPTZPresetBar->Hide();
     return;
@@ -211,17 +211,17 @@ void ShowFloatBar(int w) {
   bool known = true;
   if (c->IsLive()) {
     look = Look{false, false, false, false, false, false, false};
-  } else if (c->IsPlayback() && c->state == kWindowPlayback) {
+  } else if (c->IsPlayback() && state == TWallState::Playback) {
     look = Look{false, true, true, true, true, true, true};
     Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
     Float->HintsPlaying = true;
     Float->HintsPaused = Float->HintsEnded = false;
-  } else if (c->IsPlayback() && c->state == kWindowPlaybackEnded) {
+  } else if (c->IsPlayback() && state == TWallState::PlaybackEnded) {
     look = Look{true, false, false, true, false, true, true};
     Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
     Float->HintsEnded = true;
     Float->HintsPlaying = Float->HintsPaused = false;
-  } else if (c->IsPlayback() && c->state == kWindowPaused) {
+  } else if (c->IsPlayback() && state == TWallState::Paused) {
     look = Look{true, true, true, true, false, true, true};
     Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
     Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));

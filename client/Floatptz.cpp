@@ -103,8 +103,7 @@ void TFloat::CreateCameraControls() {
     return true;
   });
   SetMessageHandler(WM_RBUTTONDOWN, [this](TMessage& m) {
-    const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-    if (c && c->state == kWindowLive) {
+    if (Wall().StateOf(FocusWindow) == TWallState::Live) {
       const int x = static_cast<short>(LOWORD(m.LParam));
       const int y = static_cast<short>(HIWORD(m.LParam));
       PopupMenu->PopupComponent = this;
@@ -127,8 +126,7 @@ void TFloat::ApplyCameraLook(int w) {
   bool camera = false;
   if (c->IsLive()) {
     camera = c->loginStatus != kLoginNoCamera;
-  } else if (!(c->IsPlayback() && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded ||
-                                c->state == kWindowPaused))) {
+  } else if (!(c->IsPlayback() && InPlayback(Wall().StateOf(w)))) {
     return;
   }
   for (TfcImageBtn* b : {fcYunUpBtn, fcYunDownBtn, fcYunLeftBtn, fcYunRightBtn, fcZoom1Btn, fcZoom2Btn, fcLens1Btn,

@@ -121,7 +121,7 @@ bool StillAwaited(const TSessionResult& r) {
       return pending.attempt == r.attempt && pending.node;
     }
     case TSessionWork::Reconnect:
-      return window && GetChannelInfo(r.slot)->state == kWindowIdle && Wall().ReconnectPending(r.slot);
+      return window && Wall().StateOf(r.slot) == TWallState::Reconnecting;
     default:
       return false;
   }
@@ -389,7 +389,7 @@ bool StartPlayer(int w, bool live) {
   if (handle < 0) return false;
   // A datagram stream needs no TCP session.
   if (mode == kModeLiveMulticast || mode == kModeLiveUdp) c->session.reset();
-  c->state = IsLiveMode(mode) ? kWindowLive : kWindowPlayback;
+  Wall().PlayerOpened(w, IsLiveMode(mode));
   if (mode == kModeLiveUdp || mode == kModeLiveMulticast) {
     TKeepAliveTarget alive;
     alive.socket = c->udp.Socket();
@@ -421,7 +421,7 @@ void ClosePlayer(int w) {
   Sleep(50);
   NetClosePlayer(handle);
   c->mute = 0;
-  c->state = kWindowIdle;
+  Wall().PlayerClosed(w);
   c->mode = kModeNone;
 }
 
@@ -481,7 +481,7 @@ void ReconnectArrived(TSessionResult& r) {
 bool ReconnectWindow(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return false;
-  if (c->state > kWindowIdle) return true;
+  if (!Unopened(Wall().StateOf(w))) return true;
   // A reconnect still under way, or the window given to another caller's connect.
   const uint32_t attempt = Wall().Take(w, TWallCaller::Reconnect);
   if (attempt == 0) return false;
@@ -642,8 +642,7 @@ void SetPlaybackHooks(TPlaybackHooks hooks) { g_playback = std::move(hooks); }
 
 void RefreshAllOsd() {
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state != kWindowIdle) ApplyOsd(w);
+    if (!Unopened(Wall().StateOf(w))) ApplyOsd(w);
   }
 }
 
@@ -655,7 +654,7 @@ void ShutdownPlayers() {
       NetClosePlayer(c.playerHandle);
       c.playerHandle = -1;
     }
-    c.state = kWindowIdle;
+    Wall().PlayerClosed(w);
   }
   YarrowerCleanup();
 }
@@ -671,8 +670,7 @@ namespace {
 
 bool OtherWindowLive(int w) {
   for (int o = 0; o < kWindowSlots; ++o) {
-    const _CHANNEL_INFO* c = GetChannelInfo(o);
-    if (o != w && c && c->state == kWindowLive) return true;
+    if (o != w && Wall().StateOf(o) == TWallState::Live) return true;
   }
   return false;
 }
@@ -687,7 +685,7 @@ void PlayEnded(int reason, int handle) {
   if (FullScreenOn) ToggleFullScreen(FocusWindow);
   if (Float) Float->Hide();
   if (FmPTZPresetBar) FmPTZPresetBar->Hide();
-  const bool wasLive = c.state == kWindowLive;
+  const bool wasLive = Wall().StateOf(w) == TWallState::Live;
   if (wasLive) MainHostBook()->AddMonitorState(c.hostName, c.channelName, "0", 0, -1);
   if (TourHeld() && !OtherWindowLive(w)) StopCameraTour();
   const bool reconnect = wasLive && AutoReconnects();

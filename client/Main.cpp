@@ -298,7 +298,7 @@ void TMainForm::PowerBtnClick(TObject*) {
   if (UdpServer) UdpServer->StopUdpServer();
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowLive) DisconnectWindow(w);
+    if (c && Wall().StateOf(w) == TWallState::Live) DisconnectWindow(w);
   }
   // The recorder stops its status reports and sees the session end.
   if (AdminConnected) AdminLogout();

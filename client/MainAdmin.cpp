@@ -11,6 +11,7 @@
 #include "client/Recorderconfig.h"
 #include "client/Remoteplay.h"
 #include "client/Shell.h"
+#include "client/Wall.h"
 #include "recorder/proto/commands.h"
 #include "outside/language/language.h"
 
@@ -53,9 +54,7 @@ void EndSession(TMainForm* f, bool closeConnection) {
   // marked connected.
   StopStatusReport();
   for (int w = 0; w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && (c->state == kWindowPlayback || c->state == kWindowPlaybackEnded || c->state == kWindowPaused))
-      StopPlayback(w);
+    if (InPlayback(Wall().StateOf(w))) StopPlayback(w);
   }
   if (closeConnection) RemoteHost.Close();
   UserLevel = 0;
@@ -97,7 +96,7 @@ bool RebootRecorder() {
   if (!f) return false;
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowLive && c->hostName == AdminHostName) DisconnectWindow(w);
+    if (c && Wall().StateOf(w) == TWallState::Live && c->hostName == AdminHostName) DisconnectWindow(w);
   }
   // The tour would only open the rebooting recorder's windows again.
   if (f->Touring || f->TourSuspended) f->StopTour();

@@ -126,7 +126,7 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   int found = -1;
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->channelAsked == channel && c->state == kWindowLive && c->hostName == AdminHostName) {
+    if (c && c->channelAsked == channel && Wall().StateOf(w) == TWallState::Live && c->hostName == AdminHostName) {
       found = w;
       break;
     }
@@ -158,7 +158,7 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   // alarm's time.
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !Wall().At(w).reconnectPending || c->state != kWindowIdle || c->channelAsked != channel ||
+    if (!c || Wall().StateOf(w) != TWallState::Reconnecting || c->channelAsked != channel ||
         c->hostName != AdminHostName)
       continue;
     if (Wall().At(w).alarmHeld != kAlarmNone) return false;
@@ -206,7 +206,7 @@ void TMainForm::StartAwaitedAlarmRecordings() {
   for (int w = 0; w < kWindowSlots; ++w) {
     TWallWindow& x = Wall().At(w);
     if (!x.alarmAwaitingTime) continue;
-    if (!AlarmRecords(x.record.alarmState) || x.record.state != kWindowLive) {
+    if (!AlarmRecords(x.record.alarmState) || x.State() != TWallState::Live) {
       x.alarmAwaitingTime = false;
       continue;
     }
@@ -274,7 +274,7 @@ void TMainForm::EndHeldAlarm(int w, bool told) {
   if (told && c)
     AppendLocalLog(c->hostName + " : " + c->channelName + "  " + ui::LoadText("IDS_ALARMREC_CUT"), llAlarm);
   // A window the alarm opened is not brought back once the alarm is over.
-  if (state == kAlarmOpened && x->reconnectPending) {
+  if (state == kAlarmOpened && Wall().ReconnectPending(w)) {
     Wall().StopReconnect(w);
     Lamp(w, clNone);
   }

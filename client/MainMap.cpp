@@ -4,6 +4,7 @@
 #include "client/Livesession.h"
 #include "client/Main.h"
 #include "client/Mapview.h"
+#include "client/Wall.h"
 #include "recorder/hostbook/hostbook.h"
 
 void TMainForm::BindMapHooks() {
@@ -14,7 +15,7 @@ void TMainForm::BindMapHooks() {
   hooks.DisconnectByName = [](const std::string& hostName, const std::string& channelName) {
     for (int w = 0; w < 9; ++w) {
       _CHANNEL_INFO* c = GetChannelInfo(w);
-      if (c && c->state == kWindowLive && c->hostName == hostName && c->channelName == channelName)
+      if (c && Wall().StateOf(w) == TWallState::Live && c->hostName == hostName && c->channelName == channelName)
         DisconnectWindow(w);
     }
   };

@@ -8,6 +8,7 @@
 #include "client/Setosd.h"
 #include "client/Testseams.h"
 #include "client/Videoformat.h"
+#include "client/Wall.h"
 #include "outside/mouse/mouse.h"
 
 namespace {
@@ -100,7 +101,7 @@ void TMainForm::TdisconnectTimer(TObject*) {
   Tdisconnect->SetEnabled(false);
   for (int w = 0; w < kWindowSlots; ++w) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state == kWindowLive) DisconnectWindow(w);
+    if (c && Wall().StateOf(w) == TWallState::Live) DisconnectWindow(w);
   }
   if (AdminConnected) LogOutAdministrator();
   ui::MessageBoxById("IDM_M17", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);

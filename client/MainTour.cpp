@@ -151,8 +151,7 @@ void TMainForm::CircleMonitorBtnClick(TObject*) {
   int used = -1;
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     Application->ProcessMessages();
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (c && c->state != kWindowIdle) {
+    if (!Unopened(Wall().StateOf(w))) {
       used = w;
       break;
     }
@@ -160,11 +159,10 @@ void TMainForm::CircleMonitorBtnClick(TObject*) {
   if (used >= 0) {
     if (ui::MessageBoxById("IDM_M18", "IDM_TITLE_QUESTION", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     for (int w = used; w < WindowCount && w < kWindowSlots; ++w) {
-      const _CHANNEL_INFO* c = GetChannelInfo(w);
-      if (!c) continue;
-      if (c->state == kWindowLive) {
+      const TWallState state = Wall().StateOf(w);
+      if (state == TWallState::Live) {
         DisconnectWindow(w);
-      } else if (c->state != kWindowIdle) {
+      } else if (!Unopened(state)) {
         StopPlayback(w);
       }
     }
@@ -265,8 +263,7 @@ void TMainForm::CircleHostTimeTimer(TObject*) {
   // What the tour opened and the book did not count (a login still on its
   // way) closes too, so the next screenful finds its windows free.
   for (int w = 0; w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (Wall().At(w).tourClaimed && c && c->state == kWindowLive) DisconnectWindow(w);
+    if (Wall().At(w).tourClaimed && Wall().StateOf(w) == TWallState::Live) DisconnectWindow(w);
   }
   ReleaseClaims();
   g_walk.StayOver();
@@ -284,10 +281,10 @@ void TMainForm::StopTour() {
   Touring = false;
   ReleaseClaims();
   for (int w = 0; w < kWindowSlots; ++w) {
-    const _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || !LightBtn[w]) continue;
-    if (c->state == kWindowLive) LightBtn[w]->SetLampColor(kLampLive);
-    if (c->state == kWindowIdle) LightBtn[w]->SetLampColor(clNone);
+    if (!LightBtn[w]) continue;
+    const TWallState state = Wall().StateOf(w);
+    if (state == TWallState::Live) LightBtn[w]->SetLampColor(kLampLive);
+    if (Unopened(state)) LightBtn[w]->SetLampColor(clNone);
   }
   TourGlyph(false);
   ReopenMapView();

@@ -76,16 +76,15 @@ void TMainForm::PanelMouseDown(TObject*, TMouseButton Button, TShiftState, int X
   if (Button != mbRight) return;
 
   const _CHANNEL_INFO* c = GetChannelInfo(w);
+  const TWallState state = Wall().StateOf(w);
   bool show = false;
   // A reconnect gives way to the operator: its window offers a connect, and
   // a disconnect that stops it. Any other caller's connect keeps the window busy.
-  const bool reconnecting = Wall().ReconnectPending(w) || Wall().Caller(w) == TWallCaller::Reconnect;
-  if (c->state == kWindowIdle) {
-    const bool busy = Wall().Connecting(w) && !reconnecting;
-    Connect->SetEnabled(!busy);
-    Disconnect->SetEnabled(reconnecting);
+  if (Unopened(state)) {
+    Connect->SetEnabled(state != TWallState::Connecting);
+    Disconnect->SetEnabled(state == TWallState::Reconnecting);
     if (AdminConnected) {
-      StartPlayBack->SetEnabled(!busy && !reconnecting);
+      StartPlayBack->SetEnabled(state == TWallState::Idle);
       StopPlayBack->SetEnabled(false);
     }
     show = !Touring && !TourSuspended;
@@ -154,7 +153,7 @@ void TMainForm::LightTimerTimer(TObject*) {
     const _CHANNEL_INFO* c = GetChannelInfo(w);
     if (!light || !c) continue;
     const TColor now = light->LampColor();
-    if ((Touring || TourSuspended) && c->alarmState == kAlarmNone && c->state == kWindowLive)
+    if ((Touring || TourSuspended) && c->alarmState == kAlarmNone && Wall().StateOf(w) == TWallState::Live)
       light->SetLampColor(now == clNone ? kLampTour : clNone);
     if (AlarmRecords(c->alarmState)) {
       if (now == clNone || now == kLampLive) light->SetLampColor(kLampRecording);
@@ -222,8 +221,8 @@ void TMainForm::ConnectClick(TObject*) {
   MonitorConnect->CB_channels->SetEnabled(true);
   if (MonitorConnect->ShowModal() != mrOk) return;
   // Another caller may have taken the window while the dialog was up.
-  const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || (Wall().Connecting(w) && Wall().Caller(w) != TWallCaller::Reconnect) || c->state != kWindowIdle) {
+  const TWallState state = Wall().StateOf(w);
+  if (!Wall().Window(w) || (state != TWallState::Idle && state != TWallState::Reconnecting)) {
     ui::MessageBoxById("IDM_M79", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
     return;
   }
@@ -236,8 +235,7 @@ void TMainForm::DisconnectClick(TObject*) {
   const int key = FindKeyByWindow(FocusWindow);
   if (key > 0) RemoveKey(key);
   // A window waiting to reconnect holds nothing but its reconnect.
-  const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-  if (c && c->state == kWindowIdle) {
+  if (Wall().Window(FocusWindow) && Unopened(Wall().StateOf(FocusWindow))) {
     Wall().StopReconnect(FocusWindow);
     return;
   }
@@ -252,7 +250,7 @@ void TMainForm::TmReconnectTimer(TObject*) {
   // A window still idle gets a reconnect on a worker (unless one is under
   // way); it is done when its result has been applied.
   for (int w = 0; w < WindowCount && w < kWindowSlots && !Touring; ++w) {
-    if (!Wall().At(w).reconnectPending) continue;
+    if (!Wall().ReconnectPending(w)) continue;
     SetFocusWindow(w);
     if (!ReconnectWindow(w)) continue;
     ReconnectDone(w);
@@ -263,16 +261,14 @@ void TMainForm::TmReconnectTimer(TObject*) {
 }
 
 void TMainForm::ReconnectStarted(int w) {
-  if (w < 0 || w >= kWindowSlots || Wall().At(w).reconnectPending) return;
-  Wall().At(w).reconnectPending = true;
+  if (!Wall().BeginReconnect(w)) return;
   ++ReconnectCount;
   TmReconnect->SetEnabled(true);
   ShowReconnecting(w);
 }
 
 void TMainForm::ReconnectDone(int w) {
-  if (w < 0 || w >= kWindowSlots || !Wall().At(w).reconnectPending) return;
-  Wall().At(w).reconnectPending = false;
+  if (!Wall().EndReconnect(w)) return;
   if (--ReconnectCount < 1) TmReconnect->SetEnabled(false);
   ShowReconnecting(w);
   // The reconnect was given up, or the window taken by another connect: an
@@ -283,5 +279,6 @@ void TMainForm::ReconnectDone(int w) {
 void TMainForm::ShowReconnecting(int w) {
   if (w < 0 || w >= kWindowSlots || !ChannelBtn[w]) return;
   const std::string name = IdText("ID_MAIN_WINDOW") + std::to_string(w + 1);
-  ChannelBtn[w]->SetHint(Wall().At(w).reconnectPending ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
+  const bool reconnecting = Wall().StateOf(w) == TWallState::Reconnecting;
+  ChannelBtn[w]->SetHint(reconnecting ? name + ": " + IdText("ID_MAIN_RECONNECTING") : name);
 }

@@ -129,7 +129,7 @@ void PlaybackSessionArrived(TSessionResult& r) {
   const TPendingPlay pending = Wall().At(w).pendingPlay;
   Wall().At(w).pendingPlay = TPendingPlay{};
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (c->state != kWindowIdle && c->state != kWindowPlaybackEnded) return;
+  if (!ShowsNothing(Wall().StateOf(w))) return;
   if (ApplyWindowLogin(w, proto::kLoginPlayback, r) != 0) {
     FreePlayList(w);
     return;
@@ -174,7 +174,6 @@ void PlaybackSessionArrived(TSessionResult& r) {
   node->played = 1;
   Wall().At(w).playing = node;
   ResetPositions(w);
-  c->state = kWindowPlayback;
   if (Float) {
     Float->fcPlayBtn->SetEnabled(false);
     Float->fcPauseBtn->SetEnabled(true);
@@ -192,28 +191,28 @@ void PlaybackSessionArrived(TSessionResult& r) {
 
 void EndRemoteSession(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->state == kWindowIdle) return;
+  if (!c || Unopened(Wall().StateOf(w))) return;
   if (c->session) {
     const uint8_t end[korvex::kFileRequestSize] = {0x00, 0x00, 0x10, 0x6F};
     send(c->session->Get(), reinterpret_cast<const char*>(end), sizeof end, 0);
   }
-  c->state = kWindowPlaybackEnded;
+  Wall().PlaybackSessionEnded(w);
   CloseWindowSession(w);
 }
 
 void StopPlayback(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   // A live window is not a playback to stop.
-  if (!c || c->state == kWindowLive) return;
-  if (c->state != kWindowPlaybackEnded) {
+  if (!c || Wall().StateOf(w) == TWallState::Live) return;
+  if (Wall().StateOf(w) != TWallState::PlaybackEnded) {
     StopRecording(w);
     if (c->playerHandle >= 0 && c->playerHandle < kWindowSlots) YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
     EndRemoteSession(w);
     ClosePlayer(w);
   }
-  if (c->state == kWindowPlaybackEnded) {
+  if (Wall().StateOf(w) == TWallState::PlaybackEnded) {
     c->mute = 0;
-    c->state = kWindowIdle;
+    Wall().PlayerClosed(w);
     c->mode = kModeNone;
   }
   FreePlayList(w);
@@ -241,7 +240,7 @@ void EndCurrentFile(int w) {
   YarrowerSendCommand(c->playerHandle, kCmdStop, 0);
   EndRemoteSession(w);
   ClosePlayer(w);
-  c->state = kWindowIdle;
+  Wall().PlayerClosed(w);
   ResetPositions(w);
   Wall().At(w).playPending = false;
   if (Float) {
@@ -257,7 +256,7 @@ void EndCurrentFile(int w) {
 void PlayOrStep(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c) return;
-  if (c->state == kWindowPaused) {
+  if (Wall().StateOf(w) == TWallState::Paused) {
     if (HasPlayer(c)) YarrowerSendCommand(c->playerHandle, kCmdStep, 0);
     if (Float) {
       Float->fcPlayBtn->SetEnabled(true);
@@ -267,7 +266,7 @@ void PlayOrStep(int w) {
     }
     return;
   }
-  if (c->state == kWindowPlaybackEnded) {
+  if (Wall().StateOf(w) == TWallState::PlaybackEnded) {
     PLAYNODE* from = nullptr;
     if (Wall().At(w).playPending) {
       Wall().At(w).playPending = false;
@@ -278,7 +277,7 @@ void PlayOrStep(int w) {
     if (StartRemotePlay(w, from) == 3) ResetPlayback(w);
   } else if (HasPlayer(c)) {
     YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
-    c->state = kWindowPlayback;
+    Wall().PlaybackResumed(w);
   } else {
     return;
   }
@@ -293,9 +292,10 @@ void PlayOrStep(int w) {
 void PauseOrResume(int w) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!HasPlayer(c)) return;
-  if (c->state == kWindowPaused) {
+  const TWallState state = Wall().StateOf(w);
+  if (state == TWallState::Paused) {
     YarrowerSendCommand(c->playerHandle, kCmdRun, 0);
-    c->state = kWindowPlayback;
+    Wall().PlaybackResumed(w);
     if (Float) {
       Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PAUSE_BH"));
       Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
@@ -303,10 +303,10 @@ void PauseOrResume(int w) {
       Float->fcPauseBtn->SetEnabled(true);
       Float->fcSnapBtn->SetEnabled(true);
     }
-  } else if (c->state == kWindowPlayback) {
+  } else if (state == TWallState::Playback) {
     StopRecording(w);
     YarrowerSendCommand(c->playerHandle, kCmdPause, 0);
-    c->state = kWindowPaused;
+    Wall().PlaybackPaused(w);
     if (Float) {
       Float->fcPauseBtn->SetHint(ui::LoadText("ID_FLOAT_PLAY_BH"));
       Float->fcPlayBtn->SetHint(ui::LoadText("ID_FLOAT_STEP_BH"));
@@ -362,7 +362,7 @@ void PlaybackTick() {
   if (!guard) return;
   for (int w = 0; w < WindowCount && w < kWindowSlots; ++w) {
     _CHANNEL_INFO* c = GetChannelInfo(w);
-    if (!c || c->state == kWindowIdle || !c->IsPlayback()) continue;
+    if (!c || Unopened(Wall().StateOf(w)) || !c->IsPlayback()) continue;
     PLAYNODE* node = Wall().At(w).playing;
     if (!node) continue;
     if (!HasPlayer(c)) continue;
@@ -375,7 +375,7 @@ void PlaybackTick() {
 bool PlaybackStreamEnded(int w, int reason) {
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || !c->IsPlayback()) return false;
-  if (c->state != kWindowPlayback && c->state != kWindowPlaybackEnded && c->state != kWindowPaused) return false;
+  if (!InPlayback(Wall().StateOf(w))) return false;
   // The whole file was played: the same as reaching its end time.
   if (reason == 1 && Wall().At(w).playing) {
     AdvanceToNextFile(w);

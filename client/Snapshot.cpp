@@ -54,7 +54,7 @@ void OnSnapshotRequest(WPARAM wParam) {
   if (wParam < 1 || wParam > kWindowSlots) return;
   const int w = static_cast<int>(wParam) - 1;
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (!c || c->state == kWindowIdle) return;
+  if (!c || Unopened(Wall().StateOf(w))) return;
   const SYSTEMTIME t = PlayerTime(w);
   char name[64];
   std::snprintf(name, sizeof name, "%d_%d%02d%02d-%02d%02d%02d.bmp", w, t.wYear, t.wMonth, t.wDay, t.wHour,

@@ -141,8 +141,7 @@ void TSearchResponse::PlayClick(TObject*) {
   if (chosen.empty()) return;
 
   int w = -1;
-  const _CHANNEL_INFO* focused = GetChannelInfo(FocusWindow);
-  if (focused && focused->state == kWindowIdle && Wall().Free(FocusWindow)) {
+  if (Wall().Free(FocusWindow)) {
     w = FocusWindow;
   } else {
     w = Wall().FirstFree(WindowCount);

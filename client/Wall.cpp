@@ -26,14 +26,6 @@ TWallState TWallWindow::State() const {
   return TWallState::Idle;
 }
 
-namespace {
-
-bool ShowsNothing(const TWallWindow& w) {
-  return w.record.state == kWindowIdle || w.record.state == kWindowPlaybackEnded;
-}
-
-}  // namespace
-
 TWall& Wall() {
   static TWall wall;
   return wall;
@@ -50,7 +42,7 @@ void InitChannelTable() {
   for (int w = 0; w < kWindowSlots; ++w) {
     _CHANNEL_INFO& c = *GetChannelInfo(w);
     c.session.reset();
-    c.state = kWindowIdle;
+    Wall().PlayerClosed(w);
     c.speed = 0;
     c.mute = 0;
     c.audio = 1;
@@ -83,14 +75,14 @@ TWallWindow* TWall::Window(int w) { return w >= 0 && w < kWindowSlots ? &windows
 
 const TWallWindow* TWall::Window(int w) const { return w >= 0 && w < kWindowSlots ? &windows_[w] : nullptr; }
 
-bool TWall::Connecting(int w) const {
+TWallState TWall::StateOf(int w) const {
   const TWallWindow* x = Window(w);
-  return x && x->caller != TWallCaller::None;
+  return x ? x->State() : TWallState::Idle;
 }
 
-TWallCaller TWall::Caller(int w) const {
+bool TWall::ConnectUnderWay(int w) const {
   const TWallWindow* x = Window(w);
-  return x ? x->caller : TWallCaller::None;
+  return x && x->caller != TWallCaller::None;
 }
 
 bool TWall::ReconnectPending(int w) const {
@@ -98,10 +90,7 @@ bool TWall::ReconnectPending(int w) const {
   return x && x->reconnectPending;
 }
 
-bool TWall::Free(int w) const {
-  const TWallWindow* x = Window(w);
-  return x && x->record.state == kWindowIdle && !Connecting(w) && !ReconnectPending(w);
-}
+bool TWall::Free(int w) const { return Window(w) && StateOf(w) == TWallState::Idle; }
 
 int TWall::FirstFree(int count) const {
   for (int w = 0; w < count && w < kWindowSlots; ++w)
@@ -111,10 +100,10 @@ int TWall::FirstFree(int count) const {
 
 uint32_t TWall::Take(int w, TWallCaller caller) {
   TWallWindow* x = Window(w);
-  if (!x || caller == TWallCaller::None || !ShowsNothing(*x)) return 0;
+  if (!x || caller == TWallCaller::None || !ShowsNothing(x->State())) return 0;
   // The operator's own connect of the window ends its reconnect.
   if (caller == TWallCaller::Dialog && (x->reconnectPending || x->caller == TWallCaller::Reconnect)) StopReconnect(w);
-  if (Connecting(w)) return 0;
+  if (ConnectUnderWay(w)) return 0;
   if (caller == TWallCaller::Reconnect ? !x->reconnectPending : x->reconnectPending) return 0;
   x->attempt = NewAttempt(w);
   x->caller = caller;
@@ -126,7 +115,7 @@ bool TWall::Current(int w, uint32_t attempt) const {
   return x && attempt != 0 && x->attempt == attempt && AttemptCurrent(w, attempt);
 }
 
-uint32_t TWall::Attempt(int w) const { return Connecting(w) ? windows_[w].attempt : 0; }
+uint32_t TWall::Attempt(int w) const { return ConnectUnderWay(w) ? windows_[w].attempt : 0; }
 
 void TWall::Done(int w, uint32_t attempt) {
   if (!Current(w, attempt)) return;
@@ -134,7 +123,7 @@ void TWall::Done(int w, uint32_t attempt) {
 }
 
 void TWall::GiveUp(int w, uint32_t attempt) {
-  if (!Current(w, attempt) || !Connecting(w)) return;
+  if (!Current(w, attempt) || !ConnectUnderWay(w)) return;
   windows_[w].caller = TWallCaller::None;
   windows_[w].attempt = 0;
   AbandonAttempt(w);
@@ -151,3 +140,31 @@ void TWall::StopReconnect(int w) {
   if (x->caller == TWallCaller::Reconnect) GiveUp(w, x->attempt);
   WindowReconnectDone(w);
 }
+
+bool TWall::BeginReconnect(int w) {
+  TWallWindow* x = Window(w);
+  if (!x || x->reconnectPending) return false;
+  x->reconnectPending = true;
+  return true;
+}
+
+bool TWall::EndReconnect(int w) {
+  TWallWindow* x = Window(w);
+  if (!x || !x->reconnectPending) return false;
+  x->reconnectPending = false;
+  return true;
+}
+
+void TWall::SetRecordState(int w, int state) {
+  if (TWallWindow* x = Window(w)) x->record.state = state;
+}
+
+void TWall::PlayerOpened(int w, bool live) { SetRecordState(w, live ? kWindowLive : kWindowPlayback); }
+
+void TWall::PlaybackResumed(int w) { SetRecordState(w, kWindowPlayback); }
+
+void TWall::PlaybackPaused(int w) { SetRecordState(w, kWindowPaused); }
+
+void TWall::PlaybackSessionEnded(int w) { SetRecordState(w, kWindowPlaybackEnded); }
+
+void TWall::PlayerClosed(int w) { SetRecordState(w, kWindowIdle); }

@@ -9,6 +9,25 @@
 // worker's result is applied only while its attempt is the window's current
 // one. All of it runs on the main window's thread; workers hand their results
 // back through WM_SESSION_RESULT (client/Livesession.h).
+//
+// What a window is doing is one TWallState, which every part of the program
+// asks TWall for (StateOf). One window's way through it, connect to close:
+//   Idle -> Connecting     a caller takes it: TWall::Take (ConnectWindow,
+//                          client/Livesession.cpp), until its result is applied
+//                          (ConnectArrived) or its box is cancelled (GiveUp).
+//   Connecting -> Live     the stream's player opens: StartPlayer, PlayerOpened.
+//   Live -> Reconnecting   the stream is lost (PlayEnded): ClosePlayer's
+//                          PlayerClosed, then BeginReconnect
+//                          (TMainForm::ReconnectStarted, client/MainView.cpp).
+//   Reconnecting -> Live   the reconnect timer (TMainForm::TmReconnectTimer)
+//                          takes it (ReconnectWindow); its worker's result
+//                          (ReconnectArrived) opens the player and ends the
+//                          reconnect (TMainForm::ReconnectDone, EndReconnect).
+//   Live -> Idle           DisconnectWindow: ClosePlayer's PlayerClosed.
+//   Reconnecting -> Idle   the operator or the alarm stops it: StopReconnect.
+//   Idle -> Connecting -> Playback <-> Paused, -> PlaybackEnded -> Idle
+//                          a remote playback (BeginPlaybackSession, then
+//                          client/Remoteplay.cpp to StopPlayback).
 #pragma once
 #include <winsock2.h>
 #include <windows.h>
@@ -28,8 +47,21 @@ struct PLAYNODE;
 // Who started a window's connect. Only that caller's Cancel or stop ends it.
 enum class TWallCaller { None, Dialog, Reconnect, Mailbox, Map, Tour, Alarm, Playback };
 
-// What a window is doing.
+// What a window is doing (its way through the states is above); TWall::StateOf
+// answers it for every caller.
 enum class TWallState { Idle, Connecting, Reconnecting, Live, Playback, Paused, PlaybackEnded };
+
+// Nothing is open on the window (no stream, no playback), though a connect or
+// a reconnect may be under way.
+inline bool Unopened(TWallState s) {
+  return s == TWallState::Idle || s == TWallState::Connecting || s == TWallState::Reconnecting;
+}
+// The window holds a remote playback: playing, paused, or its file's session ended.
+inline bool InPlayback(TWallState s) {
+  return s == TWallState::Playback || s == TWallState::Paused || s == TWallState::PlaybackEnded;
+}
+// The window shows nothing: nothing is open, or a playback's session ended.
+inline bool ShowsNothing(TWallState s) { return Unopened(s) || s == TWallState::PlaybackEnded; }
 
 // A quiet connect's target, kept for its worker's result.
 struct TQuietConnect {
@@ -52,15 +84,20 @@ class TWallWindow {
   TWallWindow(const TWallWindow&) = delete;
   TWallWindow& operator=(const TWallWindow&) = delete;
 
+  // What the window is doing, from its record's state (what its player
+  // shows), its pending reconnect and the caller of its connect. A reconnect's
+  // attempt runs only while its reconnect is pending, and no other caller
+  // takes a window whose reconnect is pending.
   TWallState State() const;
 
-  // The stored record.
+  // The stored record. Its state is written only through TWall's transitions.
   _CHANNEL_INFO record;
 
   // The connect under way: its attempt and caller (0 and None when none is).
   uint32_t attempt = 0;
   TWallCaller caller = TWallCaller::None;
-  // The stream lost, the window waits for the reconnect timer.
+  // The stream lost, the window waits for the reconnect timer (TWall's
+  // BeginReconnect and EndReconnect write it).
   bool reconnectPending = false;
   // The stream a progress box's worker opened with the login, until the
   // connect takes it.
@@ -117,11 +154,10 @@ class TWall {
   // Window w of the nine (0..8).
   TWallWindow& At(int w) { return windows_[w]; }
 
+  // What window w is doing; Idle outside the nine.
+  TWallState StateOf(int w) const;
   // Idle, no connect under way and no reconnect pending: any caller may take it.
   bool Free(int w) const;
-  bool Connecting(int w) const;
-  // The caller of the connect under way, None when there is none.
-  TWallCaller Caller(int w) const;
   // The first free window of the first `count`; -1 when none is.
   int FirstFree(int count) const;
 
@@ -141,11 +177,34 @@ class TWall {
   // Every attempt of that caller is given up.
   void GiveUpAll(TWallCaller caller);
 
+  // The window waits for the reconnect timer (between BeginReconnect and
+  // EndReconnect), whatever else it does meanwhile.
   bool ReconnectPending(int w) const;
+  // The window's stream was lost and it waits for the reconnect timer: false
+  // when it already did (or there is no window w).
+  bool BeginReconnect(int w);
+  // Its reconnect is over (live again, or given up): false when it had none.
+  bool EndReconnect(int w);
   // The operator stops the window's reconnect, pending or under way.
   void StopReconnect(int w);
 
+  // What the window's player shows, kept as the stored record's state, which
+  // changes only through these.
+  // The player opened for the live stream, or for a playback's file.
+  void PlayerOpened(int w, bool live);
+  // The playback's file plays on (after a pause or a step), or is paused.
+  void PlaybackResumed(int w);
+  void PlaybackPaused(int w);
+  // The playback's session with the recorder ended; the window keeps its list.
+  void PlaybackSessionEnded(int w);
+  // The player is closed: the window shows nothing.
+  void PlayerClosed(int w);
+
  private:
+  // A caller's connect is under way (its attempt not yet done or given up).
+  bool ConnectUnderWay(int w) const;
+  void SetRecordState(int w, int state);
+
   TWallWindow windows_[kWindowSlots];
 };
 
