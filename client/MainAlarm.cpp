@@ -29,6 +29,14 @@ void StopTimer(int w) {
   if (TWallWindow* x = Wall().Window(w); x && x->alarmTimer) x->alarmTimer->SetEnabled(false);
 }
 
+// Window w's alarm timer runs for the alarm's time `ms` from now.
+void StartTimer(int w, unsigned ms) {
+  if (TWallWindow* x = Wall().Window(w); x && x->alarmTimer) {
+    x->alarmTimer->SetInterval(ms);
+    x->alarmTimer->SetEnabled(true);
+  }
+}
+
 }  // namespace
 
 void EndAlarmAtStreamEnd(int w) {
@@ -131,10 +139,9 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
       break;
     }
   }
-  auto arm = [this, interval](int w, int state) {
+  auto arm = [interval](int w, int state) {
     GetChannelInfo(w)->alarmState = state;
-    Wall().At(w).alarmTimer->SetInterval(interval);
-    Wall().At(w).alarmTimer->SetEnabled(true);
+    StartTimer(w, interval);
   };
   if (found >= 0) {
     // A window already under alarm keeps its timer.
@@ -163,8 +170,7 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
       continue;
     if (Wall().At(w).alarmHeld != kAlarmNone) return false;
     Wall().At(w).alarmHeld = kAlarmRecording;
-    Wall().At(w).alarmTimer->SetInterval(interval);
-    Wall().At(w).alarmTimer->SetEnabled(true);
+    StartTimer(w, interval);
     return true;
   }
   const int idle = Wall().FirstFree(WindowCount);
@@ -194,8 +200,7 @@ void TMainForm::AlarmWindowConnected(int w, bool connected) {
     return;
   }
   x->record.alarmState = kAlarmOpened;
-  x->alarmTimer->SetInterval(x->alarmTime);
-  x->alarmTimer->SetEnabled(true);
+  StartTimer(w, x->alarmTime);
   // The file is named by the stream's time, which the first frame brings.
   x->alarmAwaitingTime = true;
   StartAwaitedAlarmRecordings();
