@@ -265,28 +265,35 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_LT(TrackBarPos(slider), 10);
   EXPECT_TRUE(WaitUntil([&] { return playTime() > 0 && playTime() <= ran - 3; }, 10000)) << ran << " " << playTime();
 
-  // The slider near its end: the first file's play time leaps there, its
-  // last moment plays and the second file follows. Played out instead, the
-  // play time would go up a second at a time, as the player's own clock goes.
+  // The slider near its end, paused: a step shows the picture there and the
+  // play time has leapt (played out instead, it would go up a second at a
+  // time, as the player's own clock goes); resumed, the first file's last
+  // moments play and the second file follows. Paused, the leapt time stands
+  // until it is read: while playing, it lasts only until the first file ends.
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   ASSERT_EQ(std::sscanf(recorded[0].end.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6) << recorded[0].end;
   const long long firstEnd = media::TimeToLong({uint16_t(y), uint8_t(mo), uint8_t(d)}, {uint8_t(h), uint8_t(mi), uint8_t(s)});
-  const long long rest = firstEnd - playTime();
-  ASSERT_GE(rest, 15) << "the first file is nearly played out before the slider moves";
-  SetTrackBar(slider, 95);
-  ASSERT_TRUE(Sync(float_));
   const std::string secondOpened = "file-request mode=playback tag=" + secondTag + " result=accepted";
-  long long lastSeen = firstEnd - rest, leap = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    if (rec_.Count(secondOpened) > 0) return true;
+  MouseClick(pauseBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] { return PictureHolds(); }, 2000)) << "the picture moves while paused";
+  const long long pausedAt = playTime();
+  const long long rest = firstEnd - pausedAt;
+  ASSERT_GE(rest, 15) << "the first file is nearly played out before the slider moves";
+  SetTrackBar(slider, 90);
+  ASSERT_TRUE(Sync(float_));
+  MouseClick(playBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_TRUE(WaitUntil([&] {
     const long long t = playTime();
-    if (t > lastSeen && t <= firstEnd) {
-      leap = std::max(leap, t - lastSeen);
-      lastSeen = t;
-    }
-    return false;
-  }, kWaitMs)) << "the second recording was not opened";
-  EXPECT_GE(leap, rest / 2) << "the play time never leapt: the slider did not move the playback";
+    return t >= pausedAt + rest / 2 && t <= firstEnd;
+  }, kWaitMs)) << "the play time never leapt: the slider did not move the playback (paused at " << pausedAt
+               << ", now " << playTime() << ", the file ends at " << firstEnd << ")";
+  EXPECT_EQ(rec_.Count(secondOpened), 0) << "the second recording opened while the first was paused";
+  MouseClick(pauseBtn, 8, 8);
+  ASSERT_TRUE(Sync(float_));
+  EXPECT_EQ(HintOf(pauseBtn), English("ID_FLOAT_PAUSE_BH"));
+  ASSERT_TRUE(WaitUntil([&] { return rec_.Count(secondOpened) > 0; }, kWaitMs)) << "the second recording was not opened";
   EXPECT_FALSE(rec_.Wait("file-end mode=playback tag=" + firstTag, kWaitMs, mark).empty());
   EXPECT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture of the second recording";
   EXPECT_FALSE(PictureHolds()) << "the second recording does not run";
