@@ -56,14 +56,9 @@ suite() {
   echo "${PIPESTATUS[0]}" >"$broot/ctest-$name.rc"
 }
 
-# The win64 PE tests mostly wait on windows and sockets: on a small machine
-# they get more lanes than cores, up to two lanes a core (the load the busy
-# rounds hold at), so that they do not trail the builds, and as many tests
-# at once as lanes at least. KX_LANES and KX_PE_JOBS override.
-cores=$(nproc)
-pe_lanes=$((cores / 2))
-[ "$pe_lanes" -ge 4 ] || pe_lanes=$((2 * cores < 4 ? 2 * cores : 4))
-pe_lanes=${KX_LANES:-$pe_lanes}
+# The win64 PE tests run at least one test a lane at once (KX_PE_JOBS overrides).
+. scripts/wine-prefix.sh
+pe_lanes=${KX_LANES:-$(kx_default_lanes)}
 pe_jobs=$((jobs > pe_lanes ? jobs : pe_lanes))
 suite_jobs=${KX_PE_JOBS:-$pe_jobs} \
   suite win64 env KX_BATCH_LANE=1 KX_LANES="$pe_lanes" scripts/wine-env.sh bash scripts/batch-suite.sh "$broot/win64" \

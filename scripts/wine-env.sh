@@ -8,8 +8,9 @@
 # namespace of its own (Korvex binds fixed UDP ports, and wine's sockets live
 # in the wineserver's namespace). Multicast in a lane goes through a network
 # interface of its own (10.200.0.1), not through loopback. KX_LANES sets their
-# number (0: none); by default half the cores, at least two. CTest hands each test a lane through
-# the resource spec written here, and scripts/wine-run.sh runs the test in it.
+# number (0: none; by default kx_default_lanes, scripts/wine-prefix.sh). CTest
+# hands each test a lane through the resource spec written here, and
+# scripts/wine-run.sh runs the test in it.
 # KX_BATCH_LANE (set to anything) asks for one lane more, not handed to ctest,
 # for the test programs run whole beside ctest (scripts/batch-suite.sh); it is
 # then set to that lane's number.
@@ -29,8 +30,7 @@ lanes=${KX_LANES:-}
 if [ -z "$lanes" ]; then
   lanes=0
   if [ "$(basename "${1:-}")" = ctest ] || [ -n "${KX_BATCH_LANE:-}" ]; then
-    lanes=$(($(nproc) / 2))
-    [ "$lanes" -ge 2 ] || lanes=2
+    lanes=$(kx_default_lanes)
   fi
 fi
 if [ "$lanes" -gt 0 ] && ! unshare --net true 2>/dev/null; then

@@ -2,6 +2,18 @@
 # and scripts/i686-env.sh (32-bit wine under qemu-user). Sourced; the caller
 # sets WINEARCH first.
 
+# kx_default_lanes: how many test lanes a machine gets unless KX_LANES says:
+# half the cores, at least four but at most two a core. The PE tests mostly
+# wait on windows and sockets, so on a small machine they get more lanes than
+# cores (the busy rounds hold at two a core) rather than trail the builds.
+kx_default_lanes() {
+  local cores lanes
+  cores=$(nproc)
+  lanes=$((cores / 2))
+  [ "$lanes" -ge 4 ] || lanes=$((2 * cores < 4 ? 2 * cores : 4))
+  echo "$lanes"
+}
+
 # kx_wine_home STATE: the prefix and HOME in the folder STATE, wine quiet, and
 # wine's sound on the null ALSA device.
 kx_wine_home() {
