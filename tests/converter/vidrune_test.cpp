@@ -408,7 +408,12 @@ protected:
     // small disk (mounting needs root). False with the reason when it cannot.
     bool MountSmallDisk(const std::string& name, const std::string& size, std::string* why) {
         const std::string folder = in_ + name;
-        if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
+        if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+            // Not the machine's limit: the folder of an earlier case stayed.
+            *why = "the folder " + folder + " could not be made (error " + std::to_string(GetLastError()) + ")";
+            ADD_FAILURE() << *why;
+            return false;
+        }
         const ShellResult r = RunShell(work_, "mount -t tmpfs -o size=" + size + " kx-vidrune " + Quoted(folder));
         if (!r.ended || r.status != 0) {
             *why = r.out;
@@ -502,6 +507,9 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
     std::string no_small_disk;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Said as it begins: a run ended from outside shows which case it was in.
+        std::printf("case: %s\n", c.what);
+        std::fflush(stdout);
         const uint64_t cap = uint64_t(c.kib) * 1024;
         std::string out = in_;
         if (c.kind == kSmallDisk) {
