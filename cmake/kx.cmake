@@ -249,6 +249,40 @@ function(kx_windows_pch)
   endforeach()
 endfunction()
 
+# kx_portable_pch(): called once, after every folder is added, on the native
+# and sanitize builds. A test unit spends most of its time on GoogleTest and
+# the standard library, the same text in every unit; one target builds them
+# once as a precompiled header, with the tests' own options, and every test
+# program reuses it. Targets built with the fuzzers' instrumentation keep
+# their own options and read the headers' text.
+function(kx_portable_pch)
+  if(NOT KX_TESTS)
+    return()
+  endif()
+  set(empty ${CMAKE_BINARY_DIR}/kx_pch_empty.cpp)
+  file(WRITE ${empty} "// The precompiled header's owner.\n")
+  add_library(kx_pch_tests STATIC ${empty})
+  target_link_libraries(kx_pch_tests PRIVATE GTest::gtest)
+  target_compile_options(kx_pch_tests PRIVATE ${KX_TEST_OPTIMISATION})
+  target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/portable_tests.h)
+  kx_compiled_targets(targets)
+  foreach(t ${targets})
+    if(t STREQUAL kx_pch_tests)
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/" at)
+    if(NOT at EQUAL 0)
+      continue()
+    endif()
+    kx_links_gtest(${t} gtest)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(gtest AND NOT "${options}" MATCHES "fuzzer")
+      target_precompile_headers(${t} REUSE_FROM kx_pch_tests)
+    endif()
+  endforeach()
+endfunction()
+
 # kx_test_optimisation(): called once, after every folder is added. The test
 # programs are the dearest units to compile (large GoogleTest files) and the
 # least to run: what they time is the product, which keeps the build's own
