@@ -411,7 +411,13 @@ bool THostBook::ResetMonitorStates() {
   // too. A book read from the whole copy beside a broken file is written, so
   // the file holds it again.
   if (!changed && doc_.Rescue().copy.empty()) return true;
-  return Save();
+  // Written by the saver's thread, as every counter is: the start does not
+  // wait for a large book's write, and a write that fails is told through
+  // Hooks.SaveFailed. The program's end waits for it.
+  bookxml::Snapshot snap = saver_->Spare();
+  if (!doc_.SaveToSnapshot(snap)) return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
+  saver_->Post(doc_.FileName, std::move(snap), doc_.WritingEncoding());
+  return true;
 }
 
 int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& tourHosts) {

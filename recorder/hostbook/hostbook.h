@@ -111,8 +111,9 @@ class THostBook {
   bool AddMonitorState(const std::string& hostName, const std::string& channelName, const std::string& hostIP,
                        int channel, int delta);
   // Every channel's live count becomes 0; saves when one was not 0 already
-  // (or the book was read from the copy beside a broken file), and leaves the
-  // file untouched otherwise.
+  // (or the book was read from the copy beside a broken file), through the
+  // saver's thread as the counters' other writes, and leaves the file
+  // untouched otherwise.
   bool ResetMonitorStates();
   // When the host at hostIndex is one of tourHosts, disconnects its channels
   // that are on view (through Hooks.DisconnectByName). The caller stops the

@@ -124,6 +124,7 @@ TEST_F(HostBookTest, SavingKeepsEveryElementAndAttribute) {
     if (e.count("MonitorState")) e["MonitorState"] = L"0";
 
   ASSERT_TRUE(book_.ResetMonitorStates()) << book_.LastError();
+  ASSERT_TRUE(book_.Flush()) << book_.LastError();
 
   TBookDocument after;
   ASSERT_TRUE(after.LoadFromFile(path_)) << after.LastError();
@@ -389,6 +390,7 @@ TEST_F(HostBookTest, MonitorStateCountsAndResets) {
   THostBook next(doc);
   ASSERT_TRUE(next.Load(path_));
   ASSERT_TRUE(next.ResetMonitorStates());
+  ASSERT_TRUE(next.Flush()) << next.LastError();
   EXPECT_EQ(SavedStates(), (States{{"0", "0"}, {"0", "0"}, {"0"}, {"0"}, {"0"}}));
 
   // A run after one that ended with every count at 0 finds nothing to reset

@@ -221,8 +221,11 @@ TEST_F(korvex_HostBookFile, StartUpWritesOnlyTheCountersLeftOverAndLeavesAQuietB
     ASSERT_TRUE(testsupport::WriteFile(BookPath(), book));
     ASSERT_TRUE(SetLastWriteTime(BookPath(), old));
     ASSERT_NO_FATAL_FAILURE(Start());
-    // The counters are reset while the main window is made, before it shows.
+    // The counters are reset while the main window is made; the saver's
+    // thread writes them, and the program's end waits for its last write.
     ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
+    ASSERT_TRUE(PostMessageA(main_, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(app_.WaitExit(kWaitMs)) << "Korvex did not end";
     EXPECT_EQ(FileNow(BookPath()), CounterBook(zeros));
     FILETIME now;
     ASSERT_TRUE(LastWriteTime(BookPath(), now));
@@ -264,7 +267,8 @@ TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldBeforeTheCopyBesideItIsTaken
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
-  EXPECT_EQ(FileNow(BookPath()), old);
+  // The copy is written back by the saver's thread.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return FileNow(BookPath()) == old; }, kWaitMs)) << FileNow(BookPath());
   EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
 }
 
