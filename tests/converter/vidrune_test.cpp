@@ -505,11 +505,16 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
     const size_t largest = LargestChunk(recording);
     const std::string avi = "20260101-120000-01000001.avi";
     std::string no_small_disk;
+    const DWORD began = GetTickCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Said as it begins: a run ended from outside shows which case it was in.
-        std::printf("case: %s\n", c.what);
-        std::fflush(stdout);
+        // Each step is said as it is reached: a run ended from outside shows
+        // which case it was in, at which step and when.
+        auto say = [&](const char* step) {
+            std::printf("%s: %s, %.1f s in\n", c.what, step, (GetTickCount() - began) / 1000.0);
+            std::fflush(stdout);
+        };
+        say("begins");
         const uint64_t cap = uint64_t(c.kib) * 1024;
         std::string out = in_;
         if (c.kind == kSmallDisk) {
@@ -530,11 +535,13 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
             // not ignore it; Windows has no such signal and fails the write.
             ASSERT_NO_FATAL_FAILURE(StartFromShell("ulimit -f " + std::to_string(c.kib) + "\ntrap '' XFSZ"));
         }
+        say("the converter is up");
         Select({0});
         EXPECT_TRUE(WaitUntil([&] { return GetText(selCount_) == "1"; }, 5000));
         ClickAsync(convert_);
         MessageBoxInfo box;
         ASSERT_TRUE(WaitForMessageBox(AppPid(), box, 30000));
+        say("its message is shown");
         EXPECT_EQ(box.text, avi + ": " +
                                 (c.file_made ? "The output drive refused to take more: the AVI file holds the part "
                                                "written before."
@@ -564,6 +571,7 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
             EXPECT_FALSE(testsupport::Exists(out + avi));
             EXPECT_TRUE(ListBoxItems(filesOut_).empty());
         }
+        say("checked");
         EndApp();
         DeleteFileA((out + avi).c_str());
         Unmount();
