@@ -166,12 +166,16 @@ function(kx_ordinal_import target)
   add_dependencies(${target} ${target}_gen)
 endfunction()
 
-# kx_windows_pch(): called once, after every folder is added. The cross
-# compiler spends most of a unit's time on windows.h, the standard library and
-# GoogleTest, the same text in every unit; so two targets build them once as
-# precompiled headers (the tests' one with GoogleTest) and every C++ target of
-# this tree reuses one of them. A unit whose options do not fit the header the
-# compiler made reads the header's text instead: slower, never different.
+# kx_pch(): called once, after every folder is added. A unit spends most of
+# its time on the same text as every other: on the Windows builds windows.h
+# and the standard library, in the test units GoogleTest too. So one target
+# builds the tests' precompiled header (with the tests' own options) and, on
+# the Windows builds, one more builds the platform's; every C++ target of
+# this tree reuses one of them: the test programs the tests' one, the rest on
+# Windows the platform's. On the native and sanitize builds only the test
+# programs have one, and targets built with the fuzzers' instrumentation read
+# the headers' text. A unit whose options do not fit the header the compiler
+# made reads the header's text instead: slower, never different.
 function(kx_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -206,18 +210,25 @@ function(kx_links_gtest t out)
   endif()
 endfunction()
 
-function(kx_windows_pch)
+function(kx_pch)
   set(empty ${CMAKE_BINARY_DIR}/kx_pch_empty.cpp)
   file(WRITE ${empty} "// The precompiled headers' owner.\n")
-  add_library(kx_pch_win STATIC ${empty})
-  target_precompile_headers(kx_pch_win PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/windows.h)
-  set(owners kx_pch_win)
+  set(owners)
+  if(WIN32)
+    add_library(kx_pch_win STATIC ${empty})
+    target_precompile_headers(kx_pch_win PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/windows.h)
+    list(APPEND owners kx_pch_win)
+  endif()
   if(KX_TESTS)
     add_library(kx_pch_tests STATIC ${empty})
     target_link_libraries(kx_pch_tests PRIVATE GTest::gtest)
     # The tests' header is made with the tests' own optimisation (below).
     target_compile_options(kx_pch_tests PRIVATE ${KX_TEST_OPTIMISATION})
-    target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
+    if(WIN32)
+      target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/tests.h)
+    else()
+      target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/portable_tests.h)
+    endif()
     list(APPEND owners kx_pch_tests)
   endif()
   kx_compiled_targets(targets)
@@ -241,44 +252,11 @@ function(kx_windows_pch)
       continue()
     endif()
     kx_links_gtest(${t} gtest)
-    if(KX_TESTS AND gtest)
-      target_precompile_headers(${t} REUSE_FROM kx_pch_tests)
-    else()
-      target_precompile_headers(${t} REUSE_FROM kx_pch_win)
-    endif()
-  endforeach()
-endfunction()
-
-# kx_portable_pch(): called once, after every folder is added, on the native
-# and sanitize builds. A test unit spends most of its time on GoogleTest and
-# the standard library, the same text in every unit; one target builds them
-# once as a precompiled header, with the tests' own options, and every test
-# program reuses it. Targets built with the fuzzers' instrumentation keep
-# their own options and read the headers' text.
-function(kx_portable_pch)
-  if(NOT KX_TESTS)
-    return()
-  endif()
-  set(empty ${CMAKE_BINARY_DIR}/kx_pch_empty.cpp)
-  file(WRITE ${empty} "// The precompiled header's owner.\n")
-  add_library(kx_pch_tests STATIC ${empty})
-  target_link_libraries(kx_pch_tests PRIVATE GTest::gtest)
-  target_compile_options(kx_pch_tests PRIVATE ${KX_TEST_OPTIMISATION})
-  target_precompile_headers(kx_pch_tests PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/portable_tests.h)
-  kx_compiled_targets(targets)
-  foreach(t ${targets})
-    if(t STREQUAL kx_pch_tests)
-      continue()
-    endif()
-    get_target_property(dir ${t} SOURCE_DIR)
-    string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/" at)
-    if(NOT at EQUAL 0)
-      continue()
-    endif()
-    kx_links_gtest(${t} gtest)
     get_target_property(options ${t} COMPILE_OPTIONS)
-    if(gtest AND NOT "${options}" MATCHES "fuzzer")
+    if(KX_TESTS AND gtest AND NOT "${options}" MATCHES "fuzzer")
       target_precompile_headers(${t} REUSE_FROM kx_pch_tests)
+    elseif(WIN32)
+      target_precompile_headers(${t} REUSE_FROM kx_pch_win)
     endif()
   endforeach()
 endfunction()
