@@ -409,7 +409,7 @@ protected:
     bool MountSmallDisk(const std::string& name, const std::string& size, std::string* why) {
         const std::string folder = in_ + name;
         if (!CreateDirectoryA(folder.c_str(), nullptr)) {
-            // Not the machine's limit: the folder of an earlier case stayed.
+            // Not a limit of the machine, as a refused mount is: the test fails.
             *why = "the folder " + folder + " could not be made (error " + std::to_string(GetLastError()) + ")";
             ADD_FAILURE() << *why;
             return false;
