@@ -220,9 +220,12 @@ bool THostBook::Save() {
   return Fail("The host book " + doc_.FileName + " cannot be written: " + why);
 }
 
-void THostBook::SaveLater() {
+bool THostBook::SaveLater() {
   bookxml::Snapshot snap = saver_->Spare();
-  if (doc_.SaveToSnapshot(snap)) saver_->Post(doc_.FileName, std::move(snap), doc_.WritingEncoding());
+  if (!doc_.SaveToSnapshot(snap))
+    return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
+  saver_->Post(doc_.FileName, std::move(snap), doc_.WritingEncoding());
+  return true;
 }
 
 bool THostBook::Flush() {
@@ -414,10 +417,7 @@ bool THostBook::ResetMonitorStates() {
   // Written by the saver's thread, as every counter is: the start does not
   // wait for a large book's write, and a write that fails is told through
   // Hooks.SaveFailed. The program's end waits for it.
-  bookxml::Snapshot snap = saver_->Spare();
-  if (!doc_.SaveToSnapshot(snap)) return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
-  saver_->Post(doc_.FileName, std::move(snap), doc_.WritingEncoding());
-  return true;
+  return SaveLater();
 }
 
 int THostBook::CloseHostWindows(int hostIndex, const std::vector<std::string>& tourHosts) {

@@ -72,8 +72,9 @@ class THostBook {
   // Writes the whole document back to its file.
   bool Save();
   // The same, done by the saver thread: returns once a snapshot of the
-  // document is taken. A later Save or SaveLater supersedes a write not yet done.
-  void SaveLater();
+  // document is taken, false when none could be (LastError says why). A later
+  // Save or SaveLater supersedes a write not yet done.
+  bool SaveLater();
   // Waits until every SaveLater is in the file; false when the last write
   // failed (LastError says why).
   bool Flush();
