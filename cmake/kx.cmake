@@ -268,9 +268,14 @@ endfunction()
 # takes a fifth less time than -O2 over the test units (a third for the
 # largest) and keeps the code a debugger can follow. The sanitize build
 # compiles its tests as it compiles everything.
+# On 32-bit x86 the tests also keep their frame pointers: the stack of a case
+# that runs long (tests/support/stallreport.h) is walked by them there.
 set(KX_TEST_OPTIMISATION)
 if(NOT KX_SANITIZE)
   set(KX_TEST_OPTIMISATION -Og)
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND KX_TEST_OPTIMISATION -fno-omit-frame-pointer)
+  endif()
 endif()
 function(kx_test_optimisation)
   if(NOT KX_TESTS OR NOT KX_TEST_OPTIMISATION)

@@ -28,8 +28,11 @@ fi
 # The Windows builds' precompiled headers are cached only with this sloppiness
 # (the header's macros and time stamps are hashed by content instead).
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-# -g changes no generated code, only what a debugger can tell.
-if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then opt="-O2 -DNDEBUG"; else opt="-O2 -g -DNDEBUG"; fi
+# -g changes no generated code, only what a debugger can tell. Version 4 of
+# the debug information: wine's dbghelp, which names the functions and lines
+# of a PE test's long-running case (tests/support/stallreport.h), reads no
+# later one.
+if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then opt="-O2 -DNDEBUG"; else opt="-O2 -gdwarf-4 -DNDEBUG"; fi
 flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt")
 # The sanitizers' reports name file and line from line tables alone; without
 # the rest of the debug information the sanitize build takes an eighth less.

@@ -7,13 +7,19 @@
 // result is also written, before the process begins to end, to the file
 // KX_RESULT_FILE names (scripts/wine-run.sh and scripts/i686-run.sh read it
 // when wine's kill hides the exit code).
+//
+// A case that runs long says where its thread stands while it still runs
+// (tests/support/stallreport.h).
 #include <gtest/gtest.h>
+
+#include "tests/support/stallreport.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testsupport::InstallStallReport();
   const int result = RUN_ALL_TESTS();
   std::fflush(stdout);
   std::fflush(stderr);
