@@ -22,7 +22,7 @@ struct PendingSearch {
   std::weak_ptr<TSessionSocket> session;
   std::function<void(bool, std::vector<RECORDINFO>&)> done;
 };
-std::map<uint32_t, PendingSearch> g_pending;
+std::map<uint32_t, PendingSearch> g_searches;
 uint32_t g_lastSearch = 0;
 
 // Reads one whole reply from the socket: large reads into one buffer under one
@@ -77,7 +77,7 @@ int SearchReplyWaitMs(int recorderWaitMs, uint16_t rows) {
 TRecordSearch::~TRecordSearch() { Abandon(); }
 
 void TRecordSearch::Abandon() {
-  if (attempt_) g_pending.erase(attempt_);
+  if (attempt_) g_searches.erase(attempt_);
   attempt_ = 0;
 }
 
@@ -86,7 +86,7 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
   if (attempt_ || !MainWindowForm()) return false;
   if (++g_lastSearch == 0) ++g_lastSearch;
   attempt_ = g_lastSearch;
-  PendingSearch& p = g_pending[attempt_];
+  PendingSearch& p = g_searches[attempt_];
   p.owner = this;
   p.rules = rules;
   p.done = std::move(done);
@@ -109,10 +109,10 @@ bool TRecordSearch::Start(const SearchQuery& query, const RecordSearchRules& rul
   return true;
 }
 
-bool SearchAwaited(uint32_t number) { return number != 0 && g_pending.count(number) != 0; }
+bool SearchAwaited(uint32_t number) { return number != 0 && g_searches.count(number) != 0; }
 
 void SearchReplyArrived(TSessionResult& r) {
-  auto it = g_pending.find(r.attempt);
+  auto it = g_searches.find(r.attempt);
   if (!r.search || !MainWindowForm()) return;
   const uint32_t number = r.attempt;
   const PendingSearch p = it->second;
@@ -139,10 +139,10 @@ void SearchReplyArrived(TSessionResult& r) {
   }
   if (!ok) reply.records.clear();
   // The box above let other messages in: the dialog may have gone meanwhile.
-  it = g_pending.find(number);
-  if (it == g_pending.end()) return;
+  it = g_searches.find(number);
+  if (it == g_searches.end()) return;
   it->second.owner->attempt_ = 0;
   const std::function<void(bool, std::vector<RECORDINFO>&)> done = std::move(it->second.done);
-  g_pending.erase(it);
+  g_searches.erase(it);
   if (done) done(ok, reply.records);
 }
