@@ -395,7 +395,11 @@ protected:
     void EndApp() {
         if (app_ != nullptr) {
             TerminateProcess(app_, 1);
-            WaitForSingleObject(app_, 10000);
+            if (WaitForSingleObject(app_, 10000) != WAIT_OBJECT_0) {
+                std::printf("the converter (process %lu) was still running 10 s after it was ended\n",
+                            static_cast<unsigned long>(GetProcessId(app_)));
+                std::fflush(stdout);
+            }
             CloseHandle(app_);
             app_ = nullptr;
         }

@@ -74,7 +74,13 @@ int KillProcessesNamed(const std::string& exeName) {
     HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
     if (!h) continue;
     if (TerminateProcess(h, 1)) {
-      WaitForSingleObject(h, static_cast<DWORD>(testsupport::Stretched(testsupport::kHangBoundMs)));
+      const int bound = testsupport::Stretched(testsupport::kHangBoundMs);
+      if (WaitForSingleObject(h, static_cast<DWORD>(bound)) != WAIT_OBJECT_0) {
+        // Said at once, beside the test's own lines: the wait was silent.
+        std::printf("KillProcessesNamed: %s (process %lu) was still running %d ms after it was ended\n",
+                    exeName.c_str(), static_cast<unsigned long>(pid), bound);
+        std::fflush(stdout);
+      }
       ++ended;
     }
     CloseHandle(h);
