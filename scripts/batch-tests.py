@@ -111,6 +111,13 @@ def case_outputs(out):
     return outputs, {name: v[0] for name, v in verdict.items()}
 
 
+def after_last_verdict(out):
+    """What a program printed after its last case's verdict."""
+    lines = out.splitlines()
+    last = max((i for i, line in enumerate(lines) if RESULT.match(line.strip())), default=-1)
+    return "\n".join(lines[last + 1:])
+
+
 def run_program(key, cases, lane):
     """One start of a test program for the cases; returns its output and
     exit code (-1 when it ran out of time)."""
@@ -153,13 +160,30 @@ def run_batch(key, cases, log_lock, lane):
         if not outputs:
             # Not one case started: the program's whole output is the story.
             failed, rest = rest, []
-        good += [c[0] for c in left if verdict.get(c[1]) in ("OK", "SKIPPED")]
+        passed = [c for c in left if verdict.get(c[1]) in ("OK", "SKIPPED")]
+        # A program whose every started case has its verdict ends as
+        # GoogleTest says: 0, or 1 after a failed case. Any other end came
+        # after its cases (static destructors, a DLL's detach, threads left
+        # running): each of those cases alone through ctest would fail with
+        # it, so all of them fail here.
+        unload_fault = bool(outputs) and not ended and code != (1 if failed else 0)
+        if unload_fault:
+            failed, passed = failed + passed, []
+        good += [c[0] for c in passed]
         bad += [c[0] for c in failed]
         with log_lock:
             print(f"batch {program} ({len(left)} cases, {time.monotonic() - start:.1f} s, "
-                  f"exit {code}): {len(left) - len(failed) - len(rest)} passed or skipped, "
+                  f"exit {code}): {len(passed)} passed or skipped, "
                   f"{len(failed)} failed" + (f", {len(rest)} not started" if rest else ""),
                   flush=True)
+            if unload_fault:
+                print(f"---- {program} ended with exit {code} after its cases had their verdicts"
+                      + (" (the batch ran out of time)" if code == -1 else "")
+                      + f": a fault at its end; every case of this run fails. Its output after "
+                      f"the last verdict:")
+                print(after_last_verdict(out).rstrip() or "(none)")
+                print(f"---- end of {program}", flush=True)
+                failed = [c for c in failed if verdict.get(c[1]) == "FAILED" or c[1] not in verdict]
             for _, name, _ in failed:
                 print(f"---- {name} failed in its batch ({program}); its output there:")
                 if name in outputs:

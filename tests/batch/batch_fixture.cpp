@@ -1,13 +1,19 @@
 // The cases batch_runner_test.py hands to scripts/batch-tests.py: one that
 // passes alone but fails after another case ran in the same process, and one
-// that ends the process in the middle of a batch.
+// that ends the process in the middle of a batch, and one that passes and
+// leaves a fault for the process's end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
 bool g_marked = false;
+
+void WriteThroughNull() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
 }
+}  // namespace
 
 TEST(Shared, FirstLeavesItsMark) { g_marked = true; }
 
@@ -18,3 +24,5 @@ TEST(Shared, SecondFindsNoMark) {
 TEST(Ends, TheProgram) { std::_Exit(3); }
 
 TEST(Ends, AfterTheEnd) { SUCCEED(); }
+
+TEST(Exit, PassesAndLeavesAFaultForTheEnd) { std::atexit(WriteThroughNull); }
