@@ -12,8 +12,9 @@
 #
 # --stress N [-R REGEX]: builds native and win64 only, then runs the win64 PE
 # suite (or the tests REGEX selects) N times in a row on twice as many lanes
-# as cores (KX_LANES overrides), to find the tests that a loaded machine
-# breaks (scripts/stress-rounds.sh). --busy K runs K busy processes beside
+# as cores (KX_LANES overrides), as the test command runs it (the batched
+# programs beside ctest), to find the tests that a loaded machine breaks
+# (scripts/stress-rounds.sh). --busy K runs K busy processes beside
 # the rounds (scripts/busy-load.py: a processor and a few hundred megabytes
 # each), as a machine busy with other work; they end with the run.
 set -uo pipefail
@@ -41,7 +42,7 @@ if [ -n "$stress" ]; then
   # end when it ends (scripts/busy-load.py watches it).
   for _ in $(seq "${busy:-0}"); do python3 scripts/busy-load.py $$ & done
   [ -z "$busy" ] || echo "stress: $busy busy processes beside the rounds"
-  KX_LANES=$lanes exec scripts/wine-env.sh bash scripts/stress-rounds.sh "${KX_BUILD:-build}" "$stress" \
+  KX_LANES=$lanes KX_BATCH_LANE=1 exec scripts/wine-env.sh bash scripts/stress-rounds.sh "${KX_BUILD:-build}" "$stress" \
     "${KX_STRESS_JOBS:-$lanes}" "${select[@]}"
 fi
 
