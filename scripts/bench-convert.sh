@@ -90,7 +90,7 @@ for _ in 1 2 3; do
   ffmpeg_times+=("$s:$e")
 done
 win() { echo "Z:$1" | sed 's|/|\\|g'; }
-ours=$(KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$(win "$src")" "$(win "$work/ours.avi")" 3 |
+ours=$(KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe" "$(win "$src")" "$(win "$work/ours.avi")" 3 |
   tr -d '\r' | tail -1)
 python3 - "$size" "$ours" "${ffmpeg_times[@]}" <<'PY'
 import sys

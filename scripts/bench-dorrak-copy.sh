@@ -30,5 +30,5 @@ for _ in $(seq "$copies"); do cat "$work/minute.mp4" >>"$src"; done
 "$image" "$work/disk.img" --session "$src"
 echo "stream file: $(( $(stat -c %s "$src") / 1048576 )) MB; image: $(( $(stat -c %s "$work/disk.img") / 1048576 )) MB of 512-byte sectors"
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
-KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 \
+KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 \
   "$work/bin/$(basename "$exe")" "$(win "$work/disk.img")" "$(win "$src")"

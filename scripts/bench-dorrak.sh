@@ -21,5 +21,5 @@ build/native/bin/streamtool --seconds 2 --start 2026-01-01T12:00:00 "$a" >/dev/n
 build/native/bin/backupimage "$work/huge.img" --session --session-copies 65535 "$a" --session "$a" --copies 65536
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
 echo "Dorrak, an image of 65536 sessions, the last of 65536 files:"
-KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 \
+KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 \
   "$work/bin/dorrak_scalebench.exe" "$(win "$work/huge.img")"

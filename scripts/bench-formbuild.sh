@@ -15,7 +15,7 @@ kx_bench_prefix "$work"
 echo "form build: $(date -u '+%Y-%m-%d %H:%M:%S UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 if [ -n "${KX_FORMBUILD_BEFORE:-}" ]; then
   echo "before: $KX_FORMBUILD_BEFORE"
-  KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$KX_FORMBUILD_BEFORE" "$@"
+  KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$KX_FORMBUILD_BEFORE" "$@"
   echo "this build:"
 fi
-KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$@"
+KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe" "$@"

@@ -24,13 +24,13 @@ sizes=("$@")
 largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
 if [ -n "${KX_HOSTBOOK_BEFORE:-}" ]; then
   echo "Host book (generated books), before: $KX_HOSTBOOK_BEFORE"
-  KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$KX_HOSTBOOK_BEFORE" "${sizes[@]}" || true
+  KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$KX_HOSTBOOK_BEFORE" "${sizes[@]}" || true
   echo "Host book (generated books), this build:"
 else
   echo "Host book (generated books):"
 fi
 status=0
-KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "${sizes[@]}" |
+KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe" "${sizes[@]}" |
   tee "$work/book.txt" || status=$?
 # A connect holds the window for no save: the save of the same book, as just measured.
 save=$(sed -n "s/^  $largest hosts, save: \([0-9.]*\) ms.*/\1/p" "$work/book.txt")

@@ -7,10 +7,15 @@
 #                           kept in $KX_BENCH_PREFIX (made once, outside the
 #                           build tree), and a home with an empty .Xdefaults
 #   kx_bench_netns CMD...   runs CMD in a network namespace of its own
+#   $kx_bench_bound         a command prefix that ends what follows it after
+#                           KX_BENCH_BOUND_S seconds (default an hour): a hang
+#                           bound for a benchmark's program
 # Each run then calls scripts/wine-env.sh with KX_WINE_STATE set to a state of
 # its own, which also starts an Xvfb display of its own.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+
+kx_bench_bound="timeout -k 10 ${KX_BENCH_BOUND_S:-3600}"
 
 kx_bench_need() {
   local f

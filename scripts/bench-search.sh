@@ -10,4 +10,4 @@ set -euo pipefail
 exe=build/win64/bin/korvex_searchbench.exe
 kx_bench_need "$exe" build/native/bin/recsim build/win64/bin/Korvex.exe
 state=${KX_WINE_STATE:-$root/build/bench/wine}
-KX_WINE_STATE=$state KX_LANES=0 exec bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe"
+KX_WINE_STATE=$state KX_LANES=0 exec bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe"

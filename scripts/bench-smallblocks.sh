@@ -9,4 +9,4 @@ set -euo pipefail
 exe=build/win64/bin/heapwalkbench.exe
 kx_bench_need "$exe"
 kx_bench_work smallblocks
-KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$@"
+KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe" "$@"

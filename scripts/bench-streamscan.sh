@@ -16,4 +16,4 @@ kx_bench_prefix "$work/wine"
 mkdir -p "$work/files"
 win() { echo "Z:$(readlink -f "$1" | sed 's|/|\\|g')"; }
 echo "stream scans: Play on a ${1:-2048} MB damaged file, the current time during a ${2:-3072} MB zeroed tail"
-KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh /usr/lib/wine/wine64 "$exe" "$(win "$work/files")" "$@"
+KX_WINE_STATE=$work/wine KX_LANES=0 bash scripts/wine-env.sh $kx_bench_bound /usr/lib/wine/wine64 "$exe" "$(win "$work/files")" "$@"

@@ -24,7 +24,7 @@ if [ -x "$graph" ] || [ -f "$graph" ]; then
   mkdir -p "$state/home"
   [ -e "$state/home/.Xdefaults" ] || : >"$state/home/.Xdefaults"
   KX_WINE_STATE=$state KX_LANES=0 bash "$root/scripts/wine-env.sh" \
-    /usr/lib/wine/wine64 "$graph" "Z:$work/frameview16.mp4" "${1:-10}"
+    timeout -k 10 "${KX_BENCH_BOUND_S:-3600}" /usr/lib/wine/wine64 "$graph" "Z:$work/frameview16.mp4" "${1:-10}"
 else
   echo "no $graph: run scripts/build.sh win64 for the whole graph's figure" >&2
 fi

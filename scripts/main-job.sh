@@ -33,6 +33,7 @@ rc=0
 bash scripts/wine-env.sh bash -c '
   KX_KORVEX_SECONDS=$KX_DEMO_SECONDS bash scripts/run-korvex.sh "$KX_DEMO_OUT/korvex" & korvex=$!
   KX_SCREENSHOT="Z:$(realpath "$KX_DEMO_OUT")/korvex-live.bmp" \
-    /usr/lib/wine/wine64 "$KX_DEMO_BIN/korvex_connect_four.exe" || echo "not every window connected"
+    timeout -k 10 "$KX_DEMO_SECONDS" /usr/lib/wine/wine64 "$KX_DEMO_BIN/korvex_connect_four.exe" ||
+    echo "not every window connected"
   wait $korvex' || rc=$?
 [ "$rc" -eq 0 ] || [ "$rc" -eq 143 ]

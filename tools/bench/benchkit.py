@@ -2,12 +2,14 @@
 korvexstart): the figure line judged against its target with the machine's
 load beside it, the host's view of a wine prefix's processes (/proc), the
 program folders of Korvex and Sentova, and the recorder simulator started
-and asked through its control port."""
+and asked through its control port; every process they start, with a time
+bound (`start`, `run`)."""
 import glob
 import os
 import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 WINE = "/usr/lib/wine/wine64"
@@ -207,14 +209,151 @@ def alarm_source(k):
     return f"127.0.{1 + n // 256}.{n % 256}"
 
 
+# Processes, each with a time bound.
+
+class BoundPassed(subprocess.TimeoutExpired):
+    """A process ran past its bound (and was killed)."""
+
+    def __str__(self):
+        return f"{os.path.basename(str(self.cmd))} ran past its bound of {self.timeout:g} s"
+
+
+class Bounded:
+    """A process started with a time bound of LIMIT seconds: past it, it is
+    killed and a wait on it or a read of its output raises BoundPassed. What
+    it prints goes to a file, never to a pipe: wine's own processes (the
+    desktop's explorer.exe, started by a program's first window) inherit the
+    program's handles and hold a pipe open long after the program ended.
+    stdout: "file" (read with lines, readline, output), or DEVNULL; stderr:
+    None (the caller's), DEVNULL, STDOUT (into the same file) or "file" (one
+    of its own, `errors`)."""
+
+    def __init__(self, cmd, limit, stdout="file", stderr=None, stdin=None, **kw):
+        self.cmd, self.limit = list(cmd), limit
+        self.name = os.path.basename(str(self.cmd[1] if os.path.basename(str(self.cmd[0])).startswith("wine")
+                                         and len(self.cmd) > 1 else self.cmd[0]))
+        self.deadline = time.monotonic() + limit
+        self._files = {}
+        for which, how in (("out", stdout), ("err", stderr)):
+            if how == "file":
+                fd, path = tempfile.mkstemp(prefix="kx-bench-out-")
+                os.close(fd)
+                # The program writes at the end of the file, whatever is read.
+                self._files[which] = (path, open(path, "ab"), open(path, "rb"))
+        out = self._files["out"][1] if "out" in self._files else stdout
+        err = self._files["err"][1] if "err" in self._files else stderr
+        self._pos = 0
+        self.proc = subprocess.Popen(self.cmd, stdin=stdin, stdout=out, stderr=err, **kw)
+        for _, writer, _ in self._files.values():
+            writer.close()
+        self.stdin, self.pid = self.proc.stdin, self.proc.pid
+
+    @property
+    def returncode(self):
+        return self.proc.returncode
+
+    def poll(self):
+        return self.proc.poll()
+
+    def terminate(self):
+        self.proc.terminate()
+
+    def kill(self):
+        self.proc.kill()
+
+    def _passed(self):
+        if time.monotonic() < self.deadline:
+            return False
+        self.proc.kill()
+        self.proc.wait()
+        raise BoundPassed(self.name, self.limit)
+
+    def wait(self, timeout=None):
+        """Like Popen.wait, and never past the bound."""
+        left = self.deadline - time.monotonic()
+        if timeout is not None and timeout < left:
+            return self.proc.wait(timeout=timeout)
+        try:
+            return self.proc.wait(timeout=max(0.0, left))
+        except subprocess.TimeoutExpired:
+            self._passed()
+            raise
+
+    def readline(self):
+        """The next whole line it printed ("" once it has ended and all is read)."""
+        reader = self._files["out"][2]
+        while True:
+            ended = self.proc.poll() is not None
+            reader.seek(self._pos)
+            line = reader.readline()
+            if line.endswith(b"\n") or ended:
+                self._pos += len(line)
+                return line.decode("utf-8", "replace")
+            self._passed()
+            time.sleep(0.005)
+
+    def lines(self):
+        while True:
+            line = self.readline()
+            if not line:
+                return
+            yield line
+
+    def output(self, which="out"):
+        """All it printed so far (or into its own stderr file)."""
+        with open(self._files[which][0], "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def errors(self):
+        return self.output("err")
+
+    def close(self):
+        for path, _, reader in self._files.values():
+            reader.close()
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        self._files = {}
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:
+            pass
+
+
+def start(cmd, limit, **kw):
+    """The process, started with a bound of LIMIT seconds (Bounded)."""
+    return Bounded(cmd, limit, **kw)
+
+
+def run(cmd, limit, check=False, stdout="file", stderr=None, **kw):
+    """subprocess.run with a bound of LIMIT seconds; the output read from a
+    file (Bounded). Past the bound it raises BoundPassed."""
+    p = Bounded(cmd, limit, stdout=stdout, stderr=stderr, **kw)
+    try:
+        code = p.wait()
+        out = p.output() if stdout == "file" else None
+        err = p.errors() if stderr == "file" else None
+    finally:
+        p.close()
+    if check and code != 0:
+        raise subprocess.CalledProcessError(code, cmd, out, err)
+    return subprocess.CompletedProcess(cmd, code, out, err)
+
+
 class Recsim:
     """The native recorder simulator, started with ARGS and a control port of
     its own; `ready` holds the words of its first line (port=..., control=...)."""
 
     def __init__(self, path, args=(), exit_after=900):
-        self.proc = subprocess.Popen([path, "--control", "0", "--exit-after", str(exit_after)] + list(args),
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline()
+        # It ends itself after exit_after seconds; the bound is a minute past that.
+        self.proc = start([path, "--control", "0", "--exit-after", str(exit_after)] + list(args), exit_after + 60,
+                          stderr=subprocess.DEVNULL)
+        self.proc.deadline = min(self.proc.deadline, time.monotonic() + 60)
+        line = self.proc.readline()
+        self.proc.deadline = time.monotonic() + exit_after + 60
         self.ready = dict(x.split("=", 1) for x in line.split() if "=" in x)
         if "control" not in self.ready:
             self.stop()
@@ -246,9 +385,10 @@ class Recsim:
         self.proc.terminate()
         try:
             self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
+        except (subprocess.TimeoutExpired, BoundPassed):
             self.proc.kill()
-            self.proc.wait()
+            self.proc.proc.wait()
+        self.proc.close()
 
 
 def wait_for(cond, seconds, step=0.05):

@@ -26,6 +26,11 @@ import tempfile
 import threading
 import time
 
+import benchkit
+
+# A hang bound on the whole run of .ci/run on two cores, and on git's steps.
+RUN_S, GIT_S = 6 * 3600, 600
+
 SAMPLE_S = 5
 SLICE_S = 300
 
@@ -136,9 +141,8 @@ def main():
     work = tempfile.mkdtemp(prefix="kx-bench-cleanclone.")
     clone = os.path.join(work, "clone")
     try:
-        subprocess.run(["git", "clone", "-q", repo, clone], check=True)
-        rev = subprocess.run(["git", "-C", clone, "log", "-1", "--format=%h %s"],
-                             capture_output=True, text=True, check=True).stdout.strip()
+        benchkit.run(["git", "clone", "-q", repo, clone], GIT_S, check=True, stdout=None)
+        rev = benchkit.run(["git", "-C", clone, "log", "-1", "--format=%h %s"], GIT_S, check=True).stdout.strip()
         with open("/proc/loadavg") as f:
             load = " ".join(f.read().split()[:3])
         head = ("clean clone: %s, cores %s of %d, load average %s at the start\ntree: %s\n"
@@ -152,10 +156,10 @@ def main():
         marks = []  # (seconds, line) of the run's own step lines
         summary = ""
         with open(os.path.join(out, "run.out"), "w") as log:
-            proc = subprocess.Popen(["taskset", "-c", cpu_list, "bash", ".ci/run"], cwd=clone, env=env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    text=True, errors="replace")
-            for line in proc.stdout:
+            # Into a file: the wine processes of its tests inherit its output.
+            proc = benchkit.start(["taskset", "-c", cpu_list, "bash", ".ci/run"], RUN_S, cwd=clone, env=env,
+                                  stderr=subprocess.STDOUT)
+            for line in proc.lines():
                 t = time.monotonic() - start
                 log.write("%d %s" % (t, line))
                 if line.startswith("== "):

@@ -21,6 +21,7 @@ import subprocess
 import threading
 import time
 
+import benchkit
 from benchkit import WINE
 EVERY_MS, SLOW_MS = 20, 40
 
@@ -46,12 +47,12 @@ def main():
         with lock:
             events.append((time.monotonic() - t0, source, text))
 
-    korvex = subprocess.Popen([WINE, os.path.join(a.bin, "korvex_soakdriver.exe"), "--gtest_brief=1"], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    korvex = benchkit.start([WINE, os.path.join(a.bin, "korvex_soakdriver.exe"), "--gtest_brief=1"], a.seconds + 1200,
+                            env=env, stderr=subprocess.STDOUT)
     started = threading.Event()
 
     def read_korvex():
-        for text in korvex.stdout:
+        for text in korvex.lines():
             text = text.rstrip("\r\n")
             if text.startswith("soak korvex-step "):
                 add("step", text.split()[2])
@@ -86,11 +87,11 @@ def main():
         print("cut answers: Korvex's part did not start")
         korvex.kill()
         return 1
-    tracer = subprocess.Popen([WINE, os.path.join(a.bin, "answertrace.exe"), "TMainForm", str(a.seconds - 30),
-                               str(EVERY_MS), str(SLOW_MS)], stdout=subprocess.PIPE, text=True, env=env)
+    tracer = benchkit.start([WINE, os.path.join(a.bin, "answertrace.exe"), "TMainForm", str(a.seconds - 30),
+                             str(EVERY_MS), str(SLOW_MS)], a.seconds + 600, env=env)
     summary = []
     traced_from = time.monotonic() - t0
-    for text in tracer.stdout:
+    for text in tracer.lines():
         text = text.strip()
         if text.startswith("slow "):
             add("slow", text)

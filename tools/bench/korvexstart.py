@@ -66,8 +66,9 @@ def main():
         [benchkit.host_xml("Bench recorder", "127.0.0.1", sim.port, channels)]
     benchkit.korvex_program(a.bin, folder, benchkit.book_xml(hosts))
     env = dict(os.environ, WINEDEBUG="-all")
-    probe = subprocess.Popen([WINE, os.path.join(a.bin, "startprobe.exe"), win(os.path.join(folder, "Korvex.exe")),
-                              "TMainForm"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
+    # Its bound: the start, and each round's connect and disconnect.
+    probe = benchkit.start([WINE, os.path.join(a.bin, "startprobe.exe"), win(os.path.join(folder, "Korvex.exe")),
+                            "TMainForm"], 600 + 300 * a.rounds, stdin=subprocess.PIPE, text=True, env=env)
 
     def span(act):
         probe.stdin.write("begin\n")
@@ -76,7 +77,7 @@ def main():
         time.sleep(0.5)
         probe.stdin.write("end\n")
         probe.stdin.flush()
-        words = dict(x.split("=", 1) for x in probe.stdout.readline().split()[1:])
+        words = dict(x.split("=", 1) for x in probe.readline().split()[1:])
         return float(words["ms"])
 
     def mailbox(*args):
@@ -85,7 +86,7 @@ def main():
 
     status = 0
     try:
-        shown = probe.stdout.readline().split()
+        shown = probe.readline().split()
         book = f"{a.hosts} hosts" + (f" of {a.host_channels} channels" if a.host_channels != 1 else "") + \
             (", counters left over" if a.left_over else "")
         what = f"{book}, Korvex started to its main window shown and answering"

@@ -18,6 +18,8 @@ from benchkit import HZ as TICK, WINE, Recsim, alarm_source as source, cpu_ticks
     pids_of, resident_kb
 
 RECORDERS, ROUNDS = 500, 10
+# The hang bounds of the probe's asks and of Sentova's whole run.
+ASK_S, SENTOVA_S = 120, 3600
 
 
 def measure(seconds, prefix):
@@ -111,8 +113,8 @@ def start_sentova(bin_folder, prefix, name):
     port = free_udp_port()
     benchkit.sentova_program(bin_folder, folder, port)
     env = dict(os.environ, WINEDEBUG="-all")
-    sentova = subprocess.Popen([WINE, os.path.join(folder, "Sentova.exe")], cwd=folder, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sentova = benchkit.start([WINE, os.path.join(folder, "Sentova.exe")], SENTOVA_S, cwd=folder, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return work, folder, port, env, sentova
 
 
@@ -131,7 +133,7 @@ def main():
     sim = None
     try:
         probe = [WINE, args.probe]
-        first = subprocess.run(probe + ["answer", "100"], env=env, capture_output=True, text=True)
+        first = benchkit.run(probe + ["answer", "100"], ASK_S, env=env, stderr="file")
         if first.returncode != 0:
             print(f"Sentova's probe: {(first.stdout + first.stderr).strip() or 'nothing said'} "
                   f"(exit {first.returncode}, load {load()})", flush=True)
@@ -141,14 +143,13 @@ def main():
         time.sleep(3)  # start-up work of wine's own services settles
         idle("idle in the tray, before any report", args.idle_seconds, prefix)
         if not args.tray:
-            subprocess.run(probe + ["show"], env=env, check=True, stdout=subprocess.DEVNULL)
+            benchkit.run(probe + ["show"], ASK_S, env=env, check=True, stdout=subprocess.DEVNULL)
             time.sleep(2)
             idle("idle with the window shown, before any report", args.idle_seconds, prefix)
 
         sim = Recsim(args.recsim, ["--port", "0"], rounds + 600)
         to = f" to=127.0.0.1:{port} from=127.0.1.1 spread={RECORDERS} count={RECORDERS} rate=1000"
-        answering = subprocess.Popen(probe + ["answer", str(rounds * 1000 + 14000)], env=env,
-                                     stdout=subprocess.PIPE, text=True)
+        answering = benchkit.start(probe + ["answer", str(rounds * 1000 + 14000)], rounds + 14 + ASK_S, env=env)
         logdir = os.path.join(folder, "Sentova")
         t0 = time.monotonic()
         c0 = [sum(cpu_ticks(p) for p in pids_of("Sentova.exe", prefix))]
@@ -204,7 +205,8 @@ def main():
             time.sleep(0.005)
         benchkit.figure("600 new senders then one report: logged after it was sent", time.monotonic() - sent, "s",
                         "under", 1, "{:.3f}")
-        out = answering.communicate()[0].split()
+        answering.wait()
+        out = answering.output().split()
         # "answers N median M p99 P slowest S"
         fig = dict(zip(out[0::2], out[1::2]))
         slowest = float(fig["slowest"]) if "slowest" in fig else None

@@ -12,7 +12,7 @@ import sys
 import time
 
 import benchkit
-from sentovabench import RECORDERS, WINE, Recsim, load, measure, start_sentova
+from sentovabench import ASK_S, RECORDERS, WINE, Recsim, load, measure, start_sentova
 
 
 def main():
@@ -30,7 +30,7 @@ def main():
     probe = [WINE, args.probe]
 
     def ask(*words):
-        subprocess.run(probe + list(words), env=env, check=True, stdout=subprocess.DEVNULL)
+        benchkit.run(probe + list(words), ASK_S, env=env, check=True, stdout=subprocess.DEVNULL)
 
     def send(command):
         # The destination goes before the fields: a text takes the rest of the line.

@@ -109,8 +109,8 @@ class Sentova:
         self.folder = os.path.join(work, "Sentova soak")
         self.port = free_udp_port()
         benchkit.sentova_program(bin_dir, self.folder, self.port)
-        self.proc = subprocess.Popen([WINE, os.path.join(self.folder, "Sentova.exe")], cwd=self.folder,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = benchkit.start([WINE, os.path.join(self.folder, "Sentova.exe")], seconds + 3600, cwd=self.folder,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Listening once its port is taken.
         deadline = time.monotonic() + 120
         while True:
@@ -230,8 +230,8 @@ def convert_step(bin_dir, sources, out_dir, restarts):
                 if os.path.exists(avi):
                     os.remove(avi)
                 started = time.monotonic()
-                r = subprocess.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"],
-                                   capture_output=True, text=True, errors="replace", timeout=600)
+                r = benchkit.run([WINE, os.path.join(bin_dir, "convertbench.exe"), win(src), win(avi), "1"], 600,
+                                 stderr="file")
                 took = time.monotonic() - started
                 if attempt == 2 or not never_ran(r, took):
                     break
@@ -252,11 +252,11 @@ def convert_step(bin_dir, sources, out_dir, restarts):
 def player_step(bin_dir, stream, seconds, playing):
     """One playback; `playing` holds the player while it plays, so that the end of the soak can stop it."""
     def step():
-        p = subprocess.Popen([WINE, os.path.join(bin_dir, "liveprobe.exe"), "brenvik", win(stream), "1",
-                              str(seconds)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        p = benchkit.start([WINE, os.path.join(bin_dir, "liveprobe.exe"), "brenvik", win(stream), "1",
+                            str(seconds)], seconds + 300, stdin=subprocess.PIPE, text=True)
         playing[:] = [p]
         marks = 0
-        for text in p.stdout:
+        for text in p.lines():
             if text.startswith("mark "):
                 marks += 1
                 p.stdin.write("go\n")
@@ -343,26 +343,26 @@ def main():
     for hour in (12, 13, 14):
         # D1 with sound, rate code 0: the names the recorder gives its files.
         path = os.path.join(work, f"20260101-{hour}0000-01001001.mp4")
-        subprocess.run([tool, "--seconds", "60", "--size", "d1", "--key-interval", "25", path], check=True,
-                       stdout=subprocess.DEVNULL)
+        benchkit.run([tool, "--seconds", "60", "--size", "d1", "--key-interval", "25", path], 600, check=True,
+                     stdout=subprocess.DEVNULL)
         sources.append(path)
     # Long enough that the player's new window, which takes the focus, comes
     # seldom: the Korvex part's date picker needs it while it searches.
     play = os.path.join(work, "play.mp4")
-    subprocess.run([tool, "--seconds", "600", "--size", "cif", play], check=True, stdout=subprocess.DEVNULL)
+    benchkit.run([tool, "--seconds", "600", "--size", "cif", play], 600, check=True, stdout=subprocess.DEVNULL)
     out_dir = os.path.join(work, "avi")
     os.makedirs(out_dir)
 
     print(f"soak: {a.minutes:g} minutes, sampled every 10 s", flush=True)
-    korvex = subprocess.Popen([WINE, os.path.join(a.bin, "korvex_soakdriver.exe"), "--gtest_brief=1"], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    korvex = benchkit.start([WINE, os.path.join(a.bin, "korvex_soakdriver.exe"), "--gtest_brief=1"], seconds + 1200,
+                            env=env, stderr=subprocess.STDOUT)
     korvex_lines, context = [], [0]
     # When each step of Korvex's part began (the host's clock), to say which
     # step a late answer of its window fell in.
     korvex_steps = []
 
     def read_korvex():
-        for text in korvex.stdout:
+        for text in korvex.lines():
             text = text.rstrip("\r\n")
             korvex_lines.append(text)
             if text.startswith("soak korvex-step "):
@@ -389,15 +389,15 @@ def main():
     sentova = Sentova(a.bin, os.path.join(a.native, "recsim"), work, seconds)
     specs = [p + ("=" + MAIN_WINDOWS[p] if p in MAIN_WINDOWS else "") for p in PROGRAMS]
     sampled_from = time.monotonic()
-    sampler = subprocess.Popen([WINE, os.path.join(a.bin, "soakprobe.exe"), "10", str(seconds)] + specs,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    sampler = benchkit.start([WINE, os.path.join(a.bin, "soakprobe.exe"), "10", str(seconds)] + specs,
+                             seconds + 1200, stdin=subprocess.PIPE, text=True)
     sentova.thread.start()
     restarts = []
     convert = Loop(convert_step(a.bin, sources, out_dir, restarts))
     playing = []
     player = Loop(player_step(a.bin, play, 600, playing))
     samples_text = []
-    sampled = threading.Thread(target=lambda: samples_text.append(sampler.stdout.read()), daemon=True)
+    sampled = threading.Thread(target=lambda: (sampler.wait(), samples_text.append(sampler.output())), daemon=True)
     sampled.start()
     try:
         korvex.wait(timeout=seconds + 900)
