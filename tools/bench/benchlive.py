@@ -15,6 +15,10 @@ Method
             counted by tools/bench/xprobe, which reads each window's square
             row from the X server's root window every 2 ms (a new square
             place is a new picture; Yarrow's own counter is printed beside).
+            Pictures per second are counted over the span the probe looked
+            (its first poll to its last) and judged against 25 less one
+            picture over that span: a count is whole pictures, and the
+            span's edges may cut one.
   screen    latency as the operator sees it: one wall window (liveprobe
             window) fed here, natively, one send per frame at 25 frames/s;
             xprobe reads the window's row on the root window without pause
@@ -71,6 +75,10 @@ import time
 
 import benchkit
 from benchkit import HZ, WINE, thread_ticks
+
+# What every process of the benchmark may take beyond the seconds it measures
+# before it counts as hung.
+SLACK_S = 600
 
 OUTSIDE_WINE = {"python3", "Xvfb", "recsim", "xprobe"}
 
@@ -140,14 +148,15 @@ def cpu_ticks(pids):
     return {p: benchkit.cpu_ticks(p) for p in pids if os.path.exists(f"/proc/{p}")}
 
 
-def run_marked(cmd, prefix, watch=None, on_line=None):
+def run_marked(cmd, prefix, seconds, watch=None, on_line=None):
     """Runs a probe that prints 'mark start ...' and 'mark end ...'; returns
     (cores used by the prefix's processes between the marks, seconds, counts at
-    both marks, per-process cores). With watch (a process name), also the
+    both marks, per-process cores); the probe's bound is its SECONDS and
+    SLACK_S. With watch (a process name), also the
     cores of that process's threads as a list of (name, tid, cores)."""
-    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    proc = benchkit.start(cmd, seconds + SLACK_S, stdin=subprocess.PIPE, text=True)
     marks, threads, names, ppids = {}, {}, {}, {}
-    for line in proc.stdout:
+    for line in proc.lines():
         parts = line.split()
         if on_line:
             on_line(parts)
@@ -220,8 +229,8 @@ def screen_latency(native, win, stream, seconds):
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
     port = listener.getsockname()[1]
-    probe = subprocess.Popen([WINE, os.path.join(win, "liveprobe.exe"), "window", str(port)], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, text=True)
+    probe = benchkit.start([WINE, os.path.join(win, "liveprobe.exe"), "window", str(port)], seconds + SLACK_S,
+                           stdin=subprocess.PIPE, text=True)
     conn, _ = listener.accept()
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     sent, stop = [], threading.Event()
@@ -247,7 +256,7 @@ def screen_latency(native, win, stream, seconds):
     feeder = threading.Thread(target=feed, daemon=True)
     feeder.start()
     rect = None
-    for line in probe.stdout:
+    for line in probe.lines():
         parts = line.split()
         if parts[:1] == ["window"]:
             rect = [int(x) for x in parts[1:5]]
@@ -256,7 +265,7 @@ def screen_latency(native, win, stream, seconds):
         if not rect:
             raise RuntimeError("the window probe showed no picture")
         time.sleep(1.0)  # past the first key picture's catch-up
-        out = subprocess.run(xprobe_cmd(native, seconds, [rect]), capture_output=True, text=True, check=False).stdout
+        out = benchkit.run(xprobe_cmd(native, seconds, [rect]), seconds + SLACK_S).stdout
     finally:
         stop.set()
         probe.stdin.write("\n")
@@ -276,6 +285,29 @@ def screen_latency(native, win, stream, seconds):
     return latencies, polls
 
 
+def looked_span(polls, seconds):
+    """The seconds the screen probe looked (from its first poll to its last),
+    else the seconds it was asked for."""
+    try:
+        span = float(polls["polls"]) * float(polls["mean_ms"]) / 1000.0
+    except (KeyError, ValueError):
+        span = 0.0
+    return span if span > 0 else seconds
+
+
+def rate_figure(what, counts, span, detail=""):
+    """Pictures per second on the screen, the least of COUNTS over SPAN
+    seconds, judged against the source's 25 a second less the count's
+    resolution: a count over a span is whole pictures, so a window that showed
+    every picture may show one less than 25 times the span (the picture the
+    span's edge cut)."""
+    resolution = 1.0 / span
+    rates = [c / span for c in counts]
+    benchkit.figure(what, min(rates), "pictures/s", "at least", round(25 - resolution, 3), "{:.2f}",
+                    f" over {span:.1f} s, so the target is 25 less one picture over that span" + detail
+                    + ("; each: " + " ".join(f"{r:.2f}" for r in rates) if len(rates) > 1 else ""))
+
+
 def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
     """Nine live windows of the real Korvex: (cores per part, span, counters at the marks, screen pictures, polls)."""
     folder = os.path.join(work, "korvex")
@@ -286,8 +318,8 @@ def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
         port = recsim.port
         benchkit.korvex_program(win, folder, benchkit.book_xml(
             [benchkit.host_xml("Bench recorder", "127.0.0.1", port, count)], osd=15))
-        korvex = subprocess.Popen([WINE, os.path.join(folder, "Korvex.exe")], cwd=folder, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
+        korvex = benchkit.start([WINE, os.path.join(folder, "Korvex.exe")], seconds + 2 * SLACK_S, cwd=folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for w in range(count):
             subprocess.run([WINE, os.path.join(tools, "kxmailbox.exe"), "monitor", "open", "--key", str(w + 1), "--host",
                             "127.0.0.1", "--port", str(port), "--channel", str(w), "--window-wait", "30000"],
@@ -304,11 +336,11 @@ def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
                 # the probe would stop reading the screen at the first write
                 # that blocks.
                 result["xprobe_out"] = tempfile.TemporaryFile(mode="w+")
-                result["xprobe"] = subprocess.Popen(xprobe_cmd(native, seconds, rects, every=2),
-                                                    stdout=result["xprobe_out"], text=True)
+                result["xprobe"] = benchkit.start(xprobe_cmd(native, seconds, rects, every=2), seconds + SLACK_S,
+                                                  stdout=result["xprobe_out"], text=True)
 
         _, span, n0, n1, per, busy = run_marked(
-            [WINE, os.path.join(tools, "wallprobe.exe"), str(count), "5", str(seconds)], prefix,
+            [WINE, os.path.join(tools, "wallprobe.exe"), str(count), "5", str(seconds)], prefix, seconds,
             watch="Korvex.exe", on_line=on_line)
         used, names, ppids = run_marked.used, run_marked.names, run_marked.ppids
         out = ""
@@ -340,13 +372,12 @@ def korvex_wall(native, win, tools, work, prefix, seconds, count=9):
     others = {n: u for p, u in used.items() if p not in family and not names.get(p, "").startswith("wineserver")
               for n in [names.get(p, str(p))] if n not in OUTSIDE_WINE and u >= 0.005}
     pics, polls = read_xprobe(out)
-    screen = [len(pics.get(i, [])) / seconds for i in range(count)]
+    screen = [len(pics.get(i, [])) for i in range(count)]
     return parts, span, n0, n1, screen, polls, busy, others
 
 
 def decode_figures(native, stream, passes):
-    out = subprocess.run([os.path.join(native, "decodebench"), stream, str(passes)], capture_output=True,
-                         text=True, check=False).stdout
+    out = benchkit.run([os.path.join(native, "decodebench"), stream, str(passes)], SLACK_S).stdout
     rows = {}
     for line in out.splitlines():
         kv = dict(x.split("=", 1) for x in line.split()[1:] if "=" in x)
@@ -359,7 +390,7 @@ def decode_figures(native, stream, passes):
 
 def latency_figures(win, stream, seconds, control):
     cmd = [WINE, os.path.join(win, "liveprobe.exe"), "latency", stream, str(seconds)] + (["filler"] if control else [])
-    out = subprocess.run(cmd, capture_output=True, text=True, check=False).stdout
+    out = benchkit.run(cmd, seconds + SLACK_S).stdout
     for line in out.splitlines():
         if line.startswith("latency "):
             return dict(x.split("=", 1) for x in line.split()[1:])
@@ -386,8 +417,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     stream = os.path.join(work, "cif.mp4")
     secs = int(a.seconds) + 15
-    subprocess.run([os.path.join(a.native, "streamtool"), "--seconds", str(secs), "--index", stream], check=True,
-                   stdout=subprocess.DEVNULL)
+    benchkit.run([os.path.join(a.native, "streamtool"), "--seconds", str(secs), "--index", stream], SLACK_S,
+                 check=True, stdout=subprocess.DEVNULL)
 
     builds = [("this build", os.path.abspath(a.win))]
     if a.ref:
@@ -418,8 +449,8 @@ def main():
             if others:
                 print(f"  {name}: other wine processes (not counted): "
                       + ", ".join(f"{n} {u:.2f}" for n, u in sorted(others.items(), key=lambda kv: -kv[1])))
-            benchkit.figure(f"{name}: pictures on the screen per second, least of nine windows", min(screen),
-                            "pictures/s", "at least", 25, "{:.1f}", "; each: " + " ".join(f"{r:.1f}" for r in screen))
+            rate_figure(f"{name}: pictures on the screen per second, least of nine windows", screen,
+                        looked_span(polls, a.seconds))
             print(f"  {name}: pictures decoded per second by the player (its own counter): "
                   + " ".join(f"{r:.1f}" for r in counted) + f"; screen polls every {polls.get('mean_ms', '?')} ms")
 
@@ -430,9 +461,9 @@ def main():
             results[(name, "screen")] = percentile(lat, 0.5)
             benchkit.figure(f"{name}: median latency on the screen", percentile(lat, 0.5), "ms", "under", 60, "{:.1f}")
             benchkit.figure(f"{name}: p90 latency on the screen", percentile(lat, 0.9), "ms", "under", 100, "{:.1f}")
-            benchkit.figure(f"{name}: distinct pictures on the screen per second", len(lat) / a.seconds, "pictures/s",
-                            "at least", 25, "{:.1f}", f"; max {percentile(lat, 1.0):.1f} ms; poll gap mean "
-                            f"{polls.get('mean_ms', '?')} p99 {polls.get('p99_ms', '?')} ms (shm {polls.get('shm', '?')})")
+            rate_figure(f"{name}: distinct pictures on the screen per second", [len(lat)], looked_span(polls, a.seconds),
+                        f"; max {percentile(lat, 1.0):.1f} ms; poll gap mean {polls.get('mean_ms', '?')} p99 "
+                        f"{polls.get('p99_ms', '?')} ms (shm {polls.get('shm', '?')})")
 
     if "decode" in only:
         d = decode_figures(a.native, stream, 7)
@@ -465,7 +496,7 @@ def main():
             try:
                 cores, span, n0, n1, per = run_marked(
                     [WINE, os.path.join(folder, "liveprobe.exe"), "wall", "704", "576", "5", str(a.seconds)]
-                    + [str(p) for p in feeder.ports], prefix)
+                    + [str(p) for p in feeder.ports], prefix, a.seconds)
             finally:
                 feeder.close()
             rates = [(b - c) / span for b, c in zip(n1, n0)]
@@ -482,7 +513,7 @@ def main():
             for name, folder in builds:
                 cores, span, n0, n1, per, busy = run_marked(
                     [WINE, os.path.join(folder, "liveprobe.exe"), "brenvik", stream, "3", str(a.seconds)], prefix,
-                    watch="liveprobe.exe")
+                    a.seconds, watch="liveprobe.exe")
                 player = per.get("liveprobe.exe", 0)
                 server = sum(c for n, c in per.items() if n.startswith("wineserver"))
                 runs[name].append((player, server, cores))
@@ -506,7 +537,7 @@ def main():
             for r in range(a.repeat):
                 cores, span, n0, n1, per, busy = run_marked(
                     [WINE, os.path.join(builds[0][1], "liveprobe.exe"), "floor", what, "3", str(a.seconds)], prefix,
-                    watch="liveprobe.exe")
+                    a.seconds, watch="liveprobe.exe")
                 player = per.get("liveprobe.exe", 0)
                 server = sum(c for n, c in per.items() if n.startswith("wineserver"))
                 runs.append((player, server, (n1[0] - n0[0]) / span, busy))
