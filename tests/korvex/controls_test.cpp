@@ -7,6 +7,7 @@
 #include "client/controls/Kpbutton.h"
 #include "client/controls/Kpcoolprogressbar.h"
 #include "client/controls/Kpedit.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -102,9 +103,7 @@ TEST(korvex_KpCoolProgressBar, TimerDrivesTheRun) {
   bool done = false;
   bar->OnProgressFinish = [&](TObject*) { done = true; };
   bar->SetAutoRun(true);
-  DWORD until = GetTickCount() + 10000;
-  while (!done && GetTickCount() < until) Application->ProcessMessages(), Sleep(1);
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { Application->ProcessMessages(); return done; }, 10000));
   EXPECT_FALSE(bar->AutoRun());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wait.h"
 #include "ui/ui.h"
 
 namespace {
@@ -438,12 +439,14 @@ TEST(FormTest, OtherThreadsRunCodeOnTheGuiThread) {
   HANDLE t = CreateThread(nullptr, 0, RunOnGuiThread, new std::pair<DWORD*, DWORD*>(&ranOn, &queuedOn), 0,
                           nullptr);
   // Synchronize waits for this thread to look at its messages.
-  DWORD start = GetTickCount();
-  while ((!ranOn || !queuedOn) && GetTickCount() - start < 5000) {
-    Application->ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  WaitForSingleObject(t, 5000);
+  testsupport::WaitUntil(
+      [&] {
+        Application->ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        return ranOn && queuedOn;
+      },
+      5000);
+  WaitForSingleObject(t, DWORD(testsupport::Stretched(testsupport::kHangBoundMs)));
   CloseHandle(t);
   EXPECT_EQ(ranOn, gui);
   EXPECT_EQ(queuedOn, gui);

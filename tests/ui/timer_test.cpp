@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/support/wait.h"
 #include "ui/application.h"
 #include "ui/timer.h"
 
@@ -38,8 +39,7 @@ TEST_F(TimerTest, FiresAtItsInterval) {
   t.SetInterval(50);
   const UINT_PTR reference = SetTimer(nullptr, 0, 50, CountReferenceTick);
   ASSERT_NE(reference, 0u);
-  const DWORD start = GetTickCount();
-  while (g_reference_ticks < 20 && GetTickCount() - start < 30000) Pump(20);
+  testsupport::WaitUntil([&] { Pump(20); return g_reference_ticks >= 20; }, testsupport::kHangBoundMs);
   KillTimer(nullptr, reference);
   ASSERT_GE(g_reference_ticks, 20) << "the system's timer did not run";
   EXPECT_GE(ticks, g_reference_ticks - 2);
@@ -79,8 +79,7 @@ TEST_F(TimerTest, AHeldTimerKeepsItsStateButTakesNoTicksUntilReleased) {
   Pump(200);
   EXPECT_EQ(ticks, 0);
   t.SetHeld(false);
-  const DWORD start = GetTickCount();
-  while (ticks == 0 && GetTickCount() - start < 5000) Pump(20);
+  testsupport::WaitUntil([&] { Pump(20); return ticks > 0; }, 5000);
   EXPECT_GT(ticks, 0);
 }
 
