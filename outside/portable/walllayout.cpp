@@ -1,7 +1,5 @@
 #include "outside/portable/walllayout.h"
 
-#include <string>
-
 namespace wall {
 namespace {
 
@@ -33,14 +31,9 @@ int WallSizeForMode(int largestMode) {
     }
 }
 
-int LimitWallSize(int size, const char* limitText) {
-    if (!limitText) return size;
-    const std::string limit(limitText);
-    int windows = 0;
-    if (limit == "1") windows = 1;
-    else if (limit == "4") windows = 4;
-    else if (limit == "9") windows = 9;
-    return windows != 0 && windows < size ? windows : size;
+int LimitWallSize(int size, uint64_t windows) {
+    const bool wallSize = windows == 1 || windows == 4 || windows == 9;
+    return wallSize && windows < uint64_t(size) ? int(windows) : size;
 }
 
 int StartupResultForSize(int windows) {

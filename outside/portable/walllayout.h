@@ -1,6 +1,7 @@
 // Arithmetic of the video wall: how many windows a wall has and where each
 // window of a split mode lies on the panel.
 #pragma once
+#include <cstdint>
 
 namespace wall {
 
@@ -22,10 +23,11 @@ int WindowsOfMode(int mode);
 // 1, 4 or 9 (six needs the nine windows); 0 for an unknown mode.
 int WallSizeForMode(int largestMode);
 
-// The wall a machine with room for only `limitText` windows ("1", "4" or "9")
-// gets instead of `size`: the smaller of the two. A limit that is not one of
-// those texts (null or empty too) leaves the size as it is.
-int LimitWallSize(int size, const char* limitText);
+// The wall a machine with room for only `windows` windows (1, 4 or 9; the
+// seam KX_WALL_WINDOWS as base::SeamValue reads it, with `size` its normal)
+// gets instead of `size`: the smaller of the two. Any other number leaves the
+// size as it is.
+int LimitWallSize(int size, uint64_t windows);
 
 // The start-up result the client expects for a wall size: 1 for one window,
 // 2 for four, 3 for nine; 0 for any other size.

@@ -3,6 +3,8 @@
 
 #include "outside/yarrow/yarrow.h"
 
+#include "base/seam.h"
+
 #include "outside/yarrow/players.h"
 #include "outside/yarrow/wall.h"
 #include "outside/portable/walllayout.h"
@@ -25,9 +27,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 YARROW_API int __cdecl YarrowerStartup(HWND panel, int videoStandard, int /*reserved*/, int largestSplitMode) {
     if (!panel || !IsWindow(panel)) return 0;
     // A machine's decoders may have room for fewer windows than asked for.
-    char limit[8] = {};
-    const DWORD n = GetEnvironmentVariableA("KX_WALL_WINDOWS", limit, sizeof limit);
-    int size = wall::LimitWallSize(wall::WallSizeForMode(largestSplitMode), n > 0 && n < sizeof limit ? limit : nullptr);
+    const int asked = wall::WallSizeForMode(largestSplitMode);
+    const int size = wall::LimitWallSize(asked, asked > 0 ? base::SeamValue("KX_WALL_WINDOWS", uint64_t(asked)) : 0);
     if (size == 0 || yarrow::TheWall().Started()) return 0;
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/seam.h"
 #include "outside/portable/walllayout.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST(WallLayout, AMachinesLimitMakesTheWallSmallerOnly) {
         {9, "", 9},  {9, "6", 9}, {9, "0", 9}, {9, "-4", 9}, {9, "4x", 9}, {9, " 4", 9},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(wall::LimitWallSize(c.size, c.limit), c.want) << c.size << " " << (c.limit ? c.limit : "(null)");
+        EXPECT_EQ(wall::LimitWallSize(c.size, base::SeamValueFrom(c.limit, uint64_t(c.size))), c.want)
+            << c.size << " " << (c.limit ? c.limit : "(null)");
 }
 
 struct Expect { int window; Rect rect; };
