@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/Mainids.h"
 #include "client/Tourids.h"
@@ -50,7 +51,10 @@ void KorvexSession::SetUp() {
 void KorvexSession::TearDown() {
   if (HasFailure() && main_) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    SaveScreenshot(OwnFolder() + "korvex_" + suite_ + "_failed_" + info->name() + ".bmp");
+    // Beside the program, or where KX_PICTURE_DIR says (a benchmark writes nothing into the build).
+    const char* dir = std::getenv("KX_PICTURE_DIR");
+    const std::string folder = dir && *dir ? std::string(dir) + "\\" : OwnFolder();
+    SaveScreenshot(folder + "korvex_" + suite_ + "_failed_" + info->name() + ".bmp");
   }
   if (app_.Running()) app_.Kill();
   rec_.Quit();

@@ -43,7 +43,8 @@ std::string HostBookXml(const std::vector<HostSpec>& hosts, int autoReconnect = 
 
 class KorvexSession : public ::testing::Test {
  protected:
-  // `suite` names the picture kept of a failed test: korvex_<suite>_failed_<test>.bmp.
+  // `suite` names the picture kept of a failed test: korvex_<suite>_failed_<test>.bmp,
+  // beside the test program or in the folder KX_PICTURE_DIR names.
   explicit KorvexSession(const char* suite) : suite_(suite) {}
 
   void SetUp() override;
