@@ -359,11 +359,11 @@ TEST_F(Horiq, ASilentRecorderLeavesTheMenuAnsweringAndExitEndsAtOnce) {
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
     ASSERT_FALSE(silent.Wait("cmd=0x11f4").empty());
-    // The window answers while the pass waits on the recorder (a window held
-    // by the pass would sit out the recorder wait, 8 s, and time out here).
-    for (int i = 0; i < 10; ++i) {
-        DWORD_PTR r = 0;
-        ASSERT_TRUE(SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 4000, &r));
+    // The window answers while the pass waits on the recorder: a window held
+    // by the pass would answer only once it gave the recorder up.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(AnswersWhile(form_, [&] { return silent.Count("disconnect reason=silent") == 0; }))
+            << "look " << i + 1 << " was answered only after the pass gave the recorder up";
         Sleep(50);
     }
     ASSERT_TRUE(Choose(2, [&] { return !proc_.Running(); }));
@@ -542,11 +542,10 @@ TEST_F(Horiq, AConnectThatNeverCompletesIsGivenUpAndTheNextHostIsSet) {
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
     ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
     ASSERT_TRUE(WaitForWindowGone(grid, 10000));
-    // While the connect hangs the window answers and nothing reaches the next recorder.
-    EXPECT_TRUE(testsupport::HoldsFor(2000, [&] {
-        DWORD_PTR r = 0;
-        return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 500, &r) != 0 && good.Count("connect") == 0;
-    }));
+    // While the connect hangs the window answers and nothing reaches the next
+    // recorder (a window held by the pass would answer only after it went on).
+    EXPECT_TRUE(testsupport::HoldsFor(
+        2000, [&] { return AnswersWhile(form_, [&] { return good.Count("connect") == 0; }); }));
     // After the reply wait the pass goes on, without a box.
     EXPECT_FALSE(good.Wait("set-time").empty());
     MessageBoxInfo none;

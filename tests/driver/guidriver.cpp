@@ -144,7 +144,8 @@ bool Process::Running() const { return process_ && WaitForSingleObject(process_,
 
 bool Process::WaitExit(int timeoutMs, DWORD* code) {
   if (!process_) return true;
-  if (WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return false;
+  const DWORD bound = timeoutMs > 0 ? static_cast<DWORD>(testsupport::Stretched(timeoutMs)) : 0;
+  if (WaitForSingleObject(process_, bound) != WAIT_OBJECT_0) return false;
   if (code) GetExitCodeProcess(process_, code);
   return true;
 }
@@ -369,6 +370,11 @@ bool AnswersWithin(HWND w, DWORD boundMs, DWORD* took) {
   const bool answered = SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, boundMs, &r) != 0;
   if (took) *took = GetTickCount() - t0;
   return answered;
+}
+
+bool AnswersWhile(HWND w, const std::function<bool()>& pending, DWORD* took) {
+  const bool answered = AnswersWithin(w, DWORD(testsupport::Stretched(testsupport::kHangBoundMs)), took);
+  return answered && pending();
 }
 
 bool Sync(HWND w, int timeoutMs) {

@@ -38,7 +38,8 @@ class Process {
   DWORD Pid() const { return pid_; }
   HANDLE Handle() const { return process_; }
   bool Running() const;
-  // True when the program ended within the time; code receives its exit code.
+  // True when the program ended within the time (stretched with the load,
+  // testsupport::Stretched); code receives its exit code.
   bool WaitExit(int timeoutMs, DWORD* code = nullptr);
   void Kill();
 
@@ -124,6 +125,12 @@ bool Sync(HWND w, int timeoutMs = testsupport::kHangBoundMs);
 // for a thread held by a wait of the program's own (give half that wait),
 // not for how fast it answers. `took` gets the time it took.
 bool AnswersWithin(HWND w, DWORD boundMs, DWORD* took = nullptr);
+// Whether w's thread answered a message (within the stretched hang bound)
+// while `pending` still held once the answer had come: a thread held by what
+// `pending` waits for answers only after it ended, however fast the machine.
+// `pending` reads what ends the wait from outside the program (the
+// simulator's log line written before its reply goes out).
+bool AnswersWhile(HWND w, const std::function<bool()>& pending, DWORD* took = nullptr);
 // WM_CHAR for each character, sent.
 void TypeText(HWND w, const std::string& text);
 // WM_KEYDOWN and WM_KEYUP of a virtual key, sent.
@@ -166,6 +173,9 @@ bool RealMouseMove(HWND w, int x, int y, int timeoutMs = 5000);
 bool RealMouseDown(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 bool RealMouseUp(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
 bool RealClick(HWND w, int x, int y, bool right = false, int timeoutMs = 5000);
+// A left click and a press at (x, y), the button left down: the press
+// completes a double-click on any machine.
+bool RealDoubleClickPress(HWND w, int x, int y, int timeoutMs = 5000);
 // A real left click on a window of no form of ours (a system dialog, the
 // string library's dialog), which cannot say when it took the input: true
 // once the click is in the input queue; the caller waits for what it does.

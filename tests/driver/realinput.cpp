@@ -109,6 +109,24 @@ bool RealClick(HWND w, int x, int y, bool right, int timeoutMs) {
   return RealMouseDown(w, x, y, right, timeoutMs) && RealMouseUp(w, x, y, right, timeoutMs);
 }
 
+bool RealDoubleClickPress(HWND w, int x, int y, int timeoutMs) {
+  if (!RealMouseMove(w, x, y, timeoutMs)) return false;
+  // One SendInput: the three are stamped together, so the second press falls
+  // within the double-click time however long the program takes them.
+  const POINT at = ToScreen(w, x, y);
+  std::vector<INPUT> in;
+  for (DWORD flags : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN}) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    i.mi.dx = Normalised(at.x, GetSystemMetrics(SM_CXSCREEN));
+    i.mi.dy = Normalised(at.y, GetSystemMetrics(SM_CYSCREEN));
+    in.push_back(i);
+  }
+  if (SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) != in.size()) return false;
+  return WaitForInputTaken(FormOf(w), timeoutMs);
+}
+
 bool RealClickForeign(HWND w, int x, int y) {
   const POINT at = ToScreen(w, x, y);
   return Send(0, at) && Send(MOUSEEVENTF_LEFTDOWN, at) && Send(MOUSEEVENTF_LEFTUP, at);

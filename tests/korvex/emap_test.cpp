@@ -410,20 +410,7 @@ TEST_F(korvex_EMap, MarkersDraggedByTheMouseLandWhereTheButtonComesUp) {
     // Where the marker is pressed, in its own pixels.
     POINT grab{5, 5};
     if (c.doubleClick) {
-      // The second press must come within the double-click time to make
-      // one; a new try presses further right, beyond the reach of the last.
-      bool made = false;
-      for (int attempt = 0; attempt < 3 && !made; ++attempt) {
-        grab.x = 5 + 12 * attempt;
-        const DWORD start = GetTickCount();
-        ASSERT_TRUE(RealClick(marker, grab.x, grab.y));
-        ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
-        made = GetTickCount() - start < GetDoubleClickTime();
-        if (!made) {
-          ASSERT_TRUE(RealMouseUp(marker, grab.x, grab.y));
-        }
-      }
-      ASSERT_TRUE(made) << "no press came within the double-click time";
+      ASSERT_TRUE(RealDoubleClickPress(marker, grab.x, grab.y));
     } else {
       ASSERT_TRUE(RealMouseDown(marker, grab.x, grab.y));
     }

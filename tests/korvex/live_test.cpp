@@ -507,17 +507,24 @@ TEST_F(korvex_Live, MainWindowAnswersWhileReconnectsWaitOnASilentRecorder) {
 
   // The window is pending reconnect: every 5 s a login goes out and hangs
   // for Korvex's whole 8 s wait. A window thread that waited with it would
-  // stand still for seconds: throughout, every message to the main window
-  // comes back within half that wait. (How fast it answers is the soak's
-  // measure, not a test's: a look of 200 ms failed here once at load 45.)
-  constexpr DWORD kHalfTheLoginWait = 4000;
+  // answer only once the login was given up: throughout, the main window
+  // answers, and again and again while a login hangs (one the recorder took
+  // and Korvex has not given up). (How fast it answers is the soak's
+  // measure, not a test's.)
+  const std::string from = " from=" + std::to_string(dropped);
+  auto hanging = [&] {
+    return rec_.Count("rx proto=tcp cmd=0x11f4" + from) > rec_.Count("disconnect reason=silent" + from);
+  };
   DWORD took = 0, slowest = 0;
+  int whileHanging = 0;
   const bool answered = HoldsFor(12000, [&] {
-    const bool ok = AnswersWithin(main_, kHalfTheLoginWait, &took);
+    const bool ok = AnswersWithin(main_, DWORD(Stretched(kHangBoundMs)), &took);
     slowest = std::max(slowest, took);
+    if (ok && hanging()) ++whileHanging;
     return ok;
   });
-  EXPECT_TRUE(answered) << "the main window stood still for " << took << " ms while a login waited";
+  EXPECT_TRUE(answered) << "the main window did not answer for " << took << " ms while a login waited";
+  EXPECT_GE(whileHanging, 2) << "the main window answered " << whileHanging << " times while a login hung";
   std::printf("slowest answer of the main window: %lu ms\n", static_cast<unsigned long>(slowest));
   EXPECT_GE(rec_.Count("rx proto=tcp cmd=0x11f4 from=" + std::to_string(dropped)), 1) << "no reconnect was tried";
   EXPECT_EQ(rec_.Count("login result=accepted from=" + std::to_string(dropped)), 0);

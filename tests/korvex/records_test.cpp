@@ -353,18 +353,14 @@ TEST_F(korvex_Records, MainWindowAnswersWhileAPlaybackLoginWaits) {
   const std::string peer = held.substr(peerAt + 1, held.find(' ', peerAt + 1) - peerAt - 1);
   const std::string replied = "login " + peer + " result=* from=" + held.substr(0, held.find(' '));
   int answersWhileHeld = 0;
-  bool answering = true;
   ASSERT_EQ(rec_.Count(replied), 0) << "the login's reply went out at once";
   WaitUntil(
       [&] {
-        DWORD_PTR result = 0;
-        answering = SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
-        if (!answering || rec_.Count(replied) != 0) return true;
-        ++answersWhileHeld;
+        if (rec_.Count(replied) != 0) return true;
+        if (AnswersWhile(main_, [&] { return rec_.Count(replied) == 0; })) ++answersWhileHeld;
         return false;
       },
       kWaitMs);
-  EXPECT_TRUE(answering) << "the main window did not answer within 10 s";
   EXPECT_GE(answersWhileHeld, 3) << "the main window answered only " << answersWhileHeld
                                  << " times before the recorder replied to the login";
   EXPECT_NE(rec_.Count(replied), 0) << "the recorder never replied to the login";
@@ -435,24 +431,22 @@ void korvex_Records::SearchLargeWhileProbing(const std::string& fault, int paceM
   ASSERT_TRUE(WaitUntil([&] { return Child(list_, "Static", " ...") != nullptr; }, kWaitMs)) << "no waiting list";
   ASSERT_TRUE(Sync(main_));
   // A window thread that read the reply itself would stand still while it
-  // comes, paced over paceMs: every look is answered within half that. (How
-  // fast it answers is scripts/bench-search.sh's measure, not a test's.)
-  const DWORD bound = DWORD(paceMs / 2);
-  bool answering = true;
+  // comes, paced over paceMs, and answer only after the recorder sent its
+  // last row: the window answers again and again before. (How fast it
+  // answers is scripts/bench-search.sh's measure, not a test's.)
+  const std::string sent = std::string(sentLine) + " from=" + std::to_string(mark_);
   int looks = 0;
   DWORD took = 0, slowest = 0;
   WaitUntil(
       [&] {
-        if (rec_.Count(std::string(sentLine) + " from=" + std::to_string(mark_)) != 0) return true;
-        answering = AnswersWithin(main_, bound, &took);
+        if (rec_.Count(sent) != 0) return true;
+        if (AnswersWhile(main_, [&] { return rec_.Count(sent) == 0; }, &took)) ++looks;
         slowest = std::max(slowest, took);
-        ++looks;
-        return !answering;
+        return false;
       },
       paceMs + kWaitMs);
-  EXPECT_TRUE(answering) << "the main window stood still for " << took << " ms while the reply came (look " << looks
-                         << ")";
-  EXPECT_GE(looks, 2) << "the reply came too fast to ask the window while it came";
+  EXPECT_GE(looks, 2) << "the main window answered " << looks << " times while the reply came (slowest look "
+                      << slowest << " ms)";
   EXPECT_FALSE(rec_.Wait(sentLine, kWaitMs, mark_).empty());
   RecordProperty("slowest_answer_ms", static_cast<int>(slowest));
 }

@@ -144,11 +144,20 @@ TEST_F(korvex_Talk, ATalkLoginRunsBesideTheWindowAndALogoutGivesItUp) {
   int mark = rec_.Mark();
   ClickButton(mainids::kRemoteTalkBtn);
   ASSERT_FALSE(rec_.Wait("fault login.delay=6000", kWaitMs, mark).empty());
-  // A window thread that waited for the login would stand still for its
-  // 6 s: every look within it is answered within half that.
+  // A window thread that waited for the login would answer only after the
+  // recorder's reply: the window answers again and again before it.
+  const std::string replied = "login type=3 result=* from=" + std::to_string(mark);
+  int answered = 0;
   DWORD took = 0;
-  EXPECT_TRUE(HoldsFor(3000, [&] { return AnswersWithin(main_, 3000, &took); }))
-      << "the window stood still for " << took << " ms while the talk logged in";
+  WaitUntil(
+      [&] {
+        if (rec_.Count(replied) != 0) return true;
+        if (AnswersWhile(main_, [&] { return rec_.Count(replied) == 0; }, &took)) ++answered;
+        return false;
+      },
+      kWaitMs);
+  EXPECT_GE(answered, 2) << "the window answered " << answered << " times while the talk logged in (last look "
+                         << took << " ms)";
   const std::string login = rec_.Wait("login type=3 result=accepted", kWaitMs, mark);
   ASSERT_FALSE(login.empty());
   EXPECT_TRUE(WaitUntil([&] { return HintOf(talk_) == English("IDS_TALK_S2"); }, kWaitMs)) << HintOf(talk_);

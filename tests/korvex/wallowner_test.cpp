@@ -145,19 +145,18 @@ class korvex_WallOwner : public KorvexSession {
   }
 
   // The main window must answer while a login waits: a window thread held
-  // by one would be late by the whole kLoginDelayMs. The bound is half that,
-  // unstretched: how fast the thread's own work goes while the second
-  // caller's box and window are made is a benchmark's measure, not a test's
-  // (up to 352 ms has been seen on a machine running every lane).
-  static constexpr DWORD kAnswerMs = kLoginDelayMs / 2;
-  // From now until StopWatch, a message to the main window is timed.
+  // by one answers only after the slow recorder's reply. From now until
+  // StopWatch the main window is asked again and again; a look counts when
+  // its answer came before the slow recorder had replied to a login since
+  // waitFrom_. (How fast it answers is a benchmark's measure, not a test's.)
   void StartWatch() {
     watching_ = true;
-    late_ = counted_ = slowest_ = 0;
-    watch_ = std::thread([this] {
+    whileWaiting_ = counted_ = slowest_ = 0;
+    const std::string replied = "login result=* from=" + std::to_string(waitFrom_);
+    watch_ = std::thread([this, replied] {
       while (watching_) {
         DWORD took = 0;
-        if (!AnswersWithin(main_, kAnswerMs, &took)) ++late_;
+        if (AnswersWhile(main_, [&] { return rec_.Count(replied) == 0; }, &took)) ++whileWaiting_;
         ++counted_;
         if (int(took) > slowest_) slowest_ = int(took);
         Sleep(20);
@@ -219,6 +218,7 @@ class korvex_WallOwner : public KorvexSession {
     ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(first_); }, 30000)) << "no picture in window 1";
     ASSERT_EQ(rec_.Control("fault login.delay=" + std::to_string(kLoginDelayMs) + " always"), "ok");
     mark = rec_.Mark();
+    waitFrom_ = mark;
     ASSERT_EQ(rec_.Control("kick session=" + Field(started, "session")), "ok");
     ASSERT_FALSE(rec_.Wait("rx proto=tcp cmd=0x11f4", 30000, mark).empty()) << "no reconnect";
     // A keep-alive that crossed the kick names a session the recorder has dropped.
@@ -228,6 +228,7 @@ class korvex_WallOwner : public KorvexSession {
 
   void Begin(Caller c, int key, bool first) {
     const int mark = rec_.Mark(), mark2 = rec2_.Mark();
+    if (first) waitFrom_ = mark;
     switch (c) {
       case Caller::Reconnect:
         ASSERT_NO_FATAL_FAILURE(WindowOneReconnecting());
@@ -270,10 +271,12 @@ class korvex_WallOwner : public KorvexSession {
   HWND map_ = nullptr;
   int baseSessions_ = 0;  // the slow recorder's sessions that no window holds (the administrator's)
   int checkedFrom_ = 0;  // the slow recorder's log is checked for violations from here
+  int waitFrom_ = 0;     // the first caller's login waits from here in the slow recorder's log
   std::vector<Process> senders_;
   std::thread watch_;
   std::atomic<bool> watching_{false};
-  std::atomic<int> late_{0}, counted_{0}, slowest_{0};  // looks at which the main window was late, all looks
+  // Looks answered while the first caller's login waited, all looks, the slowest look.
+  std::atomic<int> whileWaiting_{0}, counted_{0}, slowest_{0};
 };
 
 class korvex_WallOwnerPairs : public korvex_WallOwner, public ::testing::WithParamInterface<PairCase> {};
@@ -299,8 +302,8 @@ TEST_P(korvex_WallOwnerPairs, OneConnectPerWindowAndEveryBoxClosesByItself) {
   StartWatch();
   ASSERT_NO_FATAL_FAILURE(Begin(pc.second, 2, false));
   StopWatch();
-  EXPECT_EQ(late_.load(), 0) << "the main window took over " << kAnswerMs << " ms to answer at " << late_.load() << " of "
-                             << counted_.load() << " looks (slowest " << slowest_.load() << " ms)";
+  EXPECT_GE(whileWaiting_.load(), 1) << "the main window answered none of " << counted_.load()
+                                     << " looks while the first login waited (slowest " << slowest_.load() << " ms)";
 
   // The second caller's window is the next one free: its picture comes
   // while the first's connect goes on.

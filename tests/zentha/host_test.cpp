@@ -363,9 +363,12 @@ TEST_F(ZenthaHost, OpenFailsAtOnceForTransportTwoAndForAClosedPeer) {
     // A peer that closed: three bytes of a login reply, then the end.
     Session closed;
     ASSERT_TRUE(SendLogin(&closed));
+    // Fails without sitting out the player's own wait for a stream (the one
+    // bound of these opens: only an open that waited it, or a machine stalled
+    // that long, reaches it).
     DWORD start = GetTickCount();
     EXPECT_EQ(-1, OpenZentha(closed.tcp.get(), 0, 0, 0xF, view_->hwnd(), view_->hwnd(), ZENTHA_TRANSPORT_TCP));
-    EXPECT_LT(GetTickCount() - start, 30000u) << "waited as for a silent peer";
+    EXPECT_LT(GetTickCount() - start, DWORD(ZENTHA_OPEN_WAIT_MS)) << "waited as for a silent peer";
     EXPECT_EQ(-1, FrameSendCommand(0, ZENTHA_CMD_RUN, 0)) << "the slot stays empty";
     sim_.Quit();
 
@@ -377,7 +380,7 @@ TEST_F(ZenthaHost, OpenFailsAtOnceForTransportTwoAndForAClosedPeer) {
     ASSERT_NE("", sim_.Wait("stream-start"));
     start = GetTickCount();
     EXPECT_EQ(-1, OpenZentha(s.tcp.get(), 0, 0, 0xF, view_->hwnd(), view_->hwnd(), 2));
-    EXPECT_LT(GetTickCount() - start, 30000u);
+    EXPECT_LT(GetTickCount() - start, DWORD(ZENTHA_OPEN_WAIT_MS)) << "waited as for a silent peer";
     uint8_t header[media::kFrameHeaderSize];
     ASSERT_TRUE(pesocket::RecvAll(s.tcp.get(), header, sizeof header));
     media::FRAME_HEADER h;
@@ -395,7 +398,7 @@ TEST_F(ZenthaHost, SilentPeerFailsTheOpenAfterTheWaitTheHostAsksFor) {
     const DWORD took = GetTickCount() - start;
     EXPECT_EQ(-1, index);
     EXPECT_GE(took, 1400u);
-    EXPECT_LT(took, 30000u) << "waited the player's own minute, not the host's wait";
+    EXPECT_LT(took, DWORD(ZENTHA_OPEN_WAIT_MS)) << "waited the player's own minute, not the host's wait";
     // The socket is still the host's, open: the stream asked for now comes on it.
     ASSERT_TRUE(OpenStream(&s, 0x1));
     uint8_t header[media::kFrameHeaderSize];
