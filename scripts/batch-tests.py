@@ -220,6 +220,10 @@ def main():
         proc = subprocess.Popen(["ctest", "--test-dir", build_dir, "-I",
                                  "0,0,0," + ",".join(map(str, sorted(nums)))] + extra,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # Its hang bound: every test's own limit in a row, and ten minutes.
+        bound = sum(float(props_of(tests[n - 1]).get("TIMEOUT", 1500)) for n in nums) + 600
+        watchdog = threading.Timer(bound, proc.kill)
+        watchdog.start()
         lines = []
         for raw in proc.stdout:
             line = raw.decode("utf-8", "replace")
@@ -228,6 +232,7 @@ def main():
                 sys.stdout.write(line)
                 sys.stdout.flush()
         code = proc.wait()
+        watchdog.cancel()
         failed = set()
         listing = "".join(lines).split("The following tests FAILED:", 1)
         if len(listing) == 2:
