@@ -80,6 +80,15 @@ function(kx_lane_free)
   endif()
 endfunction()
 
+# kx_cores(<out>): the cores this process may run on (its affinity, as nproc).
+function(kx_cores out)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE n OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT n MATCHES "^[1-9][0-9]*$")
+    cmake_host_system_information(RESULT n QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
 function(kx_gtest name)
   cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES" ${ARGN})
   set(filter)
@@ -124,9 +133,12 @@ function(kx_gtest name)
     list(PREPEND T_PROPERTIES LABELS ${label})
     # Sound is played and heard in real time: a test of it holds as many lanes
     # as the machine has cores, so a run with twice as many lanes as cores
-    # cannot starve the audio path while it listens.
+    # cannot starve the audio path while it listens. The cores are those this
+    # build may run on, as for the lanes' number (scripts/wine-prefix.sh):
+    # under taskset the machine's count would have the test hold every slot
+    # and run alone.
     if(label STREQUAL "audio")
-      cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+      kx_cores(cores)
       list(APPEND T_PROPERTIES PROCESSORS ${cores})
     endif()
   endif()
