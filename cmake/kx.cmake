@@ -72,11 +72,17 @@ endfunction()
 
 # kx_lane_free(<target>...): programs no test of the i686 lane runs (the main
 # job's helper, the benchmarks' programs, demo programs of GUI tests the lane
-# leaves out): the i686 build makes them only when asked, or when a test it
-# makes depends on them.
+# leaves out). A PE build's `all` makes them only when a test it makes depends
+# on them; the target `lane_free` makes them all. scripts/build.sh makes it on
+# win64, after `all`; scripts/test.sh makes it once the win64 tests run, as no
+# test waits for it; the i686 build makes them only when asked.
 function(kx_lane_free)
-  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  if(WIN32)
     set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
+    if(NOT TARGET lane_free)
+      add_custom_target(lane_free)
+    endif()
+    add_dependencies(lane_free ${ARGN})
   endif()
 endfunction()
 
