@@ -34,6 +34,8 @@ if [ -n "$stress" ] && ! [[ $stress =~ ^[1-9][0-9]*$ ]]; then echo "$usage" >&2;
 if [ -z "$stress" ] && { [ ${#select[@]} -gt 0 ] || [ -n "$busy" ]; }; then echo "$usage" >&2; exit 2; fi
 if [ -n "$busy" ] && ! [[ $busy =~ ^[0-9]+$ ]]; then echo "$usage" >&2; exit 2; fi
 bash scripts/install-deps.sh || exit 1
+# Every configuration is built whole, in the steps below.
+unset KX_TARGETS KX_CONFIGURE
 
 if [ -n "$stress" ]; then
   bash scripts/build.sh native win64 || exit 1
