@@ -72,12 +72,27 @@ endfunction()
 
 # kx_lane_free(<target>...): programs no test of the i686 lane runs (the main
 # job's helper, the benchmarks' programs, demo programs of GUI tests the lane
-# leaves out): the i686 build makes them only when asked, or when a test it
-# makes depends on them.
+# leaves out). A PE build's `all` makes them only when a test it makes depends
+# on them; the target `lane_free` makes them all. scripts/build.sh makes it on
+# win64, after `all`; scripts/test.sh makes it once the win64 tests run, as no
+# test waits for it; the i686 build makes them only when asked.
 function(kx_lane_free)
-  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  if(WIN32)
     set_target_properties(${ARGN} PROPERTIES EXCLUDE_FROM_ALL ON)
+    if(NOT TARGET lane_free)
+      add_custom_target(lane_free)
+    endif()
+    add_dependencies(lane_free ${ARGN})
   endif()
+endfunction()
+
+# kx_cores(<out>): the cores this process may run on (its affinity, as nproc).
+function(kx_cores out)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE n OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT n MATCHES "^[1-9][0-9]*$")
+    cmake_host_system_information(RESULT n QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
 function(kx_gtest name)
@@ -124,9 +139,12 @@ function(kx_gtest name)
     list(PREPEND T_PROPERTIES LABELS ${label})
     # Sound is played and heard in real time: a test of it holds as many lanes
     # as the machine has cores, so a run with twice as many lanes as cores
-    # cannot starve the audio path while it listens.
+    # cannot starve the audio path while it listens. The cores are those this
+    # build may run on, as for the lanes' number (scripts/wine-prefix.sh):
+    # under taskset the machine's count would have the test hold every slot
+    # and run alone.
     if(label STREQUAL "audio")
-      cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+      kx_cores(cores)
       list(APPEND T_PROPERTIES PROCESSORS ${cores})
     endif()
   endif()

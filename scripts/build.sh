@@ -5,6 +5,10 @@
 # qemu-user: scripts/i686-lane.sh).
 # Usage: scripts/build.sh [native] [sanitize] [win64] [win32]   (default: all)
 # KX_BUILD names the build root (default build/), KX_JOBS the parallel jobs.
+# KX_TARGETS names the targets to build instead of a configuration's whole
+# build (on win64 that is `all`, then `lane_free`: the benchmarks' and the
+# helpers' programs, which no test waits for). KX_CONFIGURE=0 skips the
+# configuring of a configuration that has been configured.
 # KX_DEBUG_INFO=0 builds native, win64 and win32 without debug information
 # (the same code, compiled about a third faster; .ci/run sets it), and the
 # sanitize build with line tables only.
@@ -40,7 +44,8 @@ if [ "${KX_DEBUG_INFO:-1}" = 0 ]; then dbg="-gline-tables-only"; else dbg="-g"; 
 san_flags=(-DCMAKE_C_FLAGS_DEBUG="$dbg" -DCMAKE_CXX_FLAGS_DEBUG="$dbg")
 for c in "${configs[@]}"; do
   dir=$broot/$c
-  case $c in
+  # KX_CONFIGURE=0: a configuration already configured is built as it is.
+  [ "${KX_CONFIGURE:-1}" = 0 ] && [ -f "$dir/build.ninja" ] || case $c in
     native)
       cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null ;;
     sanitize)
@@ -57,5 +62,11 @@ for c in "${configs[@]}"; do
     *) echo "unknown configuration: $c" >&2; exit 2 ;;
   esac
   echo "== building $c"
-  cmake --build "$dir" -j "$jobs"
+  if [ -n "${KX_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" --target $KX_TARGETS
+  else
+    cmake --build "$dir" -j "$jobs"
+    [ "$c" != win64 ] || cmake --build "$dir" -j "$jobs" --target lane_free
+  fi
 done

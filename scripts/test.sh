@@ -3,8 +3,9 @@
 # runs every test (native, ASan/UBSan with short fuzz runs, PE under wine64,
 # and the i686 lane: PE under 32-bit wine and qemu-user).
 # The PE tests mostly wait on windows and sockets, so they run in their lanes
-# (scripts/wine-env.sh) while the sanitize and win32 configurations build and
-# the native and sanitize tests run, those at a lower priority. The test
+# (scripts/wine-env.sh) while the rest of the native build, the sanitize and
+# win32 configurations build and the native and sanitize tests run, those at
+# a lower priority. The test
 # programs whose cases need no lane of their own start once for all of them
 # (scripts/batch-suite.sh), beside ctest's run of the rest. The i686 lane
 # starts as soon as win32 is built and runs beside the rest on KX_I686_JOBS
@@ -34,9 +35,11 @@ if [ -n "$stress" ] && ! [[ $stress =~ ^[1-9][0-9]*$ ]]; then echo "$usage" >&2;
 if [ -z "$stress" ] && { [ ${#select[@]} -gt 0 ] || [ -n "$busy" ]; }; then echo "$usage" >&2; exit 2; fi
 if [ -n "$busy" ] && ! [[ $busy =~ ^[0-9]+$ ]]; then echo "$usage" >&2; exit 2; fi
 bash scripts/install-deps.sh || exit 1
-bash scripts/build.sh native win64 || exit 1
+# Every configuration is built whole, in the steps below.
+unset KX_TARGETS KX_CONFIGURE
 
 if [ -n "$stress" ]; then
+  bash scripts/build.sh native win64 || exit 1
   lanes=${KX_LANES:-$((2 * $(nproc)))}
   # Children of this process, which the rounds' environment replaces: they
   # end when it ends (scripts/busy-load.py watches it).
@@ -45,6 +48,13 @@ if [ -n "$stress" ]; then
   KX_LANES=$lanes KX_BATCH_LANE=1 exec scripts/wine-env.sh bash scripts/stress-rounds.sh "${KX_BUILD:-build}" "$stress" \
     "${KX_STRESS_JOBS:-$lanes}" "${select[@]}"
 fi
+
+# The win64 tests are the longest part of the run, so they start as soon as
+# what they take is built: the native build's simulator and tools
+# (pe_test_tools), then win64 without the programs no test runs (lane_free).
+# The rest of the native build and those programs are built beside them.
+KX_TARGETS=pe_test_tools bash scripts/build.sh native || exit 1
+KX_TARGETS=all bash scripts/build.sh win64 || exit 1
 
 jobs=${KX_JOBS:-$(nproc)}
 broot=${KX_BUILD:-build}
@@ -73,9 +83,12 @@ if nice -n 10 bash scripts/build.sh win32; then
 else
   status=1
 fi
+native=0
+nice -n 10 bash scripts/build.sh native || { status=1; native=1; }
 sanitize=0
 nice -n 10 bash scripts/build.sh sanitize || { status=1; sanitize=1; }
-suite native nice -n 10 ctest --test-dir "$broot/native"
+KX_CONFIGURE=0 KX_TARGETS=lane_free nice -n 10 bash scripts/build.sh win64 || status=1
+[ "$native" -ne 0 ] || suite native nice -n 10 ctest --test-dir "$broot/native"
 [ "$sanitize" -ne 0 ] || suite sanitize nice -n 10 ctest --test-dir "$broot/sanitize"
 wait "$pe"
 echo "== tests: win64 (ran beside the rest)"

@@ -79,8 +79,11 @@ class Sampler(threading.Thread):
             last = now
 
 
-def ninja_span(build_dir):
-    """(wall seconds, summed job seconds, jobs) from a build's own log."""
+def ninja_span(build_dir, since, until):
+    """(wall seconds, summed job seconds, jobs) from a build's own log, of the
+    jobs whose output was written between since and until (seconds since the
+    epoch): a folder built in several steps logs each step's job times from
+    that step's own start."""
     path = os.path.join(build_dir, ".ninja_log")
     if not os.path.exists(path):
         return None
@@ -91,6 +94,8 @@ def ninja_span(build_dir):
                 continue
             p = line.split("\t")
             if len(p) < 4:
+                continue
+            if not since <= int(p[2]) / 1e9 <= until:
                 continue
             a, b = int(p[0]), int(p[1])
             first = a if first is None else min(first, a)
@@ -109,14 +114,18 @@ def steps(marks, builds, started):
     lines = []
     # The PE suites run in the background and tell their start only at
     # the end; each starts when the build it runs has ended.
+    # A configuration may be built in several steps (scripts/test.sh); the
+    # suite beside it starts when its first step has ended. The steps run one
+    # after another, so a step's jobs are those done before the next line.
     ended = {}
     beside = {"win64": "win64", "i686": "win32"}
-    for t, mark in marks:
+    for i, (t, mark) in enumerate(marks):
         m = re.match(r"== building (\w+)", mark)
         if m:
-            span = ninja_span(os.path.join(builds, m.group(1)))
+            until = marks[i + 1][0] if i + 1 < len(marks) else time.time() - started
+            span = ninja_span(os.path.join(builds, m.group(1)), started + t - 1, started + until + 1)
             if span:
-                ended[m.group(1)] = t + span[0]
+                ended.setdefault(m.group(1), t + span[0])
                 lines.append("  build %-8s %5.0f-%5.0f  %4.0f s; %d jobs, %.0f s of jobs summed"
                              % (m.group(1), t, t + span[0], span[0], span[2], span[1]))
             continue
