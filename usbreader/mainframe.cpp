@@ -322,7 +322,10 @@ void TMainFrame::FillSlice() {
   fill_.next = end;
   if (fill_.next < fill_.count) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    const uint64_t next = static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1);
+    // One slice that went quickly (the machine let the thread be) does not
+    // make the next many times its size: the items' cost grows with the tree.
+    const uint64_t next = std::min<uint64_t>(
+        static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1), 2ull * added);
     fill_.slice = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(next, kLeastSlice), kMostSlice));
     return;
   }
