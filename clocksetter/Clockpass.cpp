@@ -1,6 +1,7 @@
 #include "clocksetter/Clockpass.h"
 
 #include "clocksetter/clockcore.h"
+#include "recorder/hostbook/locallog.h"
 #include "recorder/net/netwait.h"
 #include "recorder/proto/dvrtime.h"
 #include "recorder/proto/login.h"
@@ -9,6 +10,7 @@ namespace {
 
 constexpr UINT kStepMs = 10;
 constexpr uint16_t kLoginAdministrator = 1;
+constexpr uint16_t kSetTimeAccepted = 0x100F;
 
 bool Writable(SOCKET s, bool* failed) {
   fd_set w, e;
@@ -20,6 +22,26 @@ bool Writable(SOCKET s, bool* failed) {
   if (select(0, nullptr, &w, &e, &zero) <= 0) return false;
   *failed = FD_ISSET(s, &e) != 0;
   return true;
+}
+
+// The text with its marks ("%d", "%s") filled in turn; a value without a mark
+// follows the text after a blank.
+std::string Filled(std::string text, const std::vector<std::string>& values) {
+  size_t from = 0;
+  for (const std::string& v : values) {
+    size_t at = from;
+    while ((at = text.find('%', at)) != std::string::npos && at + 1 < text.size() && text[at + 1] != 'd' &&
+           text[at + 1] != 's')
+      ++at;
+    if (at == std::string::npos || at + 1 >= text.size()) {
+      text += " " + v;
+      from = text.size();
+      continue;
+    }
+    text.replace(at, 2, v);
+    from = at + v.size();
+  }
+  return text;
 }
 
 }  // namespace
@@ -42,6 +64,8 @@ void TClockPass::Start(const std::vector<ClockHost>& hosts) {
   Abandon();
   hosts_ = hosts;
   next_ = 0;
+  set_ = 0;
+  unreached_.clear();
   running_ = true;
   BeginHost();
 }
@@ -55,7 +79,7 @@ void TClockPass::Abandon() {
 }
 
 // Opens the connection of the next host; a host that cannot be reached is
-// passed over without a word.
+// passed over without a box.
 void TClockPass::BeginHost() {
   while (running_ && next_ < hosts_.size()) {
     const ClockHost& h = hosts_[next_];
@@ -76,6 +100,7 @@ void TClockPass::BeginHost() {
         ioctlsocket(s, FIONBIO, &nonblocking) != 0 ||
         (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
       if (s != INVALID_SOCKET) closesocket(s);
+      unreached_.push_back(h.name.empty() ? h.ip : h.name);
       ++next_;
       continue;
     }
@@ -85,7 +110,31 @@ void TClockPass::BeginHost() {
     timer_->SetEnabled(true);
     return;
   }
+  if (running_) PassEnded();
   Abandon();
+}
+
+void TClockPass::NotReached() {
+  const ClockHost& h = hosts_[next_];
+  unreached_.push_back(h.name.empty() ? h.ip : h.name);
+  EndHost();
+}
+
+// The local log tells of the recorders not reached when they are others than
+// the pass before's (also when none are left): a recorder switched off for
+// days gives one entry, not one a pass.
+void TClockPass::PassEnded() {
+  if (unreached_ == logged_) return;
+  logged_ = unreached_;
+  const auto text = [this](const char* id) { return Text ? Text(id) : std::string(); };
+  std::string entry = Filled(text("IDM_CLOCKS_SET"), {std::to_string(set_), std::to_string(hosts_.size())});
+  if (!unreached_.empty()) {
+    std::string names;
+    for (const std::string& n : unreached_) names += (names.empty() ? "" : ", ") + n;
+    entry += "; " + Filled(text("IDM_CLOCKS_NOT_REACHED"), {names});
+  }
+  CreateLocalLog();
+  AppendLocalLog(entry, llRuntime);
 }
 
 void TClockPass::EndHost() {
@@ -112,19 +161,19 @@ bool TClockPass::Receive(size_t want) {
 }
 
 void TClockPass::Refused(uint16_t status, const char* reasonId) {
-  std::string id = reasonId ? reasonId : "";
-  if (status == 4) id = "IDM_M2";
-  if (status == 2) id = "IDM_M3";
-  if (status == 1) id = "IDM_M4";
-  const std::string text = id.empty() || !Text ? std::string() : Text(id);
-  const std::string quiet = Text ? Text("IDM_M3") : std::string();
+  const char* named = reasonId ? reasonId : proto::LoginRefusalText(proto::kLoginAdmin, status);
+  const auto text = [this](const char* id) { return Text ? Text(id) : std::string(); };
+  const std::string reason =
+      named ? text(named) : Filled(text("IDM_LOGIN_REFUSED_STATUS"), {std::to_string(status)});
+  // An administrator already logged in keeps the recorder's clock: no box.
+  const bool quiet = named && std::string(named) == "IDM_M3";
   const std::string address = hosts_[next_].ip;
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   socket_ = INVALID_SOCKET;
-  if (text != quiet && ShowRefusal) {
+  if (!quiet && ShowRefusal) {
     // The box waits for the operator; the pass waits with it.
     timer_->SetEnabled(false);
-    ShowRefusal(address + ": " + text);
+    ShowRefusal(address + ": " + reason);
     if (!running_) return;
   }
   EndHost();
@@ -133,7 +182,9 @@ void TClockPass::Refused(uint16_t status, const char* reasonId) {
 void TClockPass::Step(TObject*) {
   if (!running_ || socket_ == INVALID_SOCKET) return;
   if (static_cast<int>(GetTickCount() - deadline_) >= 0) {
-    EndHost();  // no answer in time: as a failed connect
+    // No answer in time: as a failed connect, until the login was taken.
+    if (stage_ == Stage::kSetTime) EndHost();
+    else NotReached();
     return;
   }
   switch (stage_) {
@@ -141,13 +192,13 @@ void TClockPass::Step(TObject*) {
       bool failed = false;
       if (!Writable(socket_, &failed)) return;
       if (failed) {
-        EndHost();
+        NotReached();
         return;
       }
       uint8_t request[proto::kLoginRequestSize];
       proto::EncodeLoginRequest(proto::MakeLoginRequest(kLoginAdministrator, hosts_[next_].password.c_str()), request);
       if (send(socket_, reinterpret_cast<const char*>(request), sizeof request, 0) != sizeof request) {
-        EndHost();
+        NotReached();
         return;
       }
       reply_.clear();
@@ -169,7 +220,10 @@ void TClockPass::Step(TObject*) {
         return;
       }
       if (!proto::LoginAccepted(reply)) {
-        Refused(reply.status);
+        // A refusal names its reason; a reply that names none is no refusal
+        // the pass can read.
+        if (reply.status == 0) Refused(0, "IDM_LOGIN_UNREADABLE");
+        else Refused(reply.status);
         return;
       }
       SYSTEMTIME now;
@@ -193,8 +247,13 @@ void TClockPass::Step(TObject*) {
       return;
     }
     case Stage::kSetTime:
-      // Whether the recorder took the time is not reported.
-      if (Receive(4) || hungUp_) EndHost();
+      // Whether the recorder took the time is told only by the log's count.
+      if (Receive(4)) {
+        if (proto::CommandCodeOf(reply_.data()) == kSetTimeAccepted) ++set_;
+        EndHost();
+      } else if (hungUp_) {
+        EndHost();
+      }
       return;
     case Stage::kIdle:
       return;

@@ -2,7 +2,8 @@
 // connection, an administrator login and the PC's time, then the next. The
 // pass never blocks the window's thread: its socket is non-blocking and a
 // short timer steps it, each connect and reply bounded by the recorders'
-// reply wait.
+// reply wait. A recorder not reached is passed over without a box; the local
+// log tells of it when the recorders not reached differ from the pass before.
 #pragma once
 #include <functional>
 #include <string>
@@ -25,7 +26,7 @@ class TClockPass : public TComponent {
   void Abandon();
   bool Running() const { return running_; }
 
-  // The text of a string id (the refusals' texts).
+  // The text of a string id (the refusals' and the log's texts).
   std::function<std::string(const std::string& id)> Text;
   // A refused login the operator is told of: "<address>: <text>".
   std::function<void(const std::string& message)> ShowRefusal;
@@ -40,8 +41,17 @@ class TClockPass : public TComponent {
   // Reads what has come of a reply of `want` bytes; true once it is whole.
   // A connection that ends first sets hungUp_.
   bool Receive(size_t want);
-  // The text of the status's id, or of `reasonId` when the status has none.
+  // The box for a refused login: the text of `reasonId`, or the reason the
+  // status names.
   void Refused(uint16_t status, const char* reasonId = nullptr);
+  // The host under way answered nothing or could not be connected.
+  void NotReached();
+  void PassEnded();
+
+  // The pass's count of clocks set and the names of the recorders it did
+  // not reach; the names the log told of last.
+  int set_ = 0;
+  std::vector<std::string> unreached_, logged_;
 
   TTimer* timer_;
   std::vector<ClockHost> hosts_;

@@ -3,7 +3,10 @@
 # of 65536 sessions, the last of them of 65536 records of one file (the image
 # tool's --session-copies and --copies), driven as an operator drives it; it
 # prints how long the disk library alone takes to read the image, then the
-# device dialog's end, the tree, the file list, four sorts and the close.
+# device dialog's end, the tree, the file list, four sorts and the close, and
+# the longest the window was held while the tree filled and while the files
+# were listed (target at most 100 ms), beside an idle window's longest wait
+# (what the machine itself held back).
 # Runs in a wine state of its own, from a folder of links to the win64
 # programs, so nothing is left in the registry or beside the programs. Needs
 # the native and win64 builds. Usage:

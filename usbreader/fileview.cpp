@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "suite/messages.h"
 #include "ui/ownerdatalist.h"
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
@@ -11,6 +12,15 @@
 
 namespace dorrak {
 namespace {
+constexpr UINT WM_LIST_FILES = WM_PRIVATE(45);
+// What a slice of rows takes at most, so that the window answers within
+// 100 ms also on a busy machine. The first comes with the session's choice,
+// which costs the tree and the status bar their own time.
+constexpr std::chrono::milliseconds kSliceTime(20), kFirstSliceTime(5);
+// Each new row count costs the list about as much as a slice (its scroll bar
+// is laid anew), so the rows come into sight with the second slice, then at
+// this pace and at the end; a session listed in its first slice at once.
+constexpr std::chrono::milliseconds kShowEvery(250);
 struct Column {
   const char* id;
   int width;
@@ -43,6 +53,9 @@ TFileView::TFileView(TForm* form, TControl* parent) : form_(form) {
   list_->SetParent(parent);
   AddColumns();
   list_->OnColumnClick = [this](TObject*, TListColumn* c) { Sort(c->Index()); };
+  slices_.reset(new TSlices(list_, WM_LIST_FILES, [this] {
+    return AddRows(std::chrono::steady_clock::now() + (rows_.empty() ? kFirstSliceTime : kSliceTime));
+  }));
 
   menu_ = new TPopupMenu(form);
   play_ = menu_->Items->AddItem("Play", [this](TObject*) { Play(); });
@@ -101,6 +114,9 @@ std::string TFileView::Cell(int row, int column) const {
 }
 
 void TFileView::ShowFiles(void* disk, int session) {
+  slices_->Stop();
+  listing_ = false;
+  shownRows_ = 0;
   list_->SelectOnly({});
   list_->SetRowCount(0);
   rows_.clear();
@@ -114,14 +130,27 @@ void TFileView::ShowFiles(void* disk, int session) {
   if (!disk || session < 0) return;
   const void* s = Kestrum().GetSession(disk, session);
   if (!s) return;
-  const uint32_t count = std::min(ReadSession(s).file_count, kMaxFiles);
-  rows_.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const void* f = Kestrum().GetFile(disk, session, static_cast<int>(i));
-    if (!f) break;
+  count_ = std::min(ReadSession(s).file_count, kMaxFiles);
+  rows_.reserve(count_);
+  listing_ = true;
+  slices_->Restart();
+}
+
+bool TFileView::AddRows(std::chrono::steady_clock::time_point until) {
+  if (!listing_) return false;
+  // The clock is read every few rows: a row takes microseconds.
+  constexpr uint32_t kRowsBetweenLooks = 64;
+  const uint32_t first = static_cast<uint32_t>(rows_.size());
+  for (uint32_t i = first; i < count_; ++i) {
+    if (i % kRowsBetweenLooks == 0 && i > first && std::chrono::steady_clock::now() >= until) break;
+    const void* f = Kestrum().GetFile(disk_, session_, static_cast<int>(i));
+    if (!f) {
+      count_ = i;
+      break;
+    }
     const FileInfo file = ReadFile(f);
     FileRow row;
-    row.data = RowData(static_cast<uint32_t>(session), i);
+    row.data = RowData(static_cast<uint32_t>(session_), i);
     row.channel = file.channel;
     row.channelKey = std::strtol(std::to_string(file.channel).c_str(), nullptr, 10);
     row.start = DateTimeText(file.start);
@@ -131,10 +160,22 @@ void TFileView::ShowFiles(void* disk, int session) {
     row.audio = ValueText(AudioTextId(file.audio), file.audio);
     rows_.push_back(std::move(row));
   }
-  list_->SetRowCount(static_cast<int>(rows_.size()));
+  listing_ = rows_.size() < count_;
+  const auto now = std::chrono::steady_clock::now();
+  if (!listing_ || (first > 0 && (shownRows_ == 0 || now - shown_ >= kShowEvery))) {
+    shownRows_ = static_cast<uint32_t>(rows_.size());
+    list_->SetRowCount(static_cast<int>(shownRows_));
+    shown_ = now;
+  }
+  return listing_;
 }
 
 void TFileView::Sort(int column) {
+  // The rows still to come are listed first: a sort orders them all.
+  if (listing_) {
+    slices_->Stop();
+    AddRows(std::chrono::steady_clock::time_point::max());
+  }
   if (sorted_ && column == sortColumn_) {
     ascending_ = !ascending_;
   } else {

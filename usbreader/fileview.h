@@ -1,6 +1,7 @@
 // The right pane: one session's recorded files, sortable by any column, with
 // a context menu to play one file or copy the chosen ones.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ui/ui.h"
+#include "usbreader/slices.h"
 
 namespace dorrak {
 
@@ -33,7 +35,8 @@ class TFileView {
  public:
   TFileView(TForm* form, TControl* parent);
   TListView* List() const;
-  // Session -1 or no disk empties the list.
+  // Session -1 or no disk empties the list. The rows come a slice at a
+  // time: those of a session of a few files are in before this returns.
   void ShowFiles(void* disk, int session);
   void ReloadTexts();   // columns anew, then the rows
   // The chosen rows (session << 16 | file), from the top of the list down.
@@ -42,6 +45,8 @@ class TFileView {
 
  private:
   void AddColumns();
+  // Rows of the session being listed until `until`; false once all are in.
+  bool AddRows(std::chrono::steady_clock::time_point until);
   void Sort(int column);
   void Play();
   void Download();
@@ -56,6 +61,11 @@ class TFileView {
   TPopupMenu* menu_;
   TMenuItem* play_;
   TMenuItem* download_;
+  std::unique_ptr<TSlices> slices_;
+  uint32_t count_ = 0;   // the files of the session being listed
+  bool listing_ = false;
+  uint32_t shownRows_ = 0;                         // the rows the list knows of
+  std::chrono::steady_clock::time_point shown_;   // when they were last brought into sight
   void* disk_ = nullptr;
   int session_ = -1;
   int sortColumn_ = 0;

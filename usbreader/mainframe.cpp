@@ -18,7 +18,6 @@ namespace dorrak {
 namespace {
 
 constexpr UINT WM_DISK_OPENED = WM_PRIVATE(43);
-// wParam: the generation of the tree's fill that asks for its next slice.
 constexpr UINT WM_FILL_TREE = WM_PRIVATE(44);
 // A slice, with the layout of what it added, takes about this long: the
 // number of sessions a slice adds follows the time the last one took.
@@ -27,7 +26,6 @@ constexpr std::chrono::microseconds kSliceTime(30000);
 // get small: a busy machine stretches the time a slice took, and slices sized
 // down to a few dozen sessions would lay the tree out thousands of times.
 constexpr uint32_t kFirstSlice = 256, kLeastSlice = 1024, kMostSlice = 16384;
-constexpr std::chrono::milliseconds kOtherTurn(100);
 // Items an emptying slice removes whatever the time it took: each costs the
 // control a look through all the others, so the slices of a large tree are
 // cut by time alone.
@@ -212,17 +210,7 @@ TMainFrame::TMainFrame(TComponent* owner) : TForm(owner, "TDorrakFrame") {
     DiskOpened();
     return true;
   });
-  SetMessageHandler(WM_FILL_TREE, [this](TMessage& m) {
-    if (static_cast<unsigned>(m.WParam) == fill_.generation) TreeSlice();
-    return true;
-  });
-  fillTimer_ = new TTimer(this);
-  fillTimer_->SetEnabled(false);
-  fillTimer_->SetInterval(USER_TIMER_MINIMUM);
-  fillTimer_->OnTimer = [this](TObject*) {
-    fillTimer_->SetEnabled(false);
-    TreeSlice();
-  };
+  treeSlices_.reset(new TSlices(this, WM_FILL_TREE, [this] { return TreeSlice(); }));
   FillTree(nullptr);
   ShowStatus(-1);
   SetDiskCommands();
@@ -268,9 +256,8 @@ void TMainFrame::SetDiskCommands() {
 
 void TMainFrame::FillTree(void* disk) {
   // A fill under way ends here; its slice already asked for is let go.
-  ++fill_.generation;
+  treeSlices_->Stop();
   fill_.root = nullptr;
-  fillTimer_->SetEnabled(false);
   // The items of the tree that was are removed a slice at a time: emptying
   // a tree of tens of thousands of sessions at once would hold the window
   // for seconds. The new disk's fill begins once they are gone, on an empty
@@ -280,7 +267,7 @@ void TMainFrame::FillTree(void* disk) {
   fill_.waiting = disk != nullptr;
   // A disk of a few sessions, after a tree of a few, is in the tree before
   // this returns.
-  TreeSlice();
+  treeSlices_->Restart();
 }
 
 void TMainFrame::BeginFill() {
@@ -295,12 +282,11 @@ void TMainFrame::BeginFill() {
   fill_.next = 0;
   fill_.opened = false;
   fill_.slice = kFirstSlice;
-  fill_.turn = std::chrono::steady_clock::now();
   fill_.count = info.sessions > 0 ? std::min(static_cast<uint32_t>(info.sessions), kMaxSessions) : 0;
 }
 
 // A slice of the emptying under way, then, once it is done, of the fill.
-void TMainFrame::TreeSlice() {
+bool TMainFrame::TreeSlice() {
   const auto start = std::chrono::steady_clock::now();
   // A tree of a few sessions goes in one slice whatever the time.
   uint32_t removed = 0;
@@ -311,7 +297,7 @@ void TMainFrame::TreeSlice() {
     if (fill_.waiting) BeginFill();
     if (fill_.root) FillSlice();
   }
-  if (tree_->Items->Emptying() || fill_.root) ContinueFill();
+  return tree_->Items->Emptying() || fill_.root;
 }
 
 // The root is opened with the first slice, so that each session's width is
@@ -336,7 +322,10 @@ void TMainFrame::FillSlice() {
   fill_.next = end;
   if (fill_.next < fill_.count) {
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    const uint64_t next = static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1);
+    // One slice that went quickly (the machine let the thread be) does not
+    // make the next many times its size: the items' cost grows with the tree.
+    const uint64_t next = std::min<uint64_t>(
+        static_cast<uint64_t>(added) * kSliceTime.count() / std::max<int64_t>(took.count(), 1), 2ull * added);
     fill_.slice = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(next, kLeastSlice), kMostSlice));
     return;
   }
@@ -344,21 +333,6 @@ void TMainFrame::FillSlice() {
   TTreeNode* root = fill_.root;
   fill_.root = nullptr;
   root->Expand();
-}
-
-// A posted message is taken before input, painting and timers, so a fill
-// that only posted its next slice would keep them all waiting to its end.
-// With input waiting the next slice comes by the fill's timer, which is taken
-// after all three; painting and other timers get that turn at least every
-// kOtherTurn, so that each slice need not wait for a timer.
-void TMainFrame::ContinueFill() {
-  const auto now = std::chrono::steady_clock::now();
-  const DWORD waiting = HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER));
-  const bool turn =
-      (waiting & QS_INPUT) != 0 || ((waiting & (QS_PAINT | QS_TIMER)) != 0 && now - fill_.turn >= kOtherTurn);
-  if (!turn && PostMessageA(Handle(), WM_FILL_TREE, fill_.generation, 0)) return;
-  fill_.turn = now;
-  fillTimer_->SetEnabled(true);
 }
 
 void TMainFrame::TreeChanged(TTreeNode* node) {

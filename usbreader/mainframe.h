@@ -10,6 +10,7 @@
 
 #include "ui/ui.h"
 #include "usbreader/fileview.h"
+#include "usbreader/slices.h"
 
 namespace dorrak {
 
@@ -46,10 +47,9 @@ class TMainFrame : public TForm {
   void ClearDisk();
   void About();
   void FillTree(void* disk);
-  void TreeSlice();         // the next slice of the emptying or of the fill
+  bool TreeSlice();         // the next slice of the emptying or of the fill; false once both are done
   void BeginFill();         // the root of the disk waiting, once the tree is empty
   void FillSlice();         // the next sessions of the fill under way
-  void ContinueFill();
   void ShowStatus(int session);
   // The panes one fifth of the width each, wider where a text needs it.
   void LayPanes();
@@ -58,21 +58,19 @@ class TMainFrame : public TForm {
   void TreeChanged(TTreeNode* node);
 
   // The tree is emptied and then filled a slice of sessions at a time, so
-  // that the window answers between slices. Every FillTree starts a new
-  // generation: a slice asked for by an earlier one finds nothing of its own
-  // left to add, and the new generation's slices take the emptying on.
+  // that the window answers between slices. Every FillTree starts a new run:
+  // a slice asked for by an earlier one is let go, and the new run's slices
+  // take the emptying on.
   struct TreeFill {
-    unsigned generation = 0;
     TTreeNode* root = nullptr;   // null: no fill under way
     bool waiting = false;        // treeDisk_'s fill begins once the tree is empty
     std::string node;            // a session's text before its number
     uint32_t next = 0, count = 0;
     uint32_t slice = 0;          // sessions the next slice adds
     bool opened = false;         // the root was opened by the fill
-    std::chrono::steady_clock::time_point turn;   // painting and timers last let go first
   };
   TreeFill fill_;
-  TTimer* fillTimer_;   // the next slice, behind waiting input and painting
+  std::unique_ptr<TSlices> treeSlices_;
 
   void* disk_ = nullptr;
   void* treeDisk_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -192,42 +193,102 @@ TEST_F(Horiq, StartSetsEveryRecordersClockAndReportsARefusal) {
     EXPECT_NE(now.find("Admin=\"" + XmlText(Stored("adminpw")) + "\""), std::string::npos) << now;
 }
 
-TEST_F(Horiq, RefusalsAreToldByTheirStatusAndUnreachableRecordersNotAtAll) {
-    // Status 2 says nothing, 4 and any other status name the address, and a
-    // reply cut short names it with what happened; a port nobody listens on costs a failed connect
-    // and no box.
-    Recsim busy, full, odd, cut, good;
-    for (Recsim* r : {&busy, &full, &odd, &cut, &good}) ASSERT_TRUE(r->Start("--password pw:3"));
-    ASSERT_EQ(busy.Control("fault login.refuse=2").rfind("ok", 0), 0u);
-    ASSERT_EQ(full.Control("fault login.refuse=4").rfind("ok", 0), 0u);
-    ASSERT_EQ(odd.Control("fault login.refuse=7").rfind("ok", 0), 0u);
-    ASSERT_EQ(cut.Control("fault login.close-mid-reply").rfind("ok", 0), 0u);
+// A text of the string file with its marks ("%d", "%s") filled in turn.
+std::string Filled(std::string text, const std::vector<std::string>& values) {
+    size_t from = 0;
+    for (const std::string& v : values) {
+        size_t at = from;
+        while ((at = text.find('%', at)) != std::string::npos && text.compare(at, 2, "%d") != 0 &&
+               text.compare(at, 2, "%s") != 0)
+            ++at;
+        if (at == std::string::npos) return text + " [no mark for " + v + "]";
+        text.replace(at, 2, v);
+        from = at + v.size();
+    }
+    return text;
+}
+
+// A local log entry's text: what follows the 19-character stamp and its "/".
+std::string LogEntry(const std::string& path, int n) {
+    char value[1024] = {};
+    GetPrivateProfileStringA("RUNTIME", ("log" + std::to_string(n)).c_str(), "", value, sizeof value, path.c_str());
+    const std::string v = value;
+    return v.size() > 20 && v[19] == '/' ? v.substr(20) : "[not an entry: " + v + "]";
+}
+
+class HoriqRefusals : public Horiq, public ::testing::WithParamInterface<const char*> {};
+
+// Each refused login is told with its reason in the program's language: the
+// text the status names, the status itself where it names none, and what
+// went wrong with a reply cut short or naming no reason. Status 2 says
+// nothing. A recorder nobody answers for costs a failed connect and no box,
+// and the local log names it after the pass.
+TEST_P(HoriqRefusals, EachRefusalIsToldWithItsReasonAndAnUnreachedRecorderIsLogged) {
+    const std::string language = GetParam();
+    const std::string file = language + ".lng";
+    const auto text = [&](const char* id) { return testsupport::ShippedText(file.c_str(), "Horiq", id); };
+    const std::string statusText = text("IDM_LOGIN_REFUSED_STATUS");
+    struct Case {
+        const char* name;
+        const char* fault;
+        std::string reason;  // empty: no box
+    };
+    const std::vector<Case> cases = {
+        {"busy", "login.refuse=2", ""},
+        {"full", "login.refuse=4", text("IDM_M2")},
+        {"odd", "login.refuse=7", Filled(statusText, {"7"})},
+        {"new", "login.refuse=300", Filled(statusText, {"300"})},
+        {"garbled", "login.wrong-reply", text("IDM_LOGIN_UNREADABLE")},
+        {"cut", "login.close-mid-reply", text("IDM_LOGIN_CUT")},
+    };
+    std::vector<std::unique_ptr<Recsim>> sims;
+    std::string hosts;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        sims.push_back(std::make_unique<Recsim>());
+        ASSERT_TRUE(sims.back()->Start("--password pw:3")) << c.name;
+        ASSERT_EQ(sims.back()->Control(std::string("fault ") + c.fault).rfind("ok", 0), 0u) << c.name;
+        hosts += Host(c.name, sims.back()->port(), "pw");
+        if (!c.reason.empty()) expected.push_back("127.0.0.1: " + c.reason);
+    }
     const int closed = ClosedPort();
     ASSERT_GT(closed, 0);
-    ASSERT_NO_FATAL_FAILURE(Book(Host("busy", busy.port(), "pw") + Host("full", full.port(), "pw") +
-                                 Host("odd", odd.port(), "pw") + Host("cut", cut.port(), "pw") +
-                                 Host("off", closed, "pw") +
-                                 Host("good", good.port(), "pw")));
+    Recsim good;
+    ASSERT_TRUE(good.Start("--password pw:3"));
+    hosts += Host("off", closed, "pw") + Host("good", good.port(), "pw");
+    ASSERT_NO_FATAL_FAILURE(Book(hosts));
+    ASSERT_TRUE(testsupport::WriteFile(dir_ + "language.ini", "[Language]\r\nCurrent=" + language + "\r\n"));
     ASSERT_NO_FATAL_FAILURE(Start());
     HWND grid = nullptr;
     ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
-    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", text("IDS_POPMENU_START").c_str())), 10000));
     std::vector<std::string> texts;
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < expected.size(); ++i) {
         MessageBoxInfo box;
         ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 20000)) << i;
         texts.push_back(box.text);
         PressMessageBoxButton(box, "OK");
         ASSERT_TRUE(WaitForWindowGone(box.hwnd));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"127.0.0.1: " + English("IDM_M2"), "127.0.0.1: ",
-                                               "127.0.0.1: " + English("IDM_LOGIN_CUT")}));
-    EXPECT_FALSE(cut.Wait("fault").empty());
+    EXPECT_EQ(texts, expected);
+    EXPECT_FALSE(sims.back()->Wait("fault").empty());
     EXPECT_FALSE(good.Wait("set-time").empty());
-    EXPECT_EQ(busy.Count("result=refused status=2"), 1);
+    EXPECT_EQ(sims.front()->Count("result=refused status=2"), 1);
+
+    // The pass's trace: the clocks set of all, and the recorder not reached.
+    const std::string log = dir_ + "LocalLog.ini";
+    const std::string entry = Filled(text("IDM_CLOCKS_SET"), {"1", std::to_string(cases.size() + 2)}) + "; " +
+                              Filled(text("IDM_CLOCKS_NOT_REACHED"), {"off"});
+    ASSERT_TRUE(WaitUntil([&] { return GetPrivateProfileIntA("RUNTIMETOTAL", "Total", 0, log.c_str()) > 0; }, 20000))
+        << "no entry in " << log;
+    EXPECT_EQ(LogEntry(log, 0), entry);
+    EXPECT_EQ(GetPrivateProfileIntA("RUNTIMETOTAL", "Total", 0, log.c_str()), 1);
     MessageBoxInfo none;
     EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), none, 1000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, HoriqRefusals, ::testing::Values("English", "Deutsch"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 TEST_F(Horiq, APortThatIsNoNumberEndsThePassStartedWithStartAndTheTimer) {
     // Found at once (first host) or once the pass is under way (second host).

@@ -430,6 +430,75 @@ TEST_F(DorrakTest, AHugeDiskIsShownSortedAndClosedPromptly) {
   EXPECT_TRUE(app_.WaitExit(20000)) << "Dorrak did not close while it loaded the files";
 }
 
+// Asks the list its row count, one question after the other, until rows have
+// come: the count the first answer after that gave. A question sent while the
+// window thread lists waits until it looks at its messages again, so a
+// listing that holds the thread to its end is answered with every row.
+int RowsOnceListing(HWND list) {
+  int n = 0;
+  const DWORD until = GetTickCount() + static_cast<DWORD>(testsupport::Stretched(60000));
+  while ((n = ListViewCount(list)) == 0 && static_cast<LONG>(until - GetTickCount()) > 0) Sleep(1);
+  return n;
+}
+
+// The files of a session of 65,536 come while the window answers: a question
+// sent meanwhile is answered before the list is whole. Another session chosen
+// meanwhile shows its own files only, and nothing of the first comes after;
+// a sort clicked meanwhile orders every file.
+TEST_F(DorrakTest, TheFilesOfAHugeSessionComeWhileTheWindowAnswers) {
+  const auto rows = ImageRows(Data("huge.img"), 65535);
+  const auto other = ImageRows(Data("huge.img"), 65534);
+  ASSERT_EQ(rows.size(), 65536u) << "the image holds no session of 65536 files";
+  ASSERT_EQ(other.size(), 1u);
+  ASSERT_TRUE(images_.Set("2", Data("huge.img")));
+  ChooseDisk(1);
+  const HWND tree = Ctl(kTree), list = Ctl(kList);
+  auto send = [](HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, testsupport::kHangBoundMs, &result)
+               ? static_cast<LPARAM>(result)
+               : 0;
+  };
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return send(tree, TVM_GETCOUNT, 0, 0) == 65537; }, 30000))
+      << "the tree holds " << send(tree, TVM_GETCOUNT, 0, 0) << " items";
+  const LPARAM root = send(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  const LPARAM last = send(tree, TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0);
+  const LPARAM before = send(tree, TVM_GETNEXTITEM, TVGN_PREVIOUS, last);
+  ASSERT_NE(before, 0);
+
+  for (const bool sortMeanwhile : {false, true}) {
+    SCOPED_TRACE(sortMeanwhile ? "sorted meanwhile" : "another session chosen meanwhile");
+    PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, root);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return SelectedTreeItem(tree) != "Backup65535" && ListViewCount(list) == 0; },
+                                       20000));
+    PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, last);
+    const int first = RowsOnceListing(list);
+    ASSERT_GT(first, 0) << "no file was listed";
+    EXPECT_LT(first, 65536) << "the window answered only once every file was listed";
+    if (!sortMeanwhile) {
+      PostMessageA(tree, TVM_SELECTITEM, TVGN_CARET, before);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return SelectedTreeItem(tree) == "Backup65534"; }, 20000));
+      ASSERT_TRUE(WaitForPostedTaken(frame_));
+      ASSERT_TRUE(Sync(list));
+      EXPECT_EQ(ListViewCount(list), 1);
+      EXPECT_EQ(ListViewRow(list, 0), other[0]);
+      EXPECT_TRUE(testsupport::HoldsFor(300, [&] { return ListViewCount(list) == 1; }))
+          << "files of the session left came after";
+      continue;
+    }
+    // By start, as the list's sort keeps the file order among equal cells.
+    std::vector<size_t> at(rows.size());
+    for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) { return rows[a][2] < rows[b][2]; });
+    ASSERT_TRUE(ClickListViewHeader(list, 2));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ListViewCount(list) == 65536 && ListViewRow(list, 0) == rows[at[0]]; },
+                                       30000))
+        << ListViewCount(list) << " rows";
+    for (size_t r : {size_t(1), size_t(4095), size_t(32768), size_t(65534), size_t(65535)})
+      EXPECT_EQ(ListViewRow(list, static_cast<int>(r)), rows[at[r]]) << "row " << r;
+  }
+}
+
 // Whether some program holds the file open (the disk library keeps its image
 // open while the disk is).
 bool FileInUse(const std::string& path) {
