@@ -697,9 +697,9 @@ int64_t StreamFileSize(const std::string& path) {
 }
 
 bool IsStreamFile(const std::string& path) {
-    const std::string base = path.substr(0, kMaxPath);
-    if (!EndsWithNoCase(base, ".mp4")) return false;
-    std::FILE* file = std::fopen(base.c_str(), "rb");
+    // The whole path: a check of part of it would vouch for another file.
+    if (!EndsWithNoCase(path, ".mp4")) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     uint8_t window[kWindow];
     const size_t got = std::fread(window, 1, sizeof window, file);
