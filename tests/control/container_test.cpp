@@ -329,6 +329,13 @@ uint32_t FrameTime(const std::vector<uint8_t>& bytes, size_t at) {
            bytes[at + 11];
 }
 
+// The first non-zero frame time of a stream file that starts with a frame.
+uint32_t FirstTime(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16 + (size_t(bytes[at + 14]) << 8 | bytes[at + 15]))
+        if (const uint32_t time = FrameTime(bytes, at)) return time;
+    return 0;
+}
+
 std::string Narrow(const std::wstring& w) {
     std::string out;
     for (wchar_t c : w) out += char(c);
@@ -351,30 +358,38 @@ TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeLengthAndPositions) {
     const std::vector<uint8_t> tail = testsupport::ReadBytes(Narrow(Clip(2)));
     ASSERT_GT(head.size(), 16u);
     ASSERT_GT(tail.size(), 16u);
-    uint32_t first = 0;
-    for (size_t at = 0; at + 16 <= head.size() && first == 0; at += 16 + (size_t(head[at + 14]) << 8 | head[at + 15]))
-        first = FrameTime(head, at);
-    const uint32_t last = FrameTime(tail, LastFrame(tail, 0));
+    const uint32_t first = FirstTime(head), head_last = FrameTime(head, LastFrame(head, 0));
+    const uint32_t tail_first = FirstTime(tail), last = FrameTime(tail, LastFrame(tail, 0));
     ASSERT_NE(first, 0u);
-    ASSERT_GT(last, first);
+    ASSERT_GT(head_last, first);
+    ASSERT_GT(last, tail_first);
+    ASSERT_GT(tail_first, head_last);
 
     testsupport::TempFolder big{"quillon"};
     const std::string path = big.File("20260101-120000-01000001.mp4");
     const std::wstring wide(path.begin(), path.end());
     const int64_t gib = int64_t(1) << 30;
+    constexpr int64_t kNone = -1;
     struct Case {
         const char* what;
-        int64_t head_at, tail_at;
+        int64_t head_at, tail_at;  // kNone: no such frames
         long length;  // what the bounded scans find
     };
     const Case cases[] = {
         {"frames at both ends", 0, 3 * gib, long(last - first)},
         {"frames only deep inside: no scan of the window thread reaches them", gib, 2 * gib, 0},
+        // A length is never negative, nor the clock's whole count: it spans
+        // the frames found.
+        {"frames only at its start", 0, kNone, long(head_last - first)},
+        {"frames only at its end", kNone, 3 * gib, long(last - tail_first)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int64_t size = 3 * gib + int64_t(tail.size());
-        ASSERT_TRUE(WriteSparseFile(path, size, {{c.head_at, head}, {c.tail_at, tail}})) << "a sparse file of 3 GB";
+        std::vector<std::pair<int64_t, std::vector<uint8_t>>> pieces;
+        if (c.head_at != kNone) pieces.push_back({c.head_at, head});
+        if (c.tail_at != kNone) pieces.push_back({c.tail_at, tail});
+        ASSERT_TRUE(WriteSparseFile(path, size, pieces)) << "a sparse file of 3 GB";
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
         ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
