@@ -94,13 +94,14 @@ void TFmSettings::FormShow(TObject*) {
     else text.replace(at, 2, path_);
     Inform(text);
   }
-  EdtPort->SetText(port);
+  // A port the dialog would refuse is refused from the file as well, and so
+  // is a text that names no port: the receiver stays off until a port in
+  // range is saved, rather than listening on one the operator never chose.
+  const int udpPort = sentova::PortFromText(port);
+  const bool portAccepted = sentova::PortAccepted(udpPort);
+  EdtPort->SetText(udpPort != 0 ? std::to_string(udpPort) : port);
   EdtInfoCounts->SetText(counts);
   CbxStartWhenRun->SetChecked(start != "0");
-  // A port the dialog would refuse is refused from the file as well: the
-  // receiver stays off until a port in range is saved.
-  const int udpPort = sentova::IntOr(port, sentova::kDefaultPort);
-  const bool portAccepted = sentova::PortAccepted(udpPort);
   if (!portAccepted) TellPortOutOfRange();
   if (FmMain) {
     FmMain->UDPPort = udpPort;

@@ -6,8 +6,10 @@
 #include <shlguid.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
+#include "control/core/pathcheck.h"
 #include "control/module.h"
 #include "control/quillon_ids.h"
 
@@ -259,9 +261,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         }
         return S_OK;
     };
-    // A page learns nothing of a file that is not a stream file: it answers
-    // as a missing one.
-    auto hidden = [&](const std::string& path) { return Untrusted() && !IsStreamFile(path); };
+    std::string path;
     auto put_text = [&](const std::wstring& value) {
         if (result) {
             VariantInit(result);
@@ -298,7 +298,7 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     switch (id) {
     case kPlay:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(DoPlay(text(a), 0));
+        return put_long(NamedPath(a, kToRead, &path) ? DoPlay(path, 0) : -1);
     case kClose:
         return put_long(open ? DoClose() : 0);
     case kSetIEFullScreen:
@@ -337,28 +337,29 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
         return put_long(open ? playback_.JumpToPosition(int64_t(V_I8(&a))) : 0);
     case kGetBitmap:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(open ? playback_.TakeSnapshot(text(a), Untrusted()) : 0);
+        if (!open) return put_long(0);
+        return put_long(NamedPath(a, kToWrite, &path) ? playback_.TakeSnapshot(path, Untrusted()) : -1);
     case kGetPath:
         return put_text(DoGetPath());
     case kGetTimeLength:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_long(hidden(text(a)) ? 0 : playback_.ComputeTimeLength(text(a)));
+        return put_long(NamedPath(a, kToRead, &path) ? playback_.ComputeTimeLength(path) : 0);
     case kGetState:
         return put_long(open_);
     case kGetFile:
         return put_text(DoGetFile());
     case kGetFileSize:
         if (FAILED(hr = arg(0, VT_BSTR, &a))) return hr;
-        return put_count(hidden(text(a)) ? -1 : StreamFileSize(text(a)));
+        return put_count(NamedPath(a, kToRead, &path) ? StreamFileSize(path) : -1);
     case kSetVolume:
         if (FAILED(hr = arg(0, VT_I4, &a))) return hr;
         return put_long(playback_.ApplyVolume(int32_t(Long(a))));
     case kPlayEX:
         if (FAILED(hr = arg(0, VT_BSTR, &a)) || FAILED(hr = arg(1, VT_I4, &b))) return hr;
-        return put_long(DoPlay(text(a), uint32_t(Long(b))));
+        return put_long(NamedPath(a, kToRead, &path) ? DoPlay(path, uint32_t(Long(b))) : -1);
     case kRecord:
         if (FAILED(hr = arg(0, VT_BSTR, &a)) || FAILED(hr = arg(1, VT_I4, &b))) return hr;
-        return put_long(DoRecord(text(a), uint32_t(Long(b))));
+        return put_long(NamedPath(a, kToWrite, &path) ? DoRecord(path, uint32_t(Long(b))) : -1);
     case kFinishRecord:
         return put_long(playback_.FinishClipRecord());
     case kFullScreen:
@@ -380,6 +381,16 @@ HRESULT QuillonCtrl::CallMember(DISPID id, WORD flags, DISPPARAMS* params, VARIA
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+}
+
+bool QuillonCtrl::NamedPath(const VARIANT& v, PathUse use, std::string* path) const {
+    const BSTR text = V_BSTR(&v);
+    // A NUL inside would end the text the system opens before the caller's.
+    if (text == nullptr || std::wcslen(text) != SysStringLen(text)) return false;
+    if (!CanonicalPath(Narrow(text), path)) return false;
+    // A page learns nothing of a file that is not a stream file: it answers
+    // as a missing one. What it may write is the write's own rule.
+    return use == kToWrite || !Untrusted() || IsStreamFile(*path);
 }
 
 long QuillonCtrl::DoPlay(const std::string& file, uint32_t info) {

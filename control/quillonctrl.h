@@ -135,6 +135,10 @@ private:
     HRESULT ActivateInPlace(HWND parent, LPCRECT rect);
     void DestroyControlWindow();
     OLE_COLOR AmbientBackColor();
+    // Every path a caller names goes through here: the whole text, made
+    // canonical, or refused (false). A page reads stream files only.
+    enum PathUse { kToRead, kToWrite };
+    bool NamedPath(const VARIANT& v, PathUse use, std::string* path) const;
     long DoPlay(const std::string& file, uint32_t info);
     long DoClose();
     long DoSetIEFullScreen(bool full);

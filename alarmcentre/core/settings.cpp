@@ -25,6 +25,21 @@ int IntOr(const std::string& text, int def) {
     return int(std::strtol(text.c_str(), nullptr, 10));
 }
 
+int PortFromText(const std::string& text) {
+    const char* const kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return 0;
+    const size_t last = text.find_last_not_of(kBlanks);
+    int port = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        port = port * 10 + (text[i] - '0');
+        // Past any port: the rest cannot bring it back.
+        if (port > 65535) port = 65536;
+    }
+    return port > 65535 ? 0 : port;
+}
+
 std::string LogText(const std::string& text) {
     std::string out;
     out.reserve(text.size());

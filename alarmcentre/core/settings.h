@@ -17,6 +17,10 @@ bool PortAccepted(int port);          // 1024..9999
 bool ScrollCountAccepted(int count);  // 1..20
 // Decimal text as an integer (an optional sign, digits, nothing else), else def.
 int IntOr(const std::string& text, int def);
+// The port settings.xml names: decimal digits, with the blanks (spaces, tabs,
+// line ends) a hand-edited file may hold around them; 0, which is no port
+// the receiver takes, for any other text.
+int PortFromText(const std::string& text);
 
 // A text as a log line holds it: control characters become "\r", "\n", "\t" or
 // "\xHH", so one report stays one line; every other byte is kept as it came.

@@ -290,6 +290,19 @@ ScanResult ScanLastTime(std::FILE* file, uint64_t size, uint64_t bound) {
     return r;
 }
 
+namespace {
+// The first non-zero frame time of the windows from `from` to the file's end;
+// the texts met on the way are not kept.
+ScanResult ScanFirstTimeFrom(std::FILE* file, uint64_t size, uint64_t from) {
+    FileBlocks blocks(file, size);
+    ForwardScan scan;
+    scan.next = from;
+    HeaderTexts passed;
+    scan.Run(blocks, &passed, UINT64_MAX, nullptr);
+    return scan.result;
+}
+}  // namespace
+
 // The forward scan of a file opened without a record, once it has passed what
 // the window thread reads: it goes on in a thread of its own, over its own
 // handle of the file, with a copy of the texts it started from.
@@ -634,16 +647,28 @@ QuillonPlayback::TimeSpan QuillonPlayback::ScanTimeSpan(const std::string& path)
     span.opened = true;
     const int64_t size = SizeOfOpenFile(file);
     if (size > 0) {
-        span.first = ScanFirstTime(file, uint64_t(size), &texts_, kWindowThreadScanBytes);
-        span.last = ScanLastTime(file, uint64_t(size), kWindowThreadScanBytes);
+        const uint64_t bound = kWindowThreadScanBytes;
+        span.first = ScanFirstTime(file, uint64_t(size), &texts_, bound);
+        span.last = ScanLastTime(file, uint64_t(size), bound);
+        // A long file whose frames all lie near one end: the scan of that end
+        // holds the frames found, and the other end's scan found none.
+        if (uint64_t(size) > bound && span.first.found && !span.last.found)
+            span.last = ScanLastTime(file, bound, bound);
+        if (uint64_t(size) > bound && !span.first.found && span.last.found)
+            span.first = ScanFirstTimeFrom(file, uint64_t(size), uint64_t(size) - bound);
     }
     std::fclose(file);
     return span;
 }
 
 namespace {
+// From the first to the last frame found; 0, as for a file without times,
+// when the scans found no such span (a later time first, or more than a
+// length holds): a length is never negative.
 int32_t LengthOf(const ScanResult& first, const ScanResult& last) {
-    return int32_t(int64_t(last.found ? last.time : 0) - int64_t(first.found ? first.time : 0));
+    if (!first.found || !last.found || last.time < first.time) return 0;
+    const uint32_t length = last.time - first.time;
+    return length > uint32_t(INT32_MAX) ? 0 : int32_t(length);
 }
 }  // namespace
 
@@ -697,9 +722,9 @@ int64_t StreamFileSize(const std::string& path) {
 }
 
 bool IsStreamFile(const std::string& path) {
-    const std::string base = path.substr(0, kMaxPath);
-    if (!EndsWithNoCase(base, ".mp4")) return false;
-    std::FILE* file = std::fopen(base.c_str(), "rb");
+    // The whole path: a check of part of it would vouch for another file.
+    if (!EndsWithNoCase(path, ".mp4")) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     uint8_t window[kWindow];
     const size_t got = std::fread(window, 1, sizeof window, file);

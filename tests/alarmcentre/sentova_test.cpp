@@ -878,10 +878,11 @@ std::vector<int> UdpPorts() {
     return ports;
 }
 
-TEST_F(Sentova, APortOutOfRangeOrAnUnreadableFileIsToldAndNothingIsReceived) {
+TEST_F(Sentova, APortOutOfRangeOrNoPortAtAllOrAnUnreadableFileIsToldAndNothingIsReceived) {
     // A port from the file goes through the dialog's range as a typed one
     // does: 0 would take a port the system picks, 70000 the one it wraps to
-    // (4464). Until a port in range is saved, nothing listens.
+    // (4464). A text that is no number names no port, and none is chosen in
+    // its place. Until a port in range is saved, nothing listens.
     const std::string path = dir_ + "Sentova\\settings.xml";
     std::string unreadable = English("ID_SETTINGS_UNREADABLE");
     unreadable.replace(unreadable.find("%s"), 2, path);
@@ -895,6 +896,10 @@ TEST_F(Sentova, APortOutOfRangeOrAnUnreadableFileIsToldAndNothingIsReceived) {
         {SettingsXml("0", "5", "1"), English("IDM_M40"), true},
         {SettingsXml("70000", "5", "1"), English("IDM_M40"), true},
         {SettingsXml("1023", "5", "0"), English("IDM_M40"), true},
+        {SettingsXml("abc", "5", "1"), English("IDM_M40"), true},
+        {SettingsXml("", "5", "1"), English("IDM_M40"), true},
+        {SettingsXml(port + "x", "5", "1"), English("IDM_M40"), true},
+        {SettingsXml("-" + port, "5", "1"), English("IDM_M40"), true},
         {"<settings><UDPPort>" + port + "</UDPPort><ScrollCounts>5</ScrollCounts><StartWhenRun>1</StartWhenRun>",
          unreadable, false},
         {"<settings><UDPPort>" + port + "</UDPPort><StartWhenRun>1</StartWhenRun></settings>", unreadable, false},
@@ -946,6 +951,40 @@ TEST_F(Sentova, APortOutOfRangeOrAnUnreadableFileIsToldAndNothingIsReceived) {
         proc_.Kill();
         ASSERT_TRUE(proc_.WaitExit(kWaitMs));
         // Its socket goes with it, before the next case counts the sockets.
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<int> now = UdpPorts();
+            return std::find(now.begin(), now.end(), port_) == now.end();
+        }, kWaitMs));
+    }
+}
+
+TEST_F(Sentova, BlanksAroundThePortInTheFileAreNotPartOfIt) {
+    // A hand-edited file may put the number on a line of its own: the port
+    // is the number, received on without a word, and the dialog shows it.
+    const std::string port = std::to_string(port_);
+    for (const std::string& text : {" " + port, port + " ", "\n\t\t" + port + "\r\n\t"}) {
+        SCOPED_TRACE("\"" + text + "\"");
+        DeleteFileA((dir_ + "Sentova\\RunTimeInfo@127.0.0.1.log").c_str());
+        ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(text, "5", "1")));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(Send("log time=2026-01-01T00:00:00 text=x"));
+        EXPECT_EQ(StampedLines(WaitLog("RunTimeInfo@127.0.0.1.log", 1)), "T\t2026-01-01 00:00:00\tx\r\n");
+        const std::vector<int> ports = UdpPorts();
+        EXPECT_NE(std::find(ports.begin(), ports.end(), port_), ports.end());
+        const int defaultFilePort = 4000;
+        if (port_ != defaultFilePort) {
+            EXPECT_EQ(std::find(ports.begin(), ports.end(), defaultFilePort), ports.end()) << "the default file's port";
+        }
+        MessageBoxInfo box;
+        EXPECT_FALSE(WaitForMessageBox(proc_.Pid(), box, 0)) << box.text;
+        WindowQuery q;
+        q.cls = "TFmSettings";
+        q.pid = proc_.Pid();
+        HWND dialog = nullptr;
+        ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; }));
+        EXPECT_EQ(GetText(EditsTopDown(dialog)[0]), port);
+        proc_.Kill();
+        ASSERT_TRUE(proc_.WaitExit(kWaitMs));
         ASSERT_TRUE(WaitUntil([&] {
             const std::vector<int> now = UdpPorts();
             return std::find(now.begin(), now.end(), port_) == now.end();

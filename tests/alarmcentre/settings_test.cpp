@@ -32,6 +32,19 @@ TEST(SentovaSettings, RangesAndNumbers) {
     for (const Text& t : texts) EXPECT_EQ(sentova::IntOr(t.text, 7), t.value) << '"' << t.text << '"';
 }
 
+TEST(SentovaSettings, APortInTheFileIsItsNumberWithoutTheBlanksAroundIt) {
+    struct Text {
+        const char* text;
+        int port;  // 0: names no port
+    };
+    const Text texts[] = {{"5000", 5000},   {" 5000", 5000}, {"5000 ", 5000},  {"\n\t5000\r\n", 5000},
+                          {"0", 0},         {"70000", 0},    {"65535", 65535}, {"65536", 0},
+                          {"", 0},          {"  ", 0},       {"abc", 0},       {"5000x", 0},
+                          {"50 00", 0},     {"-5000", 0},    {"+5000", 0},     {"99999999999999999999", 0},
+                          {"0005000", 5000}};
+    for (const Text& t : texts) EXPECT_EQ(sentova::PortFromText(t.text), t.port) << '"' << t.text << '"';
+}
+
 TEST(SentovaSettings, LogLines) {
     EXPECT_EQ(sentova::ExternalAlarmLine("2026-01-02 03:04:05", "2 alarm off"), "2026-01-02 03:04:05\t2 alarm off\r\n");
     proto::ALARM_RUNLOG r;

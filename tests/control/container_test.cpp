@@ -329,6 +329,13 @@ uint32_t FrameTime(const std::vector<uint8_t>& bytes, size_t at) {
            bytes[at + 11];
 }
 
+// The first non-zero frame time of a stream file that starts with a frame.
+uint32_t FirstTime(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 16 + (size_t(bytes[at + 14]) << 8 | bytes[at + 15]))
+        if (const uint32_t time = FrameTime(bytes, at)) return time;
+    return 0;
+}
+
 std::string Narrow(const std::wstring& w) {
     std::string out;
     for (wchar_t c : w) out += char(c);
@@ -351,30 +358,38 @@ TEST_F(ControlTest, AFileOfThreeGigabytesHasItsSizeLengthAndPositions) {
     const std::vector<uint8_t> tail = testsupport::ReadBytes(Narrow(Clip(2)));
     ASSERT_GT(head.size(), 16u);
     ASSERT_GT(tail.size(), 16u);
-    uint32_t first = 0;
-    for (size_t at = 0; at + 16 <= head.size() && first == 0; at += 16 + (size_t(head[at + 14]) << 8 | head[at + 15]))
-        first = FrameTime(head, at);
-    const uint32_t last = FrameTime(tail, LastFrame(tail, 0));
+    const uint32_t first = FirstTime(head), head_last = FrameTime(head, LastFrame(head, 0));
+    const uint32_t tail_first = FirstTime(tail), last = FrameTime(tail, LastFrame(tail, 0));
     ASSERT_NE(first, 0u);
-    ASSERT_GT(last, first);
+    ASSERT_GT(head_last, first);
+    ASSERT_GT(last, tail_first);
+    ASSERT_GT(tail_first, head_last);
 
     testsupport::TempFolder big{"quillon"};
     const std::string path = big.File("20260101-120000-01000001.mp4");
     const std::wstring wide(path.begin(), path.end());
     const int64_t gib = int64_t(1) << 30;
+    constexpr int64_t kNone = -1;
     struct Case {
         const char* what;
-        int64_t head_at, tail_at;
+        int64_t head_at, tail_at;  // kNone: no such frames
         long length;  // what the bounded scans find
     };
     const Case cases[] = {
         {"frames at both ends", 0, 3 * gib, long(last - first)},
         {"frames only deep inside: no scan of the window thread reaches them", gib, 2 * gib, 0},
+        // A length is never negative, nor the clock's whole count: it spans
+        // the frames found.
+        {"frames only at its start", 0, kNone, long(head_last - first)},
+        {"frames only at its end", kNone, 3 * gib, long(last - tail_first)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int64_t size = 3 * gib + int64_t(tail.size());
-        ASSERT_TRUE(WriteSparseFile(path, size, {{c.head_at, head}, {c.tail_at, tail}})) << "a sparse file of 3 GB";
+        std::vector<std::pair<int64_t, std::vector<uint8_t>>> pieces;
+        if (c.head_at != kNone) pieces.push_back({c.head_at, head});
+        if (c.tail_at != kNone) pieces.push_back({c.tail_at, tail});
+        ASSERT_TRUE(WriteSparseFile(path, size, pieces)) << "a sparse file of 3 GB";
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
         ASSERT_EQ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow, size);
@@ -436,6 +451,91 @@ TEST_F(ControlTest, AnUntrustedCallerLearnsNothingOfFilesThatAreNotStreamFiles) 
         SCOPED_TRACE(c.what);
         EXPECT_EQ(host.CallLong(kGetFileSize, {Text(c.path)}), c.untrusted_size) << "a page";
         EXPECT_EQ(host.CallLong(kGetTimeLength, {Text(c.path)}), c.untrusted_length ? length : 0) << "a page";
+    }
+}
+
+// A path whose first 260 characters end in `name` inside `folder` (with its
+// trailing backslash), padded with ".\" steps, and which goes on with `then`.
+std::wstring PaddedTo(const std::wstring& folder, const std::wstring& name, const std::wstring& then) {
+    std::wstring path = folder;
+    while (path.size() + name.size() + 2 <= 260) path += L".\\";
+    if (path.size() + name.size() < 260) path += L"\\";
+    return path + name + then;
+}
+
+TEST_F(ControlTest, APagesPathIsTakenWholeByEveryMethodThatTakesOne) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    testsupport::TempFolder dir{"quillon"};
+    const std::vector<uint8_t> frames = testsupport::ReadBytes(Narrow(Clip(0)));
+    const std::string stream_name = "20260101-120000-01000001.mp4";
+    ASSERT_TRUE(testsupport::WriteFile(dir.File(stream_name), std::string(frames.begin(), frames.end())));
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("private.txt"), std::string(32, 'p')));
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("frames.txt"), std::string(frames.begin(), frames.end())));
+    const std::wstring folder = dir.WPath();
+    const std::wstring stream = folder + std::wstring(stream_name.begin(), stream_name.end());
+    ASSERT_LT(stream.size(), 200u) << "room for the padding";
+
+    com::ComPtr<IObjectSafety> safety;
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IObjectSafety, safety.PutVoid()));
+    ASSERT_HR(S_OK, safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                      INTERFACESAFE_FOR_UNTRUSTED_CALLER));
+    // The stream file itself is the page's to ask about and play.
+    ASSERT_EQ(host.CallLong(kGetFileSize, {Text(stream)}), long(frames.size()));
+    const long length = host.CallLong(kGetTimeLength, {Text(stream)});
+    ASSERT_GT(length, 0);
+    ASSERT_EQ(host.CallLong(kPlay, {Text(stream)}), 0);
+    host.CallLong(kClose);
+
+    // From the stream file's name back into its folder, or up to the root.
+    std::wstring to_root;
+    for (int i = 0; i < 40; ++i) to_root += L"\\..";
+    struct Target {
+        const char* what;
+        std::wstring then;
+    } targets[] = {
+        {"a private file of 32 bytes", L"\\..\\private.txt"},
+        {"frames under another name", L"\\..\\frames.txt"},
+        {"a system file", to_root + L"\\etc\\passwd"},
+    };
+    struct Case {
+        std::string what;
+        DISPID method;
+        std::wstring path;
+        bool needs_open;  // the method needs a file open
+        long refused;
+    };
+    std::vector<Case> cases;
+    for (const Target& t : targets) {
+        const std::wstring path = PaddedTo(folder, std::wstring(stream_name.begin(), stream_name.end()), t.then);
+        ASSERT_EQ(path.substr(0, 260), PaddedTo(folder, std::wstring(stream_name.begin(), stream_name.end()), L""));
+        cases.push_back({std::string("GetFileSize, ") + t.what, kGetFileSize, path, false, -1});
+        cases.push_back({std::string("GetTimeLength, ") + t.what, kGetTimeLength, path, false, 0});
+        cases.push_back({std::string("Play, ") + t.what, kPlay, path, false, -1});
+        cases.push_back({std::string("PlayEX, ") + t.what, kPlayEX, path, false, -1});
+    }
+    // A new bitmap's name in the first 260 characters, somewhere else after them.
+    cases.push_back({"GetBitmap", kGetBitmap, PaddedTo(folder, L"shot.bmp", L"\\..\\..\\elsewhere.bmp"), true, -1});
+    cases.push_back({"Record", kRecord, PaddedTo(folder, L"clips", L"\\..\\..\\"), false, -1});
+    const std::vector<std::string> files = testsupport::FilesIn(dir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_open) {
+            ASSERT_EQ(host.CallLong(kPlay, {Text(stream)}), 0);
+            ASSERT_TRUE(WaitPumping([&] { return testsupport::ShowsColourBars(host.window()); }, 10000));
+            host.CallLong(kPause);
+        }
+        long result = -9999;
+        if (c.method == kPlayEX)
+            result = host.CallLong(c.method, {Text(c.path), Long(0)});
+        else if (c.method == kRecord)
+            result = host.CallLong(c.method, {Text(c.path), Long(Address(&g_record))});
+        else
+            result = host.CallLong(c.method, {Text(c.path)});
+        EXPECT_EQ(result, c.refused);
+        EXPECT_EQ(host.CallLong(kGetState), c.needs_open ? 1 : 0) << "nothing opened";
+        host.CallLong(kClose);
+        EXPECT_EQ(testsupport::FilesIn(dir.Path()), files) << "nothing made";
     }
 }
 

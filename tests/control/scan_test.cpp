@@ -276,15 +276,21 @@ TEST_F(ScanTest, TheTimeScansStopAtTheirBoundFromEitherEnd) {
         const char* what;
         uint64_t first_at, last_at;
         int32_t length;
+        uint32_t time_at_first = first, time_at_last = last;
     };
     const Case cases[] = {
         {"both within the bound", 16 * mib - 2000, size - 16 * mib + 1000, int32_t(last - first)},
         {"both deeper in", 24 * mib, 40 * mib, 0},
+        // Never negative, never the whole clock: the span of the frames found.
+        {"both near the start", 1000, 16 * mib - 2000, int32_t(last - first)},
+        {"both near the end", size - 16 * mib + 1000, size - 2000, int32_t(last - first)},
+        {"the later time first", 1000, size - 2000, 0, last, first},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.File("20261213-101112-01000000.mp4");
-        ASSERT_TRUE(WriteSparse(path, size, {{c.first_at, Frame(first, 100)}, {c.last_at, Frame(last, 200)}}));
+        ASSERT_TRUE(WriteSparse(path, size,
+                                {{c.first_at, Frame(c.time_at_first, 100)}, {c.last_at, Frame(c.time_at_last, 200)}}));
         QuillonPlayback playback(&port);
         EXPECT_EQ(playback.ComputeTimeLength(path), c.length);
         STREAM_FILE_INFO info{};
