@@ -12,8 +12,13 @@ struct TAlarmLink {
 
 // What the sessions of the wall tell the alarm-linked recording (the main
 // form runs it, MainAlarm.cpp).
-// The quiet connect of a window an alarm opened has ended.
-void AlarmConnectEnded(int w, bool connected);
+// How the quiet connect of a window an alarm opened ended.
+enum class TAlarmConnectEnd {
+  Live,          // the window shows the channel
+  Failed,        // nothing to show: the alarm gives the window up
+  Reconnecting,  // the stream's open went unanswered: the window reconnects
+};
+void AlarmConnectEnded(int w, TAlarmConnectEnd end);
 // Window w is live again after its reconnect.
 void AlarmWindowBack(int w);
 // The stream of window w ended during its alarm recording and w is to be

@@ -516,6 +516,18 @@ void KeepForReconnect(_CHANNEL_INFO& c, const std::string& host, int port, const
   c.channel = channel;
 }
 
+// A stream-open reply lost on the way is no answer from the recorder: the
+// window tries again as a dropped stream does, when the wall reconnects on its
+// own, whoever asked for it. A tour's step moves on to its next channel instead.
+bool KeepUnansweredForReconnect(int w, bool streamAnswered, const std::string& host, int port,
+                                const std::string& password, int channel) {
+  if (streamAnswered || !AutoReconnects() || Touring()) return false;
+  CloseWindowSession(w);
+  KeepForReconnect(*GetChannelInfo(w), host, port, password, channel);
+  WindowReconnectStarted(w);
+  return true;
+}
+
 // The steps after the stream opened, with or without the progress box.
 int FinishConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
   if (!StartPlayer(w, true)) {
@@ -545,8 +557,9 @@ int BeginQuietConnect(int w, uint32_t attempt, const std::string& host, int port
   return 0;
 }
 
-// 0 live, 1 refused or no stream, 2 no connection (its box shown).
-int ConnectArrivedLive(TSessionResult& r) {
+// 0 live, 1 refused or no stream, 2 no connection (its box shown);
+// *reconnecting when the window was kept for a reconnect.
+int ConnectArrivedLive(TSessionResult& r, bool* reconnecting) {
   const int w = r.slot;
   _CHANNEL_INFO* c = GetChannelInfo(w);
   if (!c || w >= kWindowSlots || !MainWindowForm()) return 1;
@@ -557,6 +570,10 @@ int ConnectArrivedLive(TSessionResult& r) {
   c->session = r.socket;
   c->udp.Take(*r.udp);
   c->channelAsked = q.channel;
+  if (KeepUnansweredForReconnect(w, r.streamAnswered, q.host, q.port, q.password, q.channel)) {
+    *reconnecting = true;
+    return 1;
+  }
   if (!ApplyStreamReply(w, r.streamReply, false)) {
     GiveUpOpenedStream(w, r.streamReply);
     return 1;
@@ -570,8 +587,11 @@ void ConnectArrived(TSessionResult& r) {
   int result = 1;
   {
     const TWallAttemptScope scope(r.slot, r.attempt);
-    result = ConnectArrivedLive(r);
-    AlarmConnectEnded(r.slot, result == 0);
+    bool reconnecting = false;
+    result = ConnectArrivedLive(r, &reconnecting);
+    AlarmConnectEnded(r.slot, result == 0       ? TAlarmConnectEnd::Live
+                              : reconnecting    ? TAlarmConnectEnd::Reconnecting
+                                                : TAlarmConnectEnd::Failed);
   }
   TourWindowConnectEnded(r.slot, r.attempt, result);
 }
@@ -601,14 +621,7 @@ int ConnectWindow(int w, TWallCaller caller, const std::string& host, int port, 
   }
   c->udp.Take(*opened->udp);
   c->channelAsked = channel;
-  // A reply lost on the way is no answer from the recorder: the window tries
-  // again as a dropped stream does, when the wall reconnects on its own.
-  if (!opened->streamAnswered && AutoReconnects()) {
-    CloseWindowSession(w);
-    KeepForReconnect(*c, host, port, password, channel);
-    WindowReconnectStarted(w);
-    return 1;
-  }
+  if (KeepUnansweredForReconnect(w, opened->streamAnswered, host, port, password, channel)) return 1;
   if (!ApplyStreamReply(w, opened->streamReply, false)) {
     GiveUpOpenedStream(w, opened->streamReply);
     return 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/Adminsession.h"
+#include "client/Alarmrecord.h"
 #include "client/Channelinfo.h"
 #include "client/Shell.h"
 #include "client/Wall.h"
@@ -141,7 +142,7 @@ class TMainForm : public TForm {
   void OnAlarmNotice(int input);
   bool OnAlarmChannel(int channel, int recordTime, bool flagOnly);
   // The quiet connect of a window an alarm opened has ended.
-  void AlarmWindowConnected(int w, bool connected);
+  void AlarmWindowConnected(int w, TAlarmConnectEnd end);
   void EndAlarmRecord(int w);
   // The stream of window w ended during its alarm recording and w is to be
   // reconnected: the file so far is finished, and the alarm goes on for the

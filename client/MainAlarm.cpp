@@ -46,8 +46,8 @@ void EndAlarmAtStreamEnd(int w) {
   Wall().At(w).streamEnded = false;
 }
 
-void AlarmConnectEnded(int w, bool connected) {
-  if (MainForm) MainForm->AlarmWindowConnected(w, connected);
+void AlarmConnectEnded(int w, TAlarmConnectEnd end) {
+  if (MainForm) MainForm->AlarmWindowConnected(w, end);
 }
 
 void AlarmWindowBack(int w) {
@@ -189,14 +189,22 @@ bool TMainForm::OnAlarmChannel(int channel, int recordTime, bool flagOnly) {
   return true;
 }
 
-void TMainForm::AlarmWindowConnected(int w, bool connected) {
+void TMainForm::AlarmWindowConnected(int w, TAlarmConnectEnd end) {
   TWallWindow* x = Wall().Window(w);
   if (!x || !x->alarmConnectPending) return;
   x->alarmConnectPending = false;
   // No recording will end for a window that did not open: a tour the alarm
   // suspended comes back now, unless another alarm window holds it.
-  if (!connected) {
+  if (end == TAlarmConnectEnd::Failed) {
     ResumeTour();
+    return;
+  }
+  // The window waits for its reconnect as a window whose stream was cut
+  // does: the alarm records once it is back, for what is left of its time,
+  // and gives the reconnect up when that time runs out first.
+  if (end == TAlarmConnectEnd::Reconnecting) {
+    x->alarmHeld = kAlarmOpened;
+    StartTimer(w, x->alarmTime);
     return;
   }
   x->record.alarmState = kAlarmOpened;

@@ -406,6 +406,29 @@ TEST_F(korvex_Status, AlarmRecordsTheLiveWindowsOfItsChannelsThenTheirLightsTurn
   EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
 }
 
+// Input 3 opens channels 1 and 3 with reconnecting on, and the reply to one
+// of the two stream opens is lost on the way. That window is not given up
+// with a box: it reconnects as a window whose stream was cut does, and the
+// alarm records both channels.
+TEST_F(korvex_Status, AnAlarmWindowWhoseStreamOpenReplyIsLostReconnectsAndRecords) {
+  ShortenRecorderWait();
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b101, 60, "", 1));
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  ASSERT_TRUE(FilesIn(mpeg).empty());
+  const int mark = rec_.Mark();
+  ASSERT_EQ(rec_.Control("fault datagram.drop cmd=0x105a"), "ok");
+  Report("alarms mask=4");
+  ASSERT_NE(rec_.Wait("drop cmd=0x105a", kWaitMs, mark), "") << "no stream reply was lost";
+  ASSERT_TRUE(WaitUntil([&] { return FilesIn(mpeg).size() == 2; }, 60000))
+      << "alarm recordings: " << FilesIn(mpeg).size() << " of 2";
+  EXPECT_EQ(AlarmRecordedChannels(mpeg), (std::vector<int>{1, 3}));
+  // The lost one was opened again: three stream starts for two windows.
+  EXPECT_GE(rec_.Count("stream-start from=" + std::to_string(mark)), 3);
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 500)) << box.text;
+  EXPECT_EQ(rec_.Count("violation"), 0) << rec_.Wait("violation", 0, 0);
+}
+
 // Yard is live in window 1 with reconnecting on, and input 3's alarm records
 // it for 30 s; a few seconds into the recording the recorder cuts the
 // stream. The recording is not lost with the stream: its file is finished at
