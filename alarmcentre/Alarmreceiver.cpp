@@ -184,6 +184,17 @@ void AlarmReceiver::LogFile::Keep() {
   pending_.erase(from, cut - from);
 }
 
+void AlarmReceiver::LogFile::GiveUp() {
+  size_t at = 0;
+  if (torn_) {
+    // The end of a line begun in the file still goes there.
+    at = pending_.find('\n');
+    at = at == std::string::npos ? pending_.size() : at + 1;
+  }
+  lost_ += uint64_t(std::count(pending_.begin() + long(at), pending_.end(), '\n'));
+  pending_.erase(at);
+}
+
 uint64_t AlarmReceiver::LogFile::TakeLost() {
   const uint64_t n = lost_;
   lost_ = 0;
@@ -308,19 +319,42 @@ void AlarmReceiver::ReadWaiting(bool closing) {
       }
     }
     // Logged before shown: what the window has not yet shown when the
-    // program ends is in the logs already.
-    FlushLogs();
+    // program ends is in the logs already, but for the lines of files still
+    // to be opened while thousands of new senders come.
+    FlushLogs(closing);
     if (closing) batch_.clear();
     else Publish();
   }
 }
 
-void AlarmReceiver::FlushLogs() {
+void AlarmReceiver::FlushLogs(bool all) {
+  // Open files first: they cost a write each.
   for (LogFile* log : written_) {
+    if (!log->Open() && !failing_.count(log->Name())) {
+      unopened_.push_back(log);
+      continue;
+    }
     log->queued = false;
     WriteLog(*log);
   }
   written_.clear();
+  // Then the newest senders' files, a new recorder's among them, for a
+  // bounded time.
+  const DWORD start = GetTickCount();
+  for (bool first = true; !unopened_.empty() && (all || first || GetTickCount() - start < kOpenWithinMs);
+       first = false) {
+    LogFile* log = unopened_.back();
+    unopened_.pop_back();
+    log->queued = false;
+    WriteLog(*log);
+  }
+  while (unopened_.size() > kUnopenedMax) {
+    LogFile* log = unopened_.front();
+    unopened_.pop_front();
+    log->queued = false;
+    log->GiveUp();
+    lostLines_ += log->TakeLost();
+  }
   // Logs the system refused before and that have had no new line since are
   // tried again now and then, traffic or none.
   if (!failing_.empty() && GetTickCount() - retriedAt_ >= kRetryMs) {
@@ -363,7 +397,8 @@ void AlarmReceiver::WriteLog(LogFile& log) {
 }
 
 void AlarmReceiver::CloseLog(const std::string& name) {
-  if (!failing_.count(name)) logs_.erase(name);
+  auto log = logs_.find(name);
+  if (log != logs_.end() && !failing_.count(name) && !log->second->queued) logs_.erase(log);
 }
 
 void AlarmReceiver::TellLogTrouble() {

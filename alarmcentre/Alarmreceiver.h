@@ -4,7 +4,9 @@
 // recorder table's order and the inputs' previous masks, and writes the
 // recorders' log files at least every 16 datagrams or 10 ms, one write per
 // file each time; what it does for a datagram does not grow with the number
-// of recorders, and the files of thousands of senders stay open. The main
+// of recorders, the files of thousands of senders stay open, and files to be
+// created wait their turn a few at a time rather than keep the socket from
+// being read. The main
 // thread is told once reports wait and shows them in the information
 // window's views, the tickers and the tray's alarm signal, a batch at a time
 // and at most one batch per kShowGapMs, each for a bounded slice so that the
@@ -111,6 +113,9 @@ class AlarmReceiver {
     void Append(const std::string& line);
     bool Flush();
     const std::string& Name() const { return name_; }
+    bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
+    // Gives the lines waiting up, counted as lost.
+    void GiveUp();
     DWORD Error() const { return error_; }
     // Lines given up since last asked.
     uint64_t TakeLost();
@@ -134,7 +139,8 @@ class AlarmReceiver {
   void ReadWaiting(bool closing = false);
   void Take(const uint8_t* data, size_t n, const std::string& address);
   void Append(const std::string& file, const std::string& line);
-  void FlushLogs();
+  // all: every file still to be opened is opened now.
+  void FlushLogs(bool all = false);
   void WriteLog(LogFile& log);
   // The log file goes out of the open ones, unless lines of it wait to be
   // written.
@@ -182,6 +188,15 @@ class AlarmReceiver {
   std::map<std::pair<bool, uint64_t>, std::string> byAge_;
   std::map<std::string, std::unique_ptr<LogFile>> logs_;
   std::vector<LogFile*> written_;   // logs with lines of the batch being read
+  // Logs whose files are still to be opened (created, mostly), newest last.
+  // Under wine a file not there yet costs a look through the whole folder,
+  // thousands of logs: each flush opens one, and more only within
+  // kOpenWithinMs, so that new senders by the thousand do not keep the
+  // socket from being read. Their lines wait meanwhile; beyond kUnopenedMax
+  // logs the oldest give theirs up, counted and told.
+  std::deque<LogFile*> unopened_;
+  static constexpr DWORD kOpenWithinMs = 2;
+  static constexpr size_t kUnopenedMax = 16384;
   std::set<std::string> failing_;    // logs with lines the system did not take
   DWORD retriedAt_ = 0;
   uint64_t lostLines_ = 0;           // given up, not yet told
