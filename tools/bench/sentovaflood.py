@@ -72,7 +72,7 @@ def one_run(args, prefix, rate, hosts):
         t0 = time.monotonic()
         sent_at = listed_at = logged_at = None
         lister = None
-        end = t0 + args.before + args.after
+        end = t0 + args.before + args.limit
         # Two rounds wait in the simulator at most, so the rate holds for as long as the flood lasts.
         while time.monotonic() < end:
             while len(pending) < 2:
@@ -86,16 +86,19 @@ def one_run(args, prefix, rate, hosts):
                 # The probe starts (wine takes its time) before the report goes.
                 said = os.path.join(work, "listed.txt")
                 with open(said, "w") as out:
-                    lister = subprocess.Popen(probe + ["listed", caption, str(int(args.after * 1000))], env=env,
+                    lister = subprocess.Popen(probe + ["listed", caption, str(int(args.limit * 1000 + 3000))], env=env,
                                               stdout=out)
                 time.sleep(1.5)
                 reply = real.ask(f"alarm inputs to=127.0.0.1:{port} from={REAL} n=1 mask=1")
                 while not real.done(reply):
                     time.sleep(0.001)
                 sent_at, sent_wall = time.monotonic(), time.time()
-                end = sent_at + args.after
+                end = sent_at + args.limit
             if sent_at is not None and logged_at is None and os.path.exists(log) and os.path.getsize(log) > 0:
                 logged_at = time.monotonic()
+            # The flood goes on until the recorder is logged and listed, and --after seconds more.
+            if logged_at is not None and lister.poll() is not None:
+                end = min(end, max(logged_at, time.monotonic()) + args.after)
             time.sleep(0.01)
         # The datagrams the simulator logged as sent; the few it sends until it stops are not counted.
         sent, sent_span = sim.count("seq=* kind=inputs"), time.monotonic() - t0
@@ -132,7 +135,8 @@ def main():
     ap.add_argument("--rates", default="1000,2500,5000")
     ap.add_argument("--book-hosts", type=int, default=20000)
     ap.add_argument("--before", type=float, default=10, help="seconds of flood before the real recorder reports")
-    ap.add_argument("--after", type=float, default=5, help="seconds of flood after it")
+    ap.add_argument("--after", type=float, default=3, help="seconds of flood once it is logged and listed")
+    ap.add_argument("--limit", type=float, default=60, help="seconds the flood waits for it at most")
     args = ap.parse_args()
     prefix = os.environ["WINEPREFIX"]
     print(f"Sentova from {args.bin}: {SOURCES} addresses flooding input alarms, one real recorder after "
