@@ -7,9 +7,9 @@
 
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/Alertinfo.h"
+#include "alarmcentre/Bookcaptions.h"
 #include "alarmcentre/core/recorder_caption.h"
 #include "alarmcentre/core/settings.h"
-#include "recorder/hostbook/bookdoc.h"
 #include "suite/messages.h"
 #include "ui/textsource.h"
 
@@ -184,6 +184,17 @@ void AlarmReceiver::LogFile::Keep() {
   pending_.erase(from, cut - from);
 }
 
+void AlarmReceiver::LogFile::GiveUp() {
+  size_t at = 0;
+  if (torn_) {
+    // The end of a line begun in the file still goes there.
+    at = pending_.find('\n');
+    at = at == std::string::npos ? pending_.size() : at + 1;
+  }
+  lost_ += uint64_t(std::count(pending_.begin() + long(at), pending_.end(), '\n'));
+  pending_.erase(at);
+}
+
 uint64_t AlarmReceiver::LogFile::TakeLost() {
   const uint64_t n = lost_;
   lost_ = 0;
@@ -217,6 +228,8 @@ AlarmReceiver::AlarmReceiver(int port, HWND window, const std::string& logFolder
   wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   WSAEventSelect(socket_, readable_, FD_READ);
   LoadReportTexts();
+  // Read before the first report comes, and told to the window like reports.
+  book_ = std::make_unique<BookCaptions>(FmMain->ProgramFolder() + "Korvex.xml", window_, WM_ALARM_SOCKET);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -306,19 +319,42 @@ void AlarmReceiver::ReadWaiting(bool closing) {
       }
     }
     // Logged before shown: what the window has not yet shown when the
-    // program ends is in the logs already.
-    FlushLogs();
+    // program ends is in the logs already, but for the lines of files still
+    // to be opened while thousands of new senders come.
+    FlushLogs(closing);
     if (closing) batch_.clear();
     else Publish();
   }
 }
 
-void AlarmReceiver::FlushLogs() {
+void AlarmReceiver::FlushLogs(bool all) {
+  // Open files first: they cost a write each.
   for (LogFile* log : written_) {
+    if (!log->Open() && !failing_.count(log->Name())) {
+      unopened_.push_back(log);
+      continue;
+    }
     log->queued = false;
     WriteLog(*log);
   }
   written_.clear();
+  // Then the newest senders' files, a new recorder's among them, for a
+  // bounded time.
+  const DWORD start = GetTickCount();
+  for (bool first = true; !unopened_.empty() && (all || first || GetTickCount() - start < kOpenWithinMs);
+       first = false) {
+    LogFile* log = unopened_.back();
+    unopened_.pop_back();
+    log->queued = false;
+    WriteLog(*log);
+  }
+  while (unopened_.size() > kUnopenedMax) {
+    LogFile* log = unopened_.front();
+    unopened_.pop_front();
+    log->queued = false;
+    log->GiveUp();
+    lostLines_ += log->TakeLost();
+  }
   // Logs the system refused before and that have had no new line since are
   // tried again now and then, traffic or none.
   if (!failing_.empty() && GetTickCount() - retriedAt_ >= kRetryMs) {
@@ -341,8 +377,7 @@ void AlarmReceiver::FlushLogs() {
       const std::string old = std::move(rowlessOrder_.front());
       rowlessOrder_.pop_front();
       rowlessOpen_.erase(old);
-      if (std::any_of(recorders_.begin(), recorders_.end(), [&](const Recorder& r) { return r.address == old; }))
-        continue;
+      if (recorders_.count(old)) continue;
       CloseLog("ExternalAlarm@" + old + ".log");
       CloseLog("RunTimeInfo@" + old + ".log");
     }
@@ -362,7 +397,8 @@ void AlarmReceiver::WriteLog(LogFile& log) {
 }
 
 void AlarmReceiver::CloseLog(const std::string& name) {
-  if (!failing_.count(name)) logs_.erase(name);
+  auto log = logs_.find(name);
+  if (log != logs_.end() && !failing_.count(name) && !log->second->queued) logs_.erase(log);
 }
 
 void AlarmReceiver::TellLogTrouble() {
@@ -392,8 +428,10 @@ void AlarmReceiver::Publish() {
     // Far behind, the window skips the oldest (they are in their logs), all
     // but a recorder's row coming or going and its picture.
     for (Report& r : batch_) {
-      const bool urgent = r.urgent;
-      waiting_.Push(std::move(r), urgent, [](Report& w) {
+      const sentova::Lane lane = r.added ? sentova::Lane::kNewRow
+                                 : r.urgent ? sentova::Lane::kUrgent
+                                            : sentova::Lane::kRoutine;
+      waiting_.Push(std::move(r), lane, [](Report& w) {
         if (w.r.type != 0x1079) w.r.type = 0;
         w.inputs.clear();
         return w.added || !w.evicted.empty() || w.image >= 0;
@@ -440,8 +478,7 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
   report.received = Now();
   report.seq = ++reports_;
   const uint64_t now = GetTickCount64();
-  auto known = std::find_if(recorders_.begin(), recorders_.end(),
-                            [&](const Recorder& r) { return r.address == address; });
+  auto known = recorders_.find(address);
 
   // Logged whatever the window shows of it; an address without a row
   // compares its inputs with none active, as a new row does.
@@ -453,7 +490,7 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
       raised = raisedText_;
       cleared = clearedText_;
     }
-    const uint16_t previous = known == recorders_.end() ? 0 : known->mask;
+    const uint16_t previous = known == recorders_.end() ? 0 : known->second.mask;
     for (const proto::AlarmInputChange& c : proto::ChangedAlarmInputs(report.r.inputs, previous)) {
       // The key is the GB2312 bytes of "channel" and the input number, read
       // with the ANSI API like the file itself.
@@ -481,55 +518,60 @@ void AlarmReceiver::Take(const uint8_t* data, size_t n, const std::string& addre
   if (known == recorders_.end()) {
     const bool first = seen_.size() < kRememberedMax && seen_.insert(address).second;
     if (recorders_.size() >= kMaxRecorders) {
-      // The place of the recorder silent longest, one with an input active
-      // only when all have one.
-      auto silent = std::min_element(recorders_.begin(), recorders_.end(), [](const Recorder& a, const Recorder& b) {
-        return (a.mask != 0) != (b.mask != 0) ? b.mask != 0 : a.lastHeard < b.lastHeard;
-      });
-      // A full table gives a row for a recorder's first report, an input
-      // alarm, or a row silent for long: addresses beyond the table's rows
-      // that keep reporting would otherwise take the rows of others by
-      // turns, each time costing the window a row and a panel.
-      if (!first && report.inputs.empty() && now - silent->heardAt < kIdleRowMs) {
+      // The place of the recorder to give its row up first: one with an
+      // input active only when all have one, then the one silent longest.
+      auto oldest = byAge_.begin();
+      auto silent = recorders_.find(oldest->second);
+      // A full table gives a row for a recorder's first report, for an input
+      // alarm in place of a row with no input active, or in place of a row
+      // silent for long: addresses beyond the table's rows that keep
+      // reporting, alarms or not, would otherwise take the rows of others by
+      // turns, a real alarm's row among them, each time costing the window a
+      // row and a panel.
+      const bool alarmForAQuietRow = !report.inputs.empty() && silent->second.mask == 0;
+      if (!first && !alarmForAQuietRow && now - silent->second.heardAt < kIdleRowMs) {
         rowless_.push_back(address);
         ++notShown_;
         return;
       }
-      // Its log files stay; should it report again, it comes back as new.
-      report.evicted = silent->address;
-      FlushLogs();
-      CloseLog("ExternalAlarm@" + silent->address + ".log");
-      CloseLog("RunTimeInfo@" + silent->address + ".log");
+      // Its log files stay, open among those of the addresses without a row;
+      // should it report again, it comes back as new.
+      report.evicted = silent->first;
+      rowless_.push_back(silent->first);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        tabled_.erase(silent->address);
+        tabled_.erase(silent->first);
       }
+      byAge_.erase(oldest);
       recorders_.erase(silent);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       tabled_.insert(address);
     }
-    recorders_.push_back({address, 0, 0, 0, -1});
-    known = recorders_.end() - 1;
+    known = recorders_.emplace(address, Recorder{}).first;
     report.added = true;
+  } else {
+    byAge_.erase({known->second.mask != 0, known->second.lastHeard});
   }
-  known->lastHeard = report.seq;
-  known->heardAt = now;
+  Recorder& recorder = known->second;
+  recorder.lastHeard = report.seq;
+  recorder.heardAt = now;
 
   if (report.r.type == 0x1079) {
     // The row's picture: the alarm while an input became active, normal
     // again once the whole mask is clear.
-    int image = known->image;
+    int image = recorder.image;
     for (const InputEvent& e : report.inputs)
       if (e.active) image = 1;
     if (report.r.inputs.mask == 0) image = 0;
-    if (image != known->image) report.image = image;
-    known->image = image;
-    known->mask = report.r.inputs.mask;
-    // The same inputs again: nothing to show.
-    if (!report.added && report.inputs.empty() && report.image < 0) return;
+    if (image != recorder.image) report.image = image;
+    recorder.image = image;
+    recorder.mask = report.r.inputs.mask;
   }
+  byAge_.emplace(std::make_pair(recorder.mask != 0, recorder.lastHeard), address);
+  // The same inputs again: nothing to show.
+  if (report.r.type == 0x1079 && !report.added && report.inputs.empty() && report.image < 0) return;
   report.urgent = report.added || !report.inputs.empty() || report.image >= 0;
   batch_.push_back(std::move(report));
 }
@@ -550,6 +592,8 @@ void AlarmReceiver::ReceiveWaiting() {
     SetTimer(window_, kContinueTimer, 100, nullptr);
     return;
   }
+  bookChecked_ = false;
+  if (!uncaptioned_.empty()) CaptionWaitingRows();
   const DWORD start = GetTickCount();
   // Reports that come one by one are shown in batches: what a batch costs
   // once (drawing, tickers, the tray) is then paid a few times a second, not
@@ -698,18 +742,29 @@ void AlarmReceiver::AddReportingRecorder(const Report& report) {
   HoldRedraw(FmAlarmInfo->LstvIP);
   RemoveEvicted(report);
   const std::string& address = report.address;
-  std::string caption = address;
-  const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
-  if (GetFileAttributesA(book.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    TBookDocument doc;
-    if (doc.LoadFromFile(book) && doc.DocumentElement()) {
-      for (const TBookNode& host : doc.DocumentElement().Children()) {
-        if (host.HasAttribute("IP") && host.HasAttribute("Name") && host.Attribute("IP") == address)
-          caption = sentova::RecorderCaption(host.Attribute("Name"), address);
-      }
-    }
+  // One row per address, whatever the order the window took reports in.
+  if (FmAlarmInfo->RecorderIndex(address) >= 0) return;
+  // The book is looked at once a slice: a new row costs no reading of it.
+  if (!bookChecked_) {
+    book_->Check();
+    bookChecked_ = true;
   }
+  std::string caption;
+  if (!book_->Caption(address, &caption)) uncaptioned_.push_back(address);
   FmAlarmInfo->AddRecorder(caption, address);
+}
+
+void AlarmReceiver::CaptionWaitingRows() {
+  book_->Check();
+  std::vector<std::string> still;
+  for (const std::string& address : uncaptioned_) {
+    const int row = FmAlarmInfo->RecorderIndex(address);
+    if (row < 0) continue;
+    std::string caption;
+    if (!book_->Caption(address, &caption)) still.push_back(address);
+    FmAlarmInfo->SetRecorderCaption(row, caption);
+  }
+  uncaptioned_ = std::move(still);
 }
 
 void AlarmReceiver::HandleChannelState(const std::string& address, const proto::ALARM_CHANNEL& r) {

@@ -3,19 +3,25 @@
 // what the socket holds, a few milliseconds' worth at a time, keeps the
 // recorder table's order and the inputs' previous masks, and writes the
 // recorders' log files at least every 16 datagrams or 10 ms, one write per
-// file each time; the main thread is
-// told once reports wait and shows them in the information window's views,
-// the tickers and the tray's alarm signal, a batch at a time and at most one
-// batch per kShowGapMs, each for a bounded slice so that the window keeps
-// answering during a flood. Reading and logging never wait for the window.
+// file each time; what it does for a datagram does not grow with the number
+// of recorders, the files of thousands of senders stay open, and files to be
+// created wait their turn a few at a time rather than keep the socket from
+// being read. The main
+// thread is told once reports wait and shows them in the information
+// window's views, the tickers and the tray's alarm signal, a batch at a time
+// and at most one batch per kShowGapMs, each for a bounded slice so that the
+// window keeps answering during a flood. Reading and logging never wait for
+// the window, and the window never reads the host book (BookCaptions does).
 // What the window must show goes first: a recorder's new row (its first
-// report) and its input alarms pass every routine report waiting. Routine
-// reports waiting are bounded, and beyond kMaxWaiting the window skips the
-// oldest of them. A full table gives a row to a newcomer only for its first
-// report, an input alarm, or in place of a recorder silent for kIdleRowMs:
-// so addresses beyond the table's rows that keep reporting are logged, not
-// shown, and do not take the rows of others by turns. The window says how
-// many reports it did not show, in its caption and in the lower ticker.
+// report) passes everything the recorders already listed sent, and input
+// alarms pass every routine report waiting. Routine reports waiting are
+// bounded, and beyond kMaxWaiting the window skips the oldest of them. A full
+// table gives a row to a newcomer for its first report, in place of a
+// recorder silent for kIdleRowMs, or for an input alarm in place of a
+// recorder with no input active: so addresses beyond the table's rows that
+// keep reporting are logged, not shown, and do not take the rows of others
+// by turns, an alarm's row included. The window says how many reports it did
+// not show, in its caption and in the lower ticker.
 #pragma once
 #include <winsock2.h>
 
@@ -28,12 +34,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "alarmcentre/core/report_queue.h"
 #include "recorder/proto/alarm_report.h"
 
+class BookCaptions;
 class RecorderLogPanel;
 class TListView;
 
@@ -86,7 +94,6 @@ class AlarmReceiver {
     std::vector<InputEvent> inputs;
   };
   struct Recorder {
-    std::string address;
     uint64_t lastHeard = 0;
     uint64_t heardAt = 0;   // GetTickCount64
     uint16_t mask = 0;
@@ -106,6 +113,9 @@ class AlarmReceiver {
     void Append(const std::string& line);
     bool Flush();
     const std::string& Name() const { return name_; }
+    bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
+    // Gives the lines waiting up, counted as lost.
+    void GiveUp();
     DWORD Error() const { return error_; }
     // Lines given up since last asked.
     uint64_t TakeLost();
@@ -129,7 +139,8 @@ class AlarmReceiver {
   void ReadWaiting(bool closing = false);
   void Take(const uint8_t* data, size_t n, const std::string& address);
   void Append(const std::string& file, const std::string& line);
-  void FlushLogs();
+  // all: every file still to be opened is opened now.
+  void FlushLogs(bool all = false);
   void WriteLog(LogFile& log);
   // The log file goes out of the open ones, unless lines of it wait to be
   // written.
@@ -148,6 +159,9 @@ class AlarmReceiver {
   // Draws the held views again: all of them, or those of one panel.
   void ReleaseRedraw(RecorderLogPanel* panel = nullptr);
   void AddReportingRecorder(const Report& report);
+  // Rows captioned before the host book as it is now was read get their
+  // names once it has been.
+  void CaptionWaitingRows();
   void RemoveEvicted(const Report& report);
   void HandleChannelState(const std::string& address, const proto::ALARM_CHANNEL& r);
   void HandleExternalAlarm(const Report& report);
@@ -168,9 +182,21 @@ class AlarmReceiver {
   HANDLE wake_ = nullptr;
   std::atomic<bool> reading_{false};
   std::atomic<bool> quit_{false};
-  std::vector<Recorder> recorders_;   // in the order of the window's rows
+  std::unordered_map<std::string, Recorder> recorders_;   // the rows of the window, by address
+  // The same addresses, the one to give its row up first foremost: those
+  // without an input active, then the one heard longest ago.
+  std::map<std::pair<bool, uint64_t>, std::string> byAge_;
   std::map<std::string, std::unique_ptr<LogFile>> logs_;
   std::vector<LogFile*> written_;   // logs with lines of the batch being read
+  // Logs whose files are still to be opened (created, mostly), newest last.
+  // Under wine a file not there yet costs a look through the whole folder,
+  // thousands of logs: each flush opens one, and more only within
+  // kOpenWithinMs, so that new senders by the thousand do not keep the
+  // socket from being read. Their lines wait meanwhile; beyond kUnopenedMax
+  // logs the oldest give theirs up, counted and told.
+  std::deque<LogFile*> unopened_;
+  static constexpr DWORD kOpenWithinMs = 2;
+  static constexpr size_t kUnopenedMax = 16384;
   std::set<std::string> failing_;    // logs with lines the system did not take
   DWORD retriedAt_ = 0;
   uint64_t lostLines_ = 0;           // given up, not yet told
@@ -208,6 +234,9 @@ class AlarmReceiver {
   } trouble_;
 
   // Main thread.
+  std::unique_ptr<BookCaptions> book_;
+  bool bookChecked_ = false;   // in this slice
+  std::vector<std::string> uncaptioned_;   // rows whose names wait for the book
   bool signal_ = false, normalIcon_ = false;
   DWORD shownAt_ = 0;   // when the last batch was shown, 0: none yet
   uint64_t untold_ = 0;   // skipped reports the ticker has not yet told

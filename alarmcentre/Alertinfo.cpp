@@ -261,6 +261,12 @@ void TFmAlarmInfo::SetRecorderImage(int row, int image) {
   SendMessageA(LstvIP->Handle(), LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+void TFmAlarmInfo::SetRecorderCaption(int row, const std::string& caption) {
+  if (row < 0 || row >= LstvIP->Items->Count()) return;
+  TListItem* item = LstvIP->Items->Item(row);
+  if (item->Caption() != caption) item->SetCaption(caption);
+}
+
 void TFmAlarmInfo::SetNotShown(uint64_t count) {
   if (notShown_ == 0) caption_ = Caption();
   notShown_ = count;

@@ -44,6 +44,7 @@ class TFmAlarmInfo : public TForm {
   void RemoveRecorder(int row);
   void SettleSelection();
   void SetRecorderImage(int row, int image);
+  void SetRecorderCaption(int row, const std::string& caption);
   // Append a line to the upper or lower ticker; the labels follow at the
   // next ShowPushedTickers, once for any number of lines.
   void PushExternalTicker(const std::string& line);

@@ -11,9 +11,14 @@
 # With --tray-idle it measures only the processor time idle in the tray,
 # before any report, after one and after twenty run-log reports, and after a
 # flood whose alarm was acknowledged, the window shown and hidden again.
+# With --flood it measures instead 3000 addresses flooding input alarms at 1000,
+# 2500 and 5000 a second (--rates A,B,...), without and with a host book of
+# 20,000 hosts: when one real recorder's alarm, sent after 10 s, is logged and
+# listed, and the datagrams the system dropped at Sentova's socket (in a
+# network namespace of its own).
 # Runs in a wine state of its own, removed at the end.
 # Needs the native and win64 builds.
-# Usage: scripts/bench-sentova.sh [--seconds N] [--tray | --tray-idle] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
+# Usage: scripts/bench-sentova.sh [--seconds N] [--tray | --tray-idle | --flood [--rates A,B,...]] [--ref OTHER/win64/bin]   (--ref also measures that build's Sentova first)
 set -euo pipefail
 . "$(dirname "$0")/bench-lib.sh"
 bin=$root/build/win64/bin
@@ -23,6 +28,7 @@ kx_bench_need "$bin/Sentova.exe" "$probe" "$recsim"
 bins=("$bin")
 seconds=10
 tray=()
+extra=()
 bench=tools/bench/sentovabench.py
 while [ $# -gt 0 ]; do
   case $1 in
@@ -30,14 +36,25 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift ;;
     --tray) tray=(--tray) ;;
     --tray-idle) bench=tools/bench/sentovatray.py ;;
-    *) echo "usage: $0 [--seconds N] [--tray | --tray-idle] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
+    --flood) bench=tools/bench/sentovaflood.py ;;
+    --rates) extra=(--rates "$2"); shift ;;
+    *) echo "usage: $0 [--seconds N] [--tray | --tray-idle | --flood [--rates A,B,...]] [--ref OTHER/win64/bin]" >&2; exit 2 ;;
   esac
   shift
 done
+# The flood runs in a network namespace of its own: the drops counted at the
+# port are those of Sentova's socket alone.
+netns=()
+if [ "$bench" = tools/bench/sentovaflood.py ]; then
+  args=("${extra[@]}")
+  netns=(kx_bench_netns)
+else
+  args=(--seconds "$seconds" "${tray[@]}")
+fi
 for b in "${bins[@]}"; do
   kx_bench_work sentova
   kx_bench_prefix "$work"
-  KX_WINE_STATE=$work KX_LANES=0 bash scripts/wine-env.sh \
-    python3 "$bench" --bin "$b" --probe "$probe" --recsim "$recsim" --seconds "$seconds" "${tray[@]}" || status=$?
+  KX_WINE_STATE=$work KX_LANES=0 "${netns[@]}" bash scripts/wine-env.sh \
+    python3 "$bench" --bin "$b" --probe "$probe" --recsim "$recsim" "${args[@]}" || status=$?
   [ "${status:-0}" = 0 ] || exit "$status"
 done

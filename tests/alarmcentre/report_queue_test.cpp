@@ -9,20 +9,22 @@ namespace {
 
 struct Report {
   int n = 0;
-  bool urgent = false;     // a new row, an alarm
+  bool urgent = false;     // an alarm, or a new row when it has one
   bool row = false;        // adds or takes away a recorder's row
   std::string text = "x";  // what the window would show of it
 };
 
 using Queue = sentova::ReportQueue<Report>;
 
-// "n" a routine report, "n!" an urgent one, "n!r" an urgent one with a row.
+// "n" a routine report, "n!" an urgent one, "n!r" a new row.
 void Push(Queue& q, const std::string& what) {
   Report r;
   r.n = std::stoi(what);
   r.urgent = what.find('!') != std::string::npos;
   r.row = what.find('r') != std::string::npos;
-  q.Push(r, r.urgent, [](Report& w) {
+  const sentova::Lane lane = r.row ? sentova::Lane::kNewRow : r.urgent ? sentova::Lane::kUrgent
+                                                                       : sentova::Lane::kRoutine;
+  q.Push(r, lane, [](Report& w) {
     w.text.clear();
     return w.row;
   });
@@ -36,7 +38,7 @@ std::vector<std::string> Drain(Queue& q) {
   return out;
 }
 
-TEST(ReportQueue, UrgentReportsGoAheadAndBeyondTheBoundTheOldestAreSkipped) {
+TEST(ReportQueue, NewRowsThenAlarmsGoAheadAndBeyondTheBoundTheOldestAreSkipped) {
   struct Case {
     const char* name;
     size_t bound;
@@ -47,8 +49,12 @@ TEST(ReportQueue, UrgentReportsGoAheadAndBeyondTheBoundTheOldestAreSkipped) {
       {"within the bound, each lane in order", 4, {"1", "2!r", "3", "4!"}, {"2", "4", "1", "3"}, 0},
       {"routine beyond the bound: the oldest go, urgent ones stay", 3,
        {"1", "2!r", "3", "4", "5!", "6", "7!"}, {"2", "5", "7", "3", "4", "6"}, 1},
-      {"urgent beyond the bound: the oldest keep their rows, ahead", 2,
-       {"1!r", "2!", "3!r", "4", "5!", "6!"}, {"1-", "3-", "5", "6", "4"}, 3},
+      {"new rows ahead of the alarms and routine reports waiting", 4, {"1!", "2", "3!r", "4!", "5!r"},
+       {"3", "5", "1", "4", "2"}, 0},
+      {"alarms beyond the bound: the oldest go, the new rows stay ahead", 2,
+       {"1!r", "2!", "3!r", "4", "5!", "6!"}, {"1", "3", "5", "6", "4"}, 1},
+      {"new rows beyond the bound: the oldest keep their rows, ahead", 2,
+       {"1!r", "2!", "3!r", "4", "5!r", "6!"}, {"1-", "3", "5", "2", "6", "4"}, 1},
       {"the rows kept are bounded too", 2, {"1!r", "2!r", "3!r", "4!r", "5!r", "6!r"}, {"1-", "2-", "5", "6"}, 4},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 //   sentova_benchprobe ack        (a press on the tray icon ends the alarm)
 //   sentova_benchprobe showing TEXT   (waits until a ticker line of the shown window holds TEXT)
 //   sentova_benchprobe answer MILLISECONDS
+//   sentova_benchprobe listed CAPTION MILLISECONDS   (waits for the recorder list's row; prints when it came,
+//                                                     in seconds since 1970, as the host's clock)
 #include <windows.h>
 
 #include <algorithm>
@@ -71,6 +73,37 @@ int main(int argc, char** argv) {
     std::printf(seen ? "seen\n" : "not seen\n");
     return seen ? 0 : 1;
   }
+  if (what == "listed" && argc > 3) {
+    const std::string caption = argv[2];
+    HWND list = nullptr;
+    for (HWND v : guidriver::FindChildren(info, [] {
+           guidriver::ChildQuery q;
+           q.cls = "SysListView32";
+           return q;
+         }()))
+      if (guidriver::ClassOf(GetParent(v)) == "Button") list = v;
+    if (!list) {
+      std::printf("no recorder list\n");
+      return 1;
+    }
+    const DWORD total = DWORD(std::atoi(argv[3]));
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < total) {
+      // New rows come last: looked for from the end.
+      for (int row = guidriver::ListViewCount(list) - 1; row >= 0; --row)
+        if (guidriver::ListViewRow(list, row) == std::vector<std::string>{caption}) {
+          FILETIME t;
+          GetSystemTimeAsFileTime(&t);
+          const uint64_t since1601 = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+          std::printf("listed %.3f\n", double(since1601 - 116444736000000000ULL) / 1e7);
+          return 0;
+        }
+      // Looked at every 50 ms: the probe must not be the window's load.
+      Sleep(50);
+    }
+    std::printf("not listed\n");
+    return 1;
+  }
   if (what == "answer" && argc > 2) {
     const DWORD total = DWORD(std::atoi(argv[2]));
     std::vector<DWORD> times;
@@ -92,6 +125,6 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long>(times[times.size() * 99 / 100]), static_cast<unsigned long>(times.back()));
     return 0;
   }
-  std::printf("usage: sentova_benchprobe show | hide | ack | showing TEXT | answer MILLISECONDS\n");
+  std::printf("usage: sentova_benchprobe show | hide | ack | showing TEXT | answer MILLISECONDS | listed CAPTION MILLISECONDS\n");
   return 2;
 }

@@ -400,6 +400,124 @@ TEST_F(Sentova, ARecordersFirstReportAndAlarmShowWhileThousandsOfStrangersFloodA
     ASSERT_TRUE(proc_.Running());
 }
 
+// Rounds of one report from each of `sources` addresses from 127.1.0.1 (the
+// fourth octet carrying into the third), sent by the simulator at `rate` a
+// second; Keep() queues rounds while fewer than 15 s of them wait, so the
+// flood goes on for as long as the test keeps calling it, however long the
+// window's driver takes between calls.
+class RoundFlood {
+public:
+    RoundFlood(Recsim& sim, int port, const std::string& report, int sources, int rate)
+        : sim_(sim), command_("alarm " + report.substr(0, report.find(' ')) + " to=127.0.0.1:" + std::to_string(port) +
+                              " from=127.1.0.1 spread=" + std::to_string(sources) + " count=" +
+                              std::to_string(sources) + " rate=" + std::to_string(rate) +
+                              report.substr(report.find(' '))),
+          ahead_(size_t(std::max(3, 15 * rate / sources))) {}
+    bool Keep() {
+        while (rounds_.size() < ahead_ || sim_.Count("alarm-done id=" + rounds_[rounds_.size() - ahead_]) > 0) {
+            const std::string reply = sim_.Control(command_);
+            if (reply.rfind("ok", 0) != 0) return false;
+            rounds_.push_back(testsupport::Field(reply, "id"));
+        }
+        return true;
+    }
+    const std::vector<std::string>& Rounds() const { return rounds_; }
+
+private:
+    Recsim& sim_;
+    std::string command_;
+    size_t ahead_;
+    std::vector<std::string> rounds_;
+};
+
+std::string FloodAddress(int k) {
+    const int n = 1 + k;
+    return "127.1." + std::to_string(n / 256) + "." + std::to_string(n % 256);
+}
+
+TEST_F(Sentova, ARealRecordersAlarmIsListedAndLoggedWhileThreeThousandAddressesFloodAlarms) {
+    // 3000 addresses send input alarms in rounds, five times the list's rows,
+    // with the information window shown; once each has sent its first, a
+    // recorder never heard before raises one input, once. Its row comes, its
+    // alarm shows in it and is logged, while the flood goes on: with a host
+    // book of 20,000 recorders that names it, and at a faster flood without
+    // a book.
+    constexpr int kSources = 3000;
+    const std::string real = "127.200.0.1";
+    struct Case {
+        int rate;
+        int bookHosts;   // 0: no host book
+    } cases[] = {{1000, 20000}, {2500, 0}};
+    const std::string on = English("ID_UDP_MSG1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " alarms a second, a book of " + std::to_string(c.bookHosts));
+        const std::string bookPath = dir_ + "Korvex.xml";
+        DeleteFileA(bookPath.c_str());
+        DeleteFileA((dir_ + "Sentova\\ExternalAlarm@" + real + ".log").c_str());
+        std::string caption = real;
+        if (c.bookHosts) {
+            // The flood's addresses first, the recorder's name half way through.
+            std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Korvex SystemName=\"T\">";
+            for (int k = 0; k < c.bookHosts; ++k) {
+                if (k == c.bookHosts / 2) book += "<Host Name=\"gate\" IP=\"" + real + "\" Port=\"5000\"/>";
+                book += "<Host Name=\"dvr " + std::to_string(k) + "\" IP=\"" + FloodAddress(k) + "\" Port=\"5000\"/>";
+            }
+            book += "</Korvex>\r\n";
+            ASSERT_TRUE(testsupport::WriteFile(bookPath, book));
+            caption = "gate(" + real + ")";
+        }
+        ASSERT_NO_FATAL_FAILURE(StartReceiving());
+        ASSERT_NO_FATAL_FAILURE(ShowInfo());
+        Recsim recorder;
+        ASSERT_TRUE(recorder.Start(""));
+        RoundFlood flood(sim_, port_, "inputs n=1 mask=1", kSources, c.rate);
+        ASSERT_TRUE(flood.Keep());
+        ASSERT_FALSE(sim_.Wait("alarm-done id=" + flood.Rounds()[0], 120000).empty());
+        ASSERT_TRUE(flood.Keep());
+
+        const std::string reply = recorder.Control("alarm inputs to=127.0.0.1:" + std::to_string(port_) + " from=" +
+                                                   real + " n=1 mask=1");
+        ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
+        ASSERT_FALSE(recorder.Wait("alarm-done id=" + testsupport::Field(reply, "id")).empty());
+        const HWND list = RecorderList();
+        ASSERT_TRUE(list != nullptr);
+        // New rows come last: looked for from the end, row by row, so that
+        // looking does not load the window it waits for.
+        int row = -1;
+        auto listed = [&] {
+            for (row = ListViewCount(list) - 1; row >= 0; --row)
+                if (ListViewRow(list, row) == std::vector<std::string>{caption}) return true;
+            return false;
+        };
+        const std::string logName = "ExternalAlarm@" + real + ".log";
+        const std::string logged = "T\t1 " + on + "\r\n";
+        EXPECT_TRUE(WaitUntil([&] { return flood.Keep() && StampedLines(Log(logName)) == logged; },
+                              testsupport::kHangBoundMs))
+            << "not logged; the system dropped " << testsupport::SystemUdpDrops(uint16_t(port_))
+            << " datagrams at the port";
+        EXPECT_TRUE(WaitUntil([&] { return flood.Keep() && listed(); }, testsupport::kHangBoundMs))
+            << "not listed; " << ListViewCount(list) << " rows";
+        ASSERT_TRUE(flood.Keep());
+        if (row >= 0) {
+            ASSERT_TRUE(SelectListViewRow(list, row));
+            const HWND external = ChooseView(kExternal);
+            ASSERT_TRUE(external != nullptr);
+            EXPECT_TRUE(WaitUntil([&] { return flood.Keep() && Stamped(ListViewRows(external)) == Rows{{"T", "1 " + on}}; },
+                                  testsupport::kHangBoundMs))
+                << "the alarm does not show in its row";
+        }
+        EXPECT_EQ(sim_.Count("alarm-done id=" + flood.Rounds().back()), 0) << "the flood had ended";
+        std::printf("%d a second: %zu rounds queued, %lld datagrams dropped by the system at the port\n", c.rate,
+                    flood.Rounds().size(), testsupport::SystemUdpDrops(uint16_t(port_)));
+        ASSERT_TRUE(proc_.Running());
+        proc_.Kill();
+        recorder.Quit();
+        // The rounds still queued end with the simulator, not in the next case's port.
+        sim_.Quit();
+        ASSERT_TRUE(sim_.Start(""));
+    }
+}
+
 // The lower ticker's lines of the information window.
 std::vector<std::string> TickerLines(HWND info) {
     std::vector<std::string> lines;
@@ -770,8 +888,10 @@ TEST_F(Sentova, CaptionsComeFromTheHostBookAndKeepOneRowPerAddress) {
     for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.3"})
         ASSERT_NO_FATAL_FAILURE(Send(std::string("log time=2026-01-01T00:00:00 from=") + from + " text=x"));
     ASSERT_NO_FATAL_FAILURE(ShowInfo());
-    EXPECT_EQ(WaitRows(RecorderList(), 3),
-              (Rows{{"last(127.0.0.2)"}, {"gate (east)(127.0.0.3)"}, {"127.0.0.4"}}));
+    // The names come as soon as the book is read, which may end after the rows came.
+    const Rows named = {{"last(127.0.0.2)"}, {"gate (east)(127.0.0.3)"}, {"127.0.0.4"}};
+    Rows rows;
+    EXPECT_TRUE(WaitUntil([&] { return (rows = ListViewRows(RecorderList())) == named; }, kWaitMs)) << rows.size();
     // The second row's panel holds both of its reports.
     ASSERT_TRUE(SelectListViewRow(RecorderList(), 1));
     const HWND runlog = ChooseView(kRunLog);
