@@ -1,10 +1,12 @@
 #include "alarmcentre/Setport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/core/settings.h"
+#include "base/outfile.h"
 #include "recorder/hostbook/bookdoc.h"
 #include "ui/textsource.h"
 
@@ -70,10 +72,9 @@ TFmSettings::~TFmSettings() {
 void TFmSettings::FormShow(TObject*) {
   path_ = (FmMain ? FmMain->LogFolder() : ui::ProgramFolder() + "Sentova\\") + "settings.xml";
   if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    FILE* f = std::fopen(path_.c_str(), "w+b");
-    if (!f) throw std::runtime_error("Cann't Create file settings.xml");
-    std::fputs(sentova::kDefaultSettingsXml, f);
-    std::fclose(f);
+    // Whole or not there: a cut file would be read as settings.
+    if (!base::WriteWholeFile(path_, sentova::kDefaultSettingsXml, std::strlen(sentova::kDefaultSettingsXml), true))
+      throw std::runtime_error("Cann't Create file settings.xml");
   }
   TBookDocument doc;
   TBookNode root;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/outfile.h"
 #include "client/Booksave.h"
 #include "client/Shell.h"
 #include "client/Tourids.h"
@@ -155,10 +156,7 @@ void TFmCircleMonitorSet::ApplyTourTrees() {
 }
 
 bool TFmCircleMonitorSet::WriteDefaultTourParams(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) return false;
-  return std::fwrite(kDefaultTourParams, 1, kDefaultTourParamsSize, f.get()) ==
-         static_cast<size_t>(kDefaultTourParamsSize);
+  return base::WriteWholeFile(path, kDefaultTourParams, static_cast<size_t>(kDefaultTourParamsSize));
 }
 
 bool TFmCircleMonitorSet::LoadTourParams() {

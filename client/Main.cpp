@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/outfile.h"
 #include "client/F_admin_connect.h"
 #include "client/F_connect_progress.h"
 #include "client/F_monitor_connect.h"
@@ -196,13 +197,11 @@ void TMainForm::StartVideoWall() {
 void TMainForm::WriteSerialPortDefaults() {
   const std::string path = ui::ProgramFolder() + "SerialPort.ini";
   if (ui::FileExists(path)) return;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
   static const char kDefaults[] =
       "[SerialPort]\r\nSerialPort=COM1\r\nBaudRate=2400\r\nDataBit=8\r\nParityBit=N\r\nStopBit=1\r\n"
       "DataStream=N\r\nActive=0\r\n";
-  std::fwrite(kDefaults, 1, sizeof kDefaults - 1, f);
-  std::fclose(f);
+  // Whole or not there: a cut file would pass for the defaults at every start.
+  base::WriteWholeFile(path, kDefaults, sizeof kDefaults - 1, true);
 }
 
 void TMainForm::InstallMessageHandlers() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/outfile.h"
 #include "client/Channelinfo.h"
 #include "client/Wall.h"
 #include "outside/yarrow/yarrow.h"
@@ -10,14 +11,29 @@
 
 namespace {
 
-// Creates the file and lets the player write the picture into it.
+// True when the file holds one whole BMP: its header says the file's size.
+bool HoldsWholeBmp(base::OutputFile& file) {
+  const int64_t size = file.Length();
+  unsigned char head[6] = {};
+  DWORD got = 0;
+  LARGE_INTEGER start{};
+  if (size < 54 || !SetFilePointerEx(file.handle(), start, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.handle(), head, sizeof head, &got, nullptr) || got != sizeof head)
+    return false;
+  const uint32_t said = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 | uint32_t(head[5]) << 24;
+  return head[0] == 'B' && head[1] == 'M' && said == uint64_t(size);
+}
+
+// Lets the player write the picture into a file of its own name, which takes
+// the picture's name once it holds the whole picture: a full disk leaves no
+// empty or cut picture.
 bool WriteSnapshot(int w, const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  base::WholeFile f;
+  if (!f.Create(path)) return false;
   const _CHANNEL_INFO* c = GetChannelInfo(w);
-  if (c && c->playerHandle >= 0) YarrowerSendCommand(c->playerHandle, kCmdSnapshot, reinterpret_cast<INT_PTR>(f));
-  CloseHandle(f);
-  return true;
+  if (!c || c->playerHandle < 0) return false;
+  YarrowerSendCommand(c->playerHandle, kCmdSnapshot, reinterpret_cast<INT_PTR>(f.file().handle()));
+  return HoldsWholeBmp(f.file()) && f.Keep();
 }
 
 }  // namespace

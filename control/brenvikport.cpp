@@ -70,12 +70,24 @@ uint32_t BrenvikPort::TimeToLong(const InfoDate& date, const InfoTime& clock) {
 void BrenvikPort::PostEndOfData() { PostMessageW(window_, kMsgEndOfData, 0, 0); }
 
 intptr_t BrenvikPort::CreateOutputFile(const std::string& path, Output mode) {
-    const DWORD disposition = mode == Output::kNewOnly ? CREATE_NEW : CREATE_ALWAYS;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<intptr_t>(file);
+    const bool new_only = mode == Output::kNewOnly;
+    if (new_only && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return kNoFile;
+    auto whole = std::make_unique<base::WholeFile>();
+    if (!whole->Create(path, new_only)) return kNoFile;
+    const intptr_t file = reinterpret_cast<intptr_t>(whole->file().handle());
+    outputs_[file] = std::move(whole);
+    return file;
 }
 
-void BrenvikPort::CloseOutputFile(intptr_t file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+bool BrenvikPort::CloseOutputFile(intptr_t file) {
+    const auto at = outputs_.find(file);
+    if (at == outputs_.end()) return false;
+    const bool kept = at->second->Keep();
+    outputs_.erase(at);
+    return kept;
+}
+
+void BrenvikPort::DropOutputFile(intptr_t file) { outputs_.erase(file); }
 
 int64_t BrenvikPort::OutputFileSize(intptr_t file) {
     LARGE_INTEGER size;

@@ -4,6 +4,10 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
+#include <memory>
+
+#include "base/outfile.h"
 #include "control/core/playback.h"
 
 namespace quillon {
@@ -25,12 +29,16 @@ public:
     uint32_t TimeToLong(const InfoDate& date, const InfoTime& clock) override;
     void PostEndOfData() override;
     intptr_t CreateOutputFile(const std::string& path, Output mode) override;
-    void CloseOutputFile(intptr_t file) override;
+    bool CloseOutputFile(intptr_t file) override;
+    void DropOutputFile(intptr_t file) override;
     int64_t OutputFileSize(intptr_t file) override;
     void LocalClock(InfoDate* date, InfoTime* clock) override;
 
 private:
     HWND window_ = nullptr;
+    // The files being written, under a name of their own until closed, by
+    // the handle the engine writes to.
+    std::map<intptr_t, std::unique_ptr<base::WholeFile>> outputs_;
 };
 
 // Counted by control windows: the first starts the engine, the last cleans it up.

@@ -30,6 +30,8 @@ enum Member : DISPID {
     kFullScreen, kStep, kResize, kSetOSDStr,
 };
 constexpr DISPID kEventPlayOver = 1;
+// A clip ended by itself: its disk took no more (what it took stays).
+constexpr DISPID kEventRecordCut = 2;
 
 // Resources.
 constexpr int kIdsTypeName = 1;

@@ -12,6 +12,7 @@
 #include "control/core/pathcheck.h"
 #include "control/module.h"
 #include "control/quillon_ids.h"
+#include "media/brenvik/brenvik.h"
 
 namespace quillon {
 namespace {
@@ -535,6 +536,15 @@ LRESULT QuillonCtrl::WindowMessage(HWND window, UINT message, WPARAM wparam, LPA
         }
         if (message == kMsgPlayOver) {
             events_.Fire(kEventPlayOver);
+            return 0;
+        }
+        if (message == WM_PLAY_END && wparam == BRENVIK_END_CLIP_CUT) {
+            // The clip's disk took no more: the clip ends with what it took,
+            // and the host is told, as it cannot see it otherwise.
+            if (playback_.clip_open()) {
+                playback_.FinishClipRecord();
+                events_.Fire(kEventRecordCut);
+            }
             return 0;
         }
     }

@@ -6,7 +6,7 @@
 
 #include "base/seam.h"
 #include "converter/convert.h"
-#include "converter/outfile.h"
+#include "base/outfile.h"
 #include "recorder/records/download.h"
 #include "ui/make.h"
 
@@ -32,7 +32,7 @@ void RemoveLeftoverParts(const std::string& folder) {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
   } while (FindNextFileA(h, &found));
   FindClose(h);
-  for (const std::string& n : names) converter::RemoveFile(ui::WithSeparator(folder) + n);
+  for (const std::string& n : names) base::RemoveFile(ui::WithSeparator(folder) + n);
 }
 
 }  // namespace

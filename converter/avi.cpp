@@ -208,11 +208,12 @@ bool AviWriter::Finish() {
     if (!movi_started_) return false;
     // After a failed write only the bytes the file already holds are sure to
     // take a rewrite: the index then goes over the last chunks where it must.
-    if (wrote_all && FinishWithin(UINT64_MAX)) return true;
-    return FinishWithin(on_disk_) && wrote_all;
+    if (wrote_all && FinishWithin(UINT64_MAX, false)) return true;
+    // A file cut before its first picture is no video: no file at all.
+    return FinishWithin(on_disk_, true) && wrote_all;
 }
 
-bool AviWriter::FinishWithin(uint64_t room) {
+bool AviWriter::FinishWithin(uint64_t room, bool need_picture) {
     const uint64_t movi_data = uint64_t(movi_list_at_) + 8;  // behind the 'movi' fourcc
     auto end_of = [&](size_t n) {
         if (n == 0) return movi_data;
@@ -227,6 +228,18 @@ bool AviWriter::FinishWithin(uint64_t room) {
         return false;
     }
     index_.resize(kept);
+    if (need_picture) {
+        bool picture = false;
+        for (const Stream& s : streams_) {
+            if (s.header.fccType != FourCC("vids")) continue;
+            for (const IndexEntry& e : index_) picture = picture || (e.id == s.chunk_id && e.size > 0);
+            break;
+        }
+        if (!picture) {
+            failed_ = true;
+            return false;
+        }
+    }
 
     std::vector<uint8_t> idx;
     idx.reserve(8 + 16 * kept);

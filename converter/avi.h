@@ -4,13 +4,14 @@
 // so a stream's chunk n is always its sample dwStart + n. Close (or the
 // destructor) writes the index and the sizes, so whatever ends a conversion
 // leaves a finished file: after a failed write (a full disk) the trailing
-// chunks give way until the index fits in the bytes the file already holds.
+// chunks give way until the index fits in the bytes the file already holds;
+// a file that would then keep no picture is not finished.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "converter/outfile.h"
+#include "base/outfile.h"
 
 namespace converter {
 
@@ -96,10 +97,11 @@ private:
     bool WriteAt(uint64_t at, const void* p, size_t n);
     bool Finish();
     // Writes the index behind the chunks that leave room for it within `room`
-    // bytes and patches the sizes over them.
-    bool FinishWithin(uint64_t room);
+    // bytes and patches the sizes over them; with `need_picture`, only when
+    // a picture stays.
+    bool FinishWithin(uint64_t room, bool need_picture);
 
-    OutputFile file_;
+    base::OutputFile file_;
     std::vector<uint8_t> pending_;  // bytes gathered for the next append
     uint64_t on_disk_ = 0;          // bytes the file holds
     uint64_t write_limit_ = UINT64_MAX;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter/avi.h"
-#include "converter/outfile.h"
+#include "base/outfile.h"
 #include "media/common/adpcm.h"
 #include "media/common/framereader.h"
 #include "media/common/longtime.h"
@@ -206,11 +206,11 @@ int ConvertStreamFile(const char* source, const char* destination, const Convert
     const bool closed = avi.Close();
     const bool streams_made = result == kConverted || result == kException;
     if (!streams_made || !avi.finished()) {
-        RemoveFile(partial);
+        base::RemoveFile(partial);
         return streams_made && result != kException ? kNothingWritten : result;
     }
-    if (!ReplaceFileWith(partial, destination)) {
-        RemoveFile(partial);
+    if (!base::ReplaceFileWith(partial, destination)) {
+        base::RemoveFile(partial);
         return kDestinationUncreatable;
     }
     if (result == kException) return kException;

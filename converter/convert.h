@@ -35,7 +35,8 @@ enum ConvertResult {
     // The file ends before the frame that would have taken it past its
     // maximum size.
     kTooLarge = -9,
-    // The disk took too little for even the headers: no file was made.
+    // The disk took too little for the headers and a first picture: no file
+    // was made.
     kNothingWritten = -10,
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/outfile.h"
 #include "ui/canvas.h"
 
 COLORREF ColorToRGB(TColor c) {
@@ -245,11 +246,9 @@ bool TBitmap::SaveToFile(const std::string& path) const {
       out[x * 3 + 2] = (row[x] >> 16) & 0xFF;
     }
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1 &&
-            std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
+  base::WholeFile f;
+  return f.Create(path) && f.Append(&fh, sizeof fh) && f.Append(&ih, sizeof ih) && f.Append(data.data(), data.size()) &&
+         f.Keep();
 }
 
 void TBitmap::Assign(const TBitmap* other) {

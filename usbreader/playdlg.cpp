@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base/outfile.h"
 #include "outside/language/language.h"
 #include "suite/messages.h"
 #include "usbreader/core/copy.h"
@@ -375,15 +376,16 @@ void TPlayDlg::Snapshot() {
   char name[40];
   std::snprintf(name, sizeof name, "%d%02d%02d-%02d%02d%02d.bmp", t.year, t.month, t.day, t.hour, t.minute, t.second);
   const std::string path = appFolder_ + "Picture\\" + name;
-  const HANDLE h = CreateOutput(path);
-  if (h == INVALID_HANDLE_VALUE) {
+  base::WholeFile out;
+  if (!out.Create(path)) {
     Inform(Handle(), "IDD_M_4", "IDD_M_TITLE1", MB_ICONINFORMATION);
     return;
   }
-  const int result = BrenvikerSendCommand(g_play.player, BRENVIK_CMD_SNAPSHOT, reinterpret_cast<INT_PTR>(h));
-  CloseHandle(h);
-  // A picture the engine could not take leaves no empty file behind.
-  if (result != 0) DeleteFileA(path.c_str());
+  const int result =
+      BrenvikerSendCommand(g_play.player, BRENVIK_CMD_SNAPSHOT, reinterpret_cast<INT_PTR>(out.file().handle()));
+  // A picture the engine could not take, or the disk not hold whole, leaves
+  // no empty or cut file behind.
+  if (result == 0) out.Keep();
 }
 
 void TPlayDlg::FullScreen(int on) {

@@ -471,6 +471,15 @@ void TPanelForm::FinishClip() {
   LMDTrackBar1->SetEnabled(true);
 }
 
+void TPanelForm::ClipCut() {
+  if (!Recording()) return;
+  FinishClip();
+  ui::MessageBoxById("IDS_RECORD_CUT", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
+                     "The clip folder's disk took no more, so the clip was stopped: the clip file holds only the part "
+                     "recorded before.",
+                     "Brenviker");
+}
+
 void TPanelForm::RecordButtonClick(TObject*) {
   const std::string folder = SettingForm->LMDBrowseEdit2->Text();
   if (folder.empty()) {
@@ -502,7 +511,12 @@ void TPanelForm::CameraButtonClick(TObject*) {
     ui::MessageBoxById("IDD_M5", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING, "", "Brenviker");
     return;
   }
-  PlayForm->Quillon1->GetBitmap(folder);
+  if (PlayForm->Quillon1->GetBitmap(folder) != 0) {
+    ui::MessageBoxById("IDS_SNAPSHOT_FAILED", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
+                       "No snapshot was made: no picture came, or the snapshot folder's disk did not take the whole "
+                       "picture.",
+                       "Brenviker");
+  }
 }
 
 void TPanelForm::NextFileButtonClick(TObject*) { MoveInList(nextFileIndex, +1); }

@@ -61,6 +61,8 @@ class TPanelForm : public TForm {
   bool Recording() const;
   // What the Record button does when it stops a clip.
   void FinishClip();
+  // The control ended the clip: its disk took no more.
+  void ClipCut();
 
  private:
   // The file row keeps this far from the lower panel's left and right edges,

@@ -15,6 +15,7 @@ TPlayForm::TPlayForm(TComponent* owner) : TForm(owner, "TPlayForm") {
   Quillon1->SetParent(this);
   Quillon1->SetAlign(alClient);
   Quillon1->OnPlayOver = [this](TObject* s) { Quillon1PlayOver(s); };
+  Quillon1->OnRecordCut = [](TObject*) { PanelForm->ClipCut(); };
   Quillon1->OnDblClick = [this](TObject* s) { Quillon1DblClick(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
   OnResize = [this](TObject* s) { FormResize(s); };

@@ -30,7 +30,8 @@ std::string CreationFailure(const EOleSysError& e) {
 
 TQuillon::TQuillon(TComponent* owner) try : TOleControl(owner, kControlClsid, kEventsId) {
   OnEvent = [this](DISPID id, DISPPARAMS*) {
-    const TNotifyEvent* handler = id == kEventPlayOver ? &OnPlayOver
+    const TNotifyEvent* handler = id == kEventPlayOver    ? &OnPlayOver
+                                  : id == kEventRecordCut ? &OnRecordCut
                                   : id == DISPID_CLICK  ? &OnClick
                                   : id == DISPID_DBLCLICK ? &OnDblClick
                                                           : nullptr;

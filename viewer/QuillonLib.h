@@ -43,5 +43,5 @@ class TQuillon : public TOleControl {
   long SetOSDStr(const std::string& info);
   void AboutBox();
 
-  TNotifyEvent OnPlayOver, OnClick, OnDblClick;
+  TNotifyEvent OnPlayOver, OnRecordCut, OnClick, OnDblClick;
 };

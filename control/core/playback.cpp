@@ -554,12 +554,11 @@ int QuillonPlayback::TakeSnapshot(const std::string& path_in, bool untrusted) {
         const intptr_t file = port_->CreateOutputFile(target, PlaybackPort::Output::kNewOnly);
         if (file == kNoFile) return -1;
         const int taken = port_->SendCommand(player_index_, kCmdSnapshot, file);
-        port_->CloseOutputFile(file);
         if (taken < 0) {
-            std::remove(target.c_str());
+            port_->DropOutputFile(file);
             return -1;
         }
-        return 0;
+        return port_->CloseOutputFile(file) ? 0 : -1;
     }
     existed = PathExists(path);
     if (std::FILE* probe = std::fopen(path.c_str(), "a+b")) {
@@ -583,10 +582,15 @@ int QuillonPlayback::TakeSnapshot(const std::string& path_in, bool untrusted) {
         return -1;
     }
     const int taken = port_->SendCommand(player_index_, kCmdSnapshot, file);
-    port_->CloseOutputFile(file);
-    if (taken < 0) {
-        // No picture came: an empty file would pass for a snapshot, but a
-        // file that was there before is the caller's, not ours to remove.
+    // No picture came, or the disk did not take it whole: an empty or cut
+    // file would pass for a snapshot, but a file that was there before is the
+    // caller's, not ours to remove.
+    bool kept = false;
+    if (taken < 0)
+        port_->DropOutputFile(file);
+    else
+        kept = port_->CloseOutputFile(file);
+    if (!kept) {
         if (!existed) std::remove(target.c_str());
         return -1;
     }
@@ -613,9 +617,8 @@ int QuillonPlayback::StartClipRecord(const std::string& folder, const STREAM_FIL
     const int64_t written = port_->OutputFileSize(file);
     if (written >= 0 && uint64_t(written) < kClipHeadBytes) {
         port_->SendCommand(player_index_, kCmdRecordStop, 0);
-        port_->CloseOutputFile(file);
+        port_->DropOutputFile(file);
         clip_file_ = kNoFile;
-        std::remove(path.c_str());
         return -1;
     }
     return 0;

@@ -73,9 +73,14 @@ public:
     virtual void PostEndOfData() = 0;
     // A file created for writing, not shared; kNoFile on failure. kReplace
     // replaces any old file, kNewOnly fails where a file of that name exists.
+    // Until it is closed it may stand under a name of its own.
     enum class Output { kReplace, kNewOnly };
     virtual intptr_t CreateOutputFile(const std::string& path, Output mode) = 0;
-    virtual void CloseOutputFile(intptr_t file) = 0;
+    // Closes the file and puts it under its name; false when it is not there.
+    virtual bool CloseOutputFile(intptr_t file) = 0;
+    // Closes the file and removes what was written to it; a file that was
+    // under that name before stays as it was.
+    virtual void DropOutputFile(intptr_t file) = 0;
     // The bytes written so far to a file CreateOutputFile made; -1 unknown.
     virtual int64_t OutputFileSize(intptr_t file) = 0;
     // The local wall-clock time now.
@@ -140,6 +145,7 @@ public:
     // only: nothing existing is replaced or removed.
     int TakeSnapshot(const std::string& path, bool untrusted = false);
     int StartClipRecord(const std::string& folder, const STREAM_FILE_INFO& info);
+    // Also when the clip's disk took no more: the clip keeps what it took.
     int FinishClipRecord();
     int ApplyFullScreen(bool on);
     int ResizeVideo();

@@ -21,7 +21,10 @@ extern "C" {
 #endif
 
 /* WM_PLAY_END is posted to the notify window when a read finds no data:
- * wParam 1, lParam the player index. */
+ * wParam 1, lParam the player index; and with wParam BRENVIK_END_CLIP_CUT
+ * when the clip's file took no more (a full disk): the clip ends with the
+ * last frame the file took whole, and nothing more is written to it. */
+#define BRENVIK_END_CLIP_CUT 2
 
 /* Commands of BrenvikerSendCommand. */
 enum {
@@ -46,6 +49,8 @@ enum {
 
 /* Result of BRENVIK_CMD_SNAPSHOT when no picture passed in time (nothing written). */
 #define BRENVIK_SNAPSHOT_TIMEOUT (-2)
+/* Result of BRENVIK_CMD_SNAPSHOT when the file did not take the whole picture. */
+#define BRENVIK_SNAPSHOT_WRITE_FAILED (-3)
 
 /* The host's stream. read copies up to length bytes and returns the count,
  * 0 at the end; seek positions the stream (high is always 0). Both are called

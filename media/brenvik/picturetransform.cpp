@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/outfile.h"
+#include "media/brenvik/brenvik.h"
 #include "media/brenvik/speed.h"
 #include "media/brenvik/videopin.h"
 
@@ -154,7 +156,7 @@ void PictureTransform::SetCaptionFlag(int on) {
     caption_on_ = on;
 }
 
-bool PictureTransform::Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms) {
+int PictureTransform::Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms) {
     if (wait_for_next) {
         snapshot_request_ = 1;
         DWORD start = GetTickCount();
@@ -169,14 +171,14 @@ bool PictureTransform::Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms) 
         else if (!last_picture_.bits.empty())
             shot = last_picture_;
         else
-            return false;
+            return BRENVIK_SNAPSHOT_TIMEOUT;
     }
     uint8_t header[kBmpHeaderSize];
     BuildBmpHeader(shot.width, shot.height, shot.bits_per_pixel, uint32_t(shot.bits.size()), header);
-    DWORD done = 0;
-    WriteFile(file, header, sizeof(header), &done, nullptr);
-    WriteFile(file, shot.bits.data(), DWORD(shot.bits.size()), &done, nullptr);
-    return true;
+    // A picture the disk did not take whole is no snapshot.
+    const bool whole = base::WriteToHandle(file, header, sizeof(header)) == sizeof(header) &&
+                       base::WriteToHandle(file, shot.bits.data(), shot.bits.size()) == shot.bits.size();
+    return whole ? 0 : BRENVIK_SNAPSHOT_WRITE_FAILED;
 }
 
 }  // namespace brenvik

@@ -36,8 +36,9 @@ public:
     void SetCaptionFlag(int on);
     // Writes a picture to file as a BMP: the next one to pass when
     // wait_for_next, else (or when none passes within wait_ms) the last one
-    // that passed. False, nothing written, when no picture has passed yet.
-    bool Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms);
+    // that passed. 0, or BRENVIK_SNAPSHOT_TIMEOUT (nothing written) when no
+    // picture has passed yet, or BRENVIK_SNAPSHOT_WRITE_FAILED.
+    int Snapshot(HANDLE file, bool wait_for_next, DWORD wait_ms);
 
     int width() const { return width_; }
     int height() const { return height_; }

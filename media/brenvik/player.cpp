@@ -148,7 +148,7 @@ int Player::Snapshot(HANDLE file) {
     if (!file || file == INVALID_HANDLE_VALUE) return 0;
     DWORD wait = SnapshotWait(source_->interval_ms(), source_->base_interval_ms());
     // A paused or stopped player shows its last picture: no other one comes.
-    return transform_->Snapshot(file, running_, wait) ? 0 : BRENVIK_SNAPSHOT_TIMEOUT;
+    return transform_->Snapshot(file, running_, wait);
 }
 
 int Player::ResizeWindow(const RECT* rect) { return dshow::PlaceVideoWindow(graph_.window(), rect); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/outfile.h"
 #include "media/brenvik/audiopin.h"
 #include "media/brenvik/picturetransform.h"
 #include "media/brenvik/speed.h"
@@ -17,21 +18,32 @@ static const CLSID kSourcePusherClsid = {0x8e3a5c21, 0x6f0b, 0x4c7e, {0x9a, 0x44
 
 namespace {
 
-// A file the host opened; write failures are not reported.
+// A file the host opened. Once the disk takes no more the clip ends with the
+// last frame it took whole: what a frame's first bytes began is cut off again.
 class FileClip : public media::ClipSink {
 public:
-    explicit FileClip(HANDLE file) : file_(file) {}
-    void Write(const uint8_t* data, size_t n) override {
-        while (n > 0) {
-            DWORD chunk = n > 0x40000000 ? 0x40000000 : DWORD(n), done = 0;
-            if (!WriteFile(file_, data, chunk, &done, nullptr) || done == 0) return;
-            data += done;
-            n -= done;
-        }
+    explicit FileClip(HANDLE file) : file_(file) {
+        LARGE_INTEGER at{};
+        if (SetFilePointerEx(file_, at, &at, FILE_CURRENT)) whole_end_ = at.QuadPart;
     }
+    void Write(const uint8_t* data, size_t n) override {
+        if (cut_ || n == 0) return;
+        LARGE_INTEGER here{};
+        media::FRAME_HEADER h;
+        const bool frame_start = media::DecodeFrameHeader(data, n, &h);
+        if (frame_start && SetFilePointerEx(file_, here, &here, FILE_CURRENT)) whole_end_ = here.QuadPart;
+        if (base::WriteToHandle(file_, data, n) == n) return;
+        cut_ = true;
+        LARGE_INTEGER to;
+        to.QuadPart = whole_end_;
+        if (SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) SetEndOfFile(file_);
+    }
+    bool cut() const override { return cut_; }
 
 private:
     HANDLE file_;
+    LONGLONG whole_end_ = 0;  // where the last frame begun lies
+    bool cut_ = false;
 };
 
 }  // namespace
@@ -146,6 +158,11 @@ void SourcePusher::OnEndOfData() {
     data_ended_ = true;
     HWND notify = notify_;
     if (notify && !stream_.aborted()) PostMessageW(notify, WM_PLAY_END, 1, LPARAM(player_index_));
+}
+
+void SourcePusher::OnClipCut() {
+    HWND notify = notify_;
+    if (notify) PostMessageW(notify, WM_PLAY_END, BRENVIK_END_CLIP_CUT, LPARAM(player_index_));
 }
 
 void SourcePusher::OnDisplayText(int id, const char* text) {

@@ -64,6 +64,7 @@ private:
     int PacingInterval() const;
     void OnEndOfData() override;
     void OnDisplayText(int id, const char* text) override;
+    void OnClipCut() override;
 
     HostStream stream_;
     StreamCore core_;

@@ -43,7 +43,12 @@ StreamCore::StreamCore(media::StreamAccess& access, StreamEvents& events, int ra
 StreamCore::~StreamCore() { reader_.SetTap(nullptr); }
 
 void StreamCore::OnFrameBytes(const uint8_t* data, size_t n) {
-    if (clip_) clip_->Write(data, n);
+    if (!clip_ || clip_cut_) return;
+    clip_->Write(data, n);
+    if (clip_->cut()) {
+        clip_cut_ = true;
+        events_.OnClipCut();
+    }
 }
 
 void StreamCore::NoteFrame(const media::FRAME_HEADER& h) {
@@ -115,10 +120,15 @@ bool StreamCore::SeekToTime(uint32_t target) {
 void StreamCore::StartRecording(std::unique_ptr<media::ClipSink> sink, const char* host, const char* channel) {
     std::lock_guard<std::mutex> l(lock_);
     clip_ = std::move(sink);
+    clip_cut_ = false;
     if (!clip_) return;
     uint8_t head[kClipHeaderSize];
     BuildClipHeader(host, channel, head);
     clip_->Write(head, sizeof(head));
+    if (clip_->cut()) {
+        clip_cut_ = true;
+        events_.OnClipCut();
+    }
 }
 
 void StreamCore::StopRecording() {

@@ -24,6 +24,8 @@ public:
     virtual void OnEndOfData() = 0;
     // Display text 1 (frame time) or 2 (bit rate) changed.
     virtual void OnDisplayText(int id, const char* text) = 0;
+    // The clip's file took no more: nothing more is written to it.
+    virtual void OnClipCut() {}
 };
 
 // The 144 bytes a clip starts with: a file-header frame (type 6, time 0)
@@ -75,6 +77,7 @@ private:
     media::FrameReader reader_;
     media::PcmRing ring_;
     std::unique_ptr<media::ClipSink> clip_;
+    bool clip_cut_ = false;
     std::atomic<uint64_t> total_length_{0};
     std::atomic<uint32_t> last_time_{0};
     uint32_t bytes_since_time_change_ = 0;

@@ -25,6 +25,8 @@ class ClipSink {
 public:
     virtual ~ClipSink() = default;
     virtual void Write(const uint8_t* data, size_t n) = 0;
+    // True once the file took no more (a full disk): the clip ends there.
+    virtual bool cut() const { return false; }
 };
 
 }  // namespace media

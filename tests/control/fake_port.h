@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     quillon::InfoDate clock_date{2026, 12, 13};
     quillon::InfoTime clock_time{21, 5, 9};
     int open_files = 0;
+    std::map<intptr_t, std::string> made_paths;
     bool folder_full = false; // clips' writes take no byte, as in a full folder
 
     int OpenPlayer(const quillon::StreamCallbacks& cb, int rate, int standard, int resolution) override {
@@ -98,6 +100,9 @@ public:
         // The C library of Windows knows no "x" mode: a new file only is an
         // exclusive open, then a stream over it.
         std::FILE* f = nullptr;
+        std::FILE* old = std::fopen(path.c_str(), "rb");
+        const bool existed = old != nullptr;
+        if (old) std::fclose(old);
         if (mode == Output::kNewOnly) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinary, 0644);
             if (fd >= 0 && (f = ::fdopen(fd, "wb")) == nullptr) ::close(fd);
@@ -106,11 +111,20 @@ public:
         }
         if (f == nullptr) return quillon::kNoFile;
         ++open_files;
+        // A file made here goes when dropped; an old one the fake emptied stays.
+        if (!existed) made_paths[reinterpret_cast<intptr_t>(f)] = path;
         return reinterpret_cast<intptr_t>(f);
     }
-    void CloseOutputFile(intptr_t file) override {
+    bool CloseOutputFile(intptr_t file) override {
         --open_files;
-        std::fclose(reinterpret_cast<std::FILE*>(file));
+        made_paths.erase(file);
+        return std::fclose(reinterpret_cast<std::FILE*>(file)) == 0;
+    }
+    void DropOutputFile(intptr_t file) override {
+        const auto made = made_paths.find(file);
+        const std::string path = made == made_paths.end() ? std::string() : made->second;
+        CloseOutputFile(file);
+        if (!path.empty()) std::remove(path.c_str());
     }
     int64_t OutputFileSize(intptr_t file) override {
         std::FILE* f = reinterpret_cast<std::FILE*>(file);

@@ -202,7 +202,7 @@ TEST_F(RegistrationTest, TheRegisteredTypeLibraryDescribesTheInterfaces) {
         event_names[f->memid] = MemberName(events, f->memid);
         events->ReleaseFuncDesc(f);
     }
-    EXPECT_EQ(event_names, (std::map<MEMBERID, std::string>{{1, "PlayOver"}, {-600, "Click"}, {-601, "DblClick"}}));
+    EXPECT_EQ(event_names, (std::map<MEMBERID, std::string>{{1, "PlayOver"}, {2, "RecordCut"}, {-600, "Click"}, {-601, "DblClick"}}));
     events->Release();
 
     ITypeInfo* coclass = nullptr;

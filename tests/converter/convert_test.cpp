@@ -348,6 +348,7 @@ TEST_F(Convert, AFileIsWrittenUnderItsPartialNameAndTakesItsOwnOnlyWhenWhole) {
     } cases[] = {
         {UINT64_MAX, converter::kConverted, true},
         {5000, converter::kWriteFailed, true},
+        {800, converter::kNothingWritten, false},  // the headers, but not a picture
         {300, converter::kNothingWritten, false},  // not even the headers
         {0, converter::kNothingWritten, false},
     };

@@ -488,15 +488,22 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
         const char* what;
         Kind kind;
         int kib;
-        bool disk_filled_first;
+        int free_kib;  // what a file filling the disk before leaves free; -1: not filled
         bool file_made;
     } cases[] = {
-        {"a 100 KiB disk", kSmallDisk, 100, false, true},
-        {"a 100 KiB disk filled before", kSmallDisk, 100, true, false},
-        {"a 60 KiB file-size cap", kSizeCap, 60, false, true},
-        {"a 100 KiB file-size cap", kSizeCap, 100, false, true},
-        {"a 150 KiB file-size cap", kSizeCap, 150, false, true},
-        {"a file-size cap of nothing", kSizeCap, 0, false, false},
+        {"a 100 KiB disk", kSmallDisk, 100, -1, true},
+        {"a 100 KiB disk filled before", kSmallDisk, 100, 0, false},
+        // Room for the headers but not for a picture: an AVI file without
+        // one is none.
+        {"a 64 KiB disk with 4 KiB free", kSmallDisk, 64, 4, false},
+        {"a 60 KiB file-size cap", kSizeCap, 60, -1, true},
+        {"a 100 KiB file-size cap", kSizeCap, 100, -1, true},
+        {"a 150 KiB file-size cap", kSizeCap, 150, -1, true},
+        {"a file-size cap of nothing", kSizeCap, 0, -1, false},
+        {"a 1 KiB file-size cap", kSizeCap, 1, -1, false},
+        {"a 2 KiB file-size cap", kSizeCap, 2, -1, false},
+        {"a 3 KiB file-size cap", kSizeCap, 3, -1, false},
+        {"a 4 KiB file-size cap", kSizeCap, 4, -1, false},
     };
     // Over 1 MB of AVI file: the first 1 MiB the converter hands the disk
     // is already refused in part. The space check asks the drive (Z:), not
@@ -528,9 +535,16 @@ TEST_F(VidruneOnUnixSide, AFullDiskOrAFileSizeCapLeavesAWholeShorterFileOrNone) 
                 continue;
             }
             out = in_ + "smalldisk\\";
-            if (c.disk_filled_first) {
+            if (c.free_kib == 0) {
                 RunShell(work_, "cat /dev/zero >" + Quoted(out + "filler"));
                 ASSERT_GT(testsupport::ReadBytes(out + "filler").size(), 0u);
+            } else if (c.free_kib > 0) {
+                const int filler_kib = c.kib - c.free_kib;
+                const ShellResult r = RunShell(work_, "head -c " + std::to_string(filler_kib) + "k /dev/zero >" +
+                                                          Quoted(out + "filler") + " && df -B1 --output=avail " +
+                                                          Quoted(out) + " | tail -1");
+                ASSERT_TRUE(r.ended && r.status == 0) << r.out;
+                ASSERT_EQ(std::atoll(r.out.c_str()), int64_t(c.free_kib) * 1024) << "free on the small disk";
             }
             ASSERT_NO_FATAL_FAILURE(Start());
             ASSERT_NO_FATAL_FAILURE(OpenOutputFolder("smalldisk"));

@@ -23,6 +23,8 @@
 #include "tests/support/osdline.h"
 #include "tests/support/pacelog.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/smalldisk.h"
+#include "media/common/frame.h"
 #include "viewer/Viewerids.h"
 
 namespace {
@@ -545,6 +547,138 @@ TEST_F(Brenviker, ARecordIntoAFullFolderLeavesTheLampOffNoFileAndSaysSo) {
     ASSERT_TRUE(full.Full()) << "the disk took every block";
     ASSERT_NO_FATAL_FAILURE(ExpectARecordRefusedInto(full.Path()));
     EXPECT_EQ(full.Files(), std::vector<std::string>{"filler"}) << "no empty clip";
+}
+
+// A small disk of the test's own with `free` bytes left free (0: full).
+class NearlyFullDisk {
+public:
+    explicit NearlyFullDisk(uint64_t free) : disk_(free + (64 << 10)) {
+        if (!disk_.Ok()) return;
+        const std::string filler = disk_.Path() + "filler";
+        if (free == 0) {
+            full_ = testsupport::FillDisk(filler);
+            return;
+        }
+        ULARGE_INTEGER now{};
+        if (!GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return;
+        const std::vector<char> block(size_t(now.QuadPart - free), 'f');
+        full_ = testsupport::WriteFile(filler, std::string(block.begin(), block.end())) &&
+                GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
+    }
+    bool Ok() const { return disk_.Ok() && full_; }
+    // The folder, without its last backslash.
+    std::string Folder() const { return disk_.Path().substr(0, disk_.Path().size() - 1); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files = testsupport::FilesIn(disk_.Path());
+        files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
+        return files;
+    }
+
+private:
+    testsupport::SmallDisk disk_;
+    bool full_ = false;
+};
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                    uint32_t(b[at + 3]) << 24
+                              : 0;
+}
+
+TEST_F(Brenviker, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
+    // The picture of the test stream is a 405,558-byte BMP: a full disk
+    // takes none of it, one with 300 KiB free a part.
+    for (const uint64_t free : {uint64_t(0), uint64_t(300) << 10}) {
+        SCOPED_TRACE(std::to_string(free) + " bytes free");
+        NearlyFullDisk disk(free);
+        ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+        ASSERT_NO_FATAL_FAILURE(Start());
+        HWND dialog = OpenSettings();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), disk.Folder()));
+        ClickAsync(Ctl(ids::kConfirm, dialog));
+        ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+        ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+
+        ClickAsync(Ctl(ids::kCamera));
+        EXPECT_EQ(AnswerBox(), English("IDS_SNAPSHOT_FAILED"));
+        // No file, or none but a whole picture: a BMP's header says its size.
+        for (const std::string& name : disk.Files()) {
+            const std::vector<uint8_t> bytes = testsupport::ReadBytes(disk.Folder() + "\\" + name);
+            ADD_FAILURE() << name << ": " << bytes.size() << " bytes, its header says " << U32At(bytes, 2);
+        }
+        Press(ids::kStop);
+        app_.Kill();
+    }
+    // The same picture with room for it: one whole BMP.
+    NearlyFullDisk roomy(600 << 10);
+    ASSERT_TRUE(roomy.Ok());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), roomy.Folder()));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+    Press(ids::kCamera);
+    std::vector<std::string> made;
+    ASSERT_TRUE(WaitUntil([&] { return !(made = roomy.Files()).empty(); }, kWaitMs));
+    ASSERT_EQ(made.size(), 1u);
+    const std::vector<uint8_t> bytes = testsupport::ReadBytes(roomy.Folder() + "\\" + made[0]);
+    EXPECT_EQ(U32At(bytes, 2), bytes.size());
+    EXPECT_GT(bytes.size(), size_t(300) << 10);
+    EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::LoadBmp(roomy.Folder() + "\\" + made[0])));
+    Press(ids::kStop);
+}
+
+TEST_F(Brenviker, AClipCutShortByAFullDiskStopsTellsAndKeepsWholeFramesUnderItsName) {
+    NearlyFullDisk disk(64 << 10);
+    ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), disk.Folder()));
+    ClickAsync(Ctl(ids::kConfirm, dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kSecond).empty(); }, kWaitMs));
+    auto lamp = [&](uint8_t green) {
+        return [this, green] {
+            const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
+            const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
+            return !img.pixels.empty() && testsupport::Near(img.pixels[0], testsupport::Rgb(0, green, 0), 16);
+        };
+    };
+    Press(ids::kRecord);
+    EXPECT_FALSE(On(ids::kPause)) << "a clip records";
+
+    // The disk fills within seconds of the file's 30.
+    EXPECT_EQ(AnswerBox(), English("IDS_RECORD_CUT"));
+    ASSERT_TRUE(Sync(panel_));
+    EXPECT_TRUE(WaitUntil(lamp(0x80), kWaitMs)) << "the record lamp goes out";
+    EXPECT_TRUE(On(ids::kPause)) << "nothing records";
+    EXPECT_TRUE(On(ids::kTrackBar));
+    EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
+    EXPECT_TRUE(Playing()) << "the file plays on";
+
+    // The clip under its own name, its frames whole up to its end.
+    const std::vector<std::string> made = disk.Files();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].size(), kLong.size()) << made[0];
+    EXPECT_EQ(made[0].substr(made[0].size() - 4), ".mp4");
+    const std::vector<uint8_t> clip = testsupport::ReadBytes(disk.Folder() + "\\" + made[0]);
+    EXPECT_GT(clip.size(), size_t(16) << 10);
+    EXPECT_LE(clip.size(), size_t(64) << 10);
+    size_t at = 0, frames = 0;
+    media::FRAME_HEADER h;
+    while (at + media::kFrameHeaderSize <= clip.size() && media::DecodeFrameHeader(&clip[at], clip.size() - at, &h)) {
+        at += media::kFrameHeaderSize + h.length;
+        ++frames;
+    }
+    EXPECT_EQ(at, clip.size()) << "the clip ends with a whole frame (" << frames << " of them)";
+    Press(ids::kStop);
 }
 
 TEST_F(Brenviker, TheThumbDraggedOffTheBarJumpsWhereItWasLetGo) {

@@ -88,7 +88,8 @@ public:
     uint32_t TimeToLong(const quillon::InfoDate&, const quillon::InfoTime&) override { return 0; }
     void PostEndOfData() override {}
     intptr_t CreateOutputFile(const std::string&, Output) override { return quillon::kNoFile; }
-    void CloseOutputFile(intptr_t) override {}
+    bool CloseOutputFile(intptr_t) override { return false; }
+    void DropOutputFile(intptr_t) override {}
     int64_t OutputFileSize(intptr_t) override { return -1; }
     void LocalClock(quillon::InfoDate*, quillon::InfoTime*) override {}
 };
