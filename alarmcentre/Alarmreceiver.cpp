@@ -702,7 +702,12 @@ void AlarmReceiver::AddReportingRecorder(const Report& report) {
   const std::string book = FmMain->ProgramFolder() + "Korvex.xml";
   if (GetFileAttributesA(book.c_str()) != INVALID_FILE_ATTRIBUTES) {
     TBookDocument doc;
-    if (doc.LoadFromFile(book) && doc.DocumentElement()) {
+    const bool loaded = doc.LoadFromFile(book);
+    // A broken book read from its copy is told in the ticker, as the log
+    // files' trouble is: a box would stop the reports from being shown.
+    if (hostbook::FirstTellOfRescue(doc))
+      FmAlarmInfo->PushRecorderTicker(Now() + "  " + hostbook::RescueText(doc.Rescue(), " "));
+    if (loaded && doc.DocumentElement()) {
       for (const TBookNode& host : doc.DocumentElement().Children()) {
         if (host.HasAttribute("IP") && host.HasAttribute("Name") && host.Attribute("IP") == address)
           caption = sentova::RecorderCaption(host.Attribute("Name"), address);
