@@ -10,6 +10,7 @@
 #include "alarmcentre/Bookcaptions.h"
 #include "alarmcentre/core/recorder_caption.h"
 #include "alarmcentre/core/settings.h"
+#include "recorder/hostbook/bookdoc.h"
 #include "suite/messages.h"
 #include "ui/textsource.h"
 
@@ -593,6 +594,11 @@ void AlarmReceiver::ReceiveWaiting() {
     return;
   }
   bookChecked_ = false;
+  // A broken book read from its copy is told in the ticker, as the log
+  // files' trouble is: a box would stop the reports from being shown.
+  base::DocumentRescue rescue;
+  if (book_->TakeRescue(&rescue))
+    FmAlarmInfo->PushRecorderTicker(Now() + "  " + hostbook::RescueText(rescue, " "));
   if (!uncaptioned_.empty()) CaptionWaitingRows();
   const DWORD start = GetTickCount();
   // Reports that come one by one are shown in batches: what a batch costs

@@ -60,6 +60,14 @@ bool BookCaptions::Caption(const std::string& address, std::string* caption) {
   return read_ && seen_ == loaded_;
 }
 
+bool BookCaptions::TakeRescue(base::DocumentRescue* rescue) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!rescued_) return false;
+  rescued_ = false;
+  *rescue = std::move(rescue_);
+  return true;
+}
+
 void BookCaptions::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -69,10 +77,17 @@ void BookCaptions::Run() {
     asked_ = false;
     lock.unlock();
     std::unordered_map<std::string, std::string> names;
+    bool rescued = false;
+    base::DocumentRescue rescue;
     try {
       // A book that cannot be read names nobody: the rows show bare addresses.
       TBookDocument doc;
-      if (doc.LoadFromFile(path_) && doc.DocumentElement()) {
+      const bool loaded = doc.LoadFromFile(path_);
+      if (hostbook::FirstTellOfRescue(doc)) {
+        rescued = true;
+        rescue = doc.Rescue();
+      }
+      if (loaded && doc.DocumentElement()) {
         for (const TBookNode& host : doc.DocumentElement().Children()) {
           // Several hosts with one address: the last one names it.
           if (host.HasAttribute("IP") && host.HasAttribute("Name"))
@@ -86,6 +101,10 @@ void BookCaptions::Run() {
     // A newer look at the file asked for another reading meanwhile: this
     // one is kept only until that one ends.
     names_ = std::move(names);
+    if (rescued) {
+      rescued_ = true;
+      rescue_ = std::move(rescue);
+    }
     loaded_ = v;
     read_ = true;
     PostMessageA(window_, message_, 0, 0);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/docfile.h"
+
 class BookCaptions {
  public:
   // `window` is posted `message` each time a reading of the book ends.
@@ -29,6 +31,9 @@ class BookCaptions {
   // False while the file as Check last saw it is still to be read: the
   // caption is then from the book read before, if any.
   bool Caption(const std::string& address, std::string* caption);
+  // True once for each broken content of the book that a reading took the
+  // copy beside it for; *rescue then says what was kept and read.
+  bool TakeRescue(base::DocumentRescue* rescue);
 
  private:
   struct Version {
@@ -55,5 +60,7 @@ class BookCaptions {
   bool asked_ = false;   // wanted_ waits for the thread
   Version loaded_;       // the file as the names were read from
   std::unordered_map<std::string, std::string> names_;   // address -> name
+  bool rescued_ = false;          // rescue_ is still to be told
+  base::DocumentRescue rescue_;
   std::thread thread_;
 };

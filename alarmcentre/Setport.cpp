@@ -144,6 +144,9 @@ void TFmSettings::OKClick(TObject*) {
   root.Child(0).SetText(EdtPort->Text());
   root.Child(1).SetText(EdtInfoCounts->Text());
   root.Child(2).SetText(start);
+  // The operator's OK writes the settings over a broken file read from its
+  // copy (its bytes are kept aside): what the dialog shows is what is saved.
+  doc.AcceptRescue();
   doc.SaveToFile(path_);
   if (FmMain) {
     FmMain->UDPPort = sentova::IntOr(EdtPort->Text(), sentova::kDefaultPort);

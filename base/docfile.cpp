@@ -66,20 +66,60 @@ ReadResult ReadWhole(const std::string& path, std::string& bytes, FileStamp* sta
   return ok ? ReadResult::kOk : ReadResult::kFailed;
 }
 
-// Copies a broken file to a name of its own beside it, never over another:
-// path.broken-<date>-<time>, with a count after it when that is taken.
-bool KeepBroken(const std::string& path, std::string& kept) {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char stamp[32];
-  snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+// The name a broken file's bytes are kept under: one name per content, so
+// that reading the same broken file again and again (the alarm centre reads
+// it for each new recorder) keeps it once, not once per read.
+std::string KeptName(const std::string& path, const std::string& bytes, int n) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) hex[static_cast<size_t>(i)] = "0123456789abcdef"[h & 15];
+  return path + ".broken-" + hex + (n ? "-" + std::to_string(n) : std::string());
+}
+
+bool SameBytes(const std::string& path, const std::string& bytes) {
+  std::string there;
+  return ReadWhole(path, there, nullptr) == ReadResult::kOk && there == bytes;
+}
+
+// The name under which these bytes are kept already; empty when none is.
+std::string FindKept(const std::string& path, const std::string& bytes) {
   for (int n = 0; n < 1000; ++n) {
-    kept = path + ".broken-" + stamp + (n ? "-" + std::to_string(n) : std::string());
-    if (CopyFileA(path.c_str(), kept.c_str(), TRUE)) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    const std::string name = KeptName(path, bytes, n);
+    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return std::string();
+    if (SameBytes(name, bytes)) return name;
   }
-  kept.clear();
-  return false;
+  return std::string();
+}
+
+bool WriteFlushed(const std::string& path, const std::string& bytes, DWORD creation);
+
+// Keeps a broken file's bytes beside it under a name of their own, never
+// over another file; the copy an earlier read kept of the same bytes serves.
+bool KeepBroken(const std::string& path, const std::string& bytes, std::string& kept) {
+  // Written whole under a name of this thread's before it takes its own, so
+  // that no reader ever finds a kept copy half written.
+  const std::string temp = path + ".keeping-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetCurrentThreadId());
+  bool written = false, ok = false;
+  for (int n = 0; n < 1000 && !ok; ++n) {
+    kept = KeptName(path, bytes, n);
+    if (GetFileAttributesA(kept.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (!written && !(written = WriteFlushed(temp, bytes, CREATE_ALWAYS))) break;
+      if (MoveFileExA(temp.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        written = false;
+        ok = true;
+        break;
+      }
+      const DWORD e = GetLastError();
+      if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) break;
+      // Another reader took the name a moment before.
+    }
+    ok = SameBytes(kept, bytes);
+  }
+  if (written) DeleteFileA(temp.c_str());
+  if (!ok) kept.clear();
+  return ok;
 }
 
 // A book that cannot be opened, or that changes while it is read, may be in
@@ -91,6 +131,16 @@ constexpr DWORD kReadPauseMs = 25;
 // bytes, and while the file is overwritten in place, the old ones.
 std::string NewCopyOf(const std::string& path) { return path + ".new"; }
 std::string OldCopyOf(const std::string& path) { return path + ".old"; }
+
+// A file, as it was read (`read`), whose bytes are kept as broken beside a
+// whole copy: a read before found it broken for good.
+bool KnownBroken(const std::string& path, const FileStamp& read) {
+  auto exists = [](const std::string& p) { return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  if (!exists(NewCopyOf(path)) && !exists(OldCopyOf(path))) return false;
+  std::string bytes;
+  FileStamp now;
+  return ReadWhole(path, bytes, &now) == ReadResult::kOk && now == read && !FindKept(path, bytes).empty();
+}
 
 // Another program reading the file (the alarm centre, the clock setter, a
 // viewer) holds it open for a moment, and while it does the file cannot be
@@ -260,8 +310,9 @@ bool ReadDocumentFile(const std::string& path, const std::function<bool(std::str
     *error = path + ": " + why;
     // Another program still writing the file changes it within a moment: it
     // is read again once it changed. A file that stays as it was read for
-    // that long is broken, and reading it again would change nothing.
-    if (i + 1 >= kReadTries) break;
+    // that long is broken, and reading it again would change nothing; nor is
+    // it waited for again once its bytes are kept as broken.
+    if (i + 1 >= kReadTries || KnownBroken(path, read)) break;
     bool changed = false;
     for (int look = 0; look < kReadTries && !changed; ++look) {
       Sleep(kReadPauseMs);
@@ -279,7 +330,7 @@ bool ReadDocumentFile(const std::string& path, const std::function<bool(std::str
     std::string copied, ignored;
     if (ReadWhole(copy, copied, nullptr) != ReadResult::kOk || !parse(copied, &ignored)) continue;
     std::string kept;
-    if (!KeepBroken(path, kept)) {
+    if (ReadWhole(path, bytes, nullptr) != ReadResult::kOk || !KeepBroken(path, bytes, kept)) {
       *error += "; the copy " + copy + " was not taken, since the file itself could not be kept aside";
       return false;
     }

@@ -26,7 +26,9 @@ struct DocumentRescue {
 // holds, or that changes while it is read, is read again for a while. A file
 // that stays broken is taken from the whole copy a stopped save left beside
 // it, but only once its own bytes are kept under a name of their own (never
-// over another file); *rescue then says so. False with *error when nothing read.
+// over another file), one name per content: reading the same broken file
+// again keeps no second copy and does not wait for it to change again.
+// *rescue then says so. False with *error when nothing read.
 // `parse` may take the bytes it is given (a document that keeps them).
 bool ReadDocumentFile(const std::string& path, const std::function<bool(std::string&, std::string*)>& parse,
                       std::string* error, DocumentRescue* rescue = nullptr);

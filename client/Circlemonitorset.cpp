@@ -180,6 +180,9 @@ bool TFmCircleMonitorSet::SaveTourParams() {
   root.SetAttribute("Totaltime", Edttotal->Text());
   root.SetAttribute("staytime", EdtStayTime->Text());
   root.SetAttribute("num", CbxNum->Text());
+  // The operator's OK writes the tour over a broken file read from its copy
+  // (its bytes are kept aside): what the dialog shows is what is saved.
+  pDoc->AcceptRescue();
   if (pDoc->SaveToFile()) return true;
   ui::ShowMessageBox(pDoc->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
   return false;

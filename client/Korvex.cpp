@@ -60,6 +60,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->CreateForm(MapMonitorForm);
     Application->CreateForm(FmPTZPresetBar);
     Application->Run();
+  } catch (const EStartDeclined&) {
+    result = kFailed;
   } catch (const std::exception& e) {
     Application->ShowException(e);
     result = kFailed;

@@ -134,13 +134,17 @@ constexpr UINT WM_BOOK_SAVE_FAILED = WM_PRIVATE(40);
 void TMainForm::OpenHostBook() {
   HostBook = std::make_unique<THostBook>(*XMLDocument);
   if (!HostBook->Load(THostBook::DefaultFileName())) throw EXMLError(HostBook->LastError());
-  const ui::DocumentRescue& rescue = XMLDocument->Rescue();
-  if (!rescue.copy.empty())
-    ui::ShowMessageBox(ui::LoadTextOr("IDM_BOOK_BROKEN", "The host book cannot be read:") + "\r\n" + rescue.why +
-                           "\r\n\r\n" + ui::LoadTextOr("IDM_BOOK_KEPT", "It is kept as:") + "\r\n" + rescue.keptAs +
-                           "\r\n\r\n" + ui::LoadTextOr("IDM_BOOK_COPY", "Korvex starts on the copy:") + "\r\n" +
-                           rescue.copy,
-                       ui::LoadTextOr("IDM_TITLE_ALARM", "Warning"), MB_ICONWARNING);
+  // The book is written over only once the operator agreed: its broken bytes
+  // are kept aside, and Cancel leaves the file as it is.
+  if (XMLDocument->Rescued()) {
+    // Its texts before any other: it opens the program's section, which the
+    // forms have not loaded yet.
+    std::string text = hostbook::RescueText(XMLDocument->Rescue());
+    text += "\r\n\r\n" + ui::LoadText("IDM_BOOK_ASK");
+    if (ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ALARM"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+      throw EStartDeclined();
+    XMLDocument->AcceptRescue();
+  }
   const HWND self = Handle();
   HostBook->Hooks.SaveFailed = [self] { PostMessageA(self, WM_BOOK_SAVE_FAILED, 0, 0); };
   SetMessageHandler(WM_BOOK_SAVE_FAILED, [this](TMessage& m) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,12 @@ struct TSessionResult;
 
 // Set once the user confirmed the exit; the keep-alive threads end on it.
 extern std::atomic<bool> ProgramExiting;
+
+// The operator chose to end rather than start on the copy of a broken host
+// book: the start ends without a further box.
+struct EStartDeclined : std::exception {
+  const char* what() const noexcept override { return "start declined"; }
+};
 
 class TMainForm : public TForm {
  public:

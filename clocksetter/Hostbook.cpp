@@ -16,7 +16,7 @@ bool Load(TBookDocument& doc, std::string* why = nullptr) {
 
 bool Save(TBookDocument& doc, std::string* why) {
   if (doc.SaveToFile()) return true;
-  *why = doc.LastError();
+  *why = doc.Rescued() ? hostbook::RescueText(doc.Rescue()) : doc.LastError();
   return false;
 }
 
@@ -27,6 +27,7 @@ std::string HostBookPath() { return ui::ProgramFolder() + "Korvex.xml"; }
 bool ReadHosts(std::vector<ClockHost>* hosts, std::string* why) {
   TBookDocument doc;
   if (!Load(doc, why)) return false;
+  TellRescue(doc);
   hosts->clear();
   for (const TBookNode& h : doc.DocumentElement().Children()) {
     hosts->push_back({h.Attribute("IP"), h.Attribute("Name"), h.Attribute("Port"),
@@ -65,6 +66,13 @@ bool WritePasswords(const std::vector<ClockHost>& listed, std::string* why) {
     }
   }
   return Save(doc, why);
+}
+
+void TellRescue(const TBookDocument& doc) {
+  if (!hostbook::FirstTellOfRescue(doc)) return;
+  // The text first: it opens the program's texts, which the forms may not have loaded yet.
+  const std::string text = hostbook::RescueText(doc.Rescue());
+  Application->MessageBox(text, ui::LoadText("IDM_TITLE_ALARM"), MB_OK | MB_ICONWARNING);
 }
 
 void ShowHostBookError(const std::string& why, const std::string& consequenceId) {

@@ -22,6 +22,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
     if (!probe.LoadFromFile(horiq::HostBookPath()) || !probe.DocumentElement()) {
       throw std::runtime_error("Cannot load " + horiq::HostBookPath());
     }
+    horiq::TellRescue(probe);
   }
   ImageList = new TImageList(this);
   ImageList->AddIcon(LoadIconA(nullptr, IDI_APPLICATION));

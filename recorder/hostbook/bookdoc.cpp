@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "base/docfile.h"
 #include "base/strconv.h"
+#include "base/textsource.h"
 
 namespace {
 
@@ -220,6 +223,7 @@ void TBookDocument::SetActive(bool active) {
 bool TBookDocument::LoadFromFile(const std::string& path) {
   std::string error;
   rescue_ = base::DocumentRescue();
+  rescueAccepted_ = false;
   const bool ok = base::ReadDocumentFile(
       path,
       [this](std::string& bytes, std::string* why) {
@@ -338,8 +342,37 @@ bool TBookDocument::WriteText(const std::string& path, const std::string& utf8, 
   return true;
 }
 
+bool TBookDocument::MayWrite(const std::string& path) {
+  const std::string& target = path.empty() ? FileName : path;
+  if (!Rescued() || rescueAccepted_ || lstrcmpiA(target.c_str(), FileName.c_str()) != 0) return true;
+  lastError_ = FileName + " is broken and is not written over (" + rescue_.why + "); it is kept as " +
+               rescue_.keptAs + ", and " + rescue_.copy + " was read in its place";
+  return false;
+}
+
 bool TBookDocument::SaveToFile(const std::string& path) {
+  if (!MayWrite(path)) return false;
   std::string text;
   if (!SaveToText(text)) return false;
   return WriteText(path.empty() ? FileName : path, text, WritingEncoding(), lastError_);
 }
+
+namespace hostbook {
+
+std::string RescueText(const base::DocumentRescue& rescue, const std::string& separator) {
+  // A program that tells before its first form loaded its texts has its
+  // section opened here, or the ids themselves would show.
+  base::OpenTextSection();
+  return base::LoadText("IDM_BOOK_BROKEN") + separator + rescue.why + separator + base::LoadText("IDM_BOOK_KEPT") +
+         separator + rescue.keptAs + separator + base::LoadText("IDM_BOOK_COPY") + separator + rescue.copy;
+}
+
+bool FirstTellOfRescue(const TBookDocument& doc) {
+  static std::mutex lock;
+  static std::set<std::string> told;
+  if (!doc.Rescued()) return false;
+  std::lock_guard<std::mutex> hold(lock);
+  return told.insert(doc.Rescue().keptAs).second;
+}
+
+}  // namespace hostbook

@@ -125,6 +125,14 @@ class TBookDocument : public TComponent {
   // Set by the last LoadFromFile when the file was broken and a whole copy
   // beside it was read instead; empty copy otherwise.
   const base::DocumentRescue& Rescue() const { return rescue_; }
+  bool Rescued() const { return !rescue_.copy.empty(); }
+  // A document read from the copy is not written over the broken file (what
+  // the operator added to it by hand stays there to mend) until the operator
+  // agreed to it being replaced.
+  void AcceptRescue() { rescueAccepted_ = true; }
+  // Whether a save may write the file at path (FileName when empty); false
+  // with LastError saying why.
+  bool MayWrite(const std::string& path = "");
   std::string LastError() const { return lastError_; }
 
   // The file for a document's text in the encoding, written as SaveToFile
@@ -137,4 +145,17 @@ class TBookDocument : public TComponent {
   std::shared_ptr<bookxml::Document> doc_;
   std::string lastError_;
   base::DocumentRescue rescue_;
+  bool rescueAccepted_ = false;
 };
+
+namespace hostbook {
+// The operator's text for a document read from the copy beside its broken
+// file, from the program's texts: "IDM_BOOK_BROKEN" and the fault,
+// "IDM_BOOK_KEPT" and the kept file, "IDM_BOOK_COPY" (what the program does)
+// and the copy, each part after `separator`.
+std::string RescueText(const base::DocumentRescue& rescue, const std::string& separator = "\r\n");
+// True the first time in this process for the broken content the document's
+// last load kept (any thread): a program that reads the book again and again
+// tells the operator once.
+bool FirstTellOfRescue(const TBookDocument& doc);
+}  // namespace hostbook

@@ -215,12 +215,14 @@ bool THostBook::ReadSettings(THostBookSettings& out) {
 
 bool THostBook::Save() {
   std::string text, why;
+  if (!doc_.MayWrite()) return Fail(doc_.LastError());
   if (doc_.SaveToText(text) && saver_->WriteNow(doc_.FileName, std::move(text), doc_.WritingEncoding(), why)) return true;
   if (why.empty()) why = doc_.LastError();
   return Fail("The host book " + doc_.FileName + " cannot be written: " + why);
 }
 
 bool THostBook::SaveLater() {
+  if (!doc_.MayWrite()) return Fail(doc_.LastError());
   bookxml::Snapshot snap = saver_->Spare();
   if (!doc_.SaveToSnapshot(snap))
     return Fail("The host book " + doc_.FileName + " cannot be written: " + doc_.LastError());
@@ -412,7 +414,8 @@ bool THostBook::ResetMonitorStates() {
   // A book whose counters were all 0 (the last run ended with no window
   // live) is on the disk as it is in memory: it is left as it was, its time
   // too. A book read from the whole copy beside a broken file is written, so
-  // the file holds it again.
+  // the file holds it again, once the operator agreed to it (SaveLater
+  // refuses before).
   if (!changed && doc_.Rescue().copy.empty()) return true;
   // Written by the saver's thread, as every counter is: the start does not
   // wait for a large book's write, and a write that fails is told through

@@ -899,6 +899,56 @@ TEST_F(Sentova, CaptionsComeFromTheHostBookAndKeepOneRowPerAddress) {
     EXPECT_EQ(WaitRows(runlog, 2), (Rows{{"2026-01-01 00:00:00", "x"}, {"2026-01-01 00:00:00", "x"}}));
 }
 
+// The operator added a host by hand and left out a quote, beside the whole
+// copy an earlier save left. Each new recorder's row reads the book: the rows
+// are named from the copy, the broken bytes are kept once however many rows
+// read them, nothing is written over them, and the lower ticker tells it once,
+// in Sentova's texts (a box would hold the reports back until it is closed).
+TEST_F(Sentova, ABrokenBookBesideAnOlderCopyNamesTheRowsFromItIsKeptOnceToldOnceAndNotWritten) {
+    const std::string path = dir_ + "Korvex.xml";
+    const std::string older = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Korvex SystemName=\"T\">\r\n"
+                              "<Host Name=\"gate\" IP=\"127.0.0.2\"/>\r\n</Korvex>\r\n";
+    std::string broken = older;
+    broken.insert(broken.find("</Korvex>"), "<Host Name=\"yard IP=\"127.0.0.3\"/>\r\n");
+    ASSERT_TRUE(testsupport::WriteFile(path, broken));
+    ASSERT_TRUE(testsupport::WriteFile(path + ".old", older));
+    ASSERT_NO_FATAL_FAILURE(StartReceiving("20"));
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    constexpr int kRecorders = 8;
+    Rows expected;
+    for (int n = 2; n < 2 + kRecorders; ++n) {
+        const std::string from = "127.0.0." + std::to_string(n);
+        ASSERT_NO_FATAL_FAILURE(Send("disk used=1 capacity=1 from=" + from));
+        expected.push_back({n == 2 ? "gate(" + from + ")" : from});
+    }
+    EXPECT_EQ(WaitRows(RecorderList(), kRecorders), expected);
+
+    std::vector<std::string> kept;
+    for (const std::string& name : testsupport::FilesIn(dir_))
+        if (name.rfind("Korvex.xml.broken", 0) == 0) kept.push_back(name);
+    ASSERT_EQ(kept.size(), 1u) << "kept once per read";
+    std::string bytes;
+    ASSERT_TRUE(testsupport::ReadFile(dir_ + kept[0], bytes));
+    EXPECT_EQ(bytes, broken);
+    ASSERT_TRUE(testsupport::ReadFile(path, bytes));
+    EXPECT_EQ(bytes, broken);
+    ASSERT_TRUE(testsupport::ReadFile(path + ".old", bytes));
+    EXPECT_EQ(bytes, older);
+
+    const std::string said = English("IDM_BOOK_BROKEN") + " " + path + ": ";
+    std::vector<std::string> lines;
+    EXPECT_TRUE(WaitUntil([&] {
+        lines.clear();
+        for (HWND label : FindChildren(info_, Of("Static")))
+            if (GetText(label).find(said) != std::string::npos) lines.push_back(GetText(label));
+        return !lines.empty();
+    }, kWaitMs)) << "the ticker does not tell the broken book";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(IsStamp(lines[0])) << lines[0];
+    EXPECT_NE(lines[0].find(English("IDM_BOOK_KEPT") + " " + dir_ + kept[0] + " "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(English("IDM_BOOK_COPY") + " " + path + ".old"), std::string::npos) << lines[0];
+}
+
 TEST_F(Sentova, TheSettingsDialogChecksWhatItSaves) {
     ASSERT_NO_FATAL_FAILURE(Settings(SettingsXml(std::to_string(port_), "5", "0")));
     ASSERT_NO_FATAL_FAILURE(Start());

@@ -109,8 +109,14 @@ protected:
                XmlText(Stored(password)) + "\" num=\"1\"><channel Name=\"c1\"/></Host>";
     }
     void Start() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_NO_FATAL_FAILURE(WaitForTray());
+    }
+    void Launch() {
         proc_ = Process::Start(dir_ + "Horiq.exe", "", dir_);
         ASSERT_TRUE(proc_.Valid());
+    }
+    void WaitForTray() {
         ASSERT_TRUE(WaitUntil([&] {
             WindowQuery q;
             q.cls = "TTrayIconWindow";
@@ -727,6 +733,81 @@ TEST_F(Horiq, ABookThatNoLongerLoadsIsNamedWithItsFaultAndNothingIsWritten) {
     ClickAsync(FindChild(dlg, Of("Button", "OK")));
     ASSERT_NO_FATAL_FAILURE(expectBox("IDM_HOSTBOOK_INTERVAL_UNSAVED"));
     EXPECT_EQ(Read(path), broken);
+    EXPECT_EQ(rec.Count("connect"), 0);
+}
+
+// The kept copies of a broken book beside it (file names).
+std::vector<std::string> KeptCopies(const std::string& dir) {
+    std::vector<std::string> kept;
+    for (const std::string& name : testsupport::FilesIn(dir))
+        if (name.rfind("Korvex.xml.broken", 0) == 0) kept.push_back(name);
+    return kept;
+}
+
+// The operator added a host by hand and left out a quote, beside the whole
+// copy an earlier save left: Horiq tells so once, in its own texts, lists the
+// copy's recorders, keeps the broken bytes once however often it reads them,
+// and writes nothing over them: not the passwords, not the interval.
+TEST_F(Horiq, ABrokenBookBesideAnOlderCopyIsToldKeptOnceAndNeverWrittenOver) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password abc:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "abc")));
+    const std::string path = dir_ + "Korvex.xml", older = book_;
+    std::string broken = older;
+    broken.insert(broken.find("</Korvex>"), "<Host Name=\"yard IP=\"10.0.0.2\" Port=\"5000\" Admin=\"\" num=\"1\"/>");
+    ASSERT_TRUE(testsupport::WriteFile(path, broken));
+    ASSERT_TRUE(testsupport::WriteFile(path + ".old", older));
+
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    MessageBoxInfo told;
+    ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), told, 20000)) << "Horiq took the older copy without a word";
+    std::vector<std::string> kept = KeptCopies(dir_);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(told.title, English("IDM_TITLE_ALARM"));
+    EXPECT_EQ(told.text.rfind(English("IDM_BOOK_BROKEN") + "\r\n" + path + ": ", 0), 0u) << told.text;
+    EXPECT_NE(told.text.find(English("IDM_BOOK_KEPT") + "\r\n" + dir_ + kept[0]), std::string::npos) << told.text;
+    EXPECT_NE(told.text.find(English("IDM_BOOK_COPY") + "\r\n" + path + ".old"), std::string::npos) << told.text;
+    ASSERT_TRUE(PressMessageBoxButton(told, "OK"));
+    ASSERT_NO_FATAL_FAILURE(WaitForTray());
+
+    // The grid lists the copy's recorders; its Start stores no password.
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    EXPECT_EQ(ListViewRows(FindChild(grid, Of("SysListView32"))),
+              (std::vector<std::vector<std::string>>{{"alpha", "***"}}));
+    ClickAsync(FindChild(grid, Of("Button", "Start")));
+    const auto expectUnsaved = [&](const char* consequence) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000));
+        EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+        EXPECT_NE(box.text.find(English("IDM_BOOK_BROKEN")), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(English("IDM_BOOK_KEPT") + "\r\n" + dir_ + kept[0]), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(English(consequence)), std::string::npos) << box.text;
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+    };
+    ASSERT_NO_FATAL_FAILURE(expectUnsaved("IDM_HOSTBOOK_PASSWORDS_UNSAVED"));
+    EXPECT_EQ(Read(path), broken);
+
+    // The interval dialog reads the book and its OK writes nothing either.
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    ClickAsync(FindChild(dlg, Of("Button", "OK")));
+    ASSERT_NO_FATAL_FAILURE(expectUnsaved("IDM_HOSTBOOK_INTERVAL_UNSAVED"));
+
+    // Start again: read once more, told no more (a box would stand before the grid).
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    WindowQuery boxes;
+    boxes.cls = "#32770";
+    boxes.pid = proc_.Pid();
+    EXPECT_TRUE(FindTopWindows(boxes).empty());
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Cancel")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid));
+
+    EXPECT_EQ(Read(path), broken);
+    EXPECT_EQ(Read(path + ".old"), older);
+    EXPECT_EQ(KeptCopies(dir_), kept);
+    EXPECT_EQ(Read(dir_ + kept[0]), broken);
     EXPECT_EQ(rec.Count("connect"), 0);
 }
 

@@ -275,7 +275,7 @@ TEST_F(BookDocTest, AHalfWrittenBookIsReadOnceItsWriterIsDone) {
 
 // A save cut off half-way (a crash while the book was written in place)
 // leaves a whole copy beside the torn file; the newest whole copy is read,
-// and the next save writes the book itself again.
+// and once the operator agreed, the next save writes the book itself again.
 TEST_F(BookDocTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
   const std::string older = HostBook();
   std::string newer = older;
@@ -299,6 +299,9 @@ TEST_F(BookDocTest, ABookTornByAnInterruptedSaveIsReadFromTheCopyBesideIt) {
     std::string bytes;
     ASSERT_TRUE(doc.SaveToBytes(bytes));
     EXPECT_EQ(bytes, c.expected);
+    EXPECT_FALSE(doc.SaveToFile());
+    EXPECT_EQ(ReadFile(), newer.substr(0, 100));
+    doc.AcceptRescue();
     ASSERT_TRUE(doc.SaveToFile()) << doc.LastError();
     EXPECT_EQ(ReadFile(), c.expected);
     DeleteFileA((path_ + ".new").c_str());

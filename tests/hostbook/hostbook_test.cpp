@@ -508,7 +508,8 @@ namespace {
 
 // A book broken by hand beside the whole copy a stopped save left: the copy
 // is read, but only once the broken file is kept under a name of its own,
-// which no later load overwrites; the book itself is not written until a save.
+// one for its bytes however often they are read; the book itself is not
+// written, not even by a save, until the operator agreed.
 TEST_F(HostBookTest, ABrokenBookIsKeptUnderANameOfItsOwnBeforeItsCopyIsRead) {
   const std::string whole = ReadFile();
   std::string broken = whole;
@@ -530,15 +531,28 @@ TEST_F(HostBookTest, ABrokenBookIsKeptUnderANameOfItsOwnBeforeItsCopyIsRead) {
     ASSERT_EQ(rescue.keptAs.rfind(path_ + ".broken-", 0), 0u) << rescue.keptAs;
     kept.push_back(rescue.keptAs);
     EXPECT_EQ(ReadFile(), broken) << "the book was written at its load";
+    EXPECT_FALSE(book.Save());
+    EXPECT_FALSE(book.SaveLater());
+    EXPECT_FALSE(doc.SaveToFile());
+    EXPECT_NE(doc.LastError().find(rescue.keptAs), std::string::npos) << doc.LastError();
+    EXPECT_EQ(ReadFile(), broken) << "the book was written over without the operator's word";
   }
-  ASSERT_NE(kept[0], kept[1]);
-  for (const std::string& k : kept) {
-    std::ifstream f(k, std::ios::binary);
+  EXPECT_EQ(kept[0], kept[1]);
+  {
+    std::ifstream f(kept[0], std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
-    EXPECT_EQ(s.str(), broken) << k;
-    DeleteFileA(k.c_str());
+    EXPECT_EQ(s.str(), broken) << kept[0];
   }
+  {
+    TBookDocument doc;
+    THostBook book(doc);
+    ASSERT_TRUE(book.Load(path_)) << book.LastError();
+    doc.AcceptRescue();
+    ASSERT_TRUE(book.Save()) << book.LastError();
+    EXPECT_EQ(ReadFile(), whole);
+  }
+  DeleteFileA(kept[0].c_str());
   DeleteFileA((path_ + ".old").c_str());
 }
 

@@ -234,10 +234,14 @@ TEST_F(korvex_HostBookFile, StartUpWritesOnlyTheCountersLeftOverAndLeavesAQuietB
   }
 }
 
+std::string English(const char* id) { return testsupport::EnglishText("Korvex", id); }
+
 // A book spoiled by hand beside the whole copy an earlier save left: Korvex
-// says which file is broken and why, keeps it under a name of its own before
-// anything is written, and starts on the copy it names.
-TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldBeforeTheCopyBesideItIsTaken) {
+// says, in its texts, which file is broken and why, keeps it under a name of
+// its own before anything is written, and asks before it starts on the copy
+// it names. Cancel ends Korvex with the book as it was; the next start keeps
+// no second copy of the same bytes, and its OK writes the copy back.
+TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldAndTheCopyBesideItTakenOnlyWhenTheOperatorAgrees) {
   const std::string old = BookText(Declared("UTF-8"), "Site", "0");
   // The operator added a host by hand and left out a quote.
   std::string broken = old;
@@ -247,29 +251,50 @@ TEST_F(korvex_HostBookFile, ABrokenBookIsKeptAndToldBeforeTheCopyBesideItIsTaken
   broken.insert(broken.find("</HostBook>"), handAdded);
   ASSERT_TRUE(testsupport::WriteFile(BookPath(), broken));
   ASSERT_TRUE(testsupport::WriteFile(BookPath() + ".old", old));
-  ASSERT_NO_FATAL_FAILURE(Start());
-  MessageBoxInfo box;
-  ASSERT_TRUE(WaitForMainOrBox(box)) << "Korvex started on the copy without a word";
-  // Line 6 holds the hand-added host.
-  EXPECT_NE(box.text.find(BookPath()), std::string::npos) << box.text;
-  EXPECT_NE(box.text.find("line 6"), std::string::npos) << box.text;
-  EXPECT_NE(box.text.find(BookPath() + ".old"), std::string::npos) << box.text;
-  EXPECT_EQ(FileNow(BookPath()), broken) << "written before the operator was told";
-  std::vector<std::string> kept;
-  for (const std::string& name : testsupport::FilesIn(folder_.Path()))
-    if (name.rfind("Korvex.xml.broken-", 0) == 0) kept.push_back(name);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_NE(box.text.find(folder_.Path() + kept[0]), std::string::npos) << box.text;
-  EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
-  // The operator takes a few seconds to read it: the program's timers tick
-  // meanwhile, before its main window is made.
-  EXPECT_TRUE(testsupport::HoldsFor(3000, [&] { return app_.Running(); })) << "Korvex ended while its box was read";
-  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
-  ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
-  ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
-  // The copy is written back by the saver's thread.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return FileNow(BookPath()) == old; }, kWaitMs)) << FileNow(BookPath());
-  EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
+  auto keptCopies = [&] {
+    std::vector<std::string> kept;
+    for (const std::string& name : testsupport::FilesIn(folder_.Path()))
+      if (name.rfind("Korvex.xml.broken", 0) == 0) kept.push_back(name);
+    return kept;
+  };
+  std::vector<std::string> firstKept;
+  for (const char* answer : {"Cancel", "OK"}) {
+    SCOPED_TRACE(answer);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMainOrBox(box)) << "Korvex started on the copy without a word";
+    const std::vector<std::string> kept = keptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    if (firstKept.empty()) firstKept = kept;
+    EXPECT_EQ(kept, firstKept) << "the same bytes kept again";
+    EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
+    EXPECT_EQ(box.title, English("IDM_TITLE_ALARM"));
+    // Line 6 holds the hand-added host.
+    EXPECT_EQ(box.text.rfind(English("IDM_BOOK_BROKEN") + "\r\n" + BookPath() + ": ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("line 6"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(English("IDM_BOOK_KEPT") + "\r\n" + folder_.Path() + kept[0]), std::string::npos)
+        << box.text;
+    EXPECT_NE(box.text.find(English("IDM_BOOK_COPY") + "\r\n" + BookPath() + ".old"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(English("IDM_BOOK_ASK")), std::string::npos) << box.text;
+    EXPECT_EQ(FileNow(BookPath()), broken) << "written before the operator was asked";
+    // The operator takes a few seconds to read it: the program's timers tick
+    // meanwhile, before its main window is made.
+    EXPECT_TRUE(testsupport::HoldsFor(3000, [&] { return app_.Running(); })) << "Korvex ended while its box was read";
+    ASSERT_TRUE(PressMessageBoxButton(box, answer));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
+    if (std::string(answer) == "Cancel") {
+      DWORD code = 0;
+      ASSERT_TRUE(app_.WaitExit(kWaitMs, &code)) << "Korvex went on after Cancel";
+      EXPECT_NE(code, 0u) << "a start the operator declined ended as a normal run";
+      EXPECT_EQ(FileNow(BookPath()), broken);
+      Stop();
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMainWindow());
+    // The copy is written back by the saver's thread.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return FileNow(BookPath()) == old; }, kWaitMs)) << FileNow(BookPath());
+    EXPECT_EQ(FileNow(folder_.Path() + kept[0]), broken);
+  }
 }
 
 // The opens of one file, counted on the Unix side by inotify while it runs.

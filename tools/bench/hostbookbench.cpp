@@ -2,7 +2,8 @@
 // and how long the live-view counter of the book's last channel, counted up
 // and down as connects and disconnects count it, holds the caller (its
 // lookup, and handing the book to the saver), and how soon the saver has the
-// last count in the file. Prints one line per figure and book size.
+// last count in the file, and what a read of the book broken beside its
+// whole copy costs. Prints one line per figure and book size.
 // Usage: hostbookbench [HOSTS ...] (default 2000 20000).
 #include <windows.h>
 #include <psapi.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,33 @@ int main(int argc, char** argv) {
     std::printf("%slast count in the file %.0f ms after it\n", at.c_str(), flushMs);
     std::printf("  %d hosts, host list walk: %.0f ms (%zu listed)\n", hosts, walkMs, listed);
     std::fflush(stdout);
+    // The book broken by hand beside the whole copy a save left: what each
+    // read costs the reader (the alarm centre reads it for each new recorder),
+    // the first, which keeps the broken bytes, and those after it.
+    std::string whole;
+    {
+      std::ifstream in(path, std::ios::binary);
+      whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string broken = whole;
+    broken.insert(broken.find("</HostBook>"), "  <Host Name=\"hand IP=\"10.9.9.9\"/>\r\n");
+    std::ofstream(path + ".old", std::ios::binary) << whole;
+    std::ofstream(path, std::ios::binary) << broken;
+    double firstMs = 0, laterMs = 0;
+    constexpr int kReads = 10;
+    std::string kept;
+    for (int i = 0; i <= kReads; ++i) {
+      TBookDocument again;
+      t0 = Clock::now();
+      const bool read = again.LoadFromFile(path) && again.Rescued();
+      (i ? laterMs : firstMs) += MsSince(t0);
+      if (!read) std::printf("%sthe broken book was not read from its copy: %s\n", at.c_str(), again.LastError().c_str());
+      kept = again.Rescue().keptAs;
+    }
+    std::printf("%sbroken book read from its copy: first read %.0f ms, each read after it %.0f ms (no target)\n",
+                at.c_str(), firstMs, laterMs / kReads);
+    if (!kept.empty()) DeleteFileA(kept.c_str());
+    DeleteFileA((path + ".old").c_str());
     DeleteFileA(path.c_str());
   }
   return benchmark::Missed() ? 3 : 0;
