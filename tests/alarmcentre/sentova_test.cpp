@@ -1048,6 +1048,19 @@ std::vector<int> UdpPorts() {
     return ports;
 }
 
+bool Holds(const std::vector<int>& ports, int port) {
+    return std::find(ports.begin(), ports.end(), port) != ports.end();
+}
+
+// Ends Sentova; its socket on `port` goes with it, before the next case
+// counts the sockets.
+void EndAndFreePort(Process& proc, int port) {
+    ASSERT_TRUE(proc.Running());
+    proc.Kill();
+    ASSERT_TRUE(proc.WaitExit(kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !Holds(UdpPorts(), port); }, kWaitMs));
+}
+
 TEST_F(Sentova, APortOutOfRangeOrNoPortAtAllOrAnUnreadableFileIsToldAndNothingIsReceived) {
     // A port from the file goes through the dialog's range as a typed one
     // does: 0 would take a port the system picks, 70000 the one it wraps to
@@ -1117,14 +1130,7 @@ TEST_F(Sentova, APortOutOfRangeOrNoPortAtAllOrAnUnreadableFileIsToldAndNothingIs
             EXPECT_TRUE(HoldsFor(500, [&] { return Log("RunTimeInfo@127.0.0.1.log").empty(); }))
                 << "the defaults do not start receiving";
         }
-        ASSERT_TRUE(proc_.Running());
-        proc_.Kill();
-        ASSERT_TRUE(proc_.WaitExit(kWaitMs));
-        // Its socket goes with it, before the next case counts the sockets.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<int> now = UdpPorts();
-            return std::find(now.begin(), now.end(), port_) == now.end();
-        }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(EndAndFreePort(proc_, port_));
     }
 }
 
@@ -1153,12 +1159,7 @@ TEST_F(Sentova, BlanksAroundThePortInTheFileAreNotPartOfIt) {
         HWND dialog = nullptr;
         ASSERT_TRUE(ChooseTray(kSettings, [&] { return (dialog = WaitForWindow(q, 3000)) != nullptr; }));
         EXPECT_EQ(GetText(EditsTopDown(dialog)[0]), port);
-        proc_.Kill();
-        ASSERT_TRUE(proc_.WaitExit(kWaitMs));
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<int> now = UdpPorts();
-            return std::find(now.begin(), now.end(), port_) == now.end();
-        }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(EndAndFreePort(proc_, port_));
     }
 }
 
