@@ -276,7 +276,9 @@ void AlarmReceiver::Run() {
     // brings one datagram or many, and the socket holds far more meanwhile.
     if (WaitForSingleObject(wake_, kReadGapMs) == WAIT_OBJECT_0) continue;
     WSAEVENT events[2] = {readable_, wake_};
-    WSAWaitForMultipleEvents(2, events, FALSE, failing_.empty() ? WSA_INFINITE : kRetryMs, FALSE);
+    // Lines of logs still to be opened do not wait for the next datagram.
+    const DWORD wait = !unopened_.empty() ? 0 : failing_.empty() ? WSA_INFINITE : kRetryMs;
+    WSAWaitForMultipleEvents(2, events, FALSE, wait, FALSE);
     WSANETWORKEVENTS seen;
     WSAEnumNetworkEvents(socket_, readable_, &seen);
   }
@@ -322,13 +324,13 @@ void AlarmReceiver::ReadWaiting(bool closing) {
     // Logged before shown: what the window has not yet shown when the
     // program ends is in the logs already, but for the lines of files still
     // to be opened while thousands of new senders come.
-    FlushLogs(closing);
+    FlushLogs(closing, drained ? kOpenIdleMs : kOpenWithinMs);
     if (closing) batch_.clear();
     else Publish();
   }
 }
 
-void AlarmReceiver::FlushLogs(bool all) {
+void AlarmReceiver::FlushLogs(bool all, DWORD openWithinMs) {
   // Open files first: they cost a write each.
   for (LogFile* log : written_) {
     if (!log->Open() && !failing_.count(log->Name())) {
@@ -342,7 +344,7 @@ void AlarmReceiver::FlushLogs(bool all) {
   // Then the newest senders' files, a new recorder's among them, for a
   // bounded time.
   const DWORD start = GetTickCount();
-  for (bool first = true; !unopened_.empty() && (all || first || GetTickCount() - start < kOpenWithinMs);
+  for (bool first = true; !unopened_.empty() && (all || first || GetTickCount() - start < openWithinMs);
        first = false) {
     LogFile* log = unopened_.back();
     unopened_.pop_back();

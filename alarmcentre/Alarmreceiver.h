@@ -140,7 +140,7 @@ class AlarmReceiver {
   void Take(const uint8_t* data, size_t n, const std::string& address);
   void Append(const std::string& file, const std::string& line);
   // all: every file still to be opened is opened now.
-  void FlushLogs(bool all = false);
+  void FlushLogs(bool all = false, DWORD openWithinMs = kOpenWithinMs);
   void WriteLog(LogFile& log);
   // The log file goes out of the open ones, unless lines of it wait to be
   // written.
@@ -193,9 +193,12 @@ class AlarmReceiver {
   // thousands of logs: each flush opens one, and more only within
   // kOpenWithinMs, so that new senders by the thousand do not keep the
   // socket from being read. Their lines wait meanwhile; beyond kUnopenedMax
-  // logs the oldest give theirs up, counted and told.
+  // logs the oldest give theirs up, counted and told. Once the socket has
+  // nothing waiting, the reader opens them for kOpenIdleMs at a time and
+  // comes back for the rest without waiting for the next datagram.
   std::deque<LogFile*> unopened_;
   static constexpr DWORD kOpenWithinMs = 2;
+  static constexpr DWORD kOpenIdleMs = 50;
   static constexpr size_t kUnopenedMax = 16384;
   std::set<std::string> failing_;    // logs with lines the system did not take
   DWORD retriedAt_ = 0;

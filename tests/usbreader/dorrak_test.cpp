@@ -1365,9 +1365,18 @@ TEST_F(DorrakPlayTest, ClipsAndSnapshotsGoBesideTheProgram) {
   }
   SideFolder clips("Mpeg", true), shots("Picture", true);
   ASSERT_TRUE(Click(P(play::kCapture)));
+  // The picture is written under a name of its own and takes its name once
+  // whole: the folder then holds it alone.
   std::vector<std::string> made;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !(made = shots.Files()).empty(); }, play::kWaitMs));
-  ASSERT_EQ(made.size(), 1u);
+  const std::string writing = ".writing";
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        made = shots.Files();
+        return made.size() == 1 && (made[0].size() < writing.size() ||
+                                    made[0].compare(made[0].size() - writing.size(), writing.size(), writing) != 0);
+      },
+      play::kWaitMs))
+      << made.size() << " files, the first " << (made.empty() ? std::string() : made[0]);
   // "%d%02d%02d-%02d%02d%02d.bmp" of the play time.
   EXPECT_EQ(made[0].size(), 19u) << made[0];
   EXPECT_EQ(made[0].rfind("20260105-06", 0), 0u) << made[0];
