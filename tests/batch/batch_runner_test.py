@@ -28,6 +28,14 @@ sys.argv = [sys.argv[1]] + sys.argv[3:]
 sys.exit(tests.main())
 """
 
+# The fixture's own exit when it faults at its end, as this build has it: a
+# signal's number natively, the sanitizer's exit code under AddressSanitizer.
+FAULT_EXIT = subprocess.run([str(fixture), "--gtest_filter=Exit.PassesAndLeavesAFaultForTheEnd"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120).returncode
+if FAULT_EXIT == 0:
+    print("FAILED: the fixture made to fault at its end exits 0")
+    sys.exit(1)
+
 # (what it shows, cases in their order, cases ALONE names, failed cases,
 #  texts the output holds)
 CASES = [
@@ -44,8 +52,8 @@ CASES = [
      "its exit code",
      ["Shared.FirstLeavesItsMark", "Exit.PassesAndLeavesAFaultForTheEnd"], [],
      ["Shared.FirstLeavesItsMark", "Exit.PassesAndLeavesAFaultForTheEnd"],
-     ["0 passed or skipped, 2 failed", "---- batch_fixture ended with exit -11 after its cases had "
-      "their verdicts: a fault at its end"]),
+     ["0 passed or skipped, 2 failed", f"---- batch_fixture ended with exit {FAULT_EXIT} after its cases "
+      "had their verdicts: a fault at its end"]),
     ("a case the table names runs alone from the start",
      ["Shared.FirstLeavesItsMark", "Shared.SecondFindsNoMark"], ["Shared.SecondFindsNoMark"],
      [], ["Shared.SecondFindsNoMark runs alone: checks a fresh process"]),
