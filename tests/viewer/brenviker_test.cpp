@@ -142,25 +142,33 @@ protected:
         return dialog;
     }
 
-    // Playing a file, Record into the clip folder is refused: the box says
-    // so, the record lamp stays dark and nothing records.
-    void ExpectARecordRefusedInto(const std::string& clips) {
+    // Starts the player with its settings' folder `folderControl` set to
+    // `folder`, confirmed.
+    void StartWithFolder(int folderControl, const std::string& folder) {
         ASSERT_NO_FATAL_FAILURE(Start());
         HWND dialog = OpenSettings();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
+        ASSERT_TRUE(SetText(Ctl(folderControl, dialog), folder));
         ClickAsync(Ctl(ids::kConfirm, dialog));
         ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    }
+
+    // Whether the record lamp shows this green, read from the screen: a box
+    // over the panel may not have been painted away yet.
+    bool LampIs(uint8_t green) {
+        const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
+        const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
+        return !img.pixels.empty() && testsupport::Near(img.pixels[0], testsupport::Rgb(0, green, 0), 16);
+    }
+
+    // Playing a file, Record into the clip folder is refused: the box says
+    // so, the record lamp stays dark and nothing records.
+    void ExpectARecordRefusedInto(const std::string& clips) {
+        ASSERT_NO_FATAL_FAILURE(StartWithFolder(ids::kClipFolder, clips));
         ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
         // The clip is named by the play time: the first frame's is there.
         ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kSecond).empty(); }, kWaitMs));
-        // Read from the screen: the box over the panel may not have been
-        // painted away yet.
-        auto dark = [&] {
-            const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
-            const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
-            return !img.pixels.empty() && testsupport::Near(img.pixels[0], testsupport::Rgb(0, 0x80, 0), 16);
-        };
+        auto dark = [&] { return LampIs(0x80); };
         ASSERT_TRUE(WaitUntil(dark, kWaitMs)) << "dark before";
 
         ClickAsync(Ctl(ids::kRecord));
@@ -418,14 +426,9 @@ TEST_F(Brenviker, SnapshotsAreBitmapsEvenWhenJpegIsChosen) {
 }
 
 TEST_F(Brenviker, AFileEndingDuringAClipClosesIt) {
-    ASSERT_NO_FATAL_FAILURE(Start());
     const std::string clips = dir_ + "clips";
     ASSERT_TRUE(CreateDirectoryA(clips.c_str(), nullptr));
-    HWND dialog = OpenSettings();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), clips));
-    ClickAsync(Ctl(ids::kConfirm, dialog));
-    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartWithFolder(ids::kClipFolder, clips));
 
     ASSERT_NO_FATAL_FAILURE(Choose({kA, kB}));
     ASSERT_TRUE(WaitUntil([&] { return Playing(); }, kWaitMs));
@@ -592,12 +595,7 @@ TEST_F(Brenviker, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
         SCOPED_TRACE(std::to_string(free) + " bytes free");
         NearlyFullDisk disk(free);
         ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
-        ASSERT_NO_FATAL_FAILURE(Start());
-        HWND dialog = OpenSettings();
-        ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), disk.Folder()));
-        ClickAsync(Ctl(ids::kConfirm, dialog));
-        ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(StartWithFolder(ids::kSnapshotFolder, disk.Folder()));
         ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
         ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
 
@@ -614,12 +612,7 @@ TEST_F(Brenviker, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
     // The same picture with room for it: one whole BMP.
     NearlyFullDisk roomy(600 << 10);
     ASSERT_TRUE(roomy.Ok());
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND dialog = OpenSettings();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(SetText(Ctl(ids::kSnapshotFolder, dialog), roomy.Folder()));
-    ClickAsync(Ctl(ids::kConfirm, dialog));
-    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartWithFolder(ids::kSnapshotFolder, roomy.Folder()));
     ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
     ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
     Press(ids::kCamera);
@@ -636,28 +629,16 @@ TEST_F(Brenviker, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
 TEST_F(Brenviker, AClipCutShortByAFullDiskStopsTellsAndKeepsWholeFramesUnderItsName) {
     NearlyFullDisk disk(64 << 10);
     ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HWND dialog = OpenSettings();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(SetText(Ctl(ids::kClipFolder, dialog), disk.Folder()));
-    ClickAsync(Ctl(ids::kConfirm, dialog));
-    ASSERT_TRUE(WaitUntil([&] { return !IsShown(dialog); }, kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartWithFolder(ids::kClipFolder, disk.Folder()));
     ASSERT_NO_FATAL_FAILURE(Choose({kLong}));
     ASSERT_TRUE(WaitUntil([&] { return Playing() && !Text(ids::kSecond).empty(); }, kWaitMs));
-    auto lamp = [&](uint8_t green) {
-        return [this, green] {
-            const RECT l = ScreenRect(Ctl(ids::kRecordLamp));
-            const testsupport::Image img = testsupport::CaptureScreenRect(l.left, l.top, 1, 1);
-            return !img.pixels.empty() && testsupport::Near(img.pixels[0], testsupport::Rgb(0, green, 0), 16);
-        };
-    };
     Press(ids::kRecord);
     EXPECT_FALSE(On(ids::kPause)) << "a clip records";
 
     // The disk fills within seconds of the file's 30.
     EXPECT_EQ(AnswerBox(), English("IDS_RECORD_CUT"));
     ASSERT_TRUE(Sync(panel_));
-    EXPECT_TRUE(WaitUntil(lamp(0x80), kWaitMs)) << "the record lamp goes out";
+    EXPECT_TRUE(WaitUntil([&] { return LampIs(0x80); }, kWaitMs)) << "the record lamp goes out";
     EXPECT_TRUE(On(ids::kPause)) << "nothing records";
     EXPECT_TRUE(On(ids::kTrackBar));
     EXPECT_EQ(HintOf(Ctl(ids::kRecord)), English("IDD_CONTROL_RECORDER"));
