@@ -79,7 +79,9 @@ TControlPanel::TControlPanel(TForm* owner, TPanel* panel) : owner_(owner), panel
   speed_->OnChange = [this](TObject*) {
     if (!quiet_) SpeedChanged();
   };
-  record_->OnClick = [this](TObject*) { Post(kPlayClip, record_->Checked() ? 1 : 0); };
+  record_->OnClick = [this](TObject*) {
+    if (!quiet_) Post(kPlayClip, record_->Checked() ? 1 : 0);
+  };
   capture_->OnClick = [this](TObject*) { Post(kPlaySnapshot); };
   fullScreen_->OnClick = [this](TObject*) { Post(kPlayFullScreen, 1); };
   sound_->OnClick = [this](TObject*) { SoundClick(); };
@@ -235,6 +237,12 @@ void TControlPanel::FillInfo() {
 }
 
 void TControlPanel::SetPosition(int seconds) { position_->SetPosition(seconds); }
+
+void TControlPanel::ShowNotRecording() {
+  quiet_ = true;
+  record_->SetChecked(false);
+  quiet_ = false;
+}
 
 void TControlPanel::Layout(int cx, int cy) {
   volume_->SetBounds(cx - 81, 27, 80, 26);

@@ -48,6 +48,9 @@ class TControlPanel {
   // Clears the list; with a record, its six lines and the slider's range.
   void ShowFileInfo(const FileInfo* file);
   void SetPosition(int seconds);
+  // The record button released without asking for a clip's end: the clip
+  // has already ended.
+  void ShowNotRecording();
   int Position() const { return position_->Position(); }
   void Layout(int cx, int cy);
   // The tips and the information list's lines from the current texts.

@@ -168,6 +168,10 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
   on(kPlaySnapshot, [this](WPARAM) { Snapshot(); });
   on(kPlayStep, [this](WPARAM) { Step(); });
   on(kPlayFullScreen, [this](WPARAM w) { FullScreen(static_cast<int>(w)); });
+  // The engine's notices: of them only a clip cut by its disk matters here.
+  on(WM_PLAY_END, [this](WPARAM why) {
+    if (why == BRENVIK_END_CLIP_CUT) ClipCut();
+  });
   on(WM_USB_DATA_END, [this](WPARAM cut) {
     // Once per playback: later failed reads must not put the stop off.
     if (g_play.player < 0 || endTimerStarted_) return;
@@ -200,7 +204,7 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
 }
 
 TPlayDlg::~TPlayDlg() {
-  if (g_play.player >= 0) Stop();
+  if (g_play.player >= 0) Stop(false);
   g_play.dialog = nullptr;
 }
 
@@ -238,7 +242,7 @@ bool TPlayDlg::OpenPlayer() {
   panel_->SetState(kPlaying);
   panel_->EnableSound(f.audio != 0);
   panel_->ShowFileInfo(&f);
-  g_play.player = UsbOpenPlayer(&callbacks_, video_->Handle(), nullptr, static_cast<int>(f.frame_rate), f.standard,
+  g_play.player = UsbOpenPlayer(&callbacks_, video_->Handle(), Handle(), static_cast<int>(f.frame_rate), f.standard,
                                 f.resolution);
   if (g_play.player < 0) {
     g_play.player = -1;
@@ -292,15 +296,38 @@ void TPlayDlg::Step() {
   positionTimer_->SetEnabled(false);
 }
 
-void TPlayDlg::EndClip() {
-  if (clip_ == INVALID_HANDLE_VALUE) return;
-  BrenvikerSendCommand(g_play.player, BRENVIK_CMD_RECORD_STOP, 0);
-  CloseHandle(clip_);
-  clip_ = INVALID_HANDLE_VALUE;
+void TPlayDlg::DropClipNotices() {
+  MSG m;
+  while (PeekMessageA(&m, Handle(), WM_PLAY_END, WM_PLAY_END, PM_REMOVE)) {
+  }
 }
 
-void TPlayDlg::Stop() {
-  EndClip();
+bool TPlayDlg::EndClip() {
+  if (!clip_) return true;
+  BrenvikerSendCommand(g_play.player, BRENVIK_CMD_RECORD_STOP, 0);
+  // A cut notice of this clip still queued would end the next one.
+  DropClipNotices();
+  const bool kept = clip_->Keep();
+  clip_.reset();
+  return kept;
+}
+
+void TPlayDlg::ClipCut() {
+  if (!clip_) return;
+  BrenvikerSendCommand(g_play.player, BRENVIK_CMD_RECORD_STOP, 0);
+  DropClipNotices();
+  // The engine cut the clip after its last whole frame; a clip without a
+  // frame is none.
+  const int64_t held = clip_->file().Length();
+  const bool kept = held > BRENVIK_CLIP_HEAD_BYTES && clip_->Keep();
+  clip_.reset();
+  panel_->ShowNotRecording();
+  Inform(Handle(), kept ? "IDS_RECORD_CUT" : "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
+}
+
+void TPlayDlg::Stop(bool tell) {
+  const bool kept = EndClip();
+  panel_->ShowNotRecording();
   // Sent with no player too: the engine refuses it.
   BrenvikerSendCommand(g_play.player, BRENVIK_CMD_STOP, 0);
   if (g_play.player >= 0) UsbClosePlayer(g_play.player);
@@ -311,6 +338,7 @@ void TPlayDlg::Stop() {
   panel_->EnableSound(false);
   positionTimer_->SetEnabled(false);
   endTimer_->SetEnabled(false);
+  if (!kept && tell) Inform(Handle(), "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
 }
 
 void TPlayDlg::Speed(int position) {
@@ -341,31 +369,26 @@ void TPlayDlg::PositionTick() {
   panel_->SetPosition(now > start_ ? static_cast<int>(now - start_) : 0);
 }
 
-HANDLE TPlayDlg::CreateOutput(const std::string& path) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 void TPlayDlg::Clip(bool on) {
   if (g_play.player < 0) return;
-  EndClip();
+  if (!EndClip()) Inform(Handle(), "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
   if (!on) return;
   const unsigned long now = static_cast<unsigned long>(BrenvikerSendCommand(g_play.player, BRENVIK_CMD_TIME, 0));
   const void* record = Kestrum().GetFile(disk_, session_, file_);
   if (!record) return;
   FileInfo f = ReadFile(record);
   f.start = ToDateTime(now);
-  const HANDLE h = CreateOutput(appFolder_ + "Mpeg\\" + CopyName(f));
-  if (h == INVALID_HANDLE_VALUE) {
+  // Under a name of its own until it ends: a clip under its name is whole.
+  auto clip = std::make_unique<base::WholeFile>();
+  if (!clip->Create(appFolder_ + "Mpeg\\" + CopyName(f))) {
     Inform(Handle(), "IDD_M_5", "IDD_M_TITLE1", MB_ICONINFORMATION);
     return;
   }
-  clip_ = h;
   RECORD_PARAM param{};
   std::snprintf(param.host, sizeof param.host, "%s", kHostText);
   std::snprintf(param.name, sizeof param.name, " Channel%u", channel_);
-  param.file = h;
+  param.file = clip->file().handle();
+  clip_ = std::move(clip);
   BrenvikerSendCommand(g_play.player, BRENVIK_CMD_RECORD, reinterpret_cast<INT_PTR>(&param));
 }
 
@@ -384,8 +407,14 @@ void TPlayDlg::Snapshot() {
   const int result =
       BrenvikerSendCommand(g_play.player, BRENVIK_CMD_SNAPSHOT, reinterpret_cast<INT_PTR>(out.file().handle()));
   // A picture the engine could not take, or the disk not hold whole, leaves
-  // no empty or cut file behind.
-  if (result == 0) out.Keep();
+  // no empty or cut file behind, and the operator is told.
+  if (result == BRENVIK_SNAPSHOT_TIMEOUT) {
+    out.Drop();
+    Inform(Handle(), "IDS_SNAPSHOT_NO_PICTURE", "IDD_M_TITLE2", MB_ICONWARNING);
+  } else if (result != 0 || !out.Keep()) {
+    out.Drop();
+    Inform(Handle(), "IDS_SNAPSHOT_NOT_WHOLE", "IDD_M_TITLE2", MB_ICONWARNING);
+  }
 }
 
 void TPlayDlg::FullScreen(int on) {

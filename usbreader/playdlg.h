@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/outfile.h"
 #include "media/brenvik/brenvik.h"
 #include "ui/ui.h"
 #include "usbreader/controlpanel.h"
@@ -40,7 +41,8 @@ class TPlayDlg : public TForm {
  private:
   void Run();
   void Pause();
-  void Stop();
+  // `tell`: a clip that could not be kept is told.
+  void Stop(bool tell = true);
   void Speed(int position);
   void Volume(int volume);
   void Seek(int seconds);
@@ -48,11 +50,13 @@ class TPlayDlg : public TForm {
   void Snapshot();
   void Step();
   void FullScreen(int on);
-  void EndClip();
+  // Ends the clip and gives it its name; false when it could not be kept.
+  bool EndClip();
+  void ClipCut();
+  void DropClipNotices();
   void PositionTick();
   void Layout();
   bool OpenPlayer();
-  HANDLE CreateOutput(const std::string& path);
 
   void* disk_;
   int session_, file_;
@@ -61,7 +65,7 @@ class TPlayDlg : public TForm {
   unsigned long start_ = 0;
   uint32_t channel_ = 0;
   uint32_t size_ = 0;
-  HANDLE clip_ = INVALID_HANDLE_VALUE;
+  std::unique_ptr<base::WholeFile> clip_;  // the clip being recorded
   bool endTimerStarted_ = false;
   bool endedAtBadSector_ = false;  // the data ended at a sector before the file's end
   TVideoWnd* video_;

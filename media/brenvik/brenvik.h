@@ -23,8 +23,12 @@ extern "C" {
 /* WM_PLAY_END is posted to the notify window when a read finds no data:
  * wParam 1, lParam the player index; and with wParam BRENVIK_END_CLIP_CUT
  * when the clip's file took no more (a full disk): the clip ends with the
- * last frame the file took whole, and nothing more is written to it. */
+ * last frame the file took whole, and nothing more is written to it. No
+ * notice of a clip is posted once BRENVIK_CMD_RECORD_STOP returned: a host
+ * that ended a clip can drop the notices of it still in its queue. */
 #define BRENVIK_END_CLIP_CUT 2
+/* A clip begins with a head of this many bytes; the frames follow it. */
+#define BRENVIK_CLIP_HEAD_BYTES 144
 
 /* Commands of BrenvikerSendCommand. */
 enum {

@@ -18,6 +18,8 @@ static const CLSID kSourcePusherClsid = {0x8e3a5c21, 0x6f0b, 0x4c7e, {0x9a, 0x44
 
 namespace {
 
+static_assert(kClipHeaderSize == BRENVIK_CLIP_HEAD_BYTES, "the clip's head as hosts know it");
+
 // A file the host opened. Once the disk takes no more the clip ends with the
 // last frame it took whole: what a frame's first bytes began is cut off again.
 class FileClip : public media::ClipSink {

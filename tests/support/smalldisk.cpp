@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/recsim.h"
@@ -70,6 +71,26 @@ bool FillDisk(const std::string& path) {
   }
   CloseHandle(f);
   return lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL;
+}
+
+NearlyFullDisk::NearlyFullDisk(uint64_t free, const std::string& folder) : disk_(free + (64 << 10), folder) {
+  if (!disk_.Ok()) return;
+  const std::string filler = disk_.Path() + "filler";
+  if (free == 0) {
+    full_ = FillDisk(filler);
+    return;
+  }
+  ULARGE_INTEGER now{};
+  if (!GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return;
+  const std::vector<char> block(size_t(now.QuadPart - free), 'f');
+  full_ = WriteFile(filler, std::string(block.begin(), block.end())) &&
+          GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
+}
+
+std::vector<std::string> NearlyFullDisk::Files() const {
+  std::vector<std::string> files = FilesIn(disk_.Path());
+  files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
+  return files;
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 
@@ -32,5 +33,21 @@ class SmallDisk {
 // Fills the disk of `path` with that file until no byte more goes; true when
 // the disk said it is full.
 bool FillDisk(const std::string& path);
+
+// A small disk of the test's own with `free` bytes left free (0: full) by a
+// file "filler", mounted on a new folder or on `folder`, which must exist.
+class NearlyFullDisk {
+ public:
+  explicit NearlyFullDisk(uint64_t free, const std::string& folder = "");
+  bool Ok() const { return disk_.Ok() && full_; }
+  // The folder, without its last backslash.
+  std::string Folder() const { return disk_.Path().substr(0, disk_.Path().size() - 1); }
+  // The files on it but the filler.
+  std::vector<std::string> Files() const;
+
+ private:
+  SmallDisk disk_;
+  bool full_ = false;
+};
 
 }  // namespace testsupport

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/brenvik/brenvik.h"
+#include "media/common/frame.h"
 #include "outside/kestrum/kestrum.h"
 #include "outside/portable/backupimage.h"
 #include "tests/driver/guidriver.h"
@@ -27,6 +29,7 @@
 #include "tests/support/osdline.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/wait.h"
 #include "ui/uistate.h"
 
@@ -1057,6 +1060,62 @@ TEST_F(DorrakReadOnlyFolderTest, AFolderThatCannotBeWrittenSaysSoAndNotThatItIsM
   EXPECT_TRUE(folder.Files().empty());
 }
 
+// Dorrak run from a program folder of its own, whose folder for the copies
+// is a small disk of the test's own.
+class DorrakSmallDiskCopyTest : public InProgramFolder<DorrakCopyTest> {
+ protected:
+  DorrakSmallDiskCopyTest() : InProgramFolder("dorrak-smalldisk", "Z:\\tmp") {}
+};
+
+TEST_F(DorrakSmallDiskCopyTest, ACopyTheDiskCannotTakeWholeStaysUnderItsIncompleteNameAndSaysTheDiskIsFull) {
+  const char kFirst[] = "20260101-120000-01000301.mp4";
+  const char kFirstPart[] = "20260101-120000-01000301_part.mp4", kSecondPart[] = "20260203-040506-12252309_part.mp4";
+  const std::vector<uint8_t> first = Sectors("20260101-120000-01000301.mp4");
+  const std::vector<uint8_t> second = Sectors("20260203-040506-12171704.mp4");
+  constexpr uint64_t kPage = 4096;
+  ASSERT_GT(second.size(), kPage);
+  struct Case {
+    uint64_t free;
+    std::vector<std::string> whole, cut;  // the copies under their names and cut ones
+  };
+  const Case cases[] = {
+      {0, {}, {kFirstPart, kSecondPart}},
+      // Room for the first copy and a page of the second.
+      {(first.size() + kPage - 1) / kPage * kPage + kPage, {kFirst}, {kSecondPart}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+    CopyFolder folder(folder_->Path());
+    testsupport::NearlyFullDisk disk(c.free, folder_->Path() + "Mpeg");
+    ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+    HWND dlg = OpenCopyDialog({0, 1});
+    ASSERT_NE(dlg, nullptr);
+    ClickAsync(Ctl(dlg, 3));
+    ExpectBox(IncompleteBox(c.cut, "IDS_COPY_DISK_FULL"), "Dorrak");
+    ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
+    std::vector<std::string> expected = c.whole;
+    expected.insert(expected.end(), c.cut.begin(), c.cut.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(disk.Files(), expected) << "a cut copy under a recording's name";
+    if (!c.whole.empty()) {
+      EXPECT_EQ(testsupport::ReadBytes(disk.Folder() + "\\" + kFirst), first);
+    }
+    // A cut copy holds the start of its file, as far as the disk took it.
+    for (const std::string& name : c.cut) {
+      const std::vector<uint8_t>& source = name == kFirstPart ? first : second;
+      const std::vector<uint8_t> cut = testsupport::ReadBytes(disk.Folder() + "\\" + name);
+      EXPECT_LT(cut.size(), source.size()) << name;
+      EXPECT_TRUE(cut.size() <= source.size() && std::equal(cut.begin(), cut.end(), source.begin())) << name;
+    }
+    // Each case opens the disk anew.
+    PostMessageA(frame_, WM_CLOSE, 0, 0);
+    if (!app_.WaitExit(5000)) app_.Kill();
+    if (&c != &cases[std::size(cases) - 1]) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
+  }
+}
+
 // The items of a tree, one a line, indented by depth.
 std::string Outline(const std::vector<TreeItem>& items, int depth = 0) {
   std::string out;
@@ -1617,15 +1676,165 @@ TEST_F(DorrakPlayTest, ASnapshotWithoutAPictureLeavesNoFile) {
         return a.QuadPart > b.QuadPart + 500000;  // 50 ms in 100 ns units
       },
       5000));
-  // The engine waits for a picture and gives up: the file made for it goes.
-  ASSERT_TRUE(Click(P(play::kCapture), play::kWaitMs));
-  ASSERT_TRUE(Sync(dlg_, play::kWaitMs));
+  // The engine waits for a picture and gives up: the file made for it goes,
+  // and the operator is told.
+  ClickAsync(P(play::kCapture));
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, play::kWaitMs)) << "nothing told";
+  ExpectBox(Shown("IDS_SNAPSHOT_NO_PICTURE"), Shown("IDD_M_TITLE2"));
   EXPECT_TRUE(shots.Files().empty());
   const FILETIME after = WrittenAt(shots.Path(""));
   EXPECT_NE(CompareFileTime(&before, &after), 0) << "no file was made for the snapshot";
   EXPECT_EQ(Enabled(), "011111111") << "still playing";
-  MessageBoxInfo box;
-  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 300));
+}
+
+// Dorrak run from a program folder of its own, where a small disk of the
+// test's own is mounted on its folder for clips or snapshots.
+class DorrakSmallDiskPlayTest : public InProgramFolder<DorrakPlayTest> {
+ protected:
+  DorrakSmallDiskPlayTest() : InProgramFolder("dorrak-smalldisk", "Z:\\tmp") {}
+  // The folder beside the program, made for a disk to be mounted on.
+  std::string Beside(const char* name) {
+    const std::string path = folder_->Path() + name;
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+  }
+};
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+  return at + 4 <= b.size()
+             ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
+             : 0;
+}
+
+TEST_F(DorrakSmallDiskPlayTest, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  const std::string shots = Beside("Picture");
+  // The picture is a BMP of more than 300 KiB (the last case shows it): a
+  // full disk takes none of it, 300 KiB free a part, 600 KiB all of it.
+  struct Case {
+    uint64_t free;
+    bool whole;
+  };
+  for (const Case c : {Case{0, false}, Case{300 << 10, false}, Case{600 << 10, true}}) {
+    SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+    testsupport::NearlyFullDisk disk(c.free, shots);
+    ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+    ClickAsync(P(play::kCapture));
+    if (!c.whole) {
+      ExpectBox(Shown("IDS_SNAPSHOT_NOT_WHOLE"), Shown("IDD_M_TITLE2"));
+      // No file, or none but a whole picture: a BMP's header says its size.
+      for (const std::string& name : disk.Files()) {
+        const std::vector<uint8_t> bytes = testsupport::ReadBytes(disk.Folder() + "\\" + name);
+        ADD_FAILURE() << name << ": " << bytes.size() << " bytes, its header says " << U32At(bytes, 2);
+      }
+    } else {
+      // Written under a name of its own, the picture then takes its name.
+      std::vector<std::string> made;
+      ASSERT_TRUE(testsupport::WaitUntil(
+          [&] {
+            made = disk.Files();
+            return made.size() == 1 && made[0].size() > 4 && made[0].compare(made[0].size() - 4, 4, ".bmp") == 0;
+          },
+          play::kWaitMs))
+          << made.size() << " files, the first " << (made.empty() ? std::string() : made[0]);
+      const std::vector<uint8_t> bytes = testsupport::ReadBytes(disk.Folder() + "\\" + made[0]);
+      EXPECT_EQ(made[0].size(), 19u) << made[0];
+      EXPECT_EQ(U32At(bytes, 2), bytes.size());
+      EXPECT_GT(bytes.size(), size_t(300) << 10);
+      EXPECT_TRUE(testsupport::ShowsColourBars(testsupport::LoadBmp(disk.Folder() + "\\" + made[0])));
+    }
+    EXPECT_EQ(Enabled(), "011111111") << "still playing";
+  }
+}
+
+// The frames of a clip from its start, and where the last whole one ends.
+size_t WholeFramesEnd(const std::vector<uint8_t>& clip, size_t* frames) {
+  size_t at = 0;
+  *frames = 0;
+  media::FRAME_HEADER h;
+  while (at + media::kFrameHeaderSize <= clip.size() && media::DecodeFrameHeader(&clip[at], clip.size() - at, &h) &&
+         at + media::kFrameHeaderSize + h.length <= clip.size()) {
+    at += media::kFrameHeaderSize + h.length;
+    ++*frames;
+  }
+  return at;
+}
+
+TEST_F(DorrakSmallDiskPlayTest, AClipTheDiskCannotTakeEndsReleasesTheButtonSaysSoAndKeepsWholeFrames) {
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  const std::string clips = Beside("Mpeg");
+  // A full disk takes not even the clip's head; 64 KiB free fill within
+  // seconds of the file's two minutes.
+  struct Case {
+    uint64_t free;
+    const char* told;
+    bool kept;
+  };
+  for (const Case c : {Case{0, "IDS_RECORD_NOT_MADE", false}, Case{64 << 10, "IDS_RECORD_CUT", true}}) {
+    SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+    testsupport::NearlyFullDisk disk(c.free, clips);
+    ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+    ClickAsync(P(play::kRecord));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, play::kWaitMs)) << "nothing told";
+    ExpectBox(Shown(c.told), Shown("IDD_M_TITLE2"));
+    EXPECT_FALSE(IsChecked(P(play::kRecord))) << "the record button is released";
+    EXPECT_EQ(Enabled(), "011111111") << "the file plays on";
+    const std::vector<std::string> made = disk.Files();
+    if (!c.kept) {
+      EXPECT_TRUE(made.empty()) << made.size() << " files, the first " << made[0];
+      continue;
+    }
+    // The clip under its own name, its frames whole up to its end.
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].size(), 28u) << made[0];
+    EXPECT_EQ(made[0].substr(15), "-02000301.mp4") << made[0];
+    const std::vector<uint8_t> clip = testsupport::ReadBytes(disk.Folder() + "\\" + made[0]);
+    EXPECT_GT(clip.size(), size_t(16) << 10);
+    EXPECT_LE(clip.size(), size_t(64) << 10);
+    size_t frames = 0;
+    EXPECT_EQ(WholeFramesEnd(clip, &frames), clip.size()) << "the clip ends with a whole frame (" << frames << ")";
+    EXPECT_GT(frames, 1u);
+  }
+}
+
+TEST_F(DorrakPlayTest, ACutNoticeOfAnEndedClipDoesNotEndTheNextOne) {
+  SideFolder clips("Mpeg", true);
+  ASSERT_NO_FATAL_FAILURE(OpenPlayDialog("long.img", 0, 0));
+  ASSERT_NO_FATAL_FAILURE(Play());
+  ASSERT_TRUE(Click(P(play::kRecord)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !clips.Files().empty(); }, play::kWaitMs));
+  // The clip ended and the next one asked for, with a cut notice of the
+  // first still queued behind: the engine posts it from its own thread.
+  PostMessageA(dlg_, WM_USB_PLAY_CLIP, 1, 0);
+  PostMessageA(dlg_, WM_PLAY_END, BRENVIK_END_CLIP_CUT, 0);
+  ASSERT_TRUE(WaitForPostedTaken(dlg_));
+  WindowQuery boxes;
+  boxes.cls = "#32770";
+  boxes.pid = app_.Pid();
+  EXPECT_TRUE(FindTopWindows(boxes).empty()) << "the new clip was told cut";
+  EXPECT_TRUE(IsChecked(P(play::kRecord))) << "the new clip records";
+  // It grows: the clip being written is the one file not yet under a clip's name.
+  auto writing = [&]() -> uint64_t {
+    for (const std::string& name : clips.Files())
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") != 0)
+        return testsupport::ReadBytes(clips.Path(name)).size();
+    return 0;
+  };
+  const uint64_t now = writing();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return writing() > now + 4096; }, play::kWaitMs)) << "the new clip grows";
+  ASSERT_TRUE(Click(P(play::kStop)));
+  EXPECT_FALSE(IsChecked(P(play::kRecord)));
+  for (const std::string& name : clips.Files()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.size(), 28u) << "every clip under its name once it ended";
+    const std::vector<uint8_t> clip = testsupport::ReadBytes(clips.Path(name));
+    size_t frames = 0;
+    EXPECT_EQ(WholeFramesEnd(clip, &frames), clip.size());
+  }
 }
 
 TEST_F(DorrakPlayTest, DoubleClicksOnThePictureTurnFullScreenOnAndOff) {

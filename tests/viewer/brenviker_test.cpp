@@ -552,35 +552,7 @@ TEST_F(Brenviker, ARecordIntoAFullFolderLeavesTheLampOffNoFileAndSaysSo) {
     EXPECT_EQ(full.Files(), std::vector<std::string>{"filler"}) << "no empty clip";
 }
 
-// A small disk of the test's own with `free` bytes left free (0: full).
-class NearlyFullDisk {
-public:
-    explicit NearlyFullDisk(uint64_t free) : disk_(free + (64 << 10)) {
-        if (!disk_.Ok()) return;
-        const std::string filler = disk_.Path() + "filler";
-        if (free == 0) {
-            full_ = testsupport::FillDisk(filler);
-            return;
-        }
-        ULARGE_INTEGER now{};
-        if (!GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return;
-        const std::vector<char> block(size_t(now.QuadPart - free), 'f');
-        full_ = testsupport::WriteFile(filler, std::string(block.begin(), block.end())) &&
-                GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
-    }
-    bool Ok() const { return disk_.Ok() && full_; }
-    // The folder, without its last backslash.
-    std::string Folder() const { return disk_.Path().substr(0, disk_.Path().size() - 1); }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> files = testsupport::FilesIn(disk_.Path());
-        files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
-        return files;
-    }
-
-private:
-    testsupport::SmallDisk disk_;
-    bool full_ = false;
-};
+using testsupport::NearlyFullDisk;
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
     return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
