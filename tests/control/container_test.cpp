@@ -19,6 +19,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/files.h"
 #include "tests/support/hresult.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/wait.h"
 #include "tests/driver/guidriver.h"
 
@@ -319,6 +320,44 @@ TEST_F(ControlTest, AnUntrustedCallersSnapshotOnlyMakesNewBitmaps) {
         } else {
             EXPECT_FALSE(testsupport::Exists(path)) << c.name;
         }
+    }
+    host.CallLong(kClose);
+}
+
+TEST_F(ControlTest, APagesSnapshotThatTheDiskCannotTakeWholeLeavesNoFileAndIsRefused) {
+    Hosted host(0, 0, 352, 288);
+    ASSERT_TRUE(host.Ok());
+    ASSERT_EQ(host.CallLong(kPlay, {Text(Clip(0))}), 0);
+    ASSERT_TRUE(WaitPumping([&] { return testsupport::ShowsColourBars(host.window()); }, 10000));
+    host.CallLong(kPause);
+    com::ComPtr<IObjectSafety> safety;
+    ASSERT_HR(S_OK, host.dispatch()->QueryInterface(IID_IObjectSafety, safety.PutVoid()));
+    ASSERT_HR(S_OK, safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                                      INTERFACESAFE_FOR_UNTRUSTED_CALLER));
+    // The picture is a BMP of more than 300 KiB (the last case shows it): a
+    // full disk takes none of it, 300 KiB free a part, 600 KiB all of it.
+    struct Case {
+        uint64_t free;
+        long result;
+    } cases[] = {{0, -1}, {300 << 10, -1}, {600 << 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.free) + " bytes free");
+        testsupport::NearlyFullDisk disk(c.free);
+        ASSERT_TRUE(disk.Ok()) << "no small disk filled (the test mounts a tmpfs and must run as root)";
+        const std::string folder = disk.Folder();
+        EXPECT_EQ(host.CallLong(kGetBitmap, {Text(std::wstring(folder.begin(), folder.end()) + L"\\shot.bmp")}),
+                  c.result);
+        const std::vector<std::string> files = disk.Files();
+        if (c.result != 0) {
+            EXPECT_TRUE(files.empty()) << files.size() << " files, the first " << files[0];
+            continue;
+        }
+        ASSERT_EQ(files, std::vector<std::string>{"shot.bmp"});
+        const std::vector<uint8_t> bmp = testsupport::ReadBytes(folder + "\\shot.bmp");
+        ASSERT_GT(bmp.size(), size_t(300) << 10);
+        EXPECT_EQ(uint32_t(bmp[2] | bmp[3] << 8 | bmp[4] << 16 | uint32_t(bmp[5]) << 24), bmp.size())
+            << "the header says the file's size";
+        EXPECT_TRUE(testsupport::ShowsColourBars(BmpImage(bmp)));
     }
     host.CallLong(kClose);
 }
