@@ -7,6 +7,7 @@
 #include "alarmcentre/Alarm.h"
 #include "alarmcentre/Traypictures.h"
 #include "alarmcentre/core/recorder_caption.h"
+#include "ui/contrast.h"
 #include "ui/textsource.h"
 
 TFmAlarmInfo* FmAlarmInfo = nullptr;
@@ -58,7 +59,8 @@ TFmAlarmInfo::TFmAlarmInfo(TComponent* owner) : TForm(owner, "TFmAlarmInfo") {
   Panel3 = ui::Make<TPanel>(this, {this, 156, 72, 413, 347});
   Panel3->SetCaption("");
   LabStatename = ui::Make<TLabel>(this, {Panel3, 5, 4, 404, 13, "", "ID_ALARMINFO_LABELSTATE"});
-  LabStatename->Font()->SetColor(clYellow);
+  // Yellow as the headers above, but readable on the panel's face.
+  LabStatename->Font()->SetColor(ReadableOn(clYellow, Panel3->Color()));
   const ViewColumn* columns[] = {kExternalColumns, kUserColumns, kRunLogColumns, kChannelColumns, kDiskColumns};
   const int counts[] = {2, 5, 2, 4, 3};
   for (int i = 0; i < 5; ++i) {

@@ -176,12 +176,14 @@ bool TSystemConfig::StoreAll() {
 }
 
 void TSystemConfig::MarkChanged() {
-  if (configChanged_) return;
+  if (loading_ || configChanged_) return;
   configChanged_ = true;
   Apply->SetEnabled(true);
 }
 
 void TSystemConfig::OnEditChange(TObject* Sender) {
+  // Filling a page's controls notifies as an edit would, where their windows exist.
+  if (loading_) return;
   MarkChanged();
   auto* component = dynamic_cast<TComponent*>(Sender);
   if (!component || !loaded_) return;
@@ -204,8 +206,10 @@ void TSystemConfig::PageControl1Change(TObject*) {
   for (int c = 1; c <= n; ++c) CbxPTZChannel->Items->Add(std::to_string(c));
   CbxPTZChannel->SetItemIndex(0);
   ptzChannel_ = 0;
+  loading_ = true;
   LoadExtend();
   LoadPtzEntry(0);
+  loading_ = false;
   recConfigLoaded_ = true;
 }
 

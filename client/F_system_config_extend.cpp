@@ -156,7 +156,9 @@ void TSystemConfig::CbxPTZChannelChange(TObject*) {
     return;
   }
   ptzChannel_ = CbxPTZChannel->ItemIndex();
+  loading_ = true;
   LoadPtzEntry(ptzChannel_);
+  loading_ = false;
 }
 
 void TSystemConfig::BtnApplyAll2Click(TObject*) {

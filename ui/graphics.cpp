@@ -1,16 +1,47 @@
 #include "ui/graphics.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/outfile.h"
 #include "ui/canvas.h"
+#include "ui/contrast.h"
 
 COLORREF ColorToRGB(TColor c) {
   if (c & clSystemColor) return GetSysColor(c & 0xFF);
   if (c == clNone || c == clDefault) return RGB(0, 0, 0);
   return static_cast<COLORREF>(c) & 0xFFFFFF;
+}
+
+namespace {
+double Luminance(COLORREF c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
+}  // namespace
+
+double ContrastRatio(COLORREF a, COLORREF b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TColor ReadableOn(TColor text, TColor back) {
+  const COLORREF t = ColorToRGB(text), b = ColorToRGB(back);
+  if (ContrastRatio(t, b) >= kReadableContrast) return text;
+  // Toward black on a background lighter than the middle grey, else toward white.
+  const bool darken = Luminance(b) > 0.18;
+  for (int step = 1; step <= 32; ++step) {
+    auto move = [&](int v) { return darken ? v * (32 - step) / 32 : v + (255 - v) * step / 32; };
+    const COLORREF c = RGB(move(GetRValue(t)), move(GetGValue(t)), move(GetBValue(t)));
+    if (ContrastRatio(c, b) >= kReadableContrast) return static_cast<TColor>(c);
+  }
+  return darken ? clBlack : clWhite;
 }
 
 TGraphicsObject::~TGraphicsObject() { ResetHandle(); }

@@ -16,7 +16,6 @@ using brenviker::PanelState;
 
 TPanelForm* PanelForm = nullptr;
 quillon::STREAM_FILE_INFO g_StreamFileInfo;
-std::string g_CardNumber;
 
 namespace {
 constexpr TColor kLampOn = clLime;
@@ -289,7 +288,7 @@ void TPanelForm::StartList(bool fullVolumeFirst) {
   q->SetSpeed(speedIndex);
   Timer1->SetEnabled(true);
   RefreshSound();
-  RefreshFileInfo();
+  RefreshFileInfo(files.front());
   PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
   if (fullVolumeFirst) {
     Sleep(10);
@@ -306,7 +305,6 @@ void TPanelForm::OpenFileClick(TObject*) {
     StopButtonClick(this);
     PlayButton->SetEnabled(false);
   }
-  g_CardNumber = brenviker::ReadCardNumber(OpenDialog1->FileName);
   StartList(true);
 }
 
@@ -534,7 +532,7 @@ void TPanelForm::MoveInList(int target, int step) {
   q->PlayEX(file, Info());
   fileLength = q->GetFileSize(file);
   SetFileButtons(target);
-  RefreshFileInfo();
+  RefreshFileInfo(file);
   SetState(PanelState::kPlaying);
   q->SetSpeed(speedIndex);
   RefreshSound();
@@ -567,7 +565,7 @@ void TPanelForm::Timer1Timer(TObject*) {
     PlayForm->Show();
     q->SetSpeed(speedIndex);
     SetSpeedLabels();
-    RefreshFileInfo();
+    RefreshFileInfo(file);
     LMDSimpleLabel4->SetCaption(std::to_string(nextFileIndex + 1));
     ++nextFileIndex;
     return;
@@ -592,18 +590,23 @@ void TPanelForm::SettingClick(TObject*) { SettingForm->ShowModal(); }
 
 void TPanelForm::HelpClick(TObject*) { HelpForm->ShowModal(); }
 
-void TPanelForm::RefreshFileInfo() {
+void TPanelForm::RefreshFileInfo(const std::string& file) {
   const quillon::STREAM_FILE_INFO& info = g_StreamFileInfo;
-  NoLabel->SetCaption(std::to_string(info.channel + 1));
+  // A name outside the recorders' pattern leaves the record's name fields
+  // zero: they would read as channel 0, low quality and by hand.
+  const brenviker::FileFacts facts = brenviker::ReadFileFacts(file);
+  const int channel = facts.named ? info.channel : facts.channel;
+  NoLabel->SetCaption(channel >= 0 ? std::to_string(channel + 1) : "");
   StartTimeLabel->SetCaption(brenviker::InfoDateTimeText(info.start_date, info.start_time));
   EndTimeLabel->SetCaption(brenviker::InfoDateTimeText(info.end_date, info.end_time));
-  const bool typeKnown = info.record_type >= 0 && info.record_type < 3;
+  const bool typeKnown = facts.named && info.record_type >= 0 && info.record_type < 3;
   RecordTypeLabel->SetCaption(typeKnown ? typeNames_[static_cast<size_t>(info.record_type)] : "");
-  const std::string quality =
-      info.quality >= 0 && info.quality < 5 ? qualityNames_[static_cast<size_t>(info.quality)] : "";
+  const std::string quality = facts.named && info.quality >= 0 && info.quality < 5
+                                  ? qualityNames_[static_cast<size_t>(info.quality)]
+                                  : "";
   RecordQualityLabel->SetCaption(quality);
   TQuillon* q = PlayForm->Quillon1;
-  q->SetOSDStr(quality + "  " + g_CardNumber);
+  q->SetOSDStr(quality.empty() || facts.card.empty() ? quality + facts.card : quality + "  " + facts.card);
   q->SetOSD(static_cast<short>(SettingForm->OsdMask()));
 }
 

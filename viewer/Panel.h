@@ -49,7 +49,7 @@ class TPanelForm : public TForm {
   void SettingClick(TObject* Sender);
   void HelpClick(TObject* Sender);
 
-  void RefreshFileInfo();
+  void RefreshFileInfo(const std::string& file);
   void RefreshSound();
   void LoadTexts();
   // Places the file row's values and the header's names over them, from
@@ -97,4 +97,3 @@ extern TPanelForm* PanelForm;
 // The record the control fills for every file played: a static of the
 // program, so its address fits the control's 32-bit parameter.
 extern quillon::STREAM_FILE_INFO g_StreamFileInfo;
-extern std::string g_CardNumber;

@@ -41,6 +41,11 @@ int PlaceVideoWindow(IVideoWindow* window, const RECT* rect) {
 
 int SetVideoFullScreen(IVideoWindow* window, int on) {
     if (!window) return 0;
+    // Asked again for the mode it is in (a double click on a full-screen
+    // picture), the renderer would hide its window, take the full-screen
+    // style as the one to restore and show the window again.
+    LONG now = OAFALSE;
+    if (window->get_FullScreenMode(&now) == S_OK && (now != OAFALSE) == (on != 0)) return 1;
     return window->put_FullScreenMode(on ? OATRUE : OAFALSE) == S_OK ? 1 : 0;
 }
 

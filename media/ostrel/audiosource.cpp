@@ -58,8 +58,9 @@ AudioSource::~AudioSource() { DestroyPins(); }
 void AudioSource::OnEndOfData(void* self) {
     auto* s = static_cast<AudioSource*>(self);
     if (s->quiet_ || !s->notify_) return;
-    if (s->gate_.Allow(GetTickCount()))
-        PostMessageW(s->notify_, WM_TALK_NOTICE, OSTREL_NOTICE_NO_DATA, LPARAM(s->player_index_));
+    if (!s->gate_.Allow(GetTickCount())) return;
+    PostMessageW(s->notify_, WM_TALK_NOTICE, OSTREL_NOTICE_NO_DATA, LPARAM(s->player_index_));
+    s->gate_.Posted(GetTickCount());
 }
 
 }  // namespace ostrel

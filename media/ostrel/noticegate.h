@@ -15,6 +15,9 @@ public:
         last_ms_ = now_ms;
         return true;
     }
+    // The notice let through was posted at now_ms: the gap runs from there, so
+    // a poster held up between Allow and its post cannot bunch two notices.
+    void Posted(uint32_t now_ms) { last_ms_ = now_ms; }
 
 private:
     uint32_t gap_ms_;

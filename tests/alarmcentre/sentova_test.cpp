@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/driver/guidriver.h"
+#include "tests/support/capture.h"
 #include "tests/support/files.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
@@ -1214,6 +1217,43 @@ TEST_F(Sentova, ALanguageChangeEmptiesAllViewsButTheChannels) {
     // Receiving goes on.
     ASSERT_NO_FATAL_FAILURE(Send("disk used=2 capacity=2"));
     EXPECT_EQ(Stamped(WaitRows(disks, 1)), (Rows{{"T", "2", "2"}}));
+}
+
+// The relative luminance of an 0x00RRGGBB pixel, as the readability rule of
+// the web's accessibility guide defines it.
+double Luminance(uint32_t rgb) {
+    auto linear = [](uint32_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+}
+
+TEST_F(Sentova, TheViewsHeaderIsReadableOnItsPanel) {
+    ASSERT_NO_FATAL_FAILURE(StartReceiving());
+    ASSERT_NO_FATAL_FAILURE(ShowInfo());
+    const std::string title = English("ID_ALARMINFO_LABELSTATE");
+    HWND header = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (header = FindChild(info_, Of("Static", title.c_str()))) && IsShown(header); },
+                          kWaitMs));
+    ASSERT_TRUE(Sync(info_));
+    // The background is the colour most pixels have; the text's is the one
+    // that stands out most from it.
+    const testsupport::Image img = testsupport::CaptureWindow(header);
+    ASSERT_FALSE(img.Empty());
+    std::map<uint32_t, int> counts;
+    for (uint32_t p : img.pixels) ++counts[p];
+    const uint32_t back =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto ratio = [&](uint32_t p) {
+        const double a = Luminance(p), b = Luminance(back);
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    uint32_t text = back;
+    for (const auto& [p, n] : counts)
+        if (ratio(p) > ratio(text)) text = p;
+    ASSERT_NE(text, back) << "no text drawn";
+    EXPECT_GE(ratio(text), 4.5) << std::hex << "text " << text << " on " << back;
 }
 
 TEST_F(Sentova, TickerKeepsTheLastLinesNewestRightAndPausesUnderTheMouse) {

@@ -200,21 +200,30 @@ std::string DescribeWindowsAbove(HWND h) {
   return s;
 }
 
+namespace {
+// A text asked of or given to a window whose thread is busy: wine counts a
+// thread that has not looked at its queue for five seconds as hung, as one
+// does at the end of a long set-up on a loaded machine (the open dialog's),
+// so only the hang bound ends the wait.
+bool SendTextMessage(HWND h, UINT msg, WPARAM w, LPARAM l, DWORD_PTR* r) {
+  return SendMessageTimeoutA(h, msg, w, l, SMTO_NORMAL, static_cast<UINT>(testsupport::Stretched(testsupport::kHangBoundMs)),
+                             r) != 0;
+}
+}  // namespace
+
 std::string GetText(HWND h) {
   DWORD_PTR len = 0;
-  if (!SendMessageTimeoutA(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len)) return {};
+  if (!SendTextMessage(h, WM_GETTEXTLENGTH, 0, 0, &len)) return {};
   std::string s(static_cast<size_t>(len) + 1, '\0');
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutA(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(&s[0]), SMTO_ABORTIFHUNG, 5000, &got))
-    return {};
+  if (!SendTextMessage(h, WM_GETTEXT, s.size(), reinterpret_cast<LPARAM>(&s[0]), &got)) return {};
   s.resize(static_cast<size_t>(got));
   return s;
 }
 
 bool SetText(HWND h, const std::string& text) {
   DWORD_PTR r = 0;
-  return SendMessageTimeoutA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &r) &&
-         r;
+  return SendTextMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &r) && r;
 }
 
 RECT ScreenRect(HWND h) {

@@ -422,6 +422,28 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
 }
 
+// Showing a page fills its controls from the records; that is no edit, nor
+// is choosing which PTZ channel the page shows.
+TEST_F(korvex_SysConfig, VisitingEveryPageWithoutAnEditLeavesApplyOff) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(SeedSysConfig())), "ok");
+  ASSERT_EQ(rec_.Control("config rec " + RecHex(SeedRecConfig())), "ok");
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  ASSERT_NO_FATAL_FAILURE(OpenSystemConfig());
+  for (int page : {8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+    ASSERT_NO_FATAL_FAILURE(Page(page));
+    EXPECT_FALSE(IsEnabled(Child(ids::kApply))) << "after page " << page;
+  }
+  Choose(ids::kPtzChannel, 1);
+  ASSERT_TRUE(Sync(dlg_));
+  EXPECT_EQ(GetText(Child(ids::kPtzAddress)), "2") << "channel 2's entry shows";
+  EXPECT_FALSE(IsEnabled(Child(ids::kApply))) << "after the PTZ channel";
+  Click(Child(ids::kReturn));
+  EXPECT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+  EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
+  EXPECT_EQ(rec_.Count("rx cmd=0x101a"), 0);
+}
+
 // What Apply says after a change of one control: a changed address or port
 // asks the operator to connect again, other settings the recorder takes at
 // its next restart say so, the rest is a plain confirmation.

@@ -168,6 +168,9 @@ TEST(NetWait, ARecordByRecordReplyEndsAtOneDeadlineHoweverItTrickles) {
     const uint8_t record[4] = {0xAB, 0xCD, 0xEF, 0x01};
     while (!stop && SendAll(p.client.Get(), record, 4)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });
+  // The deadline starts once the first record is there: a loaded machine may
+  // start the sender later than any fixed wait.
+  ASSERT_TRUE(ReadableWithin(p.server.Get(), 30000));
   const RecorderDeadline deadline(400);
   int records = 0;
   uint8_t in[4] = {};

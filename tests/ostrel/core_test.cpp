@@ -575,3 +575,12 @@ TEST(OstrelNotices, AtMostOneInEveryHundredMilliseconds) {
     NoticeGate gate;
     for (const Case& c : cases) EXPECT_EQ(c.passes, gate.Allow(c.now)) << c.now;
 }
+
+TEST(OstrelNotices, TheGapRunsFromThePost) {
+    NoticeGate gate;
+    ASSERT_TRUE(gate.Allow(1000));
+    gate.Posted(1060);  // the poster was held up after the gate let it through
+    EXPECT_FALSE(gate.Allow(1100));
+    EXPECT_FALSE(gate.Allow(1159));
+    EXPECT_TRUE(gate.Allow(1160));
+}

@@ -1062,6 +1062,54 @@ TEST_F(Brenviker, TheOnScreenTimeAndBitRateKeepApart) {
     Press(ids::kStop);
 }
 
+// Columns of the picture's second line of on-screen text (rows 22 on) that
+// differ from the bar under them.
+int SecondLineTextColumns(const testsupport::Image& picture) {
+    const int top = 22, bottom = 22 + 16, ground = 50;
+    int columns = 0;
+    for (int x = 0; x < picture.width && picture.height > ground; ++x) {
+        const uint32_t bar = picture.At(x, ground);
+        for (int y = top; y < bottom; ++y)
+            if (!testsupport::Near(picture.At(x, y), bar, 48)) {
+                ++columns;
+                break;
+            }
+    }
+    return columns;
+}
+
+// A file as the recorder keeps it, under its own name and with no header in
+// front of its first frame: the channel comes from the frames, the type and
+// quality, which nothing in it tells, show empty, and no bytes of a header
+// that is not there show as text on the picture.
+TEST_F(Brenviker, ARecordersOwnFileShowsWhatItsFramesTellAndNoHeaderBytes) {
+    const std::string own = "rec-00010001.mp4";
+    const std::vector<uint8_t> bytes = testsupport::ReadBytes(Streams() + kLong);
+    ASSERT_GT(bytes.size(), 200u);
+    ASSERT_TRUE(bytes[0] == 0x55 && bytes[1] == 0xAA && bytes[2] == 0xAA && bytes[3] == 0x55)
+        << "starts with the frame sync";
+    ASSERT_TRUE(CopyFileA((dir_ + kLong).c_str(), (dir_ + own).c_str(), FALSE));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(Choose({own}));
+    ASSERT_TRUE(WaitUntil([&] { return Playing() && testsupport::ShowsColourBars(video_); }, kWaitMs));
+    EXPECT_EQ(Text(ids::kNoLabel), std::to_string(bytes[12] + 1)) << "the first frame's channel";
+    EXPECT_EQ(Text(ids::kRecordType), "");
+    EXPECT_EQ(Text(ids::kQuality), "");
+    HWND renderer = VideoRenderer(video_);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(ShowPictureAtItsSize(video_, renderer));
+    int columns = -1;
+    // The first line shows: the texts are drawn.
+    ASSERT_TRUE(WaitUntil([&] {
+        const testsupport::Image picture = testsupport::CaptureClient(renderer);
+        if (!testsupport::ShowsColourBars(picture)) return false;
+        columns = SecondLineTextColumns(picture);
+        return testsupport::ReadOsdTimeAndRate(picture, "2026-01-01 13:00:00").found;
+    }, kWaitMs));
+    EXPECT_EQ(columns, 0) << "text on the second line";
+    Press(ids::kStop);
+}
+
 // Every text of Brenviker's windows fits its control, in every shipped
 // language: the program measures each form as it shows it, with each
 // control's own font. The panel is measured while a file plays, when its

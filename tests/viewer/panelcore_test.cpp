@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/common/frame.h"
 #include "recorder/records/streamfileheader.h"
 #include "tests/support/files.h"
 #include "viewer/core/panelcore.h"
@@ -136,8 +137,10 @@ TEST(PanelCore, CardNumberFromTheHeader) {
         {std::string(20, '\0'), ""},
     };
     int n = 0;
+    uint8_t blank[korvex::kStreamFileHeaderSize];
+    korvex::EncodeStreamFileHeader(korvex::STREAMFILEHEADER{}, blank);
     for (const Case& c : cases) {
-        std::string bytes(256, '\0');
+        std::string bytes(reinterpret_cast<const char*>(blank), sizeof blank);
         std::memcpy(&bytes[korvex::kHeaderCardOffset], c.card.data(), 20);
         bytes[200] = '9';  // past the 20 bytes: never part of the number
         const std::string path = dir.File("f" + std::to_string(n++) + ".mp4");
@@ -152,10 +155,50 @@ TEST(PanelCore, CardNumberFromTheHeader) {
     const std::string written = dir.File("download.mp4");
     ASSERT_TRUE(testsupport::WriteFile(written, std::string(reinterpret_cast<char*>(header), sizeof header)));
     EXPECT_EQ(ReadCardNumber(written), "12345");
-    // A short file and a missing one.
-    ASSERT_TRUE(testsupport::WriteFile(dir.File("short.mp4"), std::string(185, 'x')));
-    EXPECT_EQ(ReadCardNumber(dir.File("short.mp4")), "xxxxx");
+    // A file that starts with its first frame has no header to read: its
+    // bytes at 180 are a picture's. A short header and a missing file neither.
+    std::string frames;
+    for (int i = 0; i < 3; ++i) {
+        media::FRAME_HEADER f;
+        f.channel = 2;
+        f.time = 1000 + uint32_t(i);
+        f.length = 100;
+        uint8_t head[media::kFrameHeaderSize];
+        media::EncodeFrameHeader(f, head);
+        frames += std::string(reinterpret_cast<char*>(head), sizeof head) + std::string(100, '7');
+    }
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("own.mp4"), frames));
+    EXPECT_EQ(ReadCardNumber(dir.File("own.mp4")), "");
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("short.mp4"), std::string(reinterpret_cast<char*>(header), 200)));
+    EXPECT_EQ(ReadCardNumber(dir.File("short.mp4")), "");
     EXPECT_EQ(ReadCardNumber(dir.File("missing.mp4")), "");
+}
+
+TEST(PanelCore, AFileTellsItsChannelByItsNameOrElseByItsFirstFrame) {
+    testsupport::TempFolder dir("facts");
+    ASSERT_TRUE(dir.Ok());
+    std::string frames;
+    media::FRAME_HEADER f;
+    f.channel = 2;
+    f.time = 1000;
+    f.length = 100;
+    uint8_t head[media::kFrameHeaderSize];
+    media::EncodeFrameHeader(f, head);
+    frames = std::string(40, 'x') + std::string(reinterpret_cast<char*>(head), sizeof head) + std::string(100, '7');
+    struct Case {
+        const char* name;
+        bool named;
+        int channel;
+    } cases[] = {{"20260101-120000-04000201.mp4", true, 3}, {"rec-00030001.mp4", false, 2}, {"x.mp4", false, 2}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testsupport::WriteFile(dir.File(c.name), frames));
+        const FileFacts facts = ReadFileFacts(dir.File(c.name));
+        EXPECT_EQ(facts.named, c.named) << c.name;
+        EXPECT_EQ(facts.channel, c.channel) << c.name;
+        EXPECT_EQ(facts.card, "") << c.name;
+    }
+    ASSERT_TRUE(testsupport::WriteFile(dir.File("noframes.mp4"), std::string(300, 'x')));
+    EXPECT_EQ(ReadFileFacts(dir.File("noframes.mp4")).channel, -1);
 }
 
 TEST(PanelCore, DateTexts) {

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
+
+#include "media/common/frame.h"
+#include "recorder/records/streamfileheader.h"
+#include "recorder/records/streamfilename.h"
 
 namespace brenviker {
 
@@ -72,12 +77,35 @@ int OsdMask(bool time, bool rate, bool name, bool channel) {
 std::string ReadCardNumber(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::string();
-    char card[21] = {};
-    in.seekg(180);
-    in.read(card, 20);
-    const std::streamsize got = in.gcount();
-    card[got > 0 && got <= 20 ? got : 0] = 0;
-    return std::string(card);
+    uint8_t header[korvex::kStreamFileHeaderSize];
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    korvex::STREAMFILEHEADER h;
+    if (!korvex::DecodeStreamFileHeader(header, size_t(in.gcount()), &h)) return std::string();
+    return h.card_number;
+}
+
+FileFacts ReadFileFacts(const std::string& path) {
+    FileFacts facts;
+    korvex::StreamFileInfo named;
+    facts.named = korvex::ParseStreamFileName(path, &named);
+    if (facts.named) facts.channel = named.channel_number - 1;
+    facts.card = ReadCardNumber(path);
+    if (facts.named) return facts;
+    // The first frame lies within the first 64 KiB of any stream file.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return facts;
+    std::vector<char> bytes(65536);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    const size_t got = size_t(in.gcount());
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at + media::kFrameHeaderSize <= got; ++at) {
+        media::FRAME_HEADER frame;
+        if (media::DecodeFrameHeader(p + at, got - at, &frame)) {
+            facts.channel = frame.channel;
+            break;
+        }
+    }
+    return facts;
 }
 
 std::string InfoDateTimeText(const quillon::InfoDate& d, const quillon::InfoTime& t) {

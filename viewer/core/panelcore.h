@@ -58,8 +58,19 @@ int64_t JumpTarget(int64_t pos, int64_t length, bool forward);
 int OsdMask(bool time, bool rate, bool name, bool channel);
 
 // The card number at offset 180 of a stream file's 256-byte header: at most
-// 20 bytes, ended at the first zero; "" when the file cannot be read there.
+// 20 bytes, ended at the first zero; "" when the file has no such header (a
+// recorder's own file starts with its first frame) or cannot be read there.
 std::string ReadCardNumber(const std::string& path);
+
+// What a file tells of its recording besides its times: the name's fields
+// when the name follows the recorders' pattern; otherwise only the channel
+// its first frame carries, and nothing of its type or quality.
+struct FileFacts {
+    bool named = false;    // the record's name fields hold
+    int channel = -1;      // channel index; -1 when neither name nor frames tell
+    std::string card;      // the header's card number; "" without a header
+};
+FileFacts ReadFileFacts(const std::string& path);
 
 // "2026-1-1  12:00:05": date parts without padding, time parts two digits.
 std::string InfoDateTimeText(const quillon::InfoDate& d, const quillon::InfoTime& t);
