@@ -35,6 +35,20 @@ void TTabSheet::SetCaption(const std::string& s) {
   }
 }
 
+void TTabSheet::CreateHandle() {
+  if (!shown_ && !visible_ && pageControl_ && pageControl_->PagesMadeWhenShown) return;
+  TCustomControl::CreateHandle();
+}
+
+void TTabSheet::SetVisible(bool v) {
+  if (v && !shown_) {
+    shown_ = true;
+    visible_ = true;
+    if (!hwnd_ && parent_ && parent_->HandleAllocated()) CreateHandle();
+  }
+  TCustomControl::SetVisible(v);
+}
+
 TPageControl::TPageControl(TComponent* AOwner) : TControl(AOwner) {
   width_ = 289;
   height_ = 193;
