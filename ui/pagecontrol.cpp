@@ -146,6 +146,10 @@ bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
     bool allow = true;
     if (OnChanging) OnChanging(this, allow);
     result = allow ? FALSE : TRUE;
+    // wine's tab control marks the tab asked for even when the change is
+    // refused: the strip is put back on the page shown, so that the next
+    // choice of that tab is a change again.
+    if (!allow && hwnd_) PostMessageA(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(active_), 0);
     return true;
   }
   if (hdr->code == TCN_SELCHANGE) {

@@ -497,6 +497,7 @@ TEST_F(korvex_RecConfig, ApplyChecksThePeriodsOfEveryChannel) {
 TEST_F(korvex_RecConfig, RefusedWriteCanBeAppliedAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_NO_FATAL_FAILURE(Page(3));
   Type(ids::kSegment, "90");
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1002"), "ok");
   EXPECT_EQ(PressApply(), English("IDM_M31"));
