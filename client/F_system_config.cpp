@@ -23,6 +23,7 @@ TSystemConfig::TSystemConfig(TComponent* AOwner) : TForm(AOwner, "TSystemConfig"
 
   PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight});
   PageControl1->SetCtlId(sysconfigids::kPageControl);
+  PageControl1->PagesMadeWhenShown = true;
   auto page = [this](const char* design, const char* id) { return AddTabPage(this, PageControl1, design, id); };
   TabSheet1 = page("System", "ID_SYSCONFIG_TC1");
   TabSheet2 = page("Camera", "ID_SYSCONFIG_TC2");

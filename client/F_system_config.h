@@ -18,6 +18,9 @@ constexpr intptr_t kAddressNoticeTag = 999998;
 class TSystemConfig : public TForm {
  public:
   explicit TSystemConfig(TComponent* AOwner);
+  // The recorder's clock as read with the system record (halves as on the
+  // wire); without it the pages show the local time.
+  void SetRecorderClock(uint32_t dateHalf, uint32_t timeHalf);
 
   // ---- frame
   TPageControl* PageControl1;
@@ -125,6 +128,8 @@ class TSystemConfig : public TForm {
   bool addressNotice_ = false;
   int ptzChannel_ = 0;
   bool recConfigLoaded_ = false;
+  bool clockRead_ = false;
+  uint32_t clockHalves_[2] = {0, 0};
   bool loaded_ = false;
   // Set while the pages are being filled: a box shown meanwhile (a failed
   // clock read) activates the dialog again, which must not fill them anew.

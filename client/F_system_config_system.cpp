@@ -174,14 +174,19 @@ bool TSystemConfig::StoreSystem() {
   return true;
 }
 
+void TSystemConfig::SetRecorderClock(uint32_t dateHalf, uint32_t timeHalf) {
+  clockRead_ = true;
+  clockHalves_[0] = dateHalf;
+  clockHalves_[1] = timeHalf;
+}
+
 void TSystemConfig::LoadClock() {
   SYSTEMTIME date{}, time{};
-  uint32_t halves[2] = {0, 0};
   proto::DVRTIME t;
   uint8_t bytes[proto::kDvrTimeSize];
-  bool read = MainWindowForm() && GetRemoteTime(&halves[0], &halves[1]);
+  bool read = clockRead_;
   if (read) {
-    korvex::JoinDvrTime(halves[0], halves[1], bytes);
+    korvex::JoinDvrTime(clockHalves_[0], clockHalves_[1], bytes);
     read = proto::DecodeDvrTime(bytes, sizeof bytes, &t) && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
            t.day <= 31 && t.hour < 24 && t.minute < 60;
   }

@@ -9,6 +9,7 @@
 #include "client/Adminsession.h"
 #include "client/Alarmrecord.h"
 #include "client/Channelinfo.h"
+#include "client/Configfetch.h"
 #include "client/Recordsearch.h"
 #include "client/Dialogparts.h"
 #include "client/F_connect_progress.h"
@@ -107,6 +108,7 @@ namespace {
 // window still idle and waiting for it.
 bool StillAwaited(const TSessionResult& r) {
   if (r.work == TSessionWork::Search) return SearchAwaited(r.attempt);
+  if (r.work == TSessionWork::Config) return ConfigFetchAwaited(r.attempt);
   if (!AttemptCurrent(r.slot, r.attempt)) return false;
   const bool window = r.slot < kWindowSlots;
   if (window && !Wall().Current(r.slot, r.attempt)) return false;
@@ -146,6 +148,9 @@ void SessionResultArrived(LPARAM lParam) {
   switch (r->work) {
     case TSessionWork::Search:
       SearchReplyArrived(*r);
+      return;
+    case TSessionWork::Config:
+      ConfigFetchArrived(*r);
       return;
     case TSessionWork::Reconnect:
       ReconnectArrived(*r);

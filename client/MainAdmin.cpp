@@ -1,6 +1,7 @@
 // The main window's side of the administrator session: login and logout
 // through the connect button, the administration menu and the commands that
 // act on the whole recorder (reboot, factory defaults).
+#include "client/Configfetch.h"
 #include "client/Dialogparts.h"
 #include "client/F_admin_connect.h"
 #include "client/F_connect_progress.h"
@@ -235,30 +236,43 @@ void TMainForm::RemoteConfigBtnClick(TObject*) {
   RemoteConfigMenu->Popup(at.X, at.Y);
 }
 
+// The records come on a worker while the window answers; the dialog opens
+// once they are in.
 void TMainForm::RemoteSysConfigClick(TObject*) {
-  const bool fetched = GetSysConfig() && korvex::HasConfigMarker(g_sysconfig);
-  auto* dialog = new TSystemConfig(this);
-  if (fetched) {
+  FetchConfig(false, true, [this](TConfigFetch& f) {
+    if (f.sessionGone) return;
+    if (!f.sysRead || !korvex::HasConfigMarker(g_sysconfig)) {
+      ShowAdminFailure("IDM_M10");
+      AdminLogout();
+      return;
+    }
+    // A clock that could not be read is told and ends the session; the pages
+    // still show the record, with the local time.
+    if (!f.clockRead) {
+      ShowAdminFailure("IDM_M9");
+      AdminLogout();
+    }
+    auto* dialog = new TSystemConfig(this);
+    if (f.clockRead) dialog->SetRecorderClock(f.dateHalf, f.timeHalf);
     dialog->ShowModal();
-  } else {
-    ShowAdminFailure("IDM_M10");
-    AdminLogout();
-  }
-  delete dialog;
+    delete dialog;
+  });
 }
 
 // Both records are fetched afresh: a record left from an earlier opening must
 // not be written back when a fetch fails.
 void TMainForm::RemoteRecordConfigClick(TObject*) {
-  const bool fetched = GetSysConfig() && GetRecordConfig() && korvex::HasConfigMarker(g_sysconfig);
-  if (!fetched) {
-    ShowAdminFailure("IDM_M8");
-    if (AdminConnected) AdminLogout();
-    return;
-  }
-  auto* dialog = new TRecorderConfig(this);
-  dialog->ShowModal();
-  delete dialog;
+  FetchConfig(true, false, [this](TConfigFetch& f) {
+    if (f.sessionGone) return;
+    if (!f.sysRead || !f.recRead || !korvex::HasConfigMarker(g_sysconfig)) {
+      ShowAdminFailure("IDM_M8");
+      if (AdminConnected) AdminLogout();
+      return;
+    }
+    auto* dialog = new TRecorderConfig(this);
+    dialog->ShowModal();
+    delete dialog;
+  });
 }
 
 void TMainForm::RemoteResetBtnClick(TObject*) {

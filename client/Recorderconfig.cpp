@@ -29,6 +29,7 @@ TRecorderConfig::TRecorderConfig(TComponent* AOwner) : TForm(AOwner, "TRecorderC
 
   PageControl1 = ui::Make<TPageControl>(this, {this, 8, 8, kPageWidth, kPageHeight});
   PageControl1->SetCtlId(ids::kPages);
+  PageControl1->PagesMadeWhenShown = true;
   TabSheet1 = AddTabPage(this, PageControl1, "Timer", "ID_RECORDERCONFIG_TC1");
   TabSheet2 = AddTabPage(this, PageControl1, "Alarm input", "ID_RECORDERCONFIG_TC2");
   TabSheet3 = AddTabPage(this, PageControl1, "Motion", "ID_RECORDERCONFIG_TC3");

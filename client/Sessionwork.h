@@ -38,10 +38,12 @@ bool AttemptCurrent(int slot, uint32_t attempt);
 // Login: a progress box's worker. Reconnect: a pending window's. Connect: a
 // connect without progress box. Playback: a window's playback session with
 // its file request. Search: the reply of a record search on the
-// administrator session (the attempt is the search's own number).
-enum class TSessionWork { Login, Reconnect, Connect, Playback, Search };
+// administrator session (the attempt is the search's own number). Config: the
+// records a configuration dialog opens on (the attempt is the fetch's number).
+enum class TSessionWork { Login, Reconnect, Connect, Playback, Search, Config };
 
 struct TSearchReply;
+struct TConfigFetch;
 
 // What a worker hands back to the window thread. Sockets it opened come
 // with it and close with it when the result is dropped.
@@ -62,6 +64,8 @@ struct TSessionResult {
   bool fileAccepted = false;
   // Search: what the worker read.
   std::shared_ptr<TSearchReply> search;
+  // Config: what the worker read.
+  std::shared_ptr<TConfigFetch> config;
 };
 // Posts the result to `to`; a result that cannot be posted is dropped.
 void PostSessionResult(HWND to, std::unique_ptr<TSessionResult> result);

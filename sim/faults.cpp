@@ -43,6 +43,7 @@ const Known kKnown[] = {
     {"admin", "silent", false},          // an administrator command is read and never answered
     {"admin", "short-body", false},      // value: body bytes (0x1001: the length sent; others: then close)
     {"admin", "long-body", true},        // 0x1001 only: the length sent, the record padded with zeros
+    {"admin", "delay", true},            // milliseconds before the reply goes out
     {"upgrade", "silent", false},        // an upload step (cmd= start, block, checksum, progress) goes unanswered
     {"upgrade", "wrong-reply", false},   // value: reply code (default: the request's own code)
     {"upload", "close-after", true},     // bytes of the uploaded file read before the connection closes

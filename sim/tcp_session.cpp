@@ -512,9 +512,11 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
     }
     if (reply_code == 0) return true;
     bool close_after = false;
+    int delay_ms = 0;
     for (const Fault& f : faults_.Take("admin", s->type, -1, command)) {
         log_->Add("fault " + f.Text() + " session=" + std::to_string(s->id) + " cmd=" + Hex16(command));
         if (f.kind == "silent") return true;
+        if (f.kind == "delay") delay_ms = int(ParseNumber(f.value, 0));
         if (f.kind == "wrong-reply") reply_code = uint16_t(ParseNumber(f.value, command));
         if (command == proto::kCmdGetSysConfig && (f.kind == "short-body" || f.kind == "long-body")) {
             // The length field says what follows, and that much follows.
@@ -528,6 +530,9 @@ bool Server::HandleAdminCommand(const std::shared_ptr<Session>& s, int fd, uint1
             close_after = true;
         }
     }
+    // A slow recorder: the reply waits, as the login's does.
+    for (int slept = 0; slept < delay_ms && !stopping_; slept += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     proto::EncodeBareCommand(reply_code, reply.data());
     LogTx("tcp", s->peer, s->id, -1, reply.data(), reply.size());
     const bool sent = simnet::SendAll(fd, reply.data(), reply.size(), options_.io_timeout_ms) == simnet::Io::kOk;

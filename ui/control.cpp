@@ -437,9 +437,9 @@ void TControl::UpdateStyle(DWORD add, DWORD remove) {
 }
 
 void TControl::SetFocus() {
-  if (!Handle()) return;
   // A control on a sheet that is not shown (a field refused by a check)
-  // shows its sheet first: the focus never rests where nobody sees it.
+  // shows its sheet first: the focus never rests where nobody sees it. A
+  // sheet not shown yet may have no window, nor its controls, until then.
   std::vector<TTabSheet*> hidden;
   for (TControl* p = parent_; p; p = p->parent_)
     if (auto* sheet = dynamic_cast<TTabSheet*>(p))
@@ -449,7 +449,7 @@ void TControl::SetFocus() {
     pages->SetActivePage(*it);
     if (pages->OnChange) pages->OnChange(pages);
   }
-  if (hwnd_) ::SetFocus(hwnd_);
+  if (Handle()) ::SetFocus(hwnd_);
 }
 
 bool TControl::Focused() const { return hwnd_ && GetFocus() == hwnd_; }

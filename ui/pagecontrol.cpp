@@ -35,6 +35,20 @@ void TTabSheet::SetCaption(const std::string& s) {
   }
 }
 
+void TTabSheet::CreateHandle() {
+  if (!shown_ && !visible_ && pageControl_ && pageControl_->PagesMadeWhenShown) return;
+  TCustomControl::CreateHandle();
+}
+
+void TTabSheet::SetVisible(bool v) {
+  if (v && !shown_) {
+    shown_ = true;
+    visible_ = true;
+    if (!hwnd_ && parent_ && parent_->HandleAllocated()) CreateHandle();
+  }
+  TCustomControl::SetVisible(v);
+}
+
 TPageControl::TPageControl(TComponent* AOwner) : TControl(AOwner) {
   width_ = 289;
   height_ = 193;
@@ -132,6 +146,10 @@ bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
     bool allow = true;
     if (OnChanging) OnChanging(this, allow);
     result = allow ? FALSE : TRUE;
+    // wine's tab control marks the tab asked for even when the change is
+    // refused: the strip is put back on the page shown, so that the next
+    // choice of that tab is a change again.
+    if (!allow && hwnd_) PostMessageA(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(active_), 0);
     return true;
   }
   if (hdr->code == TCN_SELCHANGE) {

@@ -15,11 +15,16 @@ class TTabSheet : public TCustomControl {
   void SetPageControl(TPageControl* pc);
   int PageIndex() const;
   void SetCaption(const std::string& s) override;
+  void SetVisible(bool v) override;
   TNotifyEvent OnShow, OnHide;
+
+ protected:
+  void CreateHandle() override;
 
  private:
   friend class TPageControl;
   TPageControl* pageControl_ = nullptr;
+  bool shown_ = false;
 };
 
 class TPageControl : public TControl {
@@ -35,6 +40,11 @@ class TPageControl : public TControl {
   void SetActivePageIndex(int i);
   TNotifyEvent OnChange;
   std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
+  // Set before the pages are added: a page's window and its controls'
+  // windows are made when it is first shown. Until then its controls keep
+  // what is set on them and give it back, without windows; a dialog of many
+  // pages then opens (and closes) at the cost of the pages the operator saw.
+  bool PagesMadeWhenShown = false;
 
  protected:
   void GetCreateParams(CreateParams& p) override;

@@ -133,6 +133,13 @@ class korvex_RecConfig : public KorvexSession {
     return h;
   }
   HWND Child(int id) { return In(dlg_, id); }
+  // A page not shown yet may have no windows: its controls are not shown either.
+  bool Shown(int id) {
+    ChildQuery q;
+    q.id = id;
+    HWND h = FindChild(dlg_, q);
+    return h && IsShown(h);
+  }
   void Type(int id, const std::string& text) { ASSERT_TRUE(SetText(Child(id), text)); }
   void Choose(int id, int index) { ASSERT_TRUE(SelectCombo(Child(id), index)); }
   void Check(HWND box, bool on) {
@@ -339,7 +346,7 @@ TEST_F(korvex_RecConfig, ApplyRefusesBadPeriodsRecordTimesAndSegments) {
   // (wine's tab control marks the tab asked for even when the change is
   // refused; the page shown is what the operator works on)
   EXPECT_TRUE(IsShown(Child(start)));
-  EXPECT_FALSE(IsShown(Child(ids::kAlarmRecordTime)));
+  EXPECT_FALSE(Shown(ids::kAlarmRecordTime));
   Type(end, "24:01");
   EXPECT_EQ(PressApply(), English("IDM_M32"));
   Type(end, "24:00");
@@ -389,7 +396,7 @@ TEST_F(korvex_RecConfig, ARefusedSegmentShowsItsPageBeforeItTakesTheFocus) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
   ASSERT_EQ(CurrentTab(Child(ids::kPages)), 0);
-  ASSERT_FALSE(IsShown(Child(ids::kSegment)));
+  ASSERT_FALSE(Shown(ids::kSegment));
   const int quality = ComboIndex(Child(ids::kTimerQuality));
   Choose(ids::kTimerQuality, quality == 0 ? 1 : 0);
   EXPECT_EQ(PressApply(), English("IDM_M33"));
@@ -490,6 +497,7 @@ TEST_F(korvex_RecConfig, ApplyChecksThePeriodsOfEveryChannel) {
 TEST_F(korvex_RecConfig, RefusedWriteCanBeAppliedAgain) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenRecordConfig());
+  ASSERT_NO_FATAL_FAILURE(Page(3));
   Type(ids::kSegment, "90");
   ASSERT_EQ(rec_.Control("fault admin.wrong-reply cmd=0x1002"), "ok");
   EXPECT_EQ(PressApply(), English("IDM_M31"));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/Mainids.h"
+#include "client/Recconfigids.h"
 #include "client/Sysconfigids.h"
 #include "recorder/config/config_exchange.h"
 #include "recorder/config/recconfig.h"
@@ -252,12 +253,16 @@ TEST_F(korvex_SysConfig, EveryPageWritesItsFieldAndNothingElse) {
   // What each edit leaves in the records; every other byte goes back as seeded.
   std::vector<Patch> want, wantRec;
 
-  // The pages show the records.
+  // The pages show the records, each once it is shown; showing them is no edit.
   EXPECT_EQ(GetText(Child(ids::kSystemId)), "17");
+  ASSERT_NO_FATAL_FAILURE(Page(3));
   EXPECT_EQ(GetText(Child(ids::kHostIP)), "192.168.001.020");
+  ASSERT_NO_FATAL_FAILURE(Page(1));
   EXPECT_EQ(ComboItems(Child(ids::kVideoChannel)), (std::vector<std::string>{"1", "2", "3", "4"}));
   EXPECT_EQ(GetText(Child(ids::kChannelName)), "Cam1");
+  ASSERT_NO_FATAL_FAILURE(Page(2));
   EXPECT_FALSE(IsEnabled(Child(ids::kAudio1 + kChannels)));
+  ASSERT_NO_FATAL_FAILURE(Page(0));
   EXPECT_FALSE(IsEnabled(Child(ids::kApply)));
 
   // System: a field and the recorder's clock.
@@ -612,6 +617,57 @@ TEST_F(korvex_SysConfig, AFailedFetchNeverShowsTheRecordOfAnEarlierOpening) {
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(config); }, kWaitMs)) << "the session goes on";
   EXPECT_EQ(rec_.Count("rx cmd=0x1002"), 0);
   EXPECT_EQ(rec_.Control("config sys"), "ok " + SysHex(newer));
+}
+
+// A slow recorder: while the records a configuration dialog opens on are on
+// their way, the main window answers the operator; the dialog then opens on
+// the recorder's values.
+TEST_F(korvex_SysConfig, MainWindowAnswersWhileASlowRecorderSendsTheRecordsADialogOpensOn) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(rec_.Control("config sys " + SysHex(SeedSysConfig())), "ok");
+  ASSERT_NO_FATAL_FAILURE(LoginAsAdministrator());
+  struct Case {
+    int row;
+    const char* cls;
+    const char* held;   // the request whose reply the recorder holds back
+    const char* reply;  // that reply
+    int returnId;
+  };
+  const Case cases[] = {{0, "TSystemConfig", "0x1000", "cmd=0x1001", ids::kReturn},
+                        {1, "TRecorderConfig", "0x1018", "cmd=0x1019", recconfigids::kReturn}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    const std::string replied = std::string("tx proto=tcp ") + c.reply;
+    const int before = rec_.Count(replied);
+    const int mark = rec_.Mark();
+    ASSERT_EQ(rec_.Control(std::string("fault admin.delay=5000 cmd=") + c.held), "ok");
+    ASSERT_TRUE(ChooseFromPopupMenu(
+        app_.Pid(), [&] { ClickButton(mainids::kRemoteConfigBtn); }, c.row,
+        [&] { return !rec_.Wait("fault admin.delay=5000", 0, mark).empty(); }, true, 3, kWaitMs))
+        << "no request";
+    int answersWhileHeld = 0;
+    WaitUntil(
+        [&] {
+          if (rec_.Count(replied) != before) return true;
+          if (AnswersWhile(main_, [&] { return rec_.Count(replied) == before; })) ++answersWhileHeld;
+          return false;
+        },
+        kWaitMs);
+    EXPECT_GE(answersWhileHeld, 3) << "the main window answered only " << answersWhileHeld
+                                   << " times before the recorder replied";
+    ASSERT_NE(rec_.Count(replied), before) << "the recorder never replied";
+    dlg_ = WaitForForm(c.cls);
+    ASSERT_NE(dlg_, nullptr) << "no dialog after the reply";
+    ASSERT_TRUE(Sync(dlg_));
+    if (c.row == 0) {
+      EXPECT_EQ(GetText(Child(ids::kSystemId)), "17");
+    } else {
+      EXPECT_EQ(ComboItems(Child(recconfigids::kTimerChannel)).size(), static_cast<size_t>(kChannels));
+    }
+    ASSERT_TRUE(Click(Child(c.returnId)));
+    ASSERT_TRUE(WaitForWindowGone(dlg_, kWaitMs));
+  }
+  EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
 }  // namespace

@@ -183,6 +183,19 @@ TEST_F(AdminExchange, SilentAndCutReplies) {
     EXPECT_EQ(Count("fault admin.short-body=10 cmd=0x1018"), 1u);
 }
 
+TEST_F(AdminExchange, DelayedReplyComesWholeAfterItsDelay) {
+    LogIn();
+    ASSERT_EQ(control().Command("fault admin.delay=1500 cmd=0x1018"), "ok");
+    ASSERT_TRUE(SendCommand(korvex::kCmdGetRecConfig));
+    uint8_t h[korvex::kConfigHeaderSize];
+    EXPECT_FALSE(Recv(500)(h, sizeof h)) << "the reply came before its delay";
+    EXPECT_NE(control().Wait("fault admin.delay=1500"), "");
+    // Then the whole reply, in step with the requests.
+    EXPECT_EQ(ReplyCode(), korvex::kCmdRecConfigReply);
+    uint8_t body[korvex::kRecConfigSize];
+    EXPECT_TRUE(Recv()(body, sizeof body));
+}
+
 TEST_F(AdminExchange, RecordConfigurationWriteReportsTheRecordersAnswer) {
     LogIn();
     korvex::DVRRECCONFIG config;

@@ -606,3 +606,56 @@ TEST(FormTest, AFormsOwnPopupMenuDoesNotBringAnotherWindowOverIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page control whose pages are made when first shown: the other pages have
+// no windows until then, their controls keep what is set on them, and a page
+// shown shows it.
+TEST(FormTest, PagesMadeWhenShownKeepTheirControlsValuesUntilShown) {
+  TForm form(nullptr, "TTestPages");
+  form.SetBounds(kLeft, kTop, 300, 200);
+  auto* pages = new TPageControl(&form);
+  pages->PagesMadeWhenShown = true;
+  pages->SetBounds(4, 4, 280, 160);
+  pages->SetParent(&form);
+  TTabSheet* sheet[2];
+  TEdit* edit[2];
+  TComboBox* choice[2];
+  for (int i = 0; i < 2; ++i) {
+    sheet[i] = new TTabSheet(&form);
+    sheet[i]->SetCaption("Page " + std::to_string(i + 1));
+    sheet[i]->SetPageControl(pages);
+    edit[i] = new TEdit(&form);
+    edit[i]->SetBounds(8, 8, 100, 21);
+    edit[i]->SetParent(sheet[i]);
+    choice[i] = new TComboBox(&form);
+    choice[i]->SetStyle(csDropDownList);
+    choice[i]->SetBounds(8, 40, 100, 200);
+    choice[i]->SetParent(sheet[i]);
+    for (const char* item : {"one", "two", "three"}) choice[i]->Items->Add(item);
+    edit[i]->SetText("text " + std::to_string(i + 1));
+    choice[i]->SetItemIndex(i + 1);
+  }
+  form.Show();
+  EXPECT_TRUE(edit[0]->HandleAllocated());
+  EXPECT_FALSE(sheet[1]->HandleAllocated());
+  EXPECT_FALSE(edit[1]->HandleAllocated());
+  EXPECT_EQ(edit[1]->Text(), "text 2");
+  EXPECT_EQ(choice[1]->ItemIndex(), 2);
+  edit[1]->SetText("changed");
+
+  pages->SetActivePage(sheet[1]);
+  ASSERT_TRUE(edit[1]->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(edit[1]->Handle()));
+  EXPECT_FALSE(IsWindowVisible(sheet[0]->Handle()));
+  char text[32] = {};
+  GetWindowTextA(edit[1]->Handle(), text, sizeof text);
+  EXPECT_STREQ(text, "changed");
+  EXPECT_EQ(SendMessageA(choice[1]->Handle(), CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(choice[1]->Handle(), CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(GetParent(edit[1]->Handle()), sheet[1]->Handle());
+  form.Hide();
+}
+
+}  // namespace
