@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "ui/button.h"
+#include "ui/dialogs.h"
 #include "ui/radiobutton.h"
 #include "ui/form.h"
 #include "ui/uistate.h"
@@ -212,28 +213,7 @@ void TApplication::Restore() {
   if (mainForm_) mainForm_->SetWindowState(wsNormal);
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-  // In front of the window it belongs to: the active one when it can own a
-  // box, else the form the program last made active, the innermost modal
-  // form or the main form, never a hidden window.
-  auto canOwn = [](HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); };
-  HWND owner = GetActiveWindow();
-  if (!canOwn(owner)) {
-    TForm* active = ui::ActiveForm();
-    HWND modal = ui::InnermostModalForm();
-    if (active && canOwn(active->Handle())) owner = active->Handle();
-    else if (canOwn(modal)) owner = modal;
-    else if (mainForm_ && canOwn(mainForm_->Handle())) owner = mainForm_->Handle();
-    else owner = nullptr;
-  }
-  ui::UiModalLoop loop(nullptr);
-  return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
-}
-
-void TApplication::ShowException(const std::exception& e) {
-  std::string title = Title.empty() ? ui::ExtractFileName(ExeName()) : Title;
-  MessageBox(e.what(), title, MB_OK | MB_ICONSTOP);
-}
+void TApplication::ShowException(const std::exception& e) { ui::ShowBox(ui::BoxKind::Error, e.what()); }
 
 void TApplication::Synchronize(const std::function<void()>& fn) {
   if (GetCurrentThreadId() == guiThread_ || !utility_) {

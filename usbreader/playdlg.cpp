@@ -10,6 +10,7 @@
 #include "usbreader/core/records.h"
 #include "usbreader/core/usbstream.h"
 #include "usbreader/kestrumlib.h"
+#include "ui/dialogs.h"
 
 namespace dorrak {
 namespace {
@@ -59,8 +60,8 @@ DateTime ToDateTime(unsigned long t) {
   return DateTime{d.year, d.month, d.day, c.hour, c.minute, c.second};
 }
 
-void Inform(HWND owner, const char* text, const char* title, UINT icon) {
-  MessageBoxA(owner, ui::LoadTextOr(text, text).c_str(), ui::LoadTextOr(title, title).c_str(), MB_OK | icon);
+void Inform(HWND owner, ui::BoxKind kind, const char* text) {
+    ui::ShowBoxOver(owner, kind, ui::LoadTextOr(text, text));
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
     SendMessageA(Handle(), kPlayStop, 0, 0);
     if (endedAtBadSector_) {
       endedAtBadSector_ = false;
-      Inform(Handle(), "IDS_PLAY_UNREADABLE", "IDD_M_TITLE2", MB_ICONWARNING);
+      Inform(Handle(), ui::BoxKind::Warning, "IDS_PLAY_UNREADABLE");
     }
   };
   positionTimer_ = new TTimer(this);
@@ -221,8 +222,8 @@ bool TPlayDlg::OpenPlayer() {
   const void* record = k.GetFile(disk_, session_, file_);
   g_play.stream = record ? k.OpenFile(disk_, session_, file_) : 0;
   if (!g_play.stream) {
-    Inform(Handle(), "IDD_M_3", "IDD_M_TITLE2", MB_ICONWARNING);
-    return false;
+      Inform(Handle(), ui::BoxKind::Warning, "IDD_M_3");
+      return false;
   }
   const FileInfo f = ReadFile(record);
   const uint32_t stream = g_play.stream;
@@ -246,7 +247,7 @@ bool TPlayDlg::OpenPlayer() {
     g_play.data.Close();
     panel_->SetState(kStopped);
     panel_->EnableSound(false);
-    Inform(Handle(), "IDD_M_3", "IDD_M_TITLE2", MB_ICONWARNING);
+    Inform(Handle(), ui::BoxKind::Warning, "IDD_M_3");
     return false;
   }
   BRENVIK_LOCAL_DATE d{static_cast<unsigned short>(f.start.year), static_cast<unsigned char>(f.start.month),
@@ -358,8 +359,8 @@ void TPlayDlg::Clip(bool on) {
   f.start = ToDateTime(now);
   const HANDLE h = CreateOutput(appFolder_ + "Mpeg\\" + CopyName(f));
   if (h == INVALID_HANDLE_VALUE) {
-    Inform(Handle(), "IDD_M_5", "IDD_M_TITLE1", MB_ICONINFORMATION);
-    return;
+      Inform(Handle(), ui::BoxKind::Information, "IDD_M_5");
+      return;
   }
   clip_ = h;
   RECORD_PARAM param{};
@@ -378,8 +379,8 @@ void TPlayDlg::Snapshot() {
   const std::string path = appFolder_ + "Picture\\" + name;
   base::WholeFile out;
   if (!out.Create(path)) {
-    Inform(Handle(), "IDD_M_4", "IDD_M_TITLE1", MB_ICONINFORMATION);
-    return;
+      Inform(Handle(), ui::BoxKind::Information, "IDD_M_4");
+      return;
   }
   const int result =
       BrenvikerSendCommand(g_play.player, BRENVIK_CMD_SNAPSHOT, reinterpret_cast<INT_PTR>(out.file().handle()));

@@ -344,6 +344,9 @@ TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000));
     EXPECT_EQ(box.text, English("IDM_M125"));
+    // An error, as its title and its icon both say.
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(BoxIcon(box.hwnd), "error");
     PressMessageBoxButton(box, "OK");
     ASSERT_TRUE(WaitForWindowGone(box.hwnd));
     EXPECT_TRUE(IsShown(grid));

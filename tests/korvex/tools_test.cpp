@@ -557,6 +557,27 @@ class PointerMover {
   std::thread thread_;
 };
 
+// The file dialog of the operator's program belongs to Korvex's window and
+// opens over it.
+TEST_F(korvex_Tools, ProgramChooserOpensOverKorvexsWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"")));
+  WindowQuery chooser;
+  chooser.title = English("ID_THIRDSOFT_C");
+  chooser.pid = app_.Pid();
+  ChooseLocal(kSettingsMenu, kSetThirdSoftItem,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
+  HWND dlg = WaitForProgramChooser();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetWindow(dlg, GW_OWNER), main_);
+  const RECT d = ScreenRect(dlg), m = ScreenRect(main_);
+  const POINT centre{(d.left + d.right) / 2, (d.top + d.bottom) / 2};
+  EXPECT_TRUE(PtInRect(&m, centre)) << "dialog at " << d.left << "," << d.top << " " << d.right - d.left << "x"
+                                    << d.bottom - d.top << "; Korvex at " << m.left << "," << m.top << " "
+                                    << m.right - m.left << "x" << m.bottom - m.top;
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+}
+
 TEST_F(korvex_Tools, IdleSessionsAreClosedUntilTheMouseMoves) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
   // 50 ticks of 200 ms.
