@@ -34,8 +34,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The texts of message boxes come from the string table whether or not the
   // section could be opened.
   ui::UseForFormTexts("Korvex", GetString, OpenStrings);
+  OpenStrings("Korvex");
   if (another) {
-    OpenStrings("Korvex");
     ui::ShowBoxOver(nullptr, ui::BoxKind::Warning, ui::LoadTextOr("IDM_M1", ""));
     if (!mutex) return kFailed;
     // Another copy runs: this one had nothing to do.

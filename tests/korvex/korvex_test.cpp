@@ -546,7 +546,8 @@ TEST_F(korvex_Main, UnusableHostBookEndsStartUp) {
     ASSERT_NO_FATAL_FAILURE(Start(c.book));
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kStartMs)) << "no error box";
-    EXPECT_EQ(box.title, "Korvex");
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(BoxIcon(box.hwnd), "error");
     EXPECT_FALSE(box.text.empty());
     WindowQuery q;
     q.cls = "TMainForm";
