@@ -8,6 +8,7 @@
 #include "alarmcentre/Traypictures.h"
 #include "alarmcentre/core/recorder_caption.h"
 #include "ui/contrast.h"
+#include "ui/dialogs.h"
 #include "ui/textsource.h"
 
 TFmAlarmInfo* FmAlarmInfo = nullptr;
@@ -339,8 +340,7 @@ void TFmAlarmInfo::LstvIPClick(TObject*) {
 
 void TFmAlarmInfo::OpenLog(const std::string& prefix) {
   if (LstvIP->Items->Count() == 0) {
-    Application->MessageBox(ui::LoadText("ID_ALARMINFO_MSGCAP1"), ui::LoadText("ID_TITLE_INFO"),
-                            MB_OK | MB_ICONINFORMATION);
+    ui::ShowBox(ui::BoxKind::Information, ui::LoadText("ID_ALARMINFO_MSGCAP1"));
     return;
   }
   if (!LstvIP->Selected()) LstvIP->SetItemIndex(0);
@@ -352,7 +352,6 @@ void TFmAlarmInfo::OpenLog(const std::string& prefix) {
     const std::string parameter = "\"" + path + "\"";
     ShellExecuteA(Handle(), "open", "notepad.exe", parameter.c_str(), nullptr, SW_SHOWNORMAL);
   } else {
-    Application->MessageBox(ui::LoadText("ID_ALARMINFO_MSGCAP2"), ui::LoadText("ID_TITLE_INFO"),
-                            MB_OK | MB_ICONINFORMATION);
+    ui::ShowBox(ui::BoxKind::Information, ui::LoadText("ID_ALARMINFO_MSGCAP2"));
   }
 }

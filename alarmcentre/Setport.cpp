@@ -8,6 +8,7 @@
 #include "alarmcentre/core/settings.h"
 #include "base/outfile.h"
 #include "recorder/hostbook/bookdoc.h"
+#include "ui/dialogs.h"
 #include "ui/textsource.h"
 
 TFmSettings* FmSettings = nullptr;
@@ -17,9 +18,7 @@ std::string ChildText(const TBookNode& root, int i) {
   return root && i < root.ChildCount() && root.Child(i) ? root.Child(i).Text() : std::string();
 }
 
-void Inform(const std::string& text) {
-  Application->MessageBox(text, ui::LoadText("ID_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
-}
+void Inform(const std::string& text) { ui::ShowBox(ui::BoxKind::Information, text); }
 }  // namespace
 
 void TellPortOutOfRange() {

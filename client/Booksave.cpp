@@ -2,6 +2,7 @@
 
 #include "client/Shell.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/dialogs.h"
 
 TSavedAttribute Remember(const TBookNode& node, const std::string& name) {
   return {node, name, node.HasAttribute(name), node.AttributeW(name)};
@@ -19,6 +20,6 @@ void Restore(std::vector<TSavedAttribute>& saved) {
 bool SaveBookOrUndo(std::vector<TSavedAttribute>& saved) {
   if (MainHostBook()->Save()) return true;
   Restore(saved);
-  ui::ShowMessageBox(MainHostBook()->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  ui::ShowBox(ui::BoxKind::Error, MainHostBook()->LastError());
   return false;
 }

@@ -8,6 +8,7 @@
 #include "client/Shell.h"
 #include "client/Tourids.h"
 #include "recorder/hostbook/tourplan.h"
+#include "ui/dialogs.h"
 
 TFmCircleMonitorSet::TFmCircleMonitorSet(TComponent* AOwner) : TForm(AOwner, "TFmCircleMonitorSet") {
   SetBorderStyle(bsDialog);
@@ -163,8 +164,7 @@ bool TFmCircleMonitorSet::LoadTourParams() {
   const std::string path = ParamFileName();
   if (!ui::FileExists(path)) WriteDefaultTourParams(path);
   if (!pDoc->LoadFromFile(path) || !pDoc->DocumentElement()) {
-    ui::ShowMessageBox(pDoc->LastError().empty() ? path : pDoc->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"),
-                       MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, pDoc->LastError().empty() ? path : pDoc->LastError());
     return false;
   }
   const TBookNode root = pDoc->DocumentElement();
@@ -184,7 +184,7 @@ bool TFmCircleMonitorSet::SaveTourParams() {
   // (its bytes are kept aside): what the dialog shows is what is saved.
   pDoc->AcceptRescue();
   if (pDoc->SaveToFile()) return true;
-  ui::ShowMessageBox(pDoc->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  ui::ShowBox(ui::BoxKind::Error, pDoc->LastError());
   return false;
 }
 
@@ -197,7 +197,7 @@ void TFmCircleMonitorSet::EdttotalExit(TObject*) { Edttotal->SetText(TourTotalTe
 
 void TFmCircleMonitorSet::EdtStayTimeExit(TObject*) {
   if (TourStayTextAccepted(EdtStayTime->Text())) return;
-  ui::MessageBoxById("IDM_M124", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M124");
   EdtStayTime->SetFocus();
   EdtStayTime->SetText("15");
 }

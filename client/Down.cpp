@@ -13,6 +13,7 @@
 #include "outside/yarrow/yarrow.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
+#include "ui/dialogs.h"
 
 using namespace korvex;
 
@@ -254,7 +255,7 @@ void TFormDown::searchClick(TObject*) {
   q.start = PickedTime(dBegin, tBegin);
   q.end = PickedTime(dEnd, tEnd);
   if (LongTime(q.end) <= LongTime(q.start)) {
-    ui::MessageBoxById("IDM_M94", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M94");
     return;
   }
   if (CbxCardno->Checked() && EdtCardno->Caption().empty()) {
@@ -325,8 +326,7 @@ void TFormDown::downloadClick(TObject*) {
   t.createFailed2 = ui::LoadTextOr("IDM_M76", "IDM_M76");
   t.connectFailed1 = ui::LoadTextOr("IDM_M66", "IDM_M66");
   t.connectFailed2 = ui::LoadTextOr("IDM_M67", "IDM_M67");
-  t.titleError = ui::LoadTextOr("IDM_TITLE_ERROR", "Error");
-  t.titleInfo = ui::LoadTextOr("IDM_TITLE_INFO", "Information");
+  t.titles = ui::BoxTitles::Now();
   t.selectAll = ui::LoadTextOr("IDS_DOWN_4", "Select all");
   DownloadThread = new TFileDown(std::move(job), Handle(), WM_DOWNLOAD_UPDATE);
   DownloadThread->Start();

@@ -3,6 +3,7 @@
 #include "client/Shell.h"
 #include "client/Testseams.h"
 #include "media/zentha/zentha.h"
+#include "ui/dialogs.h"
 #include "ui/uistate.h"
 
 namespace {
@@ -149,8 +150,6 @@ void TF_FramePlay::FormDestroy(TObject*) {
 void TF_FramePlay::FrameEnd(int reason) {
   if (!running_) return;
   DisconnectClick(this);
-  ui::UiModalLoop loop(nullptr);
-  const std::wstring title = ui::Widen(ui::LoadTextOr("IDM_TITLE_ERROR", "Error"));
-  MessageBoxW(MainWindowForm() ? MainWindowHandle() : nullptr, reason == 1 ? kFrameTimeoutText : L"", title.c_str(),
-              MB_OK | MB_ICONERROR);
+  ui::ShowBoxOver(MainWindowForm() ? MainWindowHandle() : nullptr, ui::BoxKind::Error,
+                  std::wstring(reason == 1 ? kFrameTimeoutText : L""));
 }

@@ -2,6 +2,7 @@
 
 #include "client/Sysconfigids.h"
 #include "recorder/config/config_text.h"
+#include "ui/dialogs.h"
 
 TArea_mask* Area_mask = nullptr;
 
@@ -80,7 +81,7 @@ bool CheckBox(TEdit* box, int limit, const char* tooLarge) {
   else if (korvex::TextToIntDef(text, 0) > limit)
     message = tooLarge;
   if (!message) return true;
-  ui::MessageBoxById(message, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, message);
   box->SetFocus();
   return false;
 }
@@ -101,12 +102,12 @@ void TArea_mask::OKClick(TObject*) {
   const int w = korvex::Snap16(BoxValue(EdtWidth));
   const int h = korvex::Snap4(BoxValue(EdtHeight));
   if (x + w > korvex::kCoverPictureWidth) {
-    ui::MessageBoxById("IDM_M47", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M47");
     EdtWidth->SetFocus();
     return;
   }
   if (y + h > korvex::kCoverPictureHeight) {
-    ui::MessageBoxById("IDM_M46", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M46");
     EdtHeight->SetFocus();
     return;
   }

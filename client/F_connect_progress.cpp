@@ -5,6 +5,7 @@
 #include "client/Sessionlogin.h"
 #include "client/Shell.h"
 #include "recorder/proto/login.h"
+#include "ui/dialogs.h"
 
 // What the worker needs, copied: the box may be gone before the worker ends.
 struct TConnectProgress::Job {
@@ -128,11 +129,10 @@ void TConnectProgress::Arrived(TSessionResult& r) {
   } else if (AdminMode) {
     Error = true;
     ErrorText = ui::LoadText("IDM_M93");
-    ui::ShowMessageBox(ErrorText, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ErrorText);
   } else {
     Error = true;
-    ui::ShowMessageBox(ui::LoadText("IDM_M66") + " " + HostName + " " + ui::LoadText("IDM_M67"),
-                       ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M66") + " " + HostName + " " + ui::LoadText("IDM_M67"));
   }
   Close();
 }

@@ -8,6 +8,7 @@
 #include "client/Shell.h"
 #include "client/Setalarm.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TBookNode THostSetForm::ChannelAt(int host, int channel) const {
 
 bool THostSetForm::Save() {
   if (MainHostBook()->Save()) return true;
-  ui::ShowMessageBox(MainHostBook()->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+  ui::ShowBox(ui::BoxKind::Error, MainHostBook()->LastError());
   return false;
 }
 
@@ -308,8 +309,7 @@ void THostSetForm::ClearFields() {
 
 bool THostSetForm::Refused(const TFieldCheck& check, TEdit* field) {
   if (check.Passed()) return false;
-  ui::MessageBoxById(check.MessageId, check.TitleId,
-                     check.TitleId == "IDM_TITLE_INFO" ? MB_ICONINFORMATION : MB_ICONERROR);
+  ui::ShowBoxById(check.TitleId == "IDM_TITLE_INFO" ? ui::BoxKind::Information : ui::BoxKind::Error, check.MessageId);
   if (check.Effect == TFieldEffect::Empty) field->SetText("");
   if (check.Effect == TFieldEffect::ChannelPrefix) field->SetText(ui::LoadText("IDS_HOSTSET_CHANNEL"));
   field->SetFocus();
@@ -318,7 +318,7 @@ bool THostSetForm::Refused(const TFieldCheck& check, TEdit* field) {
 
 bool THostSetForm::AdminGuard() {
   if (!AdminConnected || HostName->Text() != AdminHostName) return false;
-  ui::MessageBoxById("IDM_M54", "IDM_TITLE_ERROR", MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M54");
   return true;
 }
 
@@ -328,7 +328,7 @@ bool THostSetForm::HostNameTaken(int exceptIndex, const std::string& exceptName)
   TBookNode root = Root();
   for (int i = 0; root && i < root.ChildCount(); ++i) {
     if (i != exceptIndex && root.Child(i).Attribute("Name") == name) {
-      ui::MessageBoxById("IDM_M51", "IDM_TITLE_ERROR", MB_ICONERROR);
+      ui::ShowBoxById(ui::BoxKind::Error, "IDM_M51");
       HostName->SetFocus();
       return true;
     }
@@ -342,7 +342,7 @@ bool THostSetForm::ChannelNameTaken(int host, int exceptIndex, const std::string
   TBookNode h = HostAt(host);
   for (int i = 0; h && i < h.ChildCount(); ++i) {
     if (i != exceptIndex && h.Child(i).Attribute("Name") == name) {
-      ui::MessageBoxById("IDM_M53", "IDM_TITLE_ERROR", MB_ICONERROR);
+      ui::ShowBoxById(ui::BoxKind::Error, "IDM_M53");
       ChannelName->SetFocus();
       return true;
     }
@@ -405,7 +405,7 @@ void THostSetForm::B_insertClick(TObject*) {
 void THostSetForm::B_edit1Click(TObject*) {
   if (AdminGuard()) return;
   if (TourRunning() || TourHeld()) {
-    ui::MessageBoxById("IDM_M55", "IDM_TITLE_ERROR", MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M55");
     return;
   }
   if (hostState_ == THostPanel::Idle) {
@@ -460,7 +460,7 @@ void THostSetForm::B_edit1Click(TObject*) {
 
 void THostSetForm::B_deleteClick(TObject*) {
   if (HostName->Text().empty()) return;
-  if (ui::MessageBoxById("IDM_M63", "IDM_TITLE_ALARM", MB_OKCANCEL) != IDOK) return;
+  if (ui::ShowBoxById(ui::BoxKind::Warning, "IDM_M63", MB_OKCANCEL) != IDOK) return;
   TBookNode root = Root();
   TBookNode host = HostAt(shownHost_);
   if (root && host) {

@@ -5,6 +5,7 @@
 
 #include "client/Filestamp.h"
 #include "recorder/proto/upgrade.h"
+#include "ui/dialogs.h"
 
 TNewRemoteSys::TNewRemoteSys(TComponent* AOwner) : TUpgradeForm(AOwner, "TNewRemoteSys", proto::kFirmwareBase) {
   SetCaption("Firmware upgrade");
@@ -32,23 +33,23 @@ void TNewRemoteSys::selfileClick(TObject*) {
   const std::string path = OpenDialog1->FileName;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M26") + "  " + path, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M26") + "  " + path);
     return;
   }
   uint8_t first[4];
   file.read(reinterpret_cast<char*>(first), sizeof first);
   if (file.gcount() != 4) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M27"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONWARNING);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M27"));
     return;
   }
   if (!proto::IsFirmwareImage(first)) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M28"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONWARNING);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M28"));
     return;
   }
   file.close();
   TFileStamp stamp;
   if (!ReadFileStamp(path, &stamp) || stamp.written.wDayOfWeek > 6) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M29"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M29"));
     return;
   }
   FileName->SetText(path);

@@ -4,6 +4,7 @@
 #include "client/Dialogparts.h"
 #include "client/Shell.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/dialogs.h"
 
 TSearchCondition* SearchCondition = nullptr;
 
@@ -134,7 +135,7 @@ void TSearchCondition::OKClick(TObject*) {
     const TDvrDate date{d.wYear, static_cast<uint8_t>(d.wMonth), static_cast<uint8_t>(d.wDay)};
     const TDvrClock clock{static_cast<uint8_t>(t.wHour), static_cast<uint8_t>(t.wMinute)};
     if (!IsValidDateTime(&date, &clock)) {
-      ui::MessageBoxById("IDM_M32", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+      ui::ShowBoxById(ui::BoxKind::Error, "IDM_M32");
       s.date->SetFocus();
       return;
     }

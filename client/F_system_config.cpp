@@ -7,6 +7,7 @@
 #include "client/Shell.h"
 #include "client/Tabpage.h"
 #include "client/Sysconfigids.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ void TSystemConfig::ApplyClick(TObject*) {
     return;
   }
   const char* saved = addressNotice_ ? "IDM_M380" : restartNotice_ ? "IDM_M381" : "IDM_M37";
-  ui::MessageBoxById(saved, "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  ui::ShowBoxById(ui::BoxKind::Information, saved);
   restartNotice_ = addressNotice_ = false;
   AppendLocalLog((MainWindowForm() ? AdminHostName : std::string()) + "  " + ui::LoadText("IDS_WRITELOG"),
                  llRuntime);

@@ -7,6 +7,7 @@
 #include "client/F_system_config_fields.h"
 #include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool TSystemConfig::StoreExtend() {
   korvex::DVRRECCONFIG& r = g_recconfig;
   const int users = korvex::TextToIntDef(EdtUserCounts->Text(), 8);
   if (users < 0 || users > kUserCountMax) {
-    ui::MessageBoxById("IDM_M350", "BOX_TITLE_INFORMATION", MB_OK | MB_ICONINFORMATION);
+    ui::ShowBoxById(ui::BoxKind::Information, "IDM_M350");
     PageControl1->SetActivePage(TSExtend);
     EdtUserCounts->SetFocus();
     return false;
@@ -132,7 +133,7 @@ bool TSystemConfig::StorePtzEntry(int channel) {
   if (channel < 0 || channel >= static_cast<int>(korvex::kConfigChannels)) return true;
   const int address = korvex::TextToIntDef(EdtAddr->Text(), 1);
   if (address < 1 || address > 255) {
-    ui::MessageBoxById("IDM_M351", "BOX_TITLE_INFORMATION", MB_OK | MB_ICONINFORMATION);
+    ui::ShowBoxById(ui::BoxKind::Information, "IDM_M351");
     PageControl1->SetActivePage(TSPTZSettings);
     EdtAddr->SetFocus();
     return false;

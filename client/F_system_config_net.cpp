@@ -5,6 +5,7 @@
 #include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
 #include "recorder/config/address_text.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void TSystemConfig::LoadNet() {
 // An address that is not four numbers of 0 to 255 is refused whole: a part
 // above 255 would otherwise reach the recorder cut to its low byte.
 bool TSystemConfig::RefuseAddress(TEdit* box, const char* messageId) {
-  ui::MessageBoxById(messageId, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, messageId);
   PageControl1->SetActivePage(TabSheet4);
   box->SetFocus();
   return false;
@@ -99,26 +100,26 @@ bool TSystemConfig::StoreNet() {
 
 void TSystemConfig::hostIPAddressExit(TObject*) {
   if (hostIPAddress->Text() != kBroadcast) return;
-  ui::MessageBoxById("IDM_M39", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M39");
   hostIPAddress->SetText(kNoAddress);
   hostIPAddress->SetFocus();
 }
 
 void TSystemConfig::hostGatewayExit(TObject*) {
   if (hostGateway->Text() != kBroadcast) return;
-  ui::MessageBoxById("IDM_M41", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M41");
   hostGateway->SetText(kNoAddress);
   hostGateway->SetFocus();
 }
 
 void TSystemConfig::hostServerPortExit(TObject*) {
   if (hostServerPort->Text() == "0000") {
-    ui::MessageBoxById("IDM_M40", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M40");
     hostServerPort->SetText("2000");
     hostServerPort->SetFocus();
   }
   if (korvex::TextToIntDef(hostServerPort->Text(), 2000) <= 1024) {
-    ui::MessageBoxById("IDM_M130", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M130");
     hostServerPort->SetFocus();
   }
 }

@@ -9,6 +9,7 @@
 #include "client/Sysconfigids.h"
 #include "recorder/config/clock_exchange.h"
 #include "recorder/proto/dvrtime.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -231,14 +232,14 @@ void TSystemConfig::ApplyVideoSwitchRule() {
 
 void TSystemConfig::AutoLockTimeExit(TObject*) {
   if (korvex::LeadingInt(AutoLockTime->Text()) >= 5) return;
-  ui::MessageBoxById("IDM_M42", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M42");
   AutoLockTime->SetText("005");
   AutoLockTime->SetFocus();
 }
 
 void TSystemConfig::SwitchTimeExit(TObject*) {
   if (korvex::LeadingInt(SwitchTime->Text()) != 0) return;
-  ui::MessageBoxById("IDM_M43", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M43");
   SwitchTime->SetText("010");
   SwitchTime->SetFocus();
 }

@@ -4,6 +4,7 @@
 #include "client/F_system_config_fields.h"
 #include "client/Adminsession.h"
 #include "client/Sysconfigids.h"
+#include "ui/dialogs.h"
 
 void TSystemConfig::BuildPasswordPage() {
   TTabSheet* p = TabSheet6;
@@ -55,7 +56,7 @@ bool TSystemConfig::StorePasswords() {
   };
   for (const auto& row : rows) {
     if (row.box->Text() != row.confirm->Text()) {
-      ui::MessageBoxById(row.message, "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+      ui::ShowBoxById(ui::BoxKind::Information, row.message);
       return false;
     }
     korvex::SetFieldText(*row.field, row.box->Text());
@@ -65,7 +66,7 @@ bool TSystemConfig::StorePasswords() {
 
 bool TSystemConfig::CheckPassword(TEdit* box) {
   if (korvex::AllDigits(box->Text())) return true;
-  ui::MessageBoxById("IDM_M44", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M44");
   box->SetFocus();
   return false;
 }

@@ -7,6 +7,7 @@
 #include "recorder/records/filerequest.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
+#include "ui/dialogs.h"
 
 using namespace korvex;
 
@@ -129,8 +130,8 @@ void TFileDown::CloseSocket() {
   socket_ = INVALID_SOCKET;
 }
 
-int TFileDown::Box(const std::string& text, const std::string& title, UINT flags) {
-  return MessageBoxA(nullptr, text.c_str(), title.c_str(), flags | MB_SETFOREGROUND | MB_TOPMOST);
+int TFileDown::Box(ui::BoxKind kind, const std::string& text) {
+  return ui::ShowBoxOver(nullptr, kind, text, MB_OK | MB_SETFOREGROUND | MB_TOPMOST, job_.texts.titles);
 }
 
 bool TFileDown::ReceiveExact(uint8_t* p, int n) {
@@ -185,13 +186,13 @@ void TFileDown::Execute() {
     if (terminated_) return StopPath();
     CloseSocket();
     ResetControls(true);
-    Box(t.connectFailed1 + " " + job_.host + " " + t.connectFailed2, t.titleError, MB_OK | MB_ICONERROR);
+    Box(ui::BoxKind::Error, t.connectFailed1 + " " + job_.host + " " + t.connectFailed2);
   };
 
   if (terminated_ || !ConnectWithin(s, job_.host.c_str(), job_.port)) return connectionFailed();
   if (!DownloadLogin(s, proto::kLoginPlayback, job_.password)) {
     if (terminated_) return StopPath();
-    Box(t.loginRefused, t.titleError, MB_OK | MB_ICONERROR);
+    Box(ui::BoxKind::Error, t.loginRefused);
     CloseSocket();
     ResetControls(false);
     return;
@@ -207,7 +208,7 @@ void TFileDown::Execute() {
     const uint32_t size = record.file_size;
     const std::string folder = Folder();
     if (static_cast<int64_t>(size) + static_cast<int64_t>(kStreamFileHeaderSize) > DiskFreeBytes(folder)) {
-      Box(t.noSpace, t.titleInfo, MB_OK | MB_ICONINFORMATION);
+      Box(ui::BoxKind::Information, t.noSpace);
       break;
     }
     uint8_t request[kFileRequestSize];
@@ -219,7 +220,7 @@ void TFileDown::Execute() {
     uint8_t reply[kFileReplySize];
     if (!ReceiveExact(reply, sizeof reply)) return connectionFailed();
     if (IsDownloadRefused(reply)) {
-      Box(t.fileRefused, t.titleError, MB_OK | MB_ICONERROR);
+      Box(ui::BoxKind::Error, t.fileRefused);
       continue;
     }
 
@@ -242,7 +243,7 @@ void TFileDown::Execute() {
     HANDLE f =
         CreateFileA(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
-      Box(t.createFailed1 + " " + path + " " + t.createFailed2, t.titleError, MB_OK | MB_ICONERROR);
+      Box(ui::BoxKind::Error, t.createFailed1 + " " + path + " " + t.createFailed2);
       // The recorder sends the file all the same: take it so that the next
       // request finds the session in step.
       DiscardSink discard;
@@ -275,7 +276,7 @@ void TFileDown::Execute() {
     if (r == DownloadResult::Stopped || terminated_) return StopPath();
     // The file stays on disk with what arrived, under its incomplete name;
     // the connection is closed or out of step, so the run ends here.
-    Box(t.fileBroken + "\n" + IncompleteName(name), t.titleError, MB_OK | MB_ICONERROR);
+    Box(ui::BoxKind::Error, t.fileBroken + "\n" + IncompleteName(name));
     CloseSocket();
     ResetControls(true);
     return;
@@ -283,5 +284,5 @@ void TFileDown::Execute() {
 
   ResetControls(true);
   CloseSocket();
-  Box(t.allDone, t.titleInfo, MB_OK | MB_ICONINFORMATION);
+  Box(ui::BoxKind::Information, t.allDone);
 }

@@ -17,6 +17,7 @@
 
 #include "recorder/records/download.h"
 #include "recorder/records/search.h"
+#include "ui/dialogs.h"
 
 using korvex::DiskFreeBytes;
 
@@ -34,8 +35,7 @@ struct DownloadTexts {
   std::string createFailed2;  // IDM_M76
   std::string connectFailed1; // IDM_M66
   std::string connectFailed2; // IDM_M67
-  std::string titleError;     // IDM_TITLE_ERROR
-  std::string titleInfo;      // IDM_TITLE_INFO
+  ui::BoxTitles titles;
   std::string selectAll;      // IDS_DOWN_4
 };
 
@@ -98,7 +98,7 @@ class TFileDown {
   void ResetControls(bool condition);
   void StopPath();
   void CloseSocket();
-  int Box(const std::string& text, const std::string& title, UINT flags);
+  int Box(ui::BoxKind kind, const std::string& text);
   std::string Folder();
   // Exactly n bytes within the recorder wait; false on failure or stop.
   bool ReceiveExact(uint8_t* p, int n);

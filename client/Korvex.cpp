@@ -16,11 +16,11 @@
 #include "client/Ptzpresetbar.h"
 #include "client/Videoformat.h"
 #include "outside/language/language.h"
+#include "ui/dialogs.h"
 #include "ui/formtexts.h"
+#include "ui/textsource.h"
 
 namespace {
-
-std::string Copy(const char* text) { return text ? std::string(text) : std::string(); }
 
 // What a start or run that an error ended exits with, once the operator was
 // told why: whoever started the program must not take it for a normal end.
@@ -30,20 +30,19 @@ constexpr int kFailed = 1;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, "RunOnlyOneInstance");
-  if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-    OpenStrings("Korvex");
-    std::string text = Copy(GetString("IDM_M1"));
-    std::string title = Copy(GetString("IDM_TITLE_ALARM"));
-    MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+  const bool another = !mutex || GetLastError() == ERROR_ALREADY_EXISTS;
+  // The texts of message boxes come from the string table whether or not the
+  // section could be opened.
+  ui::UseForFormTexts("Korvex", GetString, OpenStrings);
+  OpenStrings("Korvex");
+  if (another) {
+    ui::ShowBoxOver(nullptr, ui::BoxKind::Warning, ui::LoadTextOr("IDM_M1", ""));
     if (!mutex) return kFailed;
     // Another copy runs: this one had nothing to do.
     CloseHandle(mutex);
     return 0;
   }
 
-  // The texts of message boxes come from the string table whether or not the
-  // section could be opened.
-  ui::UseForFormTexts("Korvex", GetString, OpenStrings);
   int result = 0;
   try {
     ui::ApplicationScope forms;

@@ -12,6 +12,7 @@
 #include "outside/yarrow/yarrow.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -91,8 +92,7 @@ void ToggleRecording(int w) {
   HANDLE f = INVALID_HANDLE_VALUE;
   if (folder.size() + korvex::kStreamFileNameLength < MAX_PATH && !name.empty()) f = CreateUnused(folder, name, &path);
   if (f == INVALID_HANDLE_VALUE) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"),
-                       ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"));
     SetRecordButton(false, "ID_FLOAT_RECORD_BH");
     return;
   }

@@ -28,12 +28,11 @@
 #include "recorder/proto/stream.h"
 #include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"
+#include "ui/dialogs.h"
 
 namespace {
 
-void ErrorBox(const std::string& text) {
-  ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
-}
+void ErrorBox(const std::string& text) { ui::ShowBox(ui::BoxKind::Error, text); }
 
 void ConnectionErrorBox(const std::string& hostName) {
   ErrorBox(ui::LoadText("IDM_M66") + " " + ShownName(hostName) + "  " + ui::LoadText("IDM_M67"));
@@ -290,7 +289,7 @@ bool ApplyStreamReply(int w, const uint8_t reply[proto::kStreamReplySize], bool 
   _CHANNEL_INFO& c = *GetChannelInfo(w);
   // A stream that cannot be opened always says so, whatever the reason.
   auto streamError = [quiet] {
-    if (!quiet && !Touring()) ui::MessageBoxById("IDM_M68", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    if (!quiet && !Touring()) ui::ShowBoxById(ui::BoxKind::Error, "IDM_M68");
     return false;
   };
   proto::STREAMREPLY r;
@@ -333,7 +332,7 @@ void OtherStandardBox(int w) {
   TWallWindow* x = Wall().Window(w);
   if (x && x->standardBoxShown) return;
   if (x) x->standardBoxShown = true;
-  ui::MessageBoxById("IDM_M122", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M122");
   if (x) x->standardBoxShown = false;
 }
 
@@ -536,7 +535,7 @@ bool KeepUnansweredForReconnect(int w, bool streamAnswered, const std::string& h
 // The steps after the stream opened, with or without the progress box.
 int FinishConnect(int w, const std::string& host, int port, const std::string& password, int channel) {
   if (!StartPlayer(w, true)) {
-    if (!Touring()) ui::MessageBoxById("IDM_M78", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    if (!Touring()) ui::ShowBoxById(ui::BoxKind::Error, "IDM_M78");
     CloseStream(w);
     CloseWindowSession(w);
     return 1;
@@ -724,6 +723,6 @@ void PlayEnded(int reason, int handle) {
     return;
   }
   static const char* const kReason[] = {"IDM_M13", "IDM_M14", "IDM_M15"};
-  ui::ShowMessageBox(ui::LoadText(kReason[reason - 1]),
-                     std::to_string(w + 1) + " " + ui::LoadText("IDM_M16"), MB_OK);
+  ui::ShowBox(ui::BoxKind::Error,
+              std::to_string(w + 1) + " " + ui::LoadText("IDM_M16") + "\n" + ui::LoadText(kReason[reason - 1]));
 }

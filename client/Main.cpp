@@ -84,10 +84,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
 
     UdpServer = new TUdpServer(Handle());
 
-    if (!HostBook->ResetMonitorStates())
-      ui::ShowMessageBox(HostBook->LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
-    if (!CreateLocalLog())
-      ui::MessageBoxById("IDM_M77", "IDM_TITLE_ERROR", MB_ICONERROR, "LocalLog.ini cannot be created.", "Error");
+    if (!HostBook->ResetMonitorStates()) ui::ShowBox(ui::BoxKind::Error, HostBook->LastError());
+    if (!CreateLocalLog()) ui::ShowBoxById(ui::BoxKind::Error, "IDM_M77", MB_OK, "LocalLog.ini cannot be created.");
     InitChannelTable();
     StartMouseWatch();
 
@@ -141,15 +139,14 @@ void TMainForm::OpenHostBook() {
     // forms have not loaded yet.
     std::string text = hostbook::RescueText(XMLDocument->Rescue());
     text += "\r\n\r\n" + ui::LoadText("IDM_BOOK_ASK");
-    if (ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_ALARM"), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
-      throw EStartDeclined();
+    if (ui::ShowBox(ui::BoxKind::Warning, text, MB_OKCANCEL) != IDOK) throw EStartDeclined();
     XMLDocument->AcceptRescue();
   }
   const HWND self = Handle();
   HostBook->Hooks.SaveFailed = [self] { PostMessageA(self, WM_BOOK_SAVE_FAILED, 0, 0); };
   SetMessageHandler(WM_BOOK_SAVE_FAILED, [this](TMessage& m) {
     const std::string why = HostBook ? HostBook->SaveFailure() : std::string();
-    if (!why.empty()) ui::ShowMessageBox(why, ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+    if (!why.empty()) ui::ShowBox(ui::BoxKind::Error, why);
     m.Result = 0;
     return true;
   });
@@ -296,7 +293,7 @@ void TMainForm::FormDestroy(TObject*) {
 }
 
 void TMainForm::PowerBtnClick(TObject*) {
-  if (ui::MessageBoxById("IDM_M123", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
+  if (ui::ShowBoxById(ui::BoxKind::Information, "IDM_M123", MB_OKCANCEL) != IDOK) return;
   ProgramExiting = true;
   if (UdpServer) UdpServer->StopUdpServer();
   for (int w = 0; w < kWindowSlots; ++w) {

@@ -319,7 +319,7 @@ class TMainForm : public TForm {
   void WriteSerialPortDefaults();
   void InstallMessageHandlers();
   void LanguageChanged();
-  void StartProgram(const char* file, const char* textId, UINT icon);
+  void StartProgram(const char* file, const char* textId);
 };
 
 extern TMainForm* MainForm;

@@ -15,6 +15,7 @@
 #include "client/Wall.h"
 #include "recorder/proto/commands.h"
 #include "outside/language/language.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -22,18 +23,15 @@ namespace {
 // the exchange that lost it has returned.
 constexpr UINT WM_ADMIN_SESSION_LOST = WM_PRIVATE(16);
 
-bool Confirmed(const char* textId, const char* titleId) {
-  return ui::ShowMessageBox(ui::LoadText(textId), ui::LoadText(titleId),
-                            MB_OKCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2) == IDOK;
+bool Confirmed(const char* textId) {
+  return ui::ShowBoxById(ui::BoxKind::Information, textId, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
 }
 
 }  // namespace
 
 namespace {
 
-void ErrorBox(const char* id) {
-  ui::ShowMessageBox(ui::LoadText(id), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
-}
+void ErrorBox(const char* id) { ui::ShowBox(ui::BoxKind::Error, ui::LoadText(id)); }
 
 // The connect button's hint and picture for a logged-in or logged-out session.
 void SetConnectButtonLook(bool loggedIn) {
@@ -82,10 +80,10 @@ int RestoreFactoryDefaults() {
 
 }  // namespace
 
-void ShowAdminFailure(const char* textId, const char* lostTextId, UINT icon) {
+void ShowAdminFailure(const char* textId, const char* lostTextId) {
   const bool lost = MainForm && MainForm->TakeSessionLostNotice();
   const char* shown = lost && lostTextId ? lostTextId : textId;
-  ui::ShowMessageBox(ui::LoadText(shown), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | icon);
+  ui::ShowBoxById(ui::BoxKind::Error, shown);
 }
 
 void AdminLogout() {
@@ -108,7 +106,7 @@ bool RebootRecorder() {
   f->StopPlayBack->SetEnabled(false);
   f->NoAutoReconnect = true;
   if (reply == proto::kCmdReboot + 1) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M69"), ui::LoadText("IDM_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
+    ui::ShowBox(ui::BoxKind::Information, ui::LoadText("IDM_M69"));
     return true;
   }
   ErrorBox("IDM_M70");
@@ -133,8 +131,7 @@ void TMainForm::BindAdminHandlers() {
   BindRecorderStateHandlers();
   RemoteHost.OnLost = [this] { AdminSessionLost(); };
   SetMessageHandler(WM_ADMIN_SESSION_LOST, [this](TMessage& m) {
-    if (TakeSessionLostNotice())
-      ui::ShowMessageBox(ui::LoadText(kSessionLostTextId), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    if (TakeSessionLostNotice()) ui::ShowBox(ui::BoxKind::Error, ui::LoadText(kSessionLostTextId));
     m.Result = 0;
     return true;
   });
@@ -215,8 +212,7 @@ void TMainForm::RemoteConnectBtnClick(TObject*) {
     // until it has finished with it.
     if (progress->Cancelled && socket->Valid()) shutdown(socket->Get(), SD_BOTH);
     RemoteHost.Close();
-    if (!progress->Cancelled && !progress->Error)
-      ui::ShowMessageBox(RefusalBoxText(progress->ErrorText), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    if (!progress->Cancelled && !progress->Error) ui::ShowBox(ui::BoxKind::Error, RefusalBoxText(progress->ErrorText));
   }
   delete progress;
   NoAutoReconnect = false;
@@ -276,18 +272,16 @@ void TMainForm::RemoteRecordConfigClick(TObject*) {
 }
 
 void TMainForm::RemoteResetBtnClick(TObject*) {
-  if (!Confirmed("IDM_M11", "IDM_TITLE_INFO")) return;
-  if (!Confirmed("IDM_M129", "IDM_TITLE_INFO")) return;
+  if (!Confirmed("IDM_M11")) return;
+  if (!Confirmed("IDM_M129")) return;
   RebootRecorder();
 }
 
 void TMainForm::MnuSetDefaultClick(TObject*) {
-  if (!Confirmed("IDM_M360", "IDM_TITLE_QUESTION")) return;
+  if (!Confirmed("IDM_M360")) return;
   if (RestoreFactoryDefaults() != 0) {
-    ShowAdminFailure("IDM_M361", kSessionLostTextId, MB_ICONINFORMATION);
+    ShowAdminFailure("IDM_M361", kSessionLostTextId);
     return;
   }
-  if (ui::ShowMessageBox(ui::LoadText("IDM_M362"), ui::LoadText("IDM_TITLE_QUESTION"), MB_YESNO | MB_ICONQUESTION) ==
-      IDYES)
-    RebootRecorder();
+  if (ui::ShowBox(ui::BoxKind::Question, ui::LoadText("IDM_M362"), MB_YESNO) == IDYES) RebootRecorder();
 }

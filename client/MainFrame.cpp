@@ -9,6 +9,7 @@
 #include "recorder/net/netwait.h"
 #include "recorder/proto/login.h"
 #include "recorder/proto/stream.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ void SendFrameRequest(const proto::STREAMREQUEST& r) {
   }
 }
 
-void FrameError() {
-  ui::ShowMessageBox(ui::LoadText("IDM_M102"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
-}
+void FrameError() { ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M102")); }
 
 }  // namespace
 

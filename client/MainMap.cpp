@@ -6,6 +6,7 @@
 #include "client/Mapview.h"
 #include "client/Wall.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/dialogs.h"
 
 void TMainForm::BindMapHooks() {
   THostBookHooks& hooks = HostBook->Hooks;
@@ -25,8 +26,7 @@ void TMainForm::BindMapHooks() {
       SetFocusWindow(w);
       return ConnectWindow(w, TWallCaller::Map, hostIP, port, password, channel, false) == 0;
     }
-    ui::ShowMessageBox(ui::LoadTextOr("IDM_M79", "No video window is free."),
-                       ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadTextOr("IDM_M79", "No video window is free."));
     return false;
   };
 }

@@ -7,10 +7,11 @@
 #include "client/Main.h"
 #include "client/Remoteplay.h"
 #include "client/Videosearch.h"
+#include "ui/dialogs.h"
 
 void TMainForm::RemotePlayClick(TObject*) {
   if (Touring || TourSuspended) {
-    ui::MessageBoxById("IDM_M12", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M12");
     return;
   }
   SearchCondition->ShowResults = [](TForm* owner) {

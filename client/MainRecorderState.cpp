@@ -12,6 +12,7 @@
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 #include "recorder/proto/switches.h"
+#include "ui/dialogs.h"
 
 void TMainForm::BindRecorderStateHandlers() {
   RemoteSysInfo->OnClick = [this](TObject* s) { RemoteSysInfoClick(s); };
@@ -66,7 +67,7 @@ void TMainForm::MnuRemoteRecordClick(TObject*) {
   uint16_t command = 0, mask = 0;
   proto::DecodeRecordMaskReply(reply, &command, &mask);
   if (command != proto::kRecordMaskReply) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M108"), ui::LoadText("IDM_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
+    ui::ShowBox(ui::BoxKind::Information, ui::LoadText("IDM_M108"));
     return;
   }
   std::unique_ptr<TFmRemoteRecord> dialog(new TFmRemoteRecord(this, mask));

@@ -10,6 +10,7 @@
 #include "client/Videoformat.h"
 #include "client/Wall.h"
 #include "outside/mouse/mouse.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void TMainForm::ThirdSoftClick(TObject*) {
     StoreSetting(HostBookRoot, "ThirdSoft", chosen);
     return;
   }
-  ui::MessageBoxById("IDM_M121", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M121");
 }
 
 void TMainForm::SetThirdSoftClick(TObject*) {
@@ -104,5 +105,5 @@ void TMainForm::TdisconnectTimer(TObject*) {
     if (c && Wall().StateOf(w) == TWallState::Live) DisconnectWindow(w);
   }
   if (AdminConnected) LogOutAdministrator();
-  ui::MessageBoxById("IDM_M17", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  ui::ShowBoxById(ui::BoxKind::Information, "IDM_M17");
 }

@@ -12,13 +12,11 @@
 #include "client/Main.h"
 #include "media/talk/talk.h"
 #include "recorder/proto/login.h"
+#include "ui/dialogs.h"
 
 namespace {
 
-void TalkBox(const char* textId) {
-  ui::ShowMessageBox(textId ? ui::LoadText(textId) : std::string(), ui::LoadText("IDM_TITLE_ERROR"),
-                     MB_OK | MB_ICONERROR);
-}
+void TalkBox(const char* textId) { ui::ShowBox(ui::BoxKind::Error, textId ? ui::LoadText(textId) : std::string()); }
 
 // The button's face while not talking (false) and while talking (true).
 void SetTalkLook(TMainForm* f, bool talking) {

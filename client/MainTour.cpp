@@ -14,6 +14,7 @@
 #include "client/Remoteplay.h"
 #include "client/Setcirclemonitorpwd.h"
 #include "recorder/hostbook/tourplan.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void TourGlyph(bool touring) {
                                                      touring ? "Stop tour" : "Tour"));
 }
 
-void NothingToShow() { ui::MessageBoxById("IDM_M83", "IDM_TITLE_ALARM", MB_OK | MB_ICONWARNING); }
+void NothingToShow() { ui::ShowBoxById(ui::BoxKind::Warning, "IDM_M83"); }
 
 // The windows the last step claimed are released, and its connects still
 // under way are given up.
@@ -157,7 +158,7 @@ void TMainForm::CircleMonitorBtnClick(TObject*) {
     }
   }
   if (used >= 0) {
-    if (ui::MessageBoxById("IDM_M18", "IDM_TITLE_QUESTION", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (ui::ShowBoxById(ui::BoxKind::Question, "IDM_M18", MB_YESNO) != IDYES) return;
     for (int w = used; w < WindowCount && w < kWindowSlots; ++w) {
       const TWallState state = Wall().StateOf(w);
       if (state == TWallState::Live) {
@@ -177,7 +178,7 @@ bool TMainForm::ReadTourParams() {
   if (!ui::FileExists(path)) return true;
   TBookDocument doc;
   if (!doc.LoadFromFile(path) || !doc.DocumentElement()) {
-    ui::ShowMessageBox(path + "\n" + doc.LastError(), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, path + "\n" + doc.LastError());
     return false;
   }
   const TBookNode root = doc.DocumentElement();
@@ -200,13 +201,12 @@ void TMainForm::StartTour(int first) {
   BusyScope busy;
   const TBookNode root = XMLDocument->DocumentElement();
   if (!root || root.ChildCount() == 0) {
-    ui::MessageBoxById("IDM_M80", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M80");
     return;
   }
   if (!ReadTourParams()) return;
   if (WindowCount < g_params.Pictures) {
-    ui::ShowMessageBox(std::to_string(g_params.Pictures) + ui::LoadText("IDM_M127"),
-                       ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONINFORMATION);
+    ui::ShowBox(ui::BoxKind::Error, std::to_string(g_params.Pictures) + ui::LoadText("IDM_M127"));
     return;
   }
   TourIndex = first;

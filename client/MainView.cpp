@@ -22,6 +22,7 @@
 #include "client/Mapview.h"
 #include "client/Motionarea.h"
 #include "outside/yarrow/yarrow.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -113,18 +114,18 @@ void TMainForm::LocalConfigBtnClick(TObject*) {
   LocalConfigMenu->Popup(p.X, p.Y);
 }
 
-void TMainForm::StartProgram(const char* file, const char* textId, UINT icon) {
+void TMainForm::StartProgram(const char* file, const char* textId) {
   std::string path = ui::ExtractFilePath(Application->ExeName()) + file;
   if (!ui::FileExists(path)) {
-    ui::MessageBoxById(textId, "IDM_TITLE_RUN_ERROR", MB_OK | icon);
+    ui::ShowBoxById(ui::BoxKind::Error, textId);
     return;
   }
   ShellExecuteA(Handle(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void TMainForm::BrenvikBtnClick(TObject*) { StartProgram("Brenvik.exe", "IDM_M84", 0); }
+void TMainForm::BrenvikBtnClick(TObject*) { StartProgram("Brenvik.exe", "IDM_M84"); }
 
-void TMainForm::KestrumBtnClick(TObject*) { StartProgram("Dorrak.exe", "IDM_M85", MB_ICONERROR); }
+void TMainForm::KestrumBtnClick(TObject*) { StartProgram("Dorrak.exe", "IDM_M85"); }
 
 void TMainForm::fcImageDblClick(TObject*) { Application->Minimize(); }
 
@@ -223,7 +224,7 @@ void TMainForm::ConnectClick(TObject*) {
   // Another caller may have taken the window while the dialog was up.
   const TWallState state = Wall().StateOf(w);
   if (!Wall().Window(w) || (state != TWallState::Idle && state != TWallState::Reconnecting)) {
-    ui::MessageBoxById("IDM_M79", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M79");
     return;
   }
   ConnectWindow(w, TWallCaller::Dialog, MonitorConnect->HostIP, MonitorConnect->HostPort, MonitorConnect->HostPassword,

@@ -9,6 +9,7 @@
 #include "client/Setrecordchannel.h"
 #include "client/Tabpage.h"
 #include "recorder/hostbook/locallog.h"
+#include "ui/dialogs.h"
 
 namespace ids = recconfigids;
 
@@ -113,7 +114,7 @@ void TRecorderConfig::PageControl1Change(TObject*) {
 void TRecorderConfig::IntervalExit(TObject*) {
   refusedSegment_ = Interval->Text();
   if (korvex::SegmentAccepted(refusedSegment_)) return;
-  ui::MessageBoxById("IDM_M33", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  ui::ShowBoxById(ui::BoxKind::Error, "IDM_M33");
   Interval->SetFocus();
 }
 
@@ -127,7 +128,7 @@ void TRecorderConfig::ApplyClick(TObject*) {
     if (MainWindowForm() && !AdminConnected) SetModalResult(mrCancel);
     return;
   }
-  ui::MessageBoxById("IDM_M30", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  ui::ShowBoxById(ui::BoxKind::Information, "IDM_M30");
   AppendLocalLog(AdminHostName + "  " + ui::LoadText("IDS_WRITELOG1"), llRuntime);
   Apply->SetEnabled(false);
   modified_ = false;

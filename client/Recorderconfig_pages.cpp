@@ -10,6 +10,7 @@
 #include "client/Recconfigids.h"
 #include "client/Recorderconfig.h"
 #include "recorder/config/config_text.h"
+#include "ui/dialogs.h"
 
 namespace ids = recconfigids;
 using korvex::PeriodPage;
@@ -348,7 +349,7 @@ bool TRecorderConfig::StoreAllPages() {
   const std::string segment = Interval->Text();
   if (!korvex::SegmentAccepted(segment)) {
     if (!(Interval->Focused() && segment == refusedSegment_)) {
-      ui::MessageBoxById("IDM_M33", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+      ui::ShowBoxById(ui::BoxKind::Error, "IDM_M33");
       Interval->SetFocus();
     }
     return false;
@@ -375,7 +376,7 @@ bool TRecorderConfig::ValidatePeriods() {
     bool atEnd = false;
     if (const char* refusal = korvex::PeriodCheckRefusal(kind, rows[i].start->Text(), rows[i].end->Text(), &atEnd)) {
       (atEnd ? rows[i].end : rows[i].start)->SetFocus();
-      ui::MessageBoxById(refusal, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+      ui::ShowBoxById(ui::BoxKind::Error, refusal);
       return false;
     }
   }
@@ -425,7 +426,7 @@ bool TRecorderConfig::ValidateStoredPeriods() {
         (this->*kind.load)();
         loading_ = false;
         (atEnd ? kind.rows[i].end : kind.rows[i].start)->SetFocus();
-        ui::MessageBoxById(refusal, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+        ui::ShowBoxById(ui::BoxKind::Error, refusal);
         return false;
       }
     }
@@ -433,6 +434,4 @@ bool TRecorderConfig::ValidateStoredPeriods() {
   return true;
 }
 
-void TRecorderConfig::ShowInfo(const std::string& text) {
-  ui::ShowMessageBox(text, ui::LoadText("IDM_TITLE_INFO"), MB_OK | MB_ICONINFORMATION);
-}
+void TRecorderConfig::ShowInfo(const std::string& text) { ui::ShowBox(ui::BoxKind::Information, text); }

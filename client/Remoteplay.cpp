@@ -16,6 +16,7 @@
 #include "recorder/proto/login.h"
 #include "recorder/records/filerequest.h"
 #include "outside/yarrow/yarrow.h"
+#include "ui/dialogs.h"
 
 using korvex::PLAYNODE;
 
@@ -33,7 +34,7 @@ bool Valid(int w) { return w >= 0 && w < kWindowSlots; }
 
 bool HasPlayer(const _CHANNEL_INFO* c) { return c && c->playerHandle >= 0; }
 
-void ErrorBox(const char* id) { ui::MessageBoxById(id, "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR); }
+void ErrorBox(const char* id) { ui::ShowBoxById(ui::BoxKind::Error, id); }
 
 void SendFileRequest(const _CHANNEL_INFO& c, uint16_t command, uint32_t tag) {
   if (!c.session) return;

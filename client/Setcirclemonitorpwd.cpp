@@ -2,6 +2,7 @@
 
 #include "client/Tourids.h"
 #include "recorder/hostbook/tourplan.h"
+#include "ui/dialogs.h"
 
 TFmSetCircleMonitorPwd* FmSetCircleMonitorPwd = nullptr;
 
@@ -69,7 +70,7 @@ void TFmSetCircleMonitorPwd::Button1Click(TObject*) {
     const std::string shown = MonitorInfo->Cell(1, r);
     const std::string check = TourPasswordCheck(shown.empty() ? std::string() : p);
     if (!check.empty()) {
-      ui::MessageBoxById(check, "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
+      ui::ShowBoxById(ui::BoxKind::Error, check);
       return;
     }
     if (out_ && static_cast<size_t>(r - 1) < out_->size()) (*out_)[static_cast<size_t>(r - 1)] = p;

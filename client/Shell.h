@@ -68,6 +68,6 @@ constexpr char kSessionLostTextId[] = "IDM_M14";
 // The box of a failed administrator exchange. When the session was lost
 // during the exchange this box is the one the operator sees of it (no second
 // box follows), and `lostTextId`, when given, replaces `textId`.
-void ShowAdminFailure(const char* textId, const char* lostTextId = nullptr, UINT icon = MB_ICONERROR);
+void ShowAdminFailure(const char* textId, const char* lostTextId = nullptr);
 // Reboot command; closes the connection. True when the recorder confirmed.
 bool RebootRecorder();

@@ -61,8 +61,7 @@ void TakeSnapshot() {
   char name[64];
   std::snprintf(name, sizeof name, "%d%02d%02d-%02d%02d%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
-  if (!WriteSnapshot(w, ui::ProgramFolder() + "Picture\\" + name))
-    ui::MessageBoxById("IDM_M71", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+  if (!WriteSnapshot(w, ui::ProgramFolder() + "Picture\\" + name)) ui::ShowBoxById(ui::BoxKind::Error, "IDM_M71");
 }
 
 void OnSnapshotRequest(WPARAM wParam) {

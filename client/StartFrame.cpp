@@ -5,6 +5,7 @@
 #include "client/Frameids.h"
 #include "client/Shell.h"
 #include "recorder/hostbook/hostbook.h"
+#include "ui/dialogs.h"
 
 TStartFrameForm::TStartFrameForm(TComponent* AOwner) : TForm(AOwner, "TStartFrameForm") {
   SetBorderStyle(bsDialog);
@@ -92,7 +93,7 @@ void TStartFrameForm::OKClick(TObject*) {
     if (CB[k]->Checked()) mask |= 1u << k;
   }
   if (mask == 0) {
-    ui::ShowMessageBox(ui::LoadText("IDM_M101"), ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M101"));
     return;
   }
   password_ = EdtPwd->Text();

@@ -7,6 +7,7 @@
 
 #include "client/Udp.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/textsource.h"
 #include "recorder/hostbook/locallog.h"
 #include "recorder/proto/alarm_report.h"
@@ -81,10 +82,7 @@ void TUdpServer::Execute() {
   if (sock.Get() == INVALID_SOCKET || bind(sock.Get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
     // Told by the GUI thread, so that the box opens in front of the window it
     // belongs to; this thread ends at once.
-    Application->Queue([] {
-      Application->MessageBox(ui::LoadTextOr("IDM_BIND_ERROR", "Bind Error"), ui::LoadTextOr("IDM_TITLE_ERROR", "Error"),
-                              MB_OK | MB_ICONERROR);
-    });
+    Application->Queue([] { ui::ShowBox(ui::BoxKind::Error, ui::LoadTextOr("IDM_BIND_ERROR", "Bind Error")); });
     return;
   }
   proto::NotifyAssembler assembler([this](uint32_t sender) { return Accept(sender); });

@@ -9,12 +9,9 @@
 #include "recorder/net/netwait.h"
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/upgrade.h"
+#include "ui/dialogs.h"
 
 namespace {
-
-int Box(const char* textId, const char* titleId, UINT flags) {
-  return ui::ShowMessageBox(ui::LoadText(textId), ui::LoadText(titleId), flags);
-}
 
 // The title bar's close button and the system menu's close item: greyed while
 // a transfer runs, as the exchange is the only way out then.
@@ -65,7 +62,7 @@ void TUpgradeForm::RunExchange() {
   }
   // The start packet names the size in 32 bits.
   if (!file || size >= proto::kUpgradeSizeLimit) {
-    Box("IDM_M19", "IDM_TITLE_ALARM", MB_OK | MB_ICONWARNING);
+    ui::ShowBoxById(ui::BoxKind::Warning, "IDM_M19");
     return;
   }
   FileOpened();
@@ -127,7 +124,7 @@ void TUpgradeForm::RunExchange() {
     if (value >= size) break;
   }
 
-  if (Box("IDM_M24", "IDM_TITLE_INFO", MB_YESNO | MB_ICONINFORMATION) == IDYES && RebootRecorder())
-    Box("IDM_M25", "IDM_TITLE_INFO", MB_OK | MB_ICONINFORMATION);
+  if (ui::ShowBoxById(ui::BoxKind::Information, "IDM_M24", MB_YESNO) == IDYES && RebootRecorder())
+    ui::ShowBoxById(ui::BoxKind::Information, "IDM_M25");
   end();
 }

@@ -3,6 +3,7 @@
 #include "client/Localsettings.h"
 #include "client/Shell.h"
 #include "client/Settingsids.h"
+#include "ui/dialogs.h"
 
 TVideoFormatForm::TVideoFormatForm(TComponent* AOwner) : TForm(AOwner, "TVideoFormatForm") {
   SetBorderStyle(bsDialog);
@@ -35,5 +36,5 @@ void TVideoFormatForm::OKClick(TObject*) {
   const int chosen = RadioButton2->Checked() ? 1 : 0;
   StoreSetting(root_, "VideoFormat", std::to_string(chosen));
   // The wall keeps its standard until the program starts again.
-  if (chosen != shown_) ui::MessageBoxById("IDM_M120", "IDM_TITLE_INFO", MB_OKCANCEL | MB_ICONINFORMATION);
+  if (chosen != shown_) ui::ShowBoxById(ui::BoxKind::Information, "IDM_M120", MB_OKCANCEL);
 }

@@ -10,6 +10,7 @@
 #include "recorder/proto/cmdheader.h"
 #include "recorder/proto/commands.h"
 #include "recorder/records/playnode.h"
+#include "ui/dialogs.h"
 #include "ui/ownerdatalist.h"
 
 using korvex::RECORDINFO;
@@ -147,7 +148,7 @@ void TSearchResponse::PlayClick(TObject*) {
     w = Wall().FirstFree(WindowCount);
   }
   if (w < 0) {
-    ui::MessageBoxById("IDM_M65", "IDM_TITLE_ERROR", MB_OK | MB_ICONERROR);
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M65");
     return;
   }
 

@@ -72,12 +72,12 @@ void TellRescue(const TBookDocument& doc) {
   if (!hostbook::FirstTellOfRescue(doc)) return;
   // The text first: it opens the program's texts, which the forms may not have loaded yet.
   const std::string text = hostbook::RescueText(doc.Rescue());
-  Application->MessageBox(text, ui::LoadText("IDM_TITLE_ALARM"), MB_OK | MB_ICONWARNING);
+  ui::ShowBox(ui::BoxKind::Warning, text);
 }
 
 void ShowHostBookError(const std::string& why, const std::string& consequenceId) {
-  Application->MessageBox(ui::LoadText("IDM_HOSTBOOK_FAILED") + "\r\n" + why + "\r\n\r\n" + ui::LoadText(consequenceId),
-                          ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
+    ui::ShowBox(ui::BoxKind::Error,
+                ui::LoadText("IDM_HOSTBOOK_FAILED") + "\r\n" + why + "\r\n\r\n" + ui::LoadText(consequenceId));
 }
 
 }  // namespace horiq

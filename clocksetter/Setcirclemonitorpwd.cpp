@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "clocksetter/clockcore.h"
+#include "ui/dialogs.h"
 #include "ui/make.h"
 
 TFmSetCircleMonitorPwd* FmSetCircleMonitorPwd = nullptr;
@@ -86,8 +87,8 @@ void TFmSetCircleMonitorPwd::Button1Click(TObject*) {
   for (int i = 0; i < count_; ++i) {
     const std::string cell = MonitorInfo->Items->Item(i)->SubItems->Get(0);
     if (cell.empty() || cell.size() > 6) {
-      ui::MessageBoxById(cell.empty() ? "IDM_M125" : "IDM_M126", "IDM_TITLE_ERROR", MB_OK | MB_ICONINFORMATION);
-      return;
+        ui::ShowBoxById(ui::BoxKind::Error, cell.empty() ? "IDM_M125" : "IDM_M126");
+        return;
     }
   }
   for (int i = 0; i < count_; ++i) (*hosts_)[size_t(i)].password = passwords_[size_t(i)];

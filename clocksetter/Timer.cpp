@@ -7,6 +7,7 @@
 #include "clocksetter/Setcirclemonitorpwd.h"
 #include "clocksetter/clockcore.h"
 #include "recorder/hostbook/bookdoc.h"
+#include "ui/dialogs.h"
 #include "ui/make.h"
 
 TForm1* Form1 = nullptr;
@@ -48,9 +49,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   Horiqr->OnTimer = [this](TObject* s) { HoriqrTimer(s); };
   RemoteHost = new TClockPass(this);
   RemoteHost->Text = [](const std::string& id) { return ui::LoadText(id); };
-  RemoteHost->ShowRefusal = [](const std::string& message) {
-    Application->MessageBox(message, ui::LoadTextOr("IDM_TITLE_ERROR", "Error"), MB_OK | MB_ICONERROR);
-  };
+  RemoteHost->ShowRefusal = [](const std::string& message) { ui::ShowBox(ui::BoxKind::Error, message); };
   RemoteHost->ShowBadPort = [this](const std::string& port) {
     // The pass Start began ends here, and so does the timer.
     if (passFromStart_) {

@@ -439,6 +439,7 @@ long QuillonCtrl::DoSetIEFullScreen(bool full) {
 
 std::wstring QuillonCtrl::DoGetPath() {
     BROWSEINFOW bi{};
+    bi.hwndOwner = window_;
     bi.lpszTitle = L"\u8bf7\u9009\u62e9\u8def\u5f84";
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_BROWSEINCLUDEFILES;
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&bi);

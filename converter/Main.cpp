@@ -8,6 +8,7 @@
 #include "converter/convert.h"
 #include "base/outfile.h"
 #include "recorder/records/download.h"
+#include "ui/dialogs.h"
 #include "ui/make.h"
 
 TFmMain* FmMain = nullptr;
@@ -163,7 +164,7 @@ void TFmMain::BtnConvertClick(TObject*) {
   hooks.stop = &convertStop_;
   hooks.pump = [] { Application->ProcessMessages(); };
   hooks.now_ms = [] { return static_cast<uint32_t>(GetTickCount()); };
-  hooks.message = [](const char* text) { Application->MessageBox(text, Application->Title, MB_OK); };
+  hooks.message = [](const char* text) { ui::ShowBox(ui::BoxKind::Error, text); };
   // Test seams: a lower AVI size limit, and a disk that takes no byte past
   // an offset, as a full one does.
   hooks.max_file_size = base::SeamValue("KX_AVI_MAX_BYTES", converter::kAviMaxFileSize);
@@ -179,8 +180,8 @@ void TFmMain::BtnConvertClick(TObject*) {
     const std::string destination = ui::WithSeparator(out) + WithAviExtension(name);
     const int64_t room = korvex::DiskFreeBytes(destination);
     if (converter::ConversionSpaceNeeded(source.c_str(), room) > room) {
-      Application->MessageBox(ui::LoadText("ID_NOTENOUGHSPACE"), Application->Title, MB_OK);
-      break;
+        ui::ShowBoxById(ui::BoxKind::Error, "ID_NOTENOUGHSPACE");
+        break;
     }
     const int result = converter::ConvertStreamFile(source.c_str(), destination.c_str(), hooks);
     if (result == converter::kConverted) ++converted;
@@ -191,7 +192,7 @@ void TFmMain::BtnConvertClick(TObject*) {
                       : result == converter::kNothingWritten ? "ID_NOTHINGWRITTEN"
                                                              : nullptr;
     if (why != nullptr) {
-      Application->MessageBox(WithAviExtension(name) + ": " + ui::LoadText(why), Application->Title, MB_OK);
+        ui::ShowBox(ui::BoxKind::Error, WithAviExtension(name) + ": " + ui::LoadText(why));
     }
     ProgressBar->SetPosition(ProgressBar->Position() + 1);
     ++processed;

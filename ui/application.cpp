@@ -2,11 +2,14 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <stdexcept>
 
 #include "ui/button.h"
+#include "ui/dialogs.h"
+#include "ui/radiobutton.h"
 #include "ui/form.h"
 #include "ui/uistate.h"
 #include "ui/strconv.h"
@@ -104,7 +107,7 @@ void TApplication::Terminate() {
 }
 
 namespace {
-// Tab and Shift+Tab move through the form's tab stops in creation order.
+// Tab and Shift+Tab move through the form's tab stops in the order of its layout.
 bool HandleTab(TForm* form, const MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
     return false;
@@ -113,12 +116,40 @@ bool HandleTab(TForm* form, const MSG& msg) {
   std::vector<TControl*> stops = ui::TabStops(form);
   if (stops.empty()) return true;
   int current = -1;
-  for (HWND h = GetFocus(); h && h != form->Handle() && current < 0; h = GetParent(h))
-    for (size_t i = 0; i < stops.size(); ++i)
-      if (stops[i]->Handle() == h) current = static_cast<int>(i);
+  for (HWND h = GetFocus(); h && h != form->Handle() && current < 0; h = GetParent(h)) {
+    TControl* c = TControl::FromHandle(h);
+    for (size_t i = 0; i < stops.size(); ++i) {
+      // A radio button stands for its group's one stop.
+      if (stops[i]->Handle() == h || (c && dynamic_cast<TRadioButton*>(c) && dynamic_cast<TRadioButton*>(stops[i]) &&
+                                      stops[i]->Parent() == c->Parent()))
+        current = static_cast<int>(i);
+    }
+  }
   int n = static_cast<int>(stops.size());
   int next = GetKeyState(VK_SHIFT) < 0 ? (current <= 0 ? n - 1 : current - 1) : (current + 1) % n;
   ui::FocusTabStop(stops[static_cast<size_t>(next)]->Handle());
+  return true;
+}
+
+// The arrow keys move the choice within a group of radio buttons, as the
+// platform's dialogs do: the next button takes the focus and is checked.
+bool HandleRadioArrow(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  const bool back = msg.wParam == VK_UP || msg.wParam == VK_LEFT;
+  if (!back && msg.wParam != VK_DOWN && msg.wParam != VK_RIGHT) return false;
+  HWND focus = GetFocus();
+  auto* radio = focus == msg.hwnd ? dynamic_cast<TRadioButton*>(TControl::FromHandle(focus)) : nullptr;
+  if (!radio) return false;
+  std::vector<TRadioButton*> group = ui::RadioGroup(radio);
+  auto at = std::find(group.begin(), group.end(), radio);
+  if (at == group.end()) return false;
+  const size_t n = group.size();
+  const size_t i = static_cast<size_t>(at - group.begin());
+  TRadioButton* next = group[back ? (i + n - 1) % n : (i + 1) % n];
+  if (next != radio) {
+    next->SetFocus();
+    next->SetChecked(true);
+  }
   return true;
 }
 
@@ -147,7 +178,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
     // Tab, arrow keys, Enter and Escape move between controls as in a dialog.
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (auto* form = root ? dynamic_cast<TForm*>(TControl::FromHandle(root)) : nullptr) {
-      if (HandleTab(form, msg) || HandleEnterOnButton(form, msg)) return true;
+      if (HandleTab(form, msg) || HandleRadioArrow(msg) || HandleEnterOnButton(form, msg)) return true;
       if (IsDialogMessageA(root, &msg)) return true;
     }
   }
@@ -182,28 +213,7 @@ void TApplication::Restore() {
   if (mainForm_) mainForm_->SetWindowState(wsNormal);
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-  // In front of the window it belongs to: the active one when it can own a
-  // box, else the form the program last made active, the innermost modal
-  // form or the main form, never a hidden window.
-  auto canOwn = [](HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); };
-  HWND owner = GetActiveWindow();
-  if (!canOwn(owner)) {
-    TForm* active = ui::ActiveForm();
-    HWND modal = ui::InnermostModalForm();
-    if (active && canOwn(active->Handle())) owner = active->Handle();
-    else if (canOwn(modal)) owner = modal;
-    else if (mainForm_ && canOwn(mainForm_->Handle())) owner = mainForm_->Handle();
-    else owner = nullptr;
-  }
-  ui::UiModalLoop loop(nullptr);
-  return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
-}
-
-void TApplication::ShowException(const std::exception& e) {
-  std::string title = Title.empty() ? ui::ExtractFileName(ExeName()) : Title;
-  MessageBox(e.what(), title, MB_OK | MB_ICONSTOP);
-}
+void TApplication::ShowException(const std::exception& e) { ui::ShowBox(ui::BoxKind::Error, e.what()); }
 
 void TApplication::Synchronize(const std::function<void()>& fn) {
   if (GetCurrentThreadId() == guiThread_ || !utility_) {

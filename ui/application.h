@@ -40,8 +40,8 @@ class TApplication : public TComponent {
   void Minimize();
   void Restore();
 
-  // A message box owned by the active window.
-  int MessageBox(const std::string& text, const std::string& caption, UINT flags = MB_OK);
+  // Whether the caller runs on the thread of the program's windows.
+  bool InGuiThread() const { return guiThread_ != 0 && GetCurrentThreadId() == guiThread_; }
   // The box that shows an exception that escaped an event handler.
   void ShowException(const std::exception& e);
   // Called for an exception that escaped an event handler; shows it unless set.

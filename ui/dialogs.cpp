@@ -4,22 +4,90 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ui/application.h"
+#include "ui/form.h"
+#include "ui/strconv.h"
+#include "ui/uistate.h"
 #include "ui/textsource.h"
 
 namespace ui {
 
-int MessageBoxById(const std::string& textId, const std::string& titleId, UINT flags,
-                   const std::string& textFallback, const std::string& titleFallback) {
-  std::string text = LoadTextOr(textId, textFallback.empty() ? textId : textFallback);
-  std::string title = LoadTextOr(titleId, titleFallback.empty() ? titleId : titleFallback);
-  return Application->MessageBox(text, title, flags);
+namespace {
+struct KindLook {
+  const char* titleId;
+  const char* title;  // when the program's texts lack the id
+  UINT icon;
+};
+
+KindLook Look(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Error:
+      return {"IDM_TITLE_ERROR", "Error", MB_ICONERROR};
+    case BoxKind::Warning:
+      return {"IDM_TITLE_ALARM", "Warning", MB_ICONWARNING};
+    case BoxKind::Information:
+      return {"IDM_TITLE_INFO", "Information", MB_ICONINFORMATION};
+    case BoxKind::Question:
+      break;
+  }
+  return {"IDM_TITLE_QUESTION", "Question", MB_ICONQUESTION};
 }
 
-int ShowMessageBox(const std::string& text, const std::string& title, UINT flags) {
-  return Application->MessageBox(text, title, flags);
+UINT Flags(BoxKind kind, UINT flags) { return (flags & ~static_cast<UINT>(MB_ICONMASK)) | BoxIcon(kind); }
+
+bool CanOwn(HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); }
+}  // namespace
+
+std::string BoxTitle(BoxKind kind) {
+  const KindLook look = Look(kind);
+  return LoadTextOr(look.titleId, look.title);
+}
+
+UINT BoxIcon(BoxKind kind) { return Look(kind).icon; }
+
+HWND DialogOwner() {
+  HWND owner = GetActiveWindow();
+  if (CanOwn(owner)) return owner;
+  TForm* active = ActiveForm();
+  HWND modal = InnermostModalForm();
+  if (active && CanOwn(active->Handle())) return active->Handle();
+  if (CanOwn(modal)) return modal;
+  if (Application->MainForm() && CanOwn(Application->MainForm()->Handle())) return Application->MainForm()->Handle();
+  return nullptr;
+}
+
+int ShowBox(BoxKind kind, const std::string& text, UINT flags) {
+  UiModalLoop loop(nullptr);
+  return ::MessageBoxA(DialogOwner(), text.c_str(), BoxTitle(kind).c_str(), Flags(kind, flags));
+}
+
+int ShowBoxById(BoxKind kind, const std::string& textId, UINT flags, const std::string& textFallback) {
+  return ShowBox(kind, LoadTextOr(textId, textFallback.empty() ? textId : textFallback), flags);
+}
+
+int ShowBoxOver(HWND owner, BoxKind kind, const std::string& text, UINT flags) {
+  return ShowBoxOver(owner, kind, Widen(text), flags);
+}
+
+BoxTitles BoxTitles::Now() {
+  BoxTitles t;
+  for (BoxKind k : {BoxKind::Error, BoxKind::Warning, BoxKind::Information, BoxKind::Question})
+    t.titles[static_cast<int>(k)] = BoxTitle(k);
+  return t;
+}
+
+int ShowBoxOver(HWND owner, BoxKind kind, const std::string& text, UINT flags, const BoxTitles& titles) {
+  return ::MessageBoxA(owner, text.c_str(), titles.Of(kind).c_str(), Flags(kind, flags));
+}
+
+int ShowBoxOver(HWND owner, BoxKind kind, const std::wstring& text, UINT flags) {
+  // Only the program's own thread counts its boxes for a test driver.
+  std::optional<UiModalLoop> loop;
+  if (Application->InGuiThread()) loop.emplace(nullptr);
+  return ::MessageBoxW(owner, text.c_str(), Widen(BoxTitle(kind)).c_str(), Flags(kind, flags));
 }
 
 static int CALLBACK BrowseCallback(HWND h, UINT msg, LPARAM, LPARAM data) {
@@ -30,7 +98,7 @@ static int CALLBACK BrowseCallback(HWND h, UINT msg, LPARAM, LPARAM data) {
 bool SelectDirectory(const std::string& title, std::string& folder) {
   char display[MAX_PATH] = {};
   BROWSEINFOA bi{};
-  bi.hwndOwner = GetActiveWindow();
+  bi.hwndOwner = DialogOwner();
   bi.pszDisplayName = display;
   bi.lpszTitle = title.c_str();
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
@@ -59,7 +127,15 @@ bool TOpenDialog::Run(bool save) {
   FileName.copy(file.data(), file.size() - 1);
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = GetActiveWindow();
+  ofn.hwndOwner = ui::DialogOwner();
+  for (TComponent* c = Owner(); c; c = c->Owner()) {
+    auto* control = dynamic_cast<TControl*>(c);
+    TForm* form = control ? control->ParentForm() : nullptr;
+    if (form && form->HandleAllocated() && IsWindowVisible(form->Handle())) {
+      ofn.hwndOwner = form->Handle();
+      break;
+    }
+  }
   ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
   ofn.lpstrFile = file.data();

@@ -7,15 +7,38 @@
 
 namespace ui {
 
-// A box whose text and title are the texts of two ids from the text source;
-// an id the source does not know shows its fallback (the id itself when the
-// fallback is empty). flags are the platform's MB_ flags; returns IDOK, IDCANCEL...
-int MessageBoxById(const std::string& textId, const std::string& titleId, UINT flags = MB_OK,
-                   const std::string& textFallback = "", const std::string& titleFallback = "");
-// A box with literal texts, owned by the active window.
-int ShowMessageBox(const std::string& text, const std::string& title, UINT flags = MB_OK);
-// A folder chooser; false when cancelled.
+// What a box is. Its title (the program's text "IDM_TITLE_ERROR",
+// "IDM_TITLE_ALARM", "IDM_TITLE_INFO" or "IDM_TITLE_QUESTION") and its icon
+// both come from the kind, so the two always agree.
+enum class BoxKind { Error, Warning, Information, Question };
+std::string BoxTitle(BoxKind kind);
+UINT BoxIcon(BoxKind kind);
+
+// The one box of every program. flags are the platform's MB_ flags for the
+// buttons and the box's manner (an icon among them is replaced by the kind's);
+// returns IDOK, IDCANCEL... Owned by the active window when it can own a box,
+// else the form the program last made active, the innermost modal form or the
+// main form, never a hidden window.
+int ShowBox(BoxKind kind, const std::string& text, UINT flags = MB_OK);
+// The text of an id; one the source does not know shows its fallback (the id
+// itself when the fallback is empty).
+int ShowBoxById(BoxKind kind, const std::string& textId, UINT flags = MB_OK, const std::string& textFallback = "");
+// The same box owned by the window given (null: none).
+int ShowBoxOver(HWND owner, BoxKind kind, const std::string& text, UINT flags = MB_OK);
+int ShowBoxOver(HWND owner, BoxKind kind, const std::wstring& text, UINT flags = MB_OK);
+// The kinds' titles as the program's texts give them when taken, for boxes a
+// thread of its own shows later (the text source belongs to the GUI thread).
+struct BoxTitles {
+  static BoxTitles Now();
+  std::string Of(BoxKind kind) const { return titles[static_cast<int>(kind)]; }
+  std::string titles[4];
+};
+int ShowBoxOver(HWND owner, BoxKind kind, const std::string& text, UINT flags, const BoxTitles& titles);
+
+// A folder chooser, owned as a box is; false when cancelled.
 bool SelectDirectory(const std::string& title, std::string& folder);
+// The window a dialog opened now belongs to, chosen as for a box (null: none).
+HWND DialogOwner();
 
 }  // namespace ui
 
@@ -37,7 +60,9 @@ class TOpenDialog : public TComponent {
   std::string DefaultExt;
   std::string Title;
   unsigned Options = ofHideReadOnly;
-  // Shows the dialog; true when the user chose a file (FileName holds it).
+  // Shows the dialog over the form that owns this component when it is shown,
+  // else over the window ui::DialogOwner names; true when the user chose a
+  // file (FileName holds it).
   virtual bool Execute();
 
  protected:

@@ -1,12 +1,15 @@
 #include "ui/form.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "ui/application.h"
 #include "ui/button.h"
+#include "ui/groupbox.h"
 #include "ui/menus.h"
+#include "ui/radiobutton.h"
 #include "ui/uistate.h"
 
 namespace {
@@ -41,20 +44,122 @@ namespace ui {
 bool IsLiveForm(TForm* f) { return LiveForms().count(f) != 0; }
 
 namespace {
-void CollectTabStops(TControl* parent, std::vector<TControl*>& out) {
+struct Placed {
+  TControl* control;
+  RECT rect;  // on the screen, so that siblings and a frame's contents compare alike
+};
+
+bool Inside(const RECT& frame, const RECT& r) {
+  const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  return x > frame.left && x < frame.right && y > frame.top && y < frame.bottom;
+}
+
+// Top to bottom, then left to right within a row: a control whose top lies
+// within half the smaller height of a row's first control is on that row.
+void SortAsLaidOut(std::vector<Placed>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) {
+    return a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
+  });
+  size_t rowStart = 0;
+  for (size_t i = 1; i <= items.size(); ++i) {
+    bool newRow = i == items.size();
+    if (!newRow) {
+      const RECT& first = items[rowStart].rect;
+      const RECT& r = items[i].rect;
+      const LONG h = std::min(first.bottom - first.top, r.bottom - r.top);
+      newRow = r.top - first.top >= std::max<LONG>(h / 2, 1);
+    }
+    if (newRow) {
+      std::stable_sort(items.begin() + static_cast<long>(rowStart), items.begin() + static_cast<long>(i),
+                       [](const Placed& a, const Placed& b) { return a.rect.left < b.rect.left; });
+      rowStart = i;
+    }
+  }
+}
+
+std::vector<Placed> ShownChildren(TControl* parent) {
+  std::vector<Placed> out;
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
     if (!c->HandleAllocated() || !IsWindowVisible(c->Handle()) || !IsWindowEnabled(c->Handle())) continue;
-    if (c->TabStop()) out.push_back(c);
-    CollectTabStops(c, out);
+    Placed p{c, {}};
+    GetWindowRect(c->Handle(), &p.rect);
+    out.push_back(p);
   }
+  return out;
+}
+
+// The tab order follows the layout: controls drawn inside a group box (its
+// children, or siblings placed over it) come after it, in their own order.
+void CollectTabStops(std::vector<Placed> items, std::vector<TControl*>& out) {
+  std::vector<int> frame(items.size(), -1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t g = 0; g < items.size(); ++g) {
+      if (g == i || !dynamic_cast<TGroupBox*>(items[g].control) || !Inside(items[g].rect, items[i].rect)) continue;
+      const RECT& r = items[g].rect;
+      if (frame[i] >= 0) {
+        const RECT& was = items[static_cast<size_t>(frame[i])].rect;
+        if ((r.right - r.left) * (r.bottom - r.top) >= (was.right - was.left) * (was.bottom - was.top)) continue;
+      }
+      frame[i] = static_cast<int>(g);
+    }
+  }
+  std::vector<Placed> top;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (frame[i] < 0) top.push_back(items[i]);
+  SortAsLaidOut(top);
+  for (const Placed& p : top) {
+    if (p.control->TabStop()) out.push_back(p.control);
+    std::vector<Placed> inner = ShownChildren(p.control);
+    size_t self = 0;
+    while (items[self].control != p.control) ++self;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (frame[i] == static_cast<int>(self)) inner.push_back(items[i]);
+    CollectTabStops(std::move(inner), out);
+  }
+}
+
+// Radio buttons of one parent are one stop: the checked one, else the first.
+void OneStopPerRadioGroup(std::vector<TControl*>& stops) {
+  std::vector<TControl*> kept;
+  for (TControl* c : stops) {
+    auto* radio = dynamic_cast<TRadioButton*>(c);
+    if (!radio) {
+      kept.push_back(c);
+      continue;
+    }
+    TControl* stop = nullptr;
+    for (TControl* other : stops) {
+      auto* r = dynamic_cast<TRadioButton*>(other);
+      if (!r || r->Parent() != radio->Parent()) continue;
+      if (!stop) stop = r;
+      if (r->Checked()) {
+        stop = r;
+        break;
+      }
+    }
+    if (stop == c) kept.push_back(c);
+  }
+  stops.swap(kept);
 }
 }  // namespace
 
 std::vector<TControl*> TabStops(TControl* form) {
   std::vector<TControl*> stops;
-  CollectTabStops(form, stops);
+  CollectTabStops(ShownChildren(form), stops);
+  OneStopPerRadioGroup(stops);
   return stops;
+}
+
+std::vector<TRadioButton*> RadioGroup(TRadioButton* member) {
+  std::vector<TRadioButton*> group;
+  TControl* parent = member->Parent();
+  if (!parent) return group;
+  std::vector<Placed> items = ShownChildren(parent);
+  SortAsLaidOut(items);
+  for (const Placed& p : items)
+    if (auto* r = dynamic_cast<TRadioButton*>(p.control)) group.push_back(r);
+  return group;
 }
 
 TForm* ActiveForm() { return activeForm && IsLiveForm(activeForm) ? activeForm : nullptr; }

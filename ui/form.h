@@ -8,6 +8,7 @@
 
 class TMainMenu;
 class TButton;
+class TRadioButton;
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
@@ -99,8 +100,11 @@ class TForm : public TCustomControl {
 };
 
 namespace ui {
-// The form's tab stops that can take the focus now, in the order Tab visits them.
+// The form's tab stops that can take the focus now, in the order Tab visits
+// them: the order of the layout, a group of radio buttons one stop.
 std::vector<TControl*> TabStops(TControl* form);
+// The shown radio buttons of member's group (its parent's), in layout order.
+std::vector<TRadioButton*> RadioGroup(TRadioButton* member);
 // Gives a tab stop the focus as the keyboard does (an edit's text chosen).
 void FocusTabStop(HWND target);
 // The form of this thread that was last made active and still lives; null: none.

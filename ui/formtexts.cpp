@@ -11,6 +11,9 @@ void UseForFormTexts(const std::string& section, StringTableGet get, StringTable
     return text ? std::string(text) : std::string();
   });
   SetSectionOpener([open](const std::string& s) { return (open(s.c_str()) & 0xFF) != 0; });
+  // Open at once: a box shown before any form has loaded its texts takes its
+  // title from the section too.
+  open(section.c_str());
 }
 
 void TFormTexts::Add(const std::string& id, std::function<void(const std::string&)> set,

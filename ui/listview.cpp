@@ -215,6 +215,19 @@ void TListView::HandleCreated() {
   for (int i = 0; i < Items->Count(); ++i) PushItem(i);
 }
 
+// A list that takes the focus shows where it stands: with no row focused,
+// the first takes the focus cue (not the selection, which the program acts on).
+void TListView::WndProc(TMessage& m) {
+  if (m.Msg == WM_SETFOCUS && hwnd_ && SendMessageA(hwnd_, LVM_GETITEMCOUNT, 0, 0) > 0 &&
+      SendMessageA(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) < 0) {
+    LVITEMA item{};
+    item.stateMask = LVIS_FOCUSED;
+    item.state = LVIS_FOCUSED;
+    SendMessageA(hwnd_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  TControl::WndProc(m);
+}
+
 void TListView::HandleDestroying() {
   for (TListItem* i : Items->items_) {
     i->selected_ = i->Selected();

@@ -123,6 +123,7 @@ class TListView : public TControl {
   void HandleCreated() override;
   void HandleDestroying() override;
   bool NotifyNotify(NMHDR* hdr, LRESULT& result) override;
+  void WndProc(TMessage& m) override;
 
  private:
   friend class TListColumn;

@@ -1,5 +1,7 @@
 #include "ui/radiobutton.h"
 
+#include <vector>
+
 TRadioButton::TRadioButton(TComponent* AOwner) : TControl(AOwner) {
   width_ = 113;
   height_ = 17;
@@ -11,7 +13,30 @@ void TRadioButton::GetCreateParams(CreateParams& p) {
   p.style = BS_RADIOBUTTON;
 }
 
-void TRadioButton::HandleCreated() { SendMessageA(hwnd_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0); }
+void TRadioButton::HandleCreated() {
+  SendMessageA(hwnd_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+  MarkGroup();
+}
+
+// The group is one stop, as in a dialog's template: WS_GROUP on its first
+// button, WS_TABSTOP on the checked one (the first while none is).
+void TRadioButton::MarkGroup() {
+  if (!parent_) return;
+  std::vector<TRadioButton*> group;
+  for (int i = 0; i < parent_->ControlCount(); ++i)
+    if (auto* r = dynamic_cast<TRadioButton*>(parent_->Controls(i))) group.push_back(r);
+  if (group.empty()) return;
+  TRadioButton* stop = group.front();
+  for (TRadioButton* r : group)
+    if (r->Checked()) stop = r;
+  for (TRadioButton* r : group) {
+    if (!r->hwnd_) continue;
+    LONG_PTR style = GetWindowLongPtrA(r->hwnd_, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_GROUP | WS_TABSTOP);
+    if (r == group.front()) style |= WS_GROUP;
+    if (r == stop && r->tabStop_) style |= WS_TABSTOP;
+    SetWindowLongPtrA(r->hwnd_, GWL_STYLE, style);
+  }
+}
 
 bool TRadioButton::Checked() const {
   if (hwnd_) return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -29,6 +54,7 @@ void TRadioButton::SetChecked(bool c) {
       if (r && r != this) r->SetChecked(false);
     }
   }
+  MarkGroup();
   Click();
 }
 

@@ -1,4 +1,5 @@
-// Radio button: checking one unchecks the other radio buttons of the same parent.
+// Radio button: checking one unchecks the other radio buttons of the same
+// parent. The buttons of one parent are one tab stop; arrows move the choice.
 #pragma once
 #include "ui/control.h"
 
@@ -16,5 +17,6 @@ class TRadioButton : public TControl {
   HBRUSH CtlColor(HDC dc) override;
 
  private:
+  void MarkGroup();
   bool checked_ = false;
 };

@@ -5,7 +5,9 @@
 
 #include "media/brenvik/brenvik.h"
 #include "outside/language/language.h"
+#include "ui/dialogs.h"
 #include "ui/formtexts.h"
+#include "ui/textsource.h"
 #include "usbreader/kestrumlib.h"
 #include "usbreader/mainframe.h"
 
@@ -22,9 +24,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Handle mutex{CreateMutexA(nullptr, FALSE, "Dorrakmire")};
   if (!mutex.h || GetLastError() == ERROR_ALREADY_EXISTS) {
     if (OpenStrings("Dorrak") & 0xFF) {
-      const char* text = GetString("IDD_M_15");
-      const char* title = GetString("IDD_M_TITLE1");
-      MessageBoxA(nullptr, text ? text : "IDD_M_15", title ? title : "", MB_OK | MB_ICONERROR);
+        ui::UseForFormTexts("Dorrak", GetString, OpenStrings);
+        ui::ShowBoxOver(nullptr, ui::BoxKind::Warning, ui::LoadTextOr("IDD_M_15", "IDD_M_15"));
     }
     return 0;
   }

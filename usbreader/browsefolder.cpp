@@ -42,14 +42,14 @@ struct IdList {
 
 }  // namespace
 
-bool BrowseFolder(const std::string& title, std::string& folder) {
+bool BrowseFolder(HWND owner, const std::string& title, std::string& folder) {
   IdList drives;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives.p);
   std::string start = folder;
   if (!start.empty() && start.back() == '\\') start.pop_back();
   char display[MAX_PATH] = {};
   BROWSEINFOA bi{};
-  bi.hwndOwner = nullptr;
+  bi.hwndOwner = owner;
   bi.pidlRoot = drives.p;
   bi.pszDisplayName = display;
   bi.lpszTitle = title.c_str();

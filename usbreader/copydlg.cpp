@@ -9,6 +9,7 @@
 #include "usbreader/core/copy.h"
 #include "usbreader/core/records.h"
 #include "usbreader/kestrumlib.h"
+#include "ui/dialogs.h"
 
 namespace dorrak {
 namespace {
@@ -160,7 +161,7 @@ TCopyDlg::TCopyDlg(TComponent* owner, void* disk, std::vector<uint32_t> rows, co
 TCopyDlg::~TCopyDlg() { EndCopy(); }
 
 void TCopyDlg::ChooseFolder() {
-  BrowseFolder(ui::LoadTextOr("IDD_COPY_STATIC6", "Choose the folder for the copies"), folder_);
+    BrowseFolder(Handle(), ui::LoadTextOr("IDD_COPY_STATIC6", "Choose the folder for the copies"), folder_);
 }
 
 void TCopyDlg::Start() {
@@ -178,7 +179,7 @@ void TCopyDlg::Start() {
   try {
     worker_ = std::thread(&TCopyDlg::Work, job_);
   } catch (const std::system_error&) {
-    ui::MessageBoxById("IDD_M_1", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
+      ui::ShowBoxById(ui::BoxKind::Information, "IDD_M_1");
   }
 }
 
@@ -276,13 +277,12 @@ void TCopyDlg::Finished() {
   if (outcome == CopyResult::kCannotCreate) {
     // The dialog stays in its copying look until Cancel.
     const std::string why = WriteFailure(job_->writeError);
-    MessageBoxA(Handle(), (why.empty() ? ui::LoadTextOr("IDD_M_2", "IDD_M_2") : why).c_str(),
-                ui::LoadText("IDD_M_TITLE1").c_str(), MB_OK | MB_ICONINFORMATION);
+    ui::ShowBoxOver(Handle(), ui::BoxKind::Information, why.empty() ? ui::LoadTextOr("IDD_M_2", "IDD_M_2") : why);
     return;
   }
   if (outcome == CopyResult::kStopped) return;
   if (failures == 0) {
-    ui::MessageBoxById("IDM_M_14", "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION);
+      ui::ShowBoxById(ui::BoxKind::Information, "IDM_M_14");
   } else {
     std::string text = ui::LoadTextOr("IDS_COPY_INCOMPLETE", "Not every file was copied whole.");
     const std::string why = WriteFailure(job_->writeError);
@@ -291,7 +291,7 @@ void TCopyDlg::Finished() {
       text += "\n" + ui::LoadTextOr("IDS_COPY_INCOMPLETE_NAMES", "These copies are incomplete:");
       for (const std::string& name : job_->incomplete) text += "\n" + name;
     }
-    MessageBoxA(Handle(), text.c_str(), ui::LoadTextOr("IDD_M_TITLE1", "Dorrak").c_str(), MB_OK | MB_ICONWARNING);
+    ui::ShowBoxOver(Handle(), ui::BoxKind::Warning, text);
   }
   SetModalResult(mrOk);
 }

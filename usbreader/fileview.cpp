@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "suite/messages.h"
+#include "ui/dialogs.h"
 #include "ui/ownerdatalist.h"
 #include "usbreader/core/records.h"
 #include "usbreader/core/texts.h"
@@ -33,7 +34,7 @@ const Column kColumns[] = {{"IDS_LIST_NUM", 40},
                            {"IDS_RECORDE_QUALITY", 68},
                            {"IDS_LIST_AUDIO", 40}};
 
-void Inform(const char* id) { ui::MessageBoxById(id, "IDD_M_TITLE1", MB_OK | MB_ICONINFORMATION); }
+void Inform(const char* id) { ui::ShowBoxById(ui::BoxKind::Information, id); }
 }  // namespace
 
 // The list asks for the cells it shows, so a session of tens of thousands of

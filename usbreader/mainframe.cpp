@@ -13,6 +13,7 @@
 #include "usbreader/kestrumlib.h"
 #include "usbreader/playdlg.h"
 #include "usbreader/selectusb.h"
+#include "ui/dialogs.h"
 
 namespace dorrak {
 namespace {
@@ -442,8 +443,8 @@ void TMainFrame::DiskOpened() {
     disk = nullptr;
   }
   if (!disk) {
-    ui::MessageBoxById("IDD_M_3", "IDD_M_TITLE2", MB_OK | MB_ICONWARNING);
-    return;
+      ui::ShowBoxById(ui::BoxKind::Warning, "IDD_M_3");
+      return;
   }
   disk_ = disk;
   FillTree(disk_);
@@ -462,7 +463,7 @@ void TMainFrame::CloseDisk() {
 
 void TMainFrame::ClearDisk() {
   if (!disk_) return;
-  if (ui::MessageBoxById("IDD_M_13", "IDD_M_TITLE1", MB_YESNO) != IDYES) return;
+  if (ui::ShowBoxById(ui::BoxKind::Warning, "IDD_M_13", MB_YESNO) != IDYES) return;
   Kestrum().ClearDisk(disk_);
   disk_ = nullptr;
   ShowStatus(-1);

@@ -10,6 +10,7 @@
 #include "usbreader/core/records.h"
 #include "usbreader/core/usbstream.h"
 #include "usbreader/kestrumlib.h"
+#include "ui/dialogs.h"
 
 namespace dorrak {
 namespace {
@@ -59,8 +60,8 @@ DateTime ToDateTime(unsigned long t) {
   return DateTime{d.year, d.month, d.day, c.hour, c.minute, c.second};
 }
 
-void Inform(HWND owner, const char* text, const char* title, UINT icon) {
-  MessageBoxA(owner, ui::LoadTextOr(text, text).c_str(), ui::LoadTextOr(title, title).c_str(), MB_OK | icon);
+void Inform(HWND owner, ui::BoxKind kind, const char* text) {
+    ui::ShowBoxOver(owner, kind, ui::LoadTextOr(text, text));
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ TPlayDlg::TPlayDlg(TComponent* owner, void* disk, int session, int file, const s
     SendMessageA(Handle(), kPlayStop, 0, 0);
     if (endedAtBadSector_) {
       endedAtBadSector_ = false;
-      Inform(Handle(), "IDS_PLAY_UNREADABLE", "IDD_M_TITLE2", MB_ICONWARNING);
+      Inform(Handle(), ui::BoxKind::Warning, "IDS_PLAY_UNREADABLE");
     }
   };
   positionTimer_ = new TTimer(this);
@@ -225,8 +226,8 @@ bool TPlayDlg::OpenPlayer() {
   const void* record = k.GetFile(disk_, session_, file_);
   g_play.stream = record ? k.OpenFile(disk_, session_, file_) : 0;
   if (!g_play.stream) {
-    Inform(Handle(), "IDD_M_3", "IDD_M_TITLE2", MB_ICONWARNING);
-    return false;
+      Inform(Handle(), ui::BoxKind::Warning, "IDD_M_3");
+      return false;
   }
   const FileInfo f = ReadFile(record);
   const uint32_t stream = g_play.stream;
@@ -250,7 +251,7 @@ bool TPlayDlg::OpenPlayer() {
     g_play.data.Close();
     panel_->SetState(kStopped);
     panel_->EnableSound(false);
-    Inform(Handle(), "IDD_M_3", "IDD_M_TITLE2", MB_ICONWARNING);
+    Inform(Handle(), ui::BoxKind::Warning, "IDD_M_3");
     return false;
   }
   BRENVIK_LOCAL_DATE d{static_cast<unsigned short>(f.start.year), static_cast<unsigned char>(f.start.month),
@@ -322,7 +323,7 @@ void TPlayDlg::ClipCut() {
   const bool kept = held > BRENVIK_CLIP_HEAD_BYTES && clip_->Keep();
   clip_.reset();
   panel_->ShowNotRecording();
-  Inform(Handle(), kept ? "IDS_RECORD_CUT" : "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
+  Inform(Handle(), ui::BoxKind::Warning, kept ? "IDS_RECORD_CUT" : "IDS_RECORD_NOT_MADE");
 }
 
 void TPlayDlg::Stop(bool tell) {
@@ -338,7 +339,7 @@ void TPlayDlg::Stop(bool tell) {
   panel_->EnableSound(false);
   positionTimer_->SetEnabled(false);
   endTimer_->SetEnabled(false);
-  if (!kept && tell) Inform(Handle(), "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
+  if (!kept && tell) Inform(Handle(), ui::BoxKind::Warning, "IDS_RECORD_NOT_MADE");
 }
 
 void TPlayDlg::Speed(int position) {
@@ -371,7 +372,7 @@ void TPlayDlg::PositionTick() {
 
 void TPlayDlg::Clip(bool on) {
   if (g_play.player < 0) return;
-  if (!EndClip()) Inform(Handle(), "IDS_RECORD_NOT_MADE", "IDD_M_TITLE2", MB_ICONWARNING);
+  if (!EndClip()) Inform(Handle(), ui::BoxKind::Warning, "IDS_RECORD_NOT_MADE");
   if (!on) return;
   const unsigned long now = static_cast<unsigned long>(BrenvikerSendCommand(g_play.player, BRENVIK_CMD_TIME, 0));
   const void* record = Kestrum().GetFile(disk_, session_, file_);
@@ -381,7 +382,7 @@ void TPlayDlg::Clip(bool on) {
   // Under a name of its own until it ends: a clip under its name is whole.
   auto clip = std::make_unique<base::WholeFile>();
   if (!clip->Create(appFolder_ + "Mpeg\\" + CopyName(f))) {
-    Inform(Handle(), "IDD_M_5", "IDD_M_TITLE1", MB_ICONINFORMATION);
+    Inform(Handle(), ui::BoxKind::Information, "IDD_M_5");
     return;
   }
   RECORD_PARAM param{};
@@ -401,8 +402,8 @@ void TPlayDlg::Snapshot() {
   const std::string path = appFolder_ + "Picture\\" + name;
   base::WholeFile out;
   if (!out.Create(path)) {
-    Inform(Handle(), "IDD_M_4", "IDD_M_TITLE1", MB_ICONINFORMATION);
-    return;
+      Inform(Handle(), ui::BoxKind::Information, "IDD_M_4");
+      return;
   }
   const int result =
       BrenvikerSendCommand(g_play.player, BRENVIK_CMD_SNAPSHOT, reinterpret_cast<INT_PTR>(out.file().handle()));
@@ -410,10 +411,10 @@ void TPlayDlg::Snapshot() {
   // no empty or cut file behind, and the operator is told.
   if (result == BRENVIK_SNAPSHOT_TIMEOUT) {
     out.Drop();
-    Inform(Handle(), "IDS_SNAPSHOT_NO_PICTURE", "IDD_M_TITLE2", MB_ICONWARNING);
+    Inform(Handle(), ui::BoxKind::Warning, "IDS_SNAPSHOT_NO_PICTURE");
   } else if (result != 0 || !out.Keep()) {
     out.Drop();
-    Inform(Handle(), "IDS_SNAPSHOT_NOT_WHOLE", "IDD_M_TITLE2", MB_ICONWARNING);
+    Inform(Handle(), ui::BoxKind::Warning, "IDS_SNAPSHOT_NOT_WHOLE");
   }
 }
 

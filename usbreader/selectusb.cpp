@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "usbreader/core/texts.h"
+#include "ui/dialogs.h"
 
 namespace dorrak {
 namespace {
@@ -47,8 +48,7 @@ TSelectUsbDlg::TSelectUsbDlg(TComponent* owner) : TForm(owner, "TSelectUsbDlg") 
 }
 
 void TSelectUsbDlg::Inform(const char* id) {
-  MessageBoxA(Handle(), ui::LoadTextOr(id, id).c_str(), ui::LoadTextOr("IDD_M_TITLE1", "").c_str(),
-              MB_OK | MB_ICONINFORMATION);
+    ui::ShowBoxOver(Handle(), ui::BoxKind::Information, ui::LoadTextOr(id, id));
 }
 
 int TSelectUsbDlg::FillList() {

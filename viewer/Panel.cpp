@@ -10,6 +10,7 @@
 #include "viewer/Playingform.h"
 #include "viewer/Setting.h"
 #include "viewer/Viewerids.h"
+#include "ui/dialogs.h"
 
 using brenviker::Enable;
 using brenviker::PanelState;
@@ -472,17 +473,16 @@ void TPanelForm::FinishClip() {
 void TPanelForm::ClipCut() {
   if (!Recording()) return;
   FinishClip();
-  ui::MessageBoxById("IDS_RECORD_CUT", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
-                     "The clip folder's disk took no more, so the clip was stopped: the clip file holds only the part "
-                     "recorded before.",
-                     "Brenviker");
+  ui::ShowBoxById(ui::BoxKind::Warning, "IDS_RECORD_CUT", MB_OK,
+                  "The clip folder's disk took no more, so the clip was stopped: the clip file holds only the part "
+                  "recorded before.");
 }
 
 void TPanelForm::RecordButtonClick(TObject*) {
   const std::string folder = SettingForm->LMDBrowseEdit2->Text();
   if (folder.empty()) {
-    ui::MessageBoxById("IDD_M5", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING, "", "Brenviker");
-    return;
+      ui::ShowBoxById(ui::BoxKind::Warning, "IDD_M5");
+      return;
   }
   if (recording) {
     FinishClip();
@@ -490,8 +490,8 @@ void TPanelForm::RecordButtonClick(TObject*) {
   }
   if (PlayForm->Quillon1->Record(folder + "\\", Info()) != 0) {
     // No clip file could be made there: the lamp stays dark.
-    ui::MessageBoxById("IDS_RECORD_FAILED", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
-                       "The clip could not be recorded: the clip folder cannot be written.", "Brenviker");
+    ui::ShowBoxById(ui::BoxKind::Warning, "IDS_RECORD_FAILED", MB_OK,
+                    "The clip could not be recorded: the clip folder cannot be written.");
     return;
   }
   recording = true;
@@ -506,14 +506,13 @@ void TPanelForm::RecordButtonClick(TObject*) {
 void TPanelForm::CameraButtonClick(TObject*) {
   const std::string folder = SettingForm->LMDBrowseEdit1->Text();
   if (folder.empty()) {
-    ui::MessageBoxById("IDD_M5", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING, "", "Brenviker");
-    return;
+      ui::ShowBoxById(ui::BoxKind::Warning, "IDD_M5");
+      return;
   }
   if (PlayForm->Quillon1->GetBitmap(folder) != 0) {
-    ui::MessageBoxById("IDS_SNAPSHOT_FAILED", "IDM_TITLE_ERROR", MB_OK | MB_ICONWARNING,
-                       "No snapshot was made: no picture came, or the snapshot folder's disk did not take the whole "
-                       "picture.",
-                       "Brenviker");
+      ui::ShowBoxById(ui::BoxKind::Warning, "IDS_SNAPSHOT_FAILED", MB_OK,
+                      "No snapshot was made: no picture came, or the snapshot folder's disk did not take the whole "
+                      "picture.");
   }
 }
 

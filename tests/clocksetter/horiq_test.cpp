@@ -2,6 +2,7 @@
 // the interval dialog, the recorders' clocks set on the simulator.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -343,6 +344,9 @@ TEST_F(Horiq, TheGridTakesTypedPasswordsBehindItsStars) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000));
     EXPECT_EQ(box.text, English("IDM_M125"));
+    // An error, as its title and its icon both say.
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(BoxIcon(box.hwnd), "error");
     PressMessageBoxButton(box, "OK");
     ASSERT_TRUE(WaitForWindowGone(box.hwnd));
     EXPECT_TRUE(IsShown(grid));
@@ -386,6 +390,35 @@ TEST_F(Horiq, EnterPressesTheFocusedStartButton) {
     ASSERT_TRUE(RealKeys(grid, {VK_RETURN}));
     EXPECT_TRUE(WaitForWindowGone(grid, 10000));
     EXPECT_FALSE(rec.Wait("set-time").empty()) << "Enter on Start set no clock";
+}
+
+// The grid shows where the keyboard stands as it opens: it has the focus and
+// its first row the focus cue, which goes when the focus leaves it; no row is
+// chosen (a chosen row opens its password's editor).
+TEST_F(Horiq, ThePasswordGridOpensWithTheFocusCueOnItsFirstRow) {
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password pw:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("alpha", rec.port(), "pw") + Host("beta", rec.port(), "pw")));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    HWND list = FindChild(grid, Of("SysListView32"));
+    HWND start = FindChild(grid, Of("Button", "Start"));
+    ASSERT_TRUE(list && start);
+    EXPECT_TRUE(WaitForFocus(list)) << "focus on " << ClassOf(FocusOf(grid));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 0; }, 5000))
+        << "no row has the focus cue";
+    EXPECT_EQ(ListViewSelected(list), -1);
+    ASSERT_TRUE(PaintNow(grid));
+    const testsupport::Image focused = CaptureClient(list);
+    ASSERT_FALSE(focused.Empty());
+    ASSERT_TRUE(RealKeys(grid, {VK_TAB}));
+    ASSERT_TRUE(WaitForFocus(start));
+    // The cue was drawn: the list looks otherwise once it has gone.
+    EXPECT_TRUE(WaitUntil([&] { return CaptureClient(list).pixels != focused.pixels; }, 5000))
+        << "the list looked the same with the focus as without";
+    EXPECT_EQ(ListViewSelected(list), -1);
 }
 
 // The tray menu opens on a click of either button.

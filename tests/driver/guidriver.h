@@ -318,6 +318,9 @@ struct MessageBoxInfo {
 bool WaitForMessageBox(DWORD pid, MessageBoxInfo& box, int timeoutMs = 5000);
 // Presses the button with that caption ('&' ignored, case-insensitive).
 bool PressMessageBoxButton(const MessageBoxInfo& box, const std::string& caption);
+// The icon a box shows, told from its pixels against the system's own
+// icons: "error", "warning", "information", "question", or "none".
+std::string BoxIcon(HWND box);
 // Waits for the process's open or save dialog (a #32770 with a file-name
 // edit), types `name` into it, presses OK and waits until the dialog is gone.
 bool AnswerFileDialog(DWORD pid, const std::string& name, int timeoutMs = 5000);

@@ -71,8 +71,8 @@ class korvex_FileDown : public ::testing::Test {
     t.createFailed2 = "failed";
     t.connectFailed1 = "connect";
     t.connectFailed2 = "failed";
-    t.titleError = "Error";
-    t.titleInfo = "Info";
+    t.titles.titles[static_cast<int>(ui::BoxKind::Error)] = "Error";
+    t.titles.titles[static_cast<int>(ui::BoxKind::Information)] = "Info";
     t.selectAll = "Select all";
     return job;
   }

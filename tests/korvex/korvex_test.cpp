@@ -483,7 +483,9 @@ TEST_F(korvex_Main, SecondCopyIsRefused) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(second_.Pid(), box, kStartMs)) << "no box from the second copy";
   EXPECT_EQ(box.text, English("IDM_M1"));
+  // A warning, as its title and its icon both say.
   EXPECT_EQ(box.title, English("IDM_TITLE_ALARM"));
+  EXPECT_EQ(BoxIcon(box.hwnd), "warning");
   EXPECT_EQ(GetWindowLongA(box.hwnd, GWL_STYLE) & WS_VISIBLE, WS_VISIBLE);
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   DWORD code = 0xDEADBEEF;
@@ -544,7 +546,8 @@ TEST_F(korvex_Main, UnusableHostBookEndsStartUp) {
     ASSERT_NO_FATAL_FAILURE(Start(c.book));
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kStartMs)) << "no error box";
-    EXPECT_EQ(box.title, "Korvex");
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(BoxIcon(box.hwnd), "error");
     EXPECT_FALSE(box.text.empty());
     WindowQuery q;
     q.cls = "TMainForm";
@@ -573,7 +576,8 @@ TEST_F(korvex_Main, LaunchersStartTheirProgramsOrSayTheyAreMissing) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kWaitMs)) << c.text;
     EXPECT_EQ(box.text, English(c.text));
-    EXPECT_EQ(box.title, English("IDM_TITLE_RUN_ERROR"));
+    EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(BoxIcon(box.hwnd), "error") << c.text;
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
   }

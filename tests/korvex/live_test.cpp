@@ -421,8 +421,8 @@ TEST_F(korvex_Live, EndedStreamWithoutReconnectSaysWhy) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "no end-of-stream box";
   WaitUntil([&] { return !(box.title = GetText(box.hwnd)).empty(); }, 5000);
-  EXPECT_EQ(box.title, "1 " + English("IDM_M16"));
-  EXPECT_EQ(box.text, English("IDM_M13"));
+  EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+  EXPECT_EQ(box.text, "1 " + English("IDM_M16") + "\n" + English("IDM_M13"));
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   EXPECT_EQ(rec_.Count("login result=accepted"), 1);
 }

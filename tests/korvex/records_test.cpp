@@ -321,6 +321,52 @@ TEST_F(korvex_Records, SearchListsTheRecordingsAndPlaysTwoInAnIdleWindow) {
   EXPECT_EQ(rec_.Count("violation"), 0);
 }
 
+// The condition dialog opens on its first field and Tab follows its layout,
+// top to bottom and left to right, OK before Cancel; Enter at once searches.
+TEST_F(korvex_Records, ConditionDialogOpensOnItsFirstFieldAndTabsAsItIsLaidOut) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
+  if (IsSkipped()) return;
+  ASSERT_FALSE(rec_.Wait("recordings count=8", 60000).empty());
+  ASSERT_NO_FATAL_FAILURE(AdminLogin());
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(2, "TSearchCondition"));
+  cond_ = Top("TSearchCondition");
+  ASSERT_NE(cond_, nullptr) << "no search condition dialog";
+  std::vector<HWND> order;
+  for (const char* name : {"Door", "Yard", "Hall", "Roof"}) order.push_back(Child(cond_, "Button", name));
+  ChildQuery pickerQuery;
+  pickerQuery.cls = "SysDateTimePick32";
+  std::vector<HWND> pickers = FindChildren(cond_, pickerQuery);
+  ASSERT_EQ(pickers.size(), 4u);
+  std::sort(pickers.begin(), pickers.end(), [](HWND a, HWND b) { return ScreenRect(a).top < ScreenRect(b).top; });
+  order.insert(order.end(), pickers.begin(), pickers.end());
+  // The card number's edit is off until its box is checked.
+  order.push_back(Child(cond_, "Button", English("ID_SEARCHCOND_CARDNO")));
+  order.push_back(Child(cond_, "Button", English("IDOK")));
+  order.push_back(Child(cond_, "Button", English("IDCANCEL")));
+  for (size_t i = 0; i < order.size(); ++i) ASSERT_NE(order[i], nullptr) << i;
+  auto focused = [&] { return GetText(FocusOf(cond_)) + " (" + ClassOf(FocusOf(cond_)) + ")"; };
+  EXPECT_TRUE(WaitForFocus(order[0])) << "opened on " << focused();
+  for (size_t i = 1; i <= order.size(); ++i) {
+    ASSERT_TRUE(RealKeys(cond_, {VK_TAB}));
+    EXPECT_TRUE(WaitForFocus(order[i % order.size()])) << "Tab " << i << " reached " << focused();
+  }
+  ASSERT_TRUE(RealKeys(cond_, {VK_SHIFT, VK_TAB}));
+  EXPECT_TRUE(WaitForFocus(order.back())) << "Shift+Tab reached " << focused();
+  ASSERT_TRUE(RealKeys(cond_, {VK_ESCAPE}));
+  ASSERT_TRUE(WaitForWindowGone(cond_, kWaitMs));
+
+  // Opened anew, Enter searches every channel: OK's path, not Cancel's.
+  mark_ = rec_.Mark();
+  ASSERT_NO_FATAL_FAILURE(WindowMenu(2, "TSearchCondition"));
+  cond_ = Top("TSearchCondition");
+  ASSERT_NE(cond_, nullptr);
+  ASSERT_TRUE(WaitForFocus(order[0])) << "opened on " << focused();
+  ASSERT_TRUE(RealKeys(cond_, {VK_RETURN}));
+  list_ = Top("TSearchResponse");
+  ASSERT_NE(list_, nullptr) << "Enter did not search";
+  EXPECT_FALSE(rec_.Wait("search by=time", kWaitMs, mark_).empty());
+}
+
 TEST_F(korvex_Records, RefusedFileIsSkippedForTheNextOfTheList) {
   ASSERT_NO_FATAL_FAILURE(StartBoth("--transport tcp --channels 4 --recordings 2 --recording-seconds 30 --password admin:3"));
   if (IsSkipped()) return;

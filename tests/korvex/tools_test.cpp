@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -362,6 +363,60 @@ TEST_F(korvex_Tools, DisconnectTimeShowsTheBookAndWritesTheChoice) {
   EXPECT_EQ(RootAttribute(Book(), "DisconnectTime"), "0");
 }
 
+// The times are one group, as in any dialog: Tab passes it once, on its
+// checked time, and the arrow keys move the choice.
+TEST_F(korvex_Tools, DisconnectTimesAreOneTabStopAndArrowsMoveTheChoice) {
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"2\" AutoReconnect=\"1\"")));
+  HWND dlg = OpenSettings(kDisconnectTimeItem, "TDisconnectTimeForm");
+  ASSERT_NE(dlg, nullptr);
+  HWND rb[4];
+  const int ids[] = {settingsids::kRB1, settingsids::kRB2, settingsids::kRB3, settingsids::kRB4};
+  for (int i = 0; i < 4; ++i) ASSERT_NE(rb[i] = Item(dlg, ids[i]), nullptr) << i;
+  HWND box = Item(dlg, settingsids::kAutoReconnect);
+  HWND ok = Item(dlg, settingsids::kDisconnectOk);
+  HWND cancel = Item(dlg, settingsids::kDisconnectCancel);
+  ASSERT_TRUE(box && ok && cancel);
+  auto focused = [&] { return GetText(FocusOf(dlg)); };
+  auto chosen = [&] {
+    std::string s;
+    for (HWND r : rb) s += IsChecked(r) ? '1' : '0';
+    return s;
+  };
+  // 1 hour is the book's choice: the group's stop.
+  EXPECT_TRUE(WaitForFocus(rb[1])) << "opened on " << focused();
+  struct Step {
+    WORD key;
+    bool shift;
+    HWND focus;
+    const char* chosen;
+  };
+  const Step steps[] = {
+      {VK_DOWN, false, rb[2], "0010"},
+      {VK_DOWN, false, rb[3], "0001"},
+      {VK_RIGHT, false, rb[0], "1000"},   // round from the last to the first
+      {VK_UP, false, rb[3], "0001"},      // and back
+      {VK_UP, false, rb[2], "0010"},
+      {VK_TAB, false, ok, "0010"},        // past the other times; the box is off but for Never
+      {VK_TAB, false, cancel, "0010"},
+      {VK_TAB, false, rb[2], "0010"},     // back into the group on its checked time
+      {VK_TAB, true, cancel, "0010"},
+      {VK_TAB, true, ok, "0010"},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    if (steps[i].shift) ASSERT_TRUE(RealKeys(dlg, {VK_SHIFT, steps[i].key}));
+    else ASSERT_TRUE(RealKeys(dlg, {steps[i].key}));
+    EXPECT_TRUE(WaitForFocus(steps[i].focus)) << "focus on " << focused();
+    EXPECT_TRUE(WaitUntil([&] { return chosen() == steps[i].chosen; }, 5000)) << chosen();
+  }
+  EXPECT_FALSE(IsEnabled(box));
+  // Enter on OK keeps the time the keys chose.
+  ASSERT_TRUE(RealKeys(dlg, {VK_RETURN}));
+  ASSERT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+  ASSERT_TRUE(Sync(main_));
+  EXPECT_EQ(RootAttribute(Book(), "DisconnectTime"), "3");
+}
+
 TEST_F(korvex_Tools, OverlayAndVideoStandardFollowTheBook) {
   if (!rec_.Start("--transport udp --quality 2")) GTEST_SKIP() << "no simulated recorder";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" OSD=\"6\"", rec_.port())));
@@ -501,6 +556,27 @@ class PointerMover {
   std::atomic<bool> moving_{true};
   std::thread thread_;
 };
+
+// The file dialog of the operator's program belongs to Korvex's window and
+// opens over it.
+TEST_F(korvex_Tools, ProgramChooserOpensOverKorvexsWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\"")));
+  WindowQuery chooser;
+  chooser.title = English("ID_THIRDSOFT_C");
+  chooser.pid = app_.Pid();
+  ChooseLocal(kSettingsMenu, kSetThirdSoftItem,
+              [&] { return !FindTopWindows(chooser).empty() || IsWindowEnabled(main_) == FALSE; });
+  HWND dlg = WaitForProgramChooser();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(GetWindow(dlg, GW_OWNER), main_);
+  const RECT d = ScreenRect(dlg), m = ScreenRect(main_);
+  const POINT centre{(d.left + d.right) / 2, (d.top + d.bottom) / 2};
+  EXPECT_TRUE(PtInRect(&m, centre)) << "dialog at " << d.left << "," << d.top << " " << d.right - d.left << "x"
+                                    << d.bottom - d.top << "; Korvex at " << m.left << "," << m.top << " "
+                                    << m.right - m.left << "x" << m.bottom - m.top;
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitForWindowGone(dlg, kWaitMs));
+}
 
 TEST_F(korvex_Tools, IdleSessionsAreClosedUntilTheMouseMoves) {
   if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";

@@ -409,7 +409,7 @@ TEST_F(korvex_TourLive, TheEndOfTheLastLiveStreamEndsASuspendedTour) {
   ClickAsync(FindChild(passwords, cancel));
   ASSERT_TRUE(WaitForWindowGone(passwords, testsupport::kRecsimWaitMs));
   // Then the end of the stream is told, as ever.
-  EXPECT_NE(AnswerBoxWith("OK").find(English("IDM_M16") + ": "), std::string::npos);
+  EXPECT_NE(AnswerBoxWith("OK").find(" " + English("IDM_M16") + "\n"), std::string::npos);
   EXPECT_TRUE(
       testsupport::WaitUntil([&] { return Hint() == English("ID_MAIN_CIRCLEMONITOR_BH"); }, testsupport::kRecsimWaitMs))
       << Hint();
@@ -534,7 +534,7 @@ TEST_F(korvex_TourAlarm, TheEndOfAnAlarmWindowsStreamClosesItOnce) {
   // A datagram stream is missed after 5 s.
   guidriver::MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 20000)) << "the stream's end was not told";
-  EXPECT_NE(box.title.find(" " + English("IDM_M16")), std::string::npos) << box.title;
+  EXPECT_NE(box.text.find(" " + English("IDM_M16")), std::string::npos) << box.text;
   EXPECT_TRUE(PressMessageBoxButton(box, "OK"));
   // The book is written behind the window, a moment after the count changes.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return korvextest::MonitorStateInFile(book, "Yard") == "1"; },

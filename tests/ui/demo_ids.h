@@ -8,7 +8,18 @@ constexpr char kBoxTextId[] = "IDM_DEMO_ASK";
 constexpr char kBoxTitleId[] = "IDM_TITLE_QUESTION";
 // What the demo's fake text source answers for those ids.
 constexpr char kBoxText[] = "Keep the recording?";
-constexpr char kBoxTitle[] = "Question";
+constexpr char kBoxTitle[] = "Demo question";
+// The box button shows a box of each kind in turn, the question first: the
+// kinds' title ids and what the demo's text source answers for them.
+struct BoxKindCase {
+  const char* titleId;
+  const char* title;
+  const char* icon;   // as guidriver::BoxIcon names it
+};
+constexpr BoxKindCase kBoxKinds[] = {{kBoxTitleId, kBoxTitle, "question"},
+                                     {"IDM_TITLE_ERROR", "Demo error", "error"},
+                                     {"IDM_TITLE_ALARM", "Demo warning", "warning"},
+                                     {"IDM_TITLE_INFO", "Demo information", "information"}};
 
 enum Id {
   kClickBtn = 100, kClicksLabel, kEdit, kPasswordEdit, kDigitsEdit, kEditLabel, kCheck, kCheckLabel,

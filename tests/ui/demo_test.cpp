@@ -260,10 +260,26 @@ TEST_F(DemoTest, MessageBoxTakesItsTextsFromTheTextSource) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
   EXPECT_EQ(box.title, demo::kBoxTitle);
+  EXPECT_EQ(BoxIcon(box.hwnd), "question");
   EXPECT_EQ(box.text, demo::kBoxText);
   ASSERT_EQ(box.buttons.size(), 2u);
   ASSERT_TRUE(PressMessageBoxButton(box, "No"));
   EXPECT_EQ(WaitText(demo::kBoxLabel, "box: 7"), "box: 7");   // IDNO
+}
+
+// Each kind of box says what it is twice, by its title and by its icon.
+TEST_F(DemoTest, EachKindOfBoxHasItsOwnTitleAndIcon) {
+  for (const demo::BoxKindCase& k : demo::kBoxKinds) {
+    SCOPED_TRACE(k.titleId);
+    ClickAsync(Ctl(demo::kBoxBtn));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box));
+    EXPECT_EQ(box.title, k.title);
+    EXPECT_EQ(BoxIcon(box.hwnd), k.icon);
+    EXPECT_EQ(box.text, demo::kBoxText);
+    ASSERT_TRUE(PressMessageBoxButton(box, "No"));
+    ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+  }
 }
 
 TEST_F(DemoTest, TimerFiresAtItsIntervalAndNeverWithZero) {

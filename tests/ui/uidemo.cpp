@@ -301,7 +301,10 @@ class TDemoForm : public TForm {
     box->SetCaption("Ask...");
     auto* boxLabel = label(demo::kBoxLabel, x + 100, y + 5, "box: -");
     box->OnClick = [boxLabel](TObject*) {
-      int r = ui::MessageBoxById(demo::kBoxTextId, demo::kBoxTitleId, MB_YESNO | MB_ICONQUESTION);
+      static const ui::BoxKind kinds[] = {ui::BoxKind::Question, ui::BoxKind::Error, ui::BoxKind::Warning,
+                                          ui::BoxKind::Information};
+      static int next = 0;
+      const int r = ui::ShowBoxById(kinds[next++ % 4], demo::kBoxTextId, MB_YESNO);
       boxLabel->SetCaption("box: " + std::to_string(r));
     };
 
@@ -346,7 +349,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ui::SetTextSource([](const std::string& section, const std::string& id) -> std::string {
     if (section != "Demo") return "";
     if (id == demo::kBoxTextId) return demo::kBoxText;
-    if (id == demo::kBoxTitleId) return demo::kBoxTitle;
+    for (const demo::BoxKindCase& k : demo::kBoxKinds)
+      if (id == k.titleId) return k.title;
     return "";
   });
   Application->Initialize();

@@ -229,7 +229,7 @@ TEST_F(DorrakTest, DeviceDialogListsUsbDisksByTheirNumbers) {
   EXPECT_EQ(GetText(Ctl(dlg, kDeviceLabel)), "Choose a USB disk (found 2 USB disks): ");
   // OK with no choice keeps the dialog.
   ClickAsync(Ctl(dlg, IDOK));
-  ExpectBox("Choose a USB disk first.", "Dorrak");
+  ExpectBox("Choose a USB disk first.", "Information");
   EXPECT_TRUE(IsShown(dlg));
   // The second entry is value 2, which names no image: the disk cannot be read.
   ASSERT_TRUE(ClickListBoxItem(Ctl(dlg, kDeviceList), 1));
@@ -688,13 +688,13 @@ TEST_F(DorrakTest, ListMenuAsksForTheRightChoiceOfRows) {
   ChooseDisk(0);
   ASSERT_TRUE(SelectSession(0));
   ListMenu(0);
-  ExpectBox("Choose the file to play first.", "Dorrak");
+  ExpectBox("Choose the file to play first.", "Information");
   ListMenu(1);
-  ExpectBox("Choose the files to download first.", "Dorrak");
+  ExpectBox("Choose the files to download first.", "Information");
   ASSERT_TRUE(SelectListViewRow(Ctl(kList), 0));
   ASSERT_TRUE(SelectListViewRow(Ctl(kList), 2));
   ListMenu(0, 2);
-  ExpectBox("Choose only one file to play.", "Dorrak");
+  ExpectBox("Choose only one file to play.", "Information");
   EXPECT_EQ(ListViewSelectedRows(Ctl(kList)), (std::vector<int>{0, 2}));
 }
 
@@ -710,7 +710,7 @@ TEST_F(DorrakTest, ClearingEmptiesEverythingAndLeavesOnlyOpen) {
   HWND file = OpenMainMenu(frame_, 'F');
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(ChoosePopupMenuItem(file, 2));
-  ExpectBox("Clear the USB disk? Every backup on it is erased.", "Dorrak", "Yes");
+  ExpectBox("Clear the USB disk? Every backup on it is erased.", "Warning", "Yes");
   ASSERT_TRUE(Sync(frame_));
   // The box's loop may still be ending when the box is gone.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return TreeItems(Ctl(kTree)).empty(); }, 5000));
@@ -750,7 +750,8 @@ TEST_F(DorrakTest, ASecondInstanceSaysSoAndEnds) {
   MessageBoxInfo box;
   ASSERT_TRUE(WaitForMessageBox(second.Pid(), box));
   EXPECT_EQ(box.text, "Dorrak is already running.");
-  EXPECT_EQ(box.title, "Dorrak");
+  EXPECT_EQ(box.title, "Warning");
+  EXPECT_EQ(BoxIcon(box.hwnd), "warning");
   ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
   DWORD code = 1;
   EXPECT_TRUE(second.WaitExit(5000, &code));
@@ -904,7 +905,7 @@ TEST_F(DorrakCopyTest, AnUnreadableSectorCutsThatCopyUnderAnIncompleteNameAndSay
   HWND dlg = OpenCopyDialog({0, 1});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox(IncompleteBox({"20260101-120000-01000301_part.mp4"}), "Dorrak");
+  ExpectBox(IncompleteBox({"20260101-120000-01000301_part.mp4"}), "Warning");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"20251231-080000-03020200.mp4", "20260101-120000-01000301_part.mp4"}))
@@ -922,7 +923,7 @@ TEST_F(DorrakCopyTest, FilesThatCannotBeOpenedAreNotCopiedAndTheEndSaysSo) {
   HWND dlg = OpenCopyDialog({0, 2});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox(IncompleteBox({}), "Dorrak");
+  ExpectBox(IncompleteBox({}), "Warning");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
   EXPECT_TRUE(folder.Files().empty());
 }
@@ -950,7 +951,7 @@ TEST_F(DorrakFullDiskTest, AFullDiskCutsTheCopyUnderAnIncompleteNameAndSaysSo) {
   HWND dlg = OpenCopyDialog({0, 1});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox(IncompleteBox({"20260203-040506-12252309_part.mp4"}, "IDS_COPY_DISK_FULL"), "Dorrak");
+  ExpectBox(IncompleteBox({"20260203-040506-12252309_part.mp4"}, "IDS_COPY_DISK_FULL"), "Warning");
   ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
   EXPECT_EQ(folder.Files(),
             (std::vector<std::string>{"20260101-120000-01000301.mp4", "20260203-040506-12252309_part.mp4"}));
@@ -1012,7 +1013,7 @@ TEST_F(DorrakCopyTest, AMissingFolderSaysSoAndTheDialogWaitsForCancel) {
   HWND dlg = OpenCopyDialog({0});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox("The folder for the copies does not exist.", "Dorrak", "OK", dlg);
+  ExpectBox("The folder for the copies does not exist.", "Information", "OK", dlg);
   EXPECT_TRUE(IsShown(dlg));
   EXPECT_FALSE(IsEnabled(Ctl(dlg, 3)));
   EXPECT_FALSE(IsEnabled(Ctl(dlg, 4)));
@@ -1054,7 +1055,7 @@ TEST_F(DorrakReadOnlyFolderTest, AFolderThatCannotBeWrittenSaysSoAndNotThatItIsM
   HWND dlg = OpenCopyDialog({0});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox(DorrakText("IDS_COPY_NOT_WRITABLE"), "Dorrak", "OK", dlg);
+  ExpectBox(DorrakText("IDS_COPY_NOT_WRITABLE"), "Information", "OK", dlg);
   ASSERT_TRUE(Click(Ctl(dlg, 2)));
   EXPECT_TRUE(WaitForWindowGone(dlg));
   EXPECT_TRUE(folder.Files().empty());
@@ -1185,7 +1186,7 @@ TEST_F(DorrakChooserTest, TheFolderChooserOpensAtTheFolderAndADriveRootKeepsOneB
   ASSERT_TRUE(Click(FindChild(browser, ok)));
   ASSERT_TRUE(WaitForWindowGone(browser));
   ClickAsync(Ctl(dlg, 3));
-  ExpectBox("The files were copied.", "Dorrak");
+  ExpectBox("The files were copied.", "Information");
   ASSERT_TRUE(WaitForWindowGone(dlg));
   EXPECT_EQ(testsupport::ReadBytes(onRoot), Sectors(kName));
   EXPECT_TRUE(folder.Files().empty());
@@ -1417,10 +1418,10 @@ TEST_F(DorrakPlayTest, ClipsAndSnapshotsGoBesideTheProgram) {
     // Without the folders the operator is told so.
     SideFolder clips("Mpeg", false), shots("Picture", false);
     ASSERT_TRUE(Click(P(play::kRecord)));
-    ExpectBox("The folder for clips does not exist.", "Dorrak");
+    ExpectBox("The folder for clips does not exist.", "Information");
     ASSERT_TRUE(Click(P(play::kRecord)));
     ASSERT_TRUE(Click(P(play::kCapture)));
-    ExpectBox("The folder for snapshots does not exist.", "Dorrak");
+    ExpectBox("The folder for snapshots does not exist.", "Information");
   }
   SideFolder clips("Mpeg", true), shots("Picture", true);
   ASSERT_TRUE(Click(P(play::kCapture)));

@@ -392,7 +392,7 @@ std::vector<Finding> LiteralTexts(const std::string& source, const std::string& 
         byId.insert(NoSpaces((*it)[1].str()));
     static const std::regex loader(R"(\b(LoadText|LoadTextOr|IdText|Text|GetString)\s*\()");
     static const std::regex call(
-        R"(\b(SetCaption|SetHint|SetText|SetWindowText[AW]?|MessageBox[AW]?|ShowMessageBox|MakeItem|AddItem|Add|Make<[\w:]+>)\s*\()");
+        R"(\b(SetCaption|SetHint|SetText|SetWindowText[AW]?|MessageBox[AW]?|ShowMessageBox|ShowBox|ShowBoxOver|MakeItem|AddItem|Add|Make<[\w:]+>)\s*\()");
     struct Call {
         std::string target, name;
         size_t start;
@@ -440,6 +440,10 @@ std::vector<Finding> LiteralTexts(const std::string& source, const std::string& 
             if (!byId.count(c.target)) take(c, a.back());
         } else if (c.name == "SetText" || c.name.rfind("SetWindowText", 0) == 0) {
             take(c, a.back());
+        } else if (c.name == "ShowBox" || c.name == "ShowBoxOver") {
+            // (kind, text, flags), or (owner, kind, text, flags): the title is the kind's.
+            const size_t text = c.name == "ShowBox" ? 1 : 2;
+            if (a.size() > text) take(c, a[text]);
         } else {
             // MessageBox(owner, text, title, flags), or a box of the program's
             // own: (text, title, flags).
@@ -508,6 +512,56 @@ TEST(StringFiles, EveryTextAWindowShowsComesThroughATextId) {
         }
     }
     EXPECT_EQ(count, 0) << count << " literal texts are handed to a window without a text id:\n" << literal.str();
+}
+
+// Every box of every program takes its title and its icon from one kind, in
+// ui's box functions: the table of every box call, read from the sources,
+// names a kind for each, and nothing shows a box past them.
+TEST(Boxes, EveryBoxOfEveryProgramTakesItsTitleAndIconFromOneKind) {
+    static const std::regex past(R"(\b(MessageBox[AW]?|MessageBoxById|ShowMessageBox|MessageBoxIndirect[AW]?)\s*\()");
+    static const std::regex box(R"(\bui::(ShowBox|ShowBoxById|ShowBoxOver)\s*\()");
+    static const std::regex kind(R"(^ui::BoxKind::(Error|Warning|Information|Question)$|\?\s*ui::BoxKind::\w+\s*:\s*ui::BoxKind::\w+$|^kind$)");
+    std::ostringstream wrong;
+    int boxes = 0, faults = 0;
+    for (const char* folder : {"client", "alarmcentre", "clocksetter", "viewer", "converter", "usbreader", "ui"}) {
+        const std::filesystem::path root = std::filesystem::path(KX_SOURCE_ROOT) / folder;
+        std::vector<std::filesystem::path> sources;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".cpp" || ext == ".h") sources.push_back(entry.path());
+        }
+        std::sort(sources.begin(), sources.end());
+        for (const auto& path : sources) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text =
+                literals::WithoutComments(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            const std::string where = std::filesystem::relative(path, KX_SOURCE_ROOT).generic_string();
+            auto line = [&](size_t at) { return std::to_string(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n') + 1); };
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), past); it != std::sregex_iterator(); ++it) {
+                // ui's own box functions are the one place that calls the platform.
+                if (where == "ui/dialogs.cpp" && (*it)[1].str().rfind("MessageBox", 0) == 0 &&
+                    (*it)[1].str() != "MessageBoxById")
+                    continue;
+                wrong << "  " << where << ":" << line(static_cast<size_t>(it->position(0))) << " " << (*it)[1]
+                      << " shows a box past its kind\n";
+                ++faults;
+            }
+            if (where.rfind("ui/", 0) == 0) continue;
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it) {
+                const size_t open = static_cast<size_t>(it->position(0) + it->length(0));
+                const std::vector<std::string> args = literals::Split(text.substr(open, literals::Closing(text, open) - open));
+                const size_t at = (*it)[1] == "ShowBoxOver" ? 1 : 0;
+                ++boxes;
+                if (args.size() <= at || !std::regex_search(args[at], kind)) {
+                    wrong << "  " << where << ":" << line(static_cast<size_t>(it->position(0))) << " " << (*it)[1]
+                          << " without a kind: " << (args.size() > at ? args[at] : "") << "\n";
+                    ++faults;
+                }
+            }
+        }
+    }
+    EXPECT_GT(boxes, 90) << "the table of boxes is short: the reader misses calls";
+    EXPECT_EQ(faults, 0) << wrong.str();
 }
 
 }  // namespace
