@@ -285,7 +285,8 @@ void TFmAlarmInfo::SetNotShown(uint64_t count) {
 }
 
 void TFmAlarmInfo::ApplyLanguage() {
-  Texts.Apply();
+  // The template views' headers too, which show until a recorder is chosen.
+  ApplyTexts();
   if (notShown_) {
     caption_ = Caption();
     SetNotShown(notShown_);

@@ -18,7 +18,7 @@ const ViewColumn kDiskColumns[3] = {{"ID_LOGPANEL_TIME", 140}, {"ID_LOGPANEL_DIS
 void AddViewColumns(TListView* view, const ViewColumn* columns, int count) {
   for (int i = 0; i < count; ++i) {
     TListColumn* c = view->Columns->Add();
-    c->SetCaption(ui::LoadText(columns[i].id));
+    c->SetCaptionId(columns[i].id);
     c->SetWidth(columns[i].width);
   }
 }
@@ -26,7 +26,7 @@ void AddViewColumns(TListView* view, const ViewColumn* columns, int count) {
 namespace {
 void SetColumnTexts(TListView* view, const ViewColumn* columns, int count) {
   for (int i = 0; i < count && i < view->Columns->Count(); ++i)
-    view->Columns->Items(i)->SetCaption(ui::LoadText(columns[i].id));
+    view->Columns->Items(i)->SetCaptionId(columns[i].id);
 }
 }  // namespace
 
@@ -84,7 +84,7 @@ TListView* RecorderLogPanel::View(int item) const {
 void RecorderLogPanel::ApplyColumnTexts() {
   SetColumnTexts(ExternalAlarms, kExternalColumns, 2);
   SetColumnTexts(Users, kUserColumns, 5);
-  if (Users->Columns->Count() > 1) Users->Columns->Items(1)->SetCaption(ui::LoadText("ID_ALARMINFO_IP"));
+  if (Users->Columns->Count() > 1) Users->Columns->Items(1)->SetCaptionId("ID_ALARMINFO_IP");
   SetColumnTexts(RunLog, kRunLogColumns, 2);
   SetColumnTexts(Channels, kChannelColumns, 4);
   SetColumnTexts(Disks, kDiskColumns, 3);

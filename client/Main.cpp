@@ -254,6 +254,8 @@ void TMainForm::InstallMessageHandlers() {
 void TMainForm::LanguageChanged() {
   if (!Texts.Load()) return;
   Invalidate();
+  // The live pictures' own texts name the quality in the language shown.
+  RefreshAllOsd();
   if (MonitorConnect) MonitorConnect->Texts.Apply();
   if (TConnectProgress::Showing) TConnectProgress::Showing->Texts.Apply();
   if (MapView && MapView->HandleAllocated()) PostMessageA(MapView->Handle(), WM_LANGUAGE_CHANGED, 0, 0);

@@ -8,11 +8,24 @@
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/groupbox.h"
+#include "ui/listview.h"
 #include "ui/menus.h"
 #include "ui/radiobutton.h"
+#include "ui/textsource.h"
 #include "ui/uistate.h"
 
 namespace {
+// The headers of every list view on or under `c` that name their text ids.
+void ApplyColumnTexts(TControl* c) {
+  if (auto* view = dynamic_cast<TListView*>(c)) {
+    for (int i = 0; i < view->Columns->Count(); ++i) {
+      TListColumn* column = view->Columns->Items(i);
+      if (!column->CaptionId().empty()) column->SetCaption(ui::LoadText(column->CaptionId()));
+    }
+  }
+  for (int i = 0; i < c->ControlCount(); ++i) ApplyColumnTexts(c->Controls(i));
+}
+
 std::set<TForm*>& LiveForms() {
   static std::set<TForm*> forms;
   return forms;
@@ -540,14 +553,22 @@ void TForm::WndProc(TMessage& m) {
       }
       break;
     case WM_LANGUAGE_CHANGED:
-      if (!Texts.Empty()) {
-        Texts.Load();
-        m.Result = 0;
-        return;
-      }
-      break;
+      LoadTexts();
+      m.Result = 0;
+      return;
     default:
       break;
   }
   TCustomControl::WndProc(m);
+}
+
+void TForm::ApplyTexts() {
+  Texts.Apply();
+  ApplyColumnTexts(this);
+}
+
+bool TForm::LoadTexts() {
+  if (!ui::OpenTextSection()) return false;
+  ApplyTexts();
+  return true;
 }

@@ -66,6 +66,14 @@ class TForm : public TCustomControl {
   // wants its texts (when shown, activated...), and they reload by
   // themselves when the language changes.
   ui::TFormTexts Texts;
+  // Sets the form's texts in the language of the open section: its text
+  // table (and AfterLoad), and the column headers of its list views that
+  // were given a text id.
+  void ApplyTexts();
+  // Opens the program's section and applies the texts; false (nothing
+  // changes) when it cannot be opened. Every form runs it when the language
+  // changes, whether or not it has a text table.
+  bool LoadTexts();
 
   // The tooltip window that shows the hints of this form's controls.
   HWND HintWindow();

@@ -1,5 +1,7 @@
 #include "ui/listview.h"
 
+#include "ui/textsource.h"
+
 #include <algorithm>
 
 class TSubItems : public TStrings {
@@ -36,6 +38,11 @@ class TSubItems : public TStrings {
 };
 
 // ---- columns
+
+void TListColumn::SetCaptionId(const std::string& id) {
+  captionId_ = id;
+  SetCaption(ui::LoadText(id));
+}
 
 void TListColumn::SetCaption(const std::string& c) {
   caption_ = c;

@@ -13,6 +13,10 @@ class TListColumn : public TObject {
  public:
   std::string Caption() const { return caption_; }
   void SetCaption(const std::string& c);
+  // The caption from a text id of the program's section, read again by the
+  // form whenever the language changes.
+  void SetCaptionId(const std::string& id);
+  const std::string& CaptionId() const { return captionId_; }
   int Width() const { return width_; }
   void SetWidth(int w);
   int Index() const;
@@ -22,7 +26,7 @@ class TListColumn : public TObject {
   friend class TListView;
   explicit TListColumn(TListView* lv) : lv_(lv) {}
   TListView* lv_;
-  std::string caption_;
+  std::string caption_, captionId_;
   int width_ = 50;
 };
 

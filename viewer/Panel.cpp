@@ -173,6 +173,7 @@ TPanelForm::TPanelForm(TComponent* owner) : TForm(owner, "TPanelForm") {
   LMDButton1->OnClick = [](TObject*) { Application->Minimize(); };
   LMDButton2->OnClick = [this](TObject*) { Close(); };
   OnShow = [this](TObject* s) { FormShow(s); };
+  Texts.AfterLoad = [this] { ApplyPanelTexts(); };
   OnPaint = [this](TObject* s) { FormPaint(s); };
   OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { FormMouseDown(s, b, sh, x, y); };
   FormCreate(this);
@@ -248,9 +249,10 @@ void TPanelForm::SetState(PanelState state) {
     for (TLabel* l : {Speed1, Speed2, Speed4, Speed12, Speed14}) l->SetEnabled(false);
   else if (e.speeds == Enable::kOn)
     SetSpeedLabels();
-  if (e.playHint) HintById(PlayButton, e.playHint);
-  if (e.pauseHint) HintById(PauseButton, e.pauseHint);
-  if (e.playLampText) LMDSimpleLabel11->SetCaption(ui::LoadTextOr(e.playLampText, LMDSimpleLabel11->Caption()));
+  if (e.playHint) HintById(PlayButton, playHintId_ = e.playHint);
+  if (e.pauseHint) HintById(PauseButton, pauseHintId_ = e.pauseHint);
+  if (e.playLampText)
+    LMDSimpleLabel11->SetCaption(ui::LoadTextOr(playLampId_ = e.playLampText, LMDSimpleLabel11->Caption()));
 }
 
 void TPanelForm::SetSpeedLabels() {
@@ -645,10 +647,10 @@ void TPanelForm::LayOutValueRow(const std::string& header) {
       names, places.starts, [this](const std::string& t) { return LMDSimpleLabel1->TextWidth(t); }));
 }
 
-void TPanelForm::LoadTexts() {
+void TPanelForm::ApplyPanelTexts() {
   for (int i = 0; i < 5; ++i) qualityNames_[static_cast<size_t>(i)] = ui::LoadText(brenviker::QualityNameId(i));
   for (int i = 0; i < 3; ++i) typeNames_[static_cast<size_t>(i)] = ui::LoadText(brenviker::RecordTypeNameId(i));
-  LMDSimpleLabel11->SetCaption(ui::LoadText("ID_PANEL_PLAYS"));
+  LMDSimpleLabel11->SetCaption(ui::LoadText(playLampId_));
   LMDSimpleLabel12->SetCaption(ui::LoadText("ID_PANEL_RECORDS"));
   LMDSimpleLabel3->SetCaption(ui::LoadText("ID_PANEL_TIME_HEAD"));
   LayOutValueRow(ui::LoadText("ID_PANEL_LONGS"));
@@ -662,8 +664,9 @@ void TPanelForm::LoadTexts() {
   Setting->SetCaption(ui::LoadText("IDS_FACE_SET"));
   FullScreen->SetCaption(ui::LoadText("IDS_FACE_FULL"));
   Sound->SetCaption(ui::LoadText(muted ? "IDS_FACE_MUTED" : "IDS_FACE_SOUND"));
-  SoundlowButton->SetHint("-");
-  SoundaddButton->SetHint("+");
+  // Until the first volume step, when they tell the volume.
+  if (SoundlowButton->Hint().empty()) SoundlowButton->SetHint("-");
+  if (SoundaddButton->Hint().empty()) SoundaddButton->SetHint("+");
   SoundlowButton->SetShowHint(true);
   SoundaddButton->SetShowHint(true);
   struct HintId {
@@ -672,16 +675,23 @@ void TPanelForm::LoadTexts() {
   };
   const HintId hints[] = {{Sound, "IDD_CONTROL_MUTE"},         {OpenFile, "ID_FILE_OPEN"},
                           {Setting, "IDS_SETTINGS_CAPTION"},   {FullScreen, "ID_WHOLESCREEN"},
-                          {Help, "ID_APP_ABOUT"},              {PlayButton, "ID_PANEL_PLAYS"},
-                          {PauseButton, "IDD_CONTROL_PAUSE"},  {StopButton, "IDD_CONTROL_STOP"},
+                          {Help, "ID_APP_ABOUT"},              {PlayButton, playHintId_},
+                          {PauseButton, pauseHintId_},         {StopButton, "IDD_CONTROL_STOP"},
                           {NextButton, "IDD_CONTROL_TONEXT"},  {FFButton, "IDD_CONTROL_TOBACK"},
-                          {RecordButton, "IDD_CONTROL_RECORDER"}, {CameraButton, "ID_BTN_CAPTURE"},
-                          {NextFileButton, "IDB_CONTROL_NEXT"}, {FormerFileButton, "IDB_CONTROL_PRIOR"}};
+                          {RecordButton, recording ? "IDS_RECORD_BEGIN" : "IDD_CONTROL_RECORDER"},
+                          {CameraButton, "ID_BTN_CAPTURE"},    {NextFileButton, "IDB_CONTROL_NEXT"},
+                          {FormerFileButton, "IDB_CONTROL_PRIOR"}};
   for (const HintId& h : hints) HintById(h.control, h.id);
+  if (muted) Sound->SetHint("");
+  // The file shown: its row and the picture's text in this language.
+  if (!NoLabel->Caption().empty()) {
+    PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
+    RefreshFileInfo();
+  }
 }
 
 void TPanelForm::FormShow(TObject*) {
-  if (ui::OpenTextSection()) LoadTexts();
+  Texts.Load();
   // The settings: missing values are written with their defaults, then all
   // eight are read into the dialog; any failure leaves the rest as built.
   try {

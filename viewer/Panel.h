@@ -51,7 +51,9 @@ class TPanelForm : public TForm {
 
   void RefreshFileInfo(const std::string& file);
   void RefreshSound();
-  void LoadTexts();
+  // The panel's texts in the language of the open section, with those that
+  // follow the state and the file played (and the picture's on-screen text).
+  void ApplyPanelTexts();
   // Places the file row's values and the header's names over them, from
   // the header's text and the widest text each value can show.
   void LayOutValueRow(const std::string& header);
@@ -89,6 +91,11 @@ class TPanelForm : public TForm {
   int16_t speedIndex = 0;
   // The bar follows the pointer from a press until the release.
   bool trackDragging = false;
+  // The texts the current state gave the Play and Pause hints and the play
+  // lamp, read again when the language changes.
+  const char* playHintId_ = "ID_PANEL_PLAYS";
+  const char* pauseHintId_ = "IDD_CONTROL_PAUSE";
+  const char* playLampId_ = "ID_PANEL_PLAYS";
   std::unique_ptr<TRegistry> Registry;
   std::vector<std::string> qualityNames_, typeNames_;
 };

@@ -205,6 +205,8 @@ bool WaitForInputTaken(HWND form, int timeoutMs = 5000);
 // ---- list views and tree views of the other process
 
 std::vector<std::string> ListViewColumns(HWND lv);
+// The texts of a tab control's tabs, in order.
+std::vector<std::string> TabTexts(HWND tab);
 // Every row: the first column's text, then the sub-items.
 std::vector<std::vector<std::string>> ListViewRows(HWND lv);
 int ListViewCount(HWND lv);

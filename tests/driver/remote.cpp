@@ -126,6 +126,25 @@ std::vector<std::string> ListViewColumns(HWND lv) {
   return out;
 }
 
+std::vector<std::string> TabTexts(HWND tab) {
+  std::vector<std::string> out;
+  const int n = static_cast<int>(Send(tab, TCM_GETITEMCOUNT, 0, 0));
+  RemoteBuffer buf(tab, kText + kTextMax);
+  if (!buf.Ok()) return out;
+  for (int i = 0; i < n; ++i) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buf.At(kText);
+    item.cchTextMax = static_cast<int>(kTextMax);
+    buf.Write(0, &item, sizeof item);
+    char zero = 0;
+    buf.Write(kText, &zero, 1);
+    Send(tab, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.At(0)));
+    out.push_back(buf.ReadString(kText, kTextMax));
+  }
+  return out;
+}
+
 namespace {
 
 int ListViewColumnCount(HWND lv) {

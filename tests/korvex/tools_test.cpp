@@ -417,6 +417,27 @@ TEST_F(korvex_Tools, DisconnectTimesAreOneTabStopAndArrowsMoveTheChoice) {
   EXPECT_EQ(RootAttribute(Book(), "DisconnectTime"), "3");
 }
 
+// The quality a live picture names in its text follows a change of language
+// at once, as the window texts do.
+TEST_F(korvex_Tools, TheOverlaysQualityFollowsALanguageChange) {
+  if (!rec_.Start("--transport udp --quality 1")) GTEST_SKIP() << "no simulated recorder";
+  ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" OSD=\"6\"", rec_.port())));
+  ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+  ASSERT_NO_FATAL_FAILURE(ConnectWindowOne());
+  const std::string english = "Door" + English("IDS_OSD_L6") + English("IDS_OSD_L2");
+  const std::string german = "Door" + testsupport::ShippedText("Deutsch.lng", "Korvex", "IDS_OSD_L6") +
+                             testsupport::ShippedText("Deutsch.lng", "Korvex", "IDS_OSD_L2");
+  ASSERT_NE(english, german);
+  ASSERT_TRUE(WaitUntil([&] { return PlayerText(first_, kCmdChannelTextAt) == english; }, kWaitMs))
+      << PlayerText(first_, kCmdChannelTextAt);
+  // As the string library tells the program after the operator's choice.
+  ASSERT_TRUE(testsupport::WriteFile(folder_.Path() + "language.ini", "[Language]\r\nCurrent=Deutsch\r\n"));
+  PostMessageA(main_, 0x9100, 0, 0);
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  EXPECT_TRUE(WaitUntil([&] { return PlayerText(first_, kCmdChannelTextAt) == german; }, kWaitMs))
+      << PlayerText(first_, kCmdChannelTextAt);
+}
+
 TEST_F(korvex_Tools, OverlayAndVideoStandardFollowTheBook) {
   if (!rec_.Start("--transport udp --quality 2")) GTEST_SKIP() << "no simulated recorder";
   ASSERT_NO_FATAL_FAILURE(StartKorvex(BookWithRoot("DisconnectTime=\"0\" OSD=\"6\"", rec_.port())));

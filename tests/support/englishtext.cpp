@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/programfolder.h"
@@ -114,5 +115,16 @@ std::string ShippedText(const char* file, const char* section, const char* id) {
 }
 
 std::string EnglishText(const char* section, const char* id) { return ShippedText("English.lng", section, id); }
+
+std::vector<std::string> ShippedSection(const char* file, const char* section) {
+  bool ok = false;
+  const Texts texts = ReadTexts(file, &ok);
+  if (!ok) ADD_FAILURE() << "cannot read " << TestProgramFolder() << "Languages\\" << file;
+  const std::string prefix = Lower(section) + "\n";
+  std::vector<std::string> out;
+  for (auto it = texts.lower_bound(prefix); it != texts.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    out.push_back(it->second);
+  return out;
+}
 
 }  // namespace testsupport

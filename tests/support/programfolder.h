@@ -3,6 +3,7 @@
 // folder, so that the program finds its host book and language files there.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 
@@ -38,5 +39,7 @@ std::string TestProgramFolder();
 std::string EnglishText(const char* section, const char* id);
 // The same from another shipped string file ("Deutsch.lng").
 std::string ShippedText(const char* file, const char* section, const char* id);
+// Every text of `section` in a shipped string file.
+std::vector<std::string> ShippedSection(const char* file, const char* section);
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/ui.h"
 
@@ -187,12 +188,46 @@ TEST(FormTextsTest, TheLanguageNoticeReloadsTheTexts) {
   EXPECT_EQ(f.afterLoads, 2);
 }
 
-TEST(FormTextsTest, FormsWithoutTextsLeaveTheNoticeAlone) {
+// A form with no text table follows the notice too: the headers of its list
+// views given by id, however deep they lie, are read again; a header set as
+// a plain text stays.
+TEST(FormTextsTest, FormsWithoutTextsReloadTheirHeadersById) {
   SectionScope scope;
+  g_section.texts = {{"ID_TIME", "Zeit"}, {"ID_ALARM", "Externer Alarm"}};
   TForm f(nullptr);
+  TPanel* panel = ui::Make<TPanel>(&f, {&f, 0, 0, 250, 100});
+  TListView* view = ui::Make<TListView>(&f, {panel, 4, 4, 240, 80});
+  ASSERT_TRUE(ui::OpenTextSection());
+  view->Columns->Add()->SetCaptionId("ID_TIME");
+  view->Columns->Add()->SetCaptionId("ID_ALARM");
+  view->Columns->Add()->SetCaption("Fixed");
+  auto headers = [&] {
+    std::vector<std::string> out;
+    char text[64];
+    for (int i = 0; i < 3; ++i) {
+      LVCOLUMNA col{};
+      col.mask = LVCF_TEXT;
+      col.pszText = text;
+      col.cchTextMax = sizeof text;
+      text[0] = '\0';
+      SendMessageA(view->Handle(), LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&col));
+      out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_EQ(headers(), (std::vector<std::string>{"Zeit", "Externer Alarm", "Fixed"}));
+
+  g_section.texts = {{"ID_TIME", "Time"}, {"ID_ALARM", "External alarm"}};
   const int opened = g_section.opened;
   SendMessageA(f.Handle(), WM_LANGUAGE_CHANGED, 0, 0);
-  EXPECT_EQ(g_section.opened, opened);
+  EXPECT_EQ(g_section.opened, opened + 1);
+  EXPECT_EQ(headers(), (std::vector<std::string>{"Time", "External alarm", "Fixed"}));
+
+  // A section that no longer opens leaves them as they are.
+  g_section.open = false;
+  g_section.texts = {{"ID_TIME", "Again"}};
+  SendMessageA(f.Handle(), WM_LANGUAGE_CHANGED, 0, 0);
+  EXPECT_EQ(headers(), (std::vector<std::string>{"Time", "External alarm", "Fixed"}));
 }
 
 TEST(FormTextsTest, AutomaticIdsStayInTheirRangeAndFixedIdsStay) {
