@@ -146,7 +146,7 @@ void TFormDown::CreateControls() {
   CbxCardno = ui::Make<TCheckBox>(
       this, {condition, 12, 76, 100, 20, "Card number:", "ID_SEARCHCOND_CARDNO", downids::kCbxCardno});
   CbxCardno->OnClick = [this](TObject* s) { CbxCardnoClick(s); };
-  EdtCardno = ui::Make<TEdit>(this, {condition, 116, 76, 180, 21, "", nullptr, downids::kEdtCardno});
+  EdtCardno = ui::Make<TEdit>(this, {condition, 132, 76, 180, 21, "", nullptr, downids::kEdtCardno});
   EdtCardno->SetMaxLength(static_cast<int>(kCardNumberMaxChars));
   EdtCardno->SetEnabled(false);
   search = ui::Make<TButton>(this, {condition, 528, 20, 80, 25, "Search", "ID_DOWN_CONDITION_BC", downids::kSearch});

@@ -8,9 +8,9 @@ TDisconnectTimeForm::TDisconnectTimeForm(TComponent* AOwner) : TForm(AOwner, "TD
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetCaption("Disconnect time");
-  SetClientSize(260, 200);
+  SetClientSize(340, 200);
   Texts.Caption(this, "ID_DISCONNECTTIME_C");
-  GroupBox1 = ui::Make<TGroupBox>(this, {this, 10, 8, 240, 148, "Disconnect after", "ID_DISCONNECTTIME_LC1"});
+  GroupBox1 = ui::Make<TGroupBox>(this, {this, 10, 8, 320, 148, "Disconnect after", "ID_DISCONNECTTIME_LC1"});
   RB_1 = ui::Make<TRadioButton>(this, {GroupBox1, 16, 22, 200, 17, "30 minutes", nullptr, settingsids::kRB1});
   RB_2 = ui::Make<TRadioButton>(this, {GroupBox1, 16, 44, 200, 17, "1 hour", nullptr, settingsids::kRB2});
   RB_3 = ui::Make<TRadioButton>(this, {GroupBox1, 16, 66, 200, 17, "2 hours", nullptr, settingsids::kRB3});
@@ -25,10 +25,10 @@ TDisconnectTimeForm::TDisconnectTimeForm(TComponent* AOwner) : TForm(AOwner, "TD
     RB_2->SetCaption("1" + ui::LoadText("IDS_HOUR"));
     RB_3->SetCaption("2" + ui::LoadText("IDS_HOUR"));
   };
-  OK = ui::Make<TButton>(this, {this, 40, 164, 75, 25, "OK", "IDOK", settingsids::kDisconnectOk});
+  OK = ui::Make<TButton>(this, {this, 80, 164, 75, 25, "OK", "IDOK", settingsids::kDisconnectOk});
   OK->ModalResult = mrOk;
   OK->SetDefault(true);
-  Cancel = ui::Make<TButton>(this, {this, 145, 164, 75, 25, "Cancel", "IDCANCEL", settingsids::kDisconnectCancel});
+  Cancel = ui::Make<TButton>(this, {this, 185, 164, 75, 25, "Cancel", "IDCANCEL", settingsids::kDisconnectCancel});
   Cancel->ModalResult = mrCancel;
   CancelButton = Cancel;
 

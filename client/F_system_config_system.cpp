@@ -47,8 +47,9 @@ void TSystemConfig::BuildSystemPage() {
     labels.push_back(AddLabel(p, x, y, design[i], rows[i].id));
   }
   Label14 = labels[13];
+  // The controls start after the longest label ("Automatische Aufnahme").
   auto at = [](int i, int& x, int& y) {
-    x = (i < 11 ? 8 : 340) + 140;
+    x = (i < 11 ? 8 : 340) + 152;
     y = 10 + (i % 11) * 30;
   };
   int x, y;

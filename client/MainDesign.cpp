@@ -145,7 +145,7 @@ void TMainForm::CreateControls() {
   Texts.Caption(UserInfo, "ID_MAIN_USERINFO_LC", margins);
   DiskUsedLabel1 = whiteLabel(StatusPanel, mainids::kDiskUsedLabel, 4, 60, "Used:");
   Texts.Caption(DiskUsedLabel1, "ID_MAIN_DISKUSED_LC");
-  DiskUsedBar = ui::Make<TKpCoolProgressBar>(this, {StatusPanel, 62, 62, 110, 10, "", nullptr, mainids::kDiskBar});
+  DiskUsedBar = ui::Make<TKpCoolProgressBar>(this, {StatusPanel, 68, 62, 104, 10, "", nullptr, mainids::kDiskBar});
   DiskUsedBar->SetProgressBarStyle(kpNormal);
   DiskUsedBar->SetProgressBarColor(clBlue);
   DiskUsedBar->SetPosition(0);

@@ -60,14 +60,14 @@ TSearchResponse::TSearchResponse(TComponent* AOwner) : TForm(AOwner, "TSearchRes
   Label1->Font()->SetStyle(fsBold);
   Label1->SetCaption("Recordings found on the recorder");
   Texts.Caption(Label1, "ID_SEARCHRES_LC");
-  StaticText1 = ui::Make<TStaticText>(this, {this, 10, 372, 60, 17, "Total ", "ID_LOCALLOG_LC1"});
+  StaticText1 = ui::Make<TStaticText>(this, {this, 10, 372, 72, 17, "Total ", "ID_LOCALLOG_LC1"});
   TotalRecorder = new TStaticText(this);
   TotalRecorder->SetParent(this);
   TotalRecorder->AutoSize = false;
-  TotalRecorder->SetBounds(70, 372, 50, 17);
+  TotalRecorder->SetBounds(82, 372, 50, 17);
   TotalRecorder->SetAlignment(taCenter);
   TotalRecorder->SetCaption(" 100 ");
-  StaticText2 = ui::Make<TStaticText>(this, {this, 122, 372, 80, 17, " records", "ID_LOCALLOG_LC2"});
+  StaticText2 = ui::Make<TStaticText>(this, {this, 134, 372, 80, 17, " records", "ID_LOCALLOG_LC2"});
   rows_ = ui::Make<TRecordRows>(this, {this, 10, 36, 680, 320}, [](TRecordRows* c) {
     c->ViewStyle = vsReport;
     c->GridLines = true;

@@ -16,6 +16,8 @@ class TCheckBox : public TControl {
 
  protected:
   void GetCreateParams(CreateParams& p) override;
+  // The box and the gap before the text.
+  int CaptionChrome() const override { return 13 + 5 + 1; }
   void HandleCreated() override;
   bool CommandNotify(WORD code) override;
   HBRUSH CtlColor(HDC dc) override;

@@ -211,6 +211,8 @@ void TControl::Detach() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  // Bounds the program sets are the design a caption widens from.
+  if (!fittingCaption_) designWidth_ = -1;
   if (hwnd_) {
     // WM_WINDOWPOSCHANGED brings the new bounds (and realigns the children).
     SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -315,6 +317,9 @@ void TControl::SetCaption(const std::string& s) {
   // each activation): no repaint, no change notice.
   if (hwnd_ && s == Caption()) {
     caption_ = s;
+    // A caption set before the window was placed among its siblings is
+    // fitted once it is.
+    if (designWidth_ < 0) FitCaption();
     return;
   }
   PutCaption(s);
@@ -323,6 +328,52 @@ void TControl::SetCaption(const std::string& s) {
 void TControl::PutCaption(const std::string& s) {
   caption_ = s;
   if (hwnd_) SetWindowTextA(hwnd_, s.c_str());
+  FitCaption();
+}
+
+void TControl::FitCaption() {
+  const int chrome = CaptionChrome();
+  if (chrome < 0 || !hwnd_ || !parent_ || !parent_->HandleAllocated()) return;
+  if (designWidth_ < 0) designWidth_ = width_;
+  HDC dc = GetDC(hwnd_);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, EffectiveFont());
+  RECT t{0, 0, 0x7FFF, 0};
+  const std::string text = caption_.empty() ? std::string(" ") : caption_;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  const int want = std::max(designWidth_, static_cast<int>(t.right - t.left) + chrome);
+  if (want == width_) return;
+  int right = left_ + want;
+  if (want > width_) {
+    // The parent's edge, less the margin the control keeps from its left
+    // edge (at most a few pixels: a group box's frame), and the nearest
+    // sibling on its line to the right bound it; a sibling frame around
+    // it holds it inside.
+    RECT pc{};
+    GetClientRect(parent_->Handle(), &pc);
+    int limit = pc.right - std::max(2, std::min(left_, 8));
+    const RECT me{left_, top_, left_ + designWidth_, top_ + height_};
+    for (HWND w = GetWindow(parent_->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      if (w == hwnd_ || !(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE)) continue;
+      RECT r{};
+      GetWindowRect(w, &r);
+      MapWindowPoints(nullptr, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+      if (r.top >= me.bottom || me.top >= r.bottom) continue;
+      if (r.left >= me.right) {
+        limit = std::min(limit, static_cast<int>(r.left) - 4);
+      } else if (r.left <= me.left && r.right >= me.right && r.top <= me.top && r.bottom >= me.bottom) {
+        limit = std::min(limit, static_cast<int>(r.right) - 8);
+      }
+    }
+    right = std::min(right, limit);
+  }
+  const int width = std::max(designWidth_, right - left_);
+  if (width == width_) return;
+  fittingCaption_ = true;
+  SetBounds(left_, top_, width, height_);
+  fittingCaption_ = false;
 }
 
 void TControl::SetHint(const std::string& h) {

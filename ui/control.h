@@ -135,6 +135,14 @@ class TControl : public TComponent {
   virtual void HandleDestroying() {}
   // Sets the caption whether or not it is the one shown.
   void PutCaption(const std::string& s);
+  // What a control that paints its caption on one line needs beside the
+  // text (a check box's box, a group box's frame corners); -1: the control
+  // keeps its size whatever its caption.
+  virtual int CaptionChrome() const { return -1; }
+  // Widens the control to its caption, in the language shown, as far as its
+  // parent and the sibling to its right leave room; back towards its
+  // designed width when the caption shortens.
+  void FitCaption();
   virtual void WndProc(TMessage& m);
   // The window class's own procedure.
   void DefaultHandler(TMessage& m);
@@ -158,6 +166,8 @@ class TControl : public TComponent {
 
   HWND hwnd_ = nullptr;
   TControl* parent_ = nullptr;
+  int designWidth_ = -1;   // the width before a caption widened it
+  bool fittingCaption_ = false;
   std::vector<TControl*> controls_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;

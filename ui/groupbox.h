@@ -8,6 +8,8 @@ class TGroupBox : public TControl {
 
  protected:
   void GetCreateParams(CreateParams& p) override;
+  // The frame's corner on either side of the caption.
+  int CaptionChrome() const override { return 16; }
   HBRUSH CtlColor(HDC dc) override;
   void WndProc(TMessage& m) override;
 };

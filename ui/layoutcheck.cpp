@@ -116,9 +116,15 @@ struct Walk {
       Items(w, style);
       return;
     }
+    if (Is(cls, WC_TABCONTROLA)) {
+      Tabs(w, style, width);
+      return;
+    }
     if (Is(cls, WC_LISTVIEWA)) {
+      if ((style & LVS_TYPEMASK) != LVS_REPORT) return;
+      if (!(style & LVS_NOCOLUMNHEADER)) Headers(w);
       // A list shows at least one whole row below its header.
-      if ((style & LVS_TYPEMASK) != LVS_REPORT || SendMessageA(w, LVM_GETITEMCOUNT, 0, 0) == 0) return;
+      if (SendMessageA(w, LVM_GETITEMCOUNT, 0, 0) == 0) return;
       RECT row{};
       row.left = LVIR_BOUNDS;
       if (!SendMessageA(w, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row))) return;
@@ -152,6 +158,59 @@ struct Walk {
           faults.push_back(Name(w) + s);
         }
       }
+    }
+  }
+
+  // Every column's header shows its whole text: the header paints it inside
+  // a margin of three edges on either side and cuts what is longer with an
+  // ellipsis. A column of no width is one the program hides on purpose.
+  void Headers(HWND lv) {
+    HWND header = reinterpret_cast<HWND>(SendMessageA(lv, LVM_GETHEADER, 0, 0));
+    if (!header) return;
+    const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+    const int count = static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char text[260] = {};
+      HDITEMA item{};
+      item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      if (!SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) continue;
+      if (item.cxy <= 0 || !text[0] || (item.fmt & HDF_OWNERDRAW)) continue;
+      const SIZE need = Extent(dc, FontOf(header), text, 0, DT_NOPREFIX);
+      const int room = item.cxy - 2 * margin;
+      if (need.cx > room) {
+        char s[160];
+        std::snprintf(s, sizeof s, ": column %d %s needs %ld px, its header shows %d", i, Quote(text).c_str(),
+                      static_cast<long>(need.cx), room);
+        faults.push_back(Name(lv) + s);
+      }
+    }
+  }
+
+  // A tab strip shows every tab in its width: a strip that needs its scroll
+  // arrows hides tabs, and cuts the one at its end.
+  void Tabs(HWND tab, LONG style, int width) {
+    if (style & (TCS_MULTILINE | TCS_VERTICAL)) return;
+    const int count = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+    if (count <= 0) return;
+    // The arrows move the tabs: the sum of their widths is what the strip
+    // must hold.
+    int need = 0;
+    for (int i = 0; i < count; ++i) {
+      RECT r{};
+      if (SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)))
+        need += r.right - r.left;
+    }
+    need += 2;  // the selected tab stands out by a pixel on either side
+    bool arrows = false;
+    for (HWND c = GetWindow(tab, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      arrows = arrows || (Is(ClassName(c), UPDOWN_CLASSA) && IsWindowVisible(c));
+    if (arrows || need > width) {
+      char s[128];
+      std::snprintf(s, sizeof s, ": its %d tabs need %d px, the strip has %d%s", count, need, width,
+                    arrows ? " and shows scroll arrows" : "");
+      faults.push_back(Name(tab) + s);
     }
   }
 
@@ -211,12 +270,35 @@ struct Walk {
     return !Compound(cls) && GetWindow(w, GW_CHILD) != nullptr;
   }
 
+  struct Shown {
+    HWND w;
+    RECT r;
+    bool background;
+  };
+
+  // A left-aligned label's text keeps a gap before the control that follows
+  // it on its line: a text that reaches the list beside it reads as part of
+  // it, though the rectangles only touch.
+  void RunsInto(HWND w, const RECT& r, const std::vector<Shown>& shown) {
+    if (!Is(ClassName(w), "Static")) return;
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    const LONG type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) return;
+    const std::string text = TextOf(w);
+    if (text.empty() || text.find('\n') != std::string::npos) return;
+    const SIZE need = Extent(dc, FontOf(w), text, 0, ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0) | DT_EXPANDTABS);
+    const int end = r.left + need.cx;
+    for (const Shown& o : shown) {
+      if (o.w == w || o.background || o.r.top >= r.bottom || r.top >= o.r.bottom) continue;
+      if (o.r.left <= r.left || o.r.left >= end + kTextGap) continue;
+      char s[128];
+      std::snprintf(s, sizeof s, ": its text ends at %d, %ld px before ", end, static_cast<long>(o.r.left - end));
+      faults.push_back(Name(w) + s + Name(o.w) + " " + Rect(o.r));
+    }
+  }
+  static constexpr int kTextGap = 4;
+
   void Children(HWND parent) {
-    struct Shown {
-      HWND w;
-      RECT r;
-      bool background;
-    };
     std::vector<Shown> shown;
     for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
       if (!(GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE)) continue;
@@ -228,6 +310,7 @@ struct Walk {
       shown.push_back({w, r, Background(w, cls)});
       if (!Compound(cls)) Children(w);
     }
+    for (const Shown& label : shown) RunsInto(label.w, label.r, shown);
     for (size_t i = 0; i < shown.size(); ++i) {
       for (size_t j = i + 1; j < shown.size(); ++j) {
         if (shown[i].background || shown[j].background) continue;

@@ -17,6 +17,10 @@ namespace ui {
 //   it in;
 // - an item of a drop-down list wider than the room beside the list's button
 //   where the chosen item shows;
+// - a label's text that ends less than a few pixels before the control
+//   that follows it on its line;
+// - a list column narrower than its header's text;
+// - a tab strip too narrow for its tabs (one that needs its scroll arrows);
 // - the form's caption wider than the room its title bar leaves it;
 // - two shown controls of one parent whose rectangles overlap (containers
 //   and pictures excepted: a group box or panel holds controls, a label may

@@ -48,15 +48,17 @@ void TListColumn::SetCaption(const std::string& c) {
   caption_ = c;
   if (lv_->HandleAllocated()) {
     LVCOLUMNA col{};
-    col.mask = LVCF_TEXT;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
     col.pszText = const_cast<char*>(caption_.c_str());
+    col.cx = lv_->ShownWidth(this);
     SendMessageA(lv_->Handle(), LVM_SETCOLUMNA, static_cast<WPARAM>(Index()), reinterpret_cast<LPARAM>(&col));
   }
 }
 
 void TListColumn::SetWidth(int w) {
   width_ = w;
-  if (lv_->HandleAllocated()) SendMessageA(lv_->Handle(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index()), w);
+  if (lv_->HandleAllocated())
+    SendMessageA(lv_->Handle(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index()), lv_->ShownWidth(this));
 }
 
 int TListColumn::Index() const {
@@ -242,12 +244,30 @@ void TListView::HandleDestroying() {
   }
 }
 
+// A column is at least as wide as its header's text, in any language: the
+// header paints the text inside a margin of three edges on either side and
+// cuts what is longer. A column of no width stays hidden.
+int TListView::ShownWidth(const TListColumn* c) const {
+  if (c->width_ <= 0 || !hwnd_ || c->caption_.empty() || !ShowColumnHeaders) return c->width_;
+  HWND header = reinterpret_cast<HWND>(SendMessageA(hwnd_, LVM_GETHEADER, 0, 0));
+  HDC dc = GetDC(header ? header : hwnd_);
+  if (!dc) return c->width_;
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(header ? header : hwnd_, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, 0x7FFF, 0};
+  DrawTextA(dc, c->caption_.c_str(), static_cast<int>(c->caption_.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(header ? header : hwnd_, dc);
+  return std::max(c->width_, static_cast<int>(r.right - r.left) + 6 * GetSystemMetrics(SM_CXEDGE));
+}
+
 void TListView::PushColumn(int i) {
   TListColumn* c = Columns->Items(i);
   LVCOLUMNA col{};
   col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
   col.pszText = const_cast<char*>(c->caption_.c_str());
-  col.cx = c->width_;
+  col.cx = ShownWidth(c);
   col.iSubItem = i;
   SendMessageA(hwnd_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
 }

@@ -134,6 +134,7 @@ class TListView : public TControl {
   friend class TListColumns;
   friend class TListItem;
   friend class TListItems;
+  int ShownWidth(const TListColumn* c) const;
   void PushColumn(int i);
   void PushItem(int i);
   void PushText(int i, int sub);

@@ -32,6 +32,7 @@ void TTabSheet::SetCaption(const std::string& s) {
     item.pszText = const_cast<char*>(caption_.c_str());
     SendMessageA(pageControl_->Handle(), TCM_SETITEMA, static_cast<WPARAM>(PageIndex()),
                  reinterpret_cast<LPARAM>(&item));
+    pageControl_->FitTabs();
   }
 }
 
@@ -75,6 +76,63 @@ void TPageControl::HandleCreated() {
   }
   if (active_ < 0 && !pages_.empty()) active_ = 0;
   SendMessageA(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(active_), 0);
+  FitTabs();
+}
+
+namespace {
+constexpr int kTabPadding = 6, kTabPaddingTight = 2, kTabPaddingHigh = 3;
+
+// The width the tabs take side by side, the selected one's border included.
+int TabsWidth(HWND tab) {
+  int sum = 0;
+  const int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    RECT r{};
+    if (SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) sum += r.right - r.left;
+  }
+  return sum + 2;
+}
+
+void Padding(HWND tab, int horizontal) {
+  SendMessageA(tab, TCM_SETPADDING, 0, MAKELPARAM(horizontal, kTabPaddingHigh));
+  // The strip measures its tabs again when one of them changes.
+  if (SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0) > 0) {
+    char text[260] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(tab, TCM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageA(tab, TCM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
+}
+}  // namespace
+
+// Every tab shows: a strip with scroll arrows hides some of its pages and
+// cuts the tab at its end. Tabs too wide for one row, in the language shown,
+// first give up part of their padding, then take as many rows as they need.
+void TPageControl::FitTabs() {
+  if (!hwnd_ || fitting_) return;
+  fitting_ = true;
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  const int width = rc.right - rc.left;
+  const LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
+  const bool wasMulti = (style & TCS_MULTILINE) != 0;
+  if (wasMulti) SetWindowLongA(hwnd_, GWL_STYLE, style & ~TCS_MULTILINE);
+  Padding(hwnd_, kTabPadding);
+  if (TabsWidth(hwnd_) > width) Padding(hwnd_, kTabPaddingTight);
+  const bool multi = TabsWidth(hwnd_) > width;
+  if (multi) {
+    Padding(hwnd_, kTabPadding);
+    SetWindowLongA(hwnd_, GWL_STYLE, GetWindowLongA(hwnd_, GWL_STYLE) | TCS_MULTILINE);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  if (multi != wasMulti) {
+    LayoutSheets();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  fitting_ = false;
 }
 
 void TPageControl::InsertPage(TTabSheet* p) {
@@ -85,6 +143,7 @@ void TPageControl::InsertPage(TTabSheet* p) {
     std::string text = p->Caption();
     item.pszText = const_cast<char*>(text.c_str());
     SendMessageA(hwnd_, TCM_INSERTITEMA, pages_.size() - 1, reinterpret_cast<LPARAM>(&item));
+    FitTabs();
   }
   p->SetParent(this);
   LayoutSheets();
@@ -163,5 +222,8 @@ bool TPageControl::NotifyNotify(NMHDR* hdr, LRESULT& result) {
 
 void TPageControl::WndProc(TMessage& m) {
   TControl::WndProc(m);
+  if (m.Msg == WM_SETFONT || (m.Msg == WM_WINDOWPOSCHANGED &&
+                              !(reinterpret_cast<WINDOWPOS*>(m.LParam)->flags & SWP_NOSIZE)))
+    FitTabs();
   if (m.Msg == WM_WINDOWPOSCHANGED || m.Msg == WM_SETFONT) LayoutSheets();
 }

@@ -27,6 +27,8 @@ class TTabSheet : public TCustomControl {
   bool shown_ = false;
 };
 
+// Its tabs always all show: when they are too wide for one row they are
+// packed tighter, then wrapped into rows (the sheets shrink to what is left).
 class TPageControl : public TControl {
  public:
   explicit TPageControl(TComponent* AOwner);
@@ -57,7 +59,9 @@ class TPageControl : public TControl {
   void InsertPage(TTabSheet* p);
   void RemovePage(TTabSheet* p);
   void LayoutSheets();
+  void FitTabs();
   void ShowSheet(int index);
   std::vector<TTabSheet*> pages_;
   int active_ = -1;
+  bool fitting_ = false;
 };

@@ -12,6 +12,8 @@ class TRadioButton : public TControl {
 
  protected:
   void GetCreateParams(CreateParams& p) override;
+  // The circle and the gap before the text.
+  int CaptionChrome() const override { return 13 + 5 + 1; }
   void HandleCreated() override;
   bool CommandNotify(WORD code) override;
   HBRUSH CtlColor(HDC dc) override;

@@ -32,10 +32,11 @@ namespace {
 constexpr int kWaitMs = kRecsimWaitMs;
 
 enum class Window { kMain, kConnect, kSystemConfig, kRecordConfig, kHostBook, kTourSetUp, kMapSettings, kMapView,
-                    kStatusPanel };
+                    kStatusPanel, kDisconnectTime, kSearch, kNetBackup };
 
-// The settings submenu's items of the tour set-up and the e-map settings.
-constexpr int kTourSetItem = 2, kMapSetItem = 3;
+// The settings submenu's items of the idle disconnect, the tour set-up and
+// the e-map settings.
+constexpr int kDisconnectTimeItem = 1, kTourSetItem = 2, kMapSetItem = 3;
 
 // A recorder's configuration record with its recording schedules set:
 // every period of every timer, alarm input and motion block in force from
@@ -75,8 +76,8 @@ class korvex_Layout : public KorvexSession, public ::testing::WithParamInterface
   // Korvex started in English (logged in as administrator with `logIn`),
   // then switched to the case's language as the string library's setting
   // dialog switches it: every form follows the notice.
-  void Start(bool logIn) {
-    if (!rec_.Start("--channels 4")) GTEST_SKIP() << "no simulated recorder";
+  void Start(bool logIn, const std::string& recorderArgs = "") {
+    if (!rec_.Start("--channels 4" + recorderArgs)) GTEST_SKIP() << "no simulated recorder";
     ASSERT_TRUE(folder_.Ok());
     ASSERT_NO_FATAL_FAILURE(StartKorvex(HostBookXml(
         {{"Gate", "127.0.0.1", rec_.port(), 4, {{"Door", 1, 30, 20}, {"Hall", 1, 30, 40}, {"Yard", 1, 30, 60}}}})));
@@ -221,6 +222,55 @@ TEST_P(korvex_Layout, EveryTextFitsItsControl) {
       ExpectFits(view, "");
       break;
     }
+    case Window::kDisconnectTime: {
+      ASSERT_NO_FATAL_FAILURE(Start(false));
+      HWND dlg = OpenSettingsItem(main_, app_.Pid(), kDisconnectTimeItem, "TDisconnectTimeForm");
+      ASSERT_NE(dlg, nullptr) << "the idle-disconnect dialog did not open";
+      ExpectFits(dlg, "");
+      break;
+    }
+    case Window::kSearch: {
+      // The condition dialog, then the list its search fills.
+      ASSERT_NO_FATAL_FAILURE(Start(true, " --recordings 1 --recording-seconds 30"));
+      ASSERT_FALSE(rec_.Wait("recordings count=4", 60000).empty());
+      ASSERT_NO_FATAL_FAILURE(FindFirstWallWindow());
+      ASSERT_NO_FATAL_FAILURE(WindowMenu(2, "TSearchCondition"));
+      HWND cond = WaitForForm("TSearchCondition");
+      ASSERT_NE(cond, nullptr) << "no search condition dialog";
+      ExpectFits(cond, "condition");
+      ChildQuery door;
+      door.cls = "Button";
+      door.text = "Door";
+      HWND channel = FindChild(cond, door);
+      ASSERT_NE(channel, nullptr);
+      ASSERT_TRUE(Click(channel));
+      ChildQuery ok;
+      ok.cls = "Button";
+      ok.text = Text("IDOK");
+      HWND okButton = FindChild(cond, ok);
+      ASSERT_NE(okButton, nullptr);
+      ClickAsync(okButton);
+      HWND list = WaitForForm("TSearchResponse");
+      ASSERT_NE(list, nullptr) << "no result list";
+      ChildQuery lq;
+      lq.cls = "SysListView32";
+      HWND lv = FindChild(list, lq);
+      ASSERT_NE(lv, nullptr);
+      ASSERT_TRUE(WaitUntil([&] { return ListViewCount(lv) > 0; }, kWaitMs)) << "no recording listed";
+      ExpectFits(list, "list");
+      break;
+    }
+    case Window::kNetBackup: {
+      ASSERT_NO_FATAL_FAILURE(Start(true));
+      HWND btn = Ctl(mainids::kNetBackupBtn);
+      ASSERT_NE(btn, nullptr);
+      ASSERT_TRUE(WaitUntil([&] { return IsEnabled(btn); }, kWaitMs)) << "network backup not enabled";
+      ClickButton(mainids::kNetBackupBtn);
+      HWND dlg = WaitForForm("TFormDown");
+      ASSERT_NE(dlg, nullptr) << "no network backup dialog";
+      ExpectFits(dlg, "");
+      break;
+    }
     case Window::kStatusPanel:
       ASSERT_NO_FATAL_FAILURE(Start(true));
       ASSERT_TRUE(WaitUntil([&] { return IsShown(Ctl(mainids::kStatusPanel)); }, kWaitMs));
@@ -250,7 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"hostbook_en", Window::kHostBook, "English"},
                       Case{"hostbook_de", Window::kHostBook, "Deutsch"},
                       Case{"status_en", Window::kStatusPanel, "English"},
-                      Case{"status_de", Window::kStatusPanel, "Deutsch"}),
+                      Case{"status_de", Window::kStatusPanel, "Deutsch"},
+                      Case{"disconnecttime_en", Window::kDisconnectTime, "English"},
+                      Case{"disconnecttime_de", Window::kDisconnectTime, "Deutsch"},
+                      Case{"search_en", Window::kSearch, "English"}, Case{"search_de", Window::kSearch, "Deutsch"},
+                      Case{"netbackup_en", Window::kNetBackup, "English"},
+                      Case{"netbackup_de", Window::kNetBackup, "Deutsch"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
