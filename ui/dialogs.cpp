@@ -13,6 +13,9 @@ namespace ui {
 
 int MessageBoxById(const std::string& textId, const std::string& titleId, UINT flags,
                    const std::string& textFallback, const std::string& titleFallback) {
+  // A box told before the program's first form loaded its texts would show
+  // the ids themselves.
+  OpenTextSection();
   std::string text = LoadTextOr(textId, textFallback.empty() ? textId : textFallback);
   std::string title = LoadTextOr(titleId, titleFallback.empty() ? titleId : titleFallback);
   return Application->MessageBox(text, title, flags);
