@@ -72,8 +72,18 @@ void TFmSettings::FormShow(TObject*) {
   path_ = (FmMain ? FmMain->LogFolder() : ui::ProgramFolder() + "Sentova\\") + "settings.xml";
   if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
     // Whole or not there: a cut file would be read as settings.
-    if (!base::WriteWholeFile(path_, sentova::kDefaultSettingsXml, std::strlen(sentova::kDefaultSettingsXml), true))
-      throw std::runtime_error("Cann't Create file settings.xml");
+    base::WriteFault fault = base::WriteFault::kNone;
+    if (!base::WriteWholeFile(path_, sentova::kDefaultSettingsXml, std::strlen(sentova::kDefaultSettingsXml), true,
+                              &fault)) {
+      ui::OpenTextSection();
+      std::string text = fault == base::WriteFault::kDiskFull
+                             ? ui::LoadTextOr("ID_SETTINGS_DISK_FULL", "The settings file %s cannot be created: its disk is full.")
+                             : ui::LoadTextOr("ID_SETTINGS_NOT_CREATED", "The settings file %s cannot be created.");
+      const size_t at = text.find("%s");
+      if (at == std::string::npos) text = path_ + "\n" + text;
+      else text.replace(at, 2, path_);
+      throw std::runtime_error(text);
+    }
   }
   TBookDocument doc;
   TBookNode root;

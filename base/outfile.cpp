@@ -180,9 +180,11 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 #endif
 
-bool WriteWholeFile(const std::string& path, const void* p, size_t n, bool new_only) {
+bool WriteWholeFile(const std::string& path, const void* p, size_t n, bool new_only, WriteFault* fault) {
     WholeFile file;
-    return file.Create(path, new_only) && file.Append(p, n) && file.Keep();
+    const bool ok = file.Create(path, new_only) && file.Append(p, n) && file.Keep();
+    if (fault) *fault = ok ? WriteFault::kNone : file.fault() == WriteFault::kNone ? WriteFault::kOther : file.fault();
+    return ok;
 }
 
 bool WholeFile::Create(const std::string& path, bool new_only, const std::string& suffix) {

@@ -85,8 +85,10 @@ private:
 };
 
 // Writes the bytes as a whole file under `path` (with `new_only`, never over
-// one that is there); false, and no file or the old one as it was, when not.
-bool WriteWholeFile(const std::string& path, const void* p, size_t n, bool new_only = false);
+// one that is there); false, and no file or the old one as it was, when not,
+// with *fault saying whether the disk was full.
+bool WriteWholeFile(const std::string& path, const void* p, size_t n, bool new_only = false,
+                    WriteFault* fault = nullptr);
 
 // Gives `from` the name `to`, replacing a file of that name.
 bool ReplaceFileWith(const std::string& from, const std::string& to);

@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "base/outfile.h"
 #include "media/brenvik/audiopin.h"
 #include "media/brenvik/picturetransform.h"
 #include "media/brenvik/speed.h"
 #include "media/brenvik/videopin.h"
+#include "media/common/fileclip.h"
 #include "media/common/pacelog.h"
 
 namespace brenvik {
@@ -16,39 +16,7 @@ namespace brenvik {
 // {8E3A5C21-6F0B-4C7E-9A44-3D1B7E5F0A11}
 static const CLSID kSourcePusherClsid = {0x8e3a5c21, 0x6f0b, 0x4c7e, {0x9a, 0x44, 0x3d, 0x1b, 0x7e, 0x5f, 0x0a, 0x11}};
 
-namespace {
-
 static_assert(kClipHeaderSize == BRENVIK_CLIP_HEAD_BYTES, "the clip's head as hosts know it");
-
-// A file the host opened. Once the disk takes no more the clip ends with the
-// last frame it took whole: what a frame's first bytes began is cut off again.
-class FileClip : public media::ClipSink {
-public:
-    explicit FileClip(HANDLE file) : file_(file) {
-        LARGE_INTEGER at{};
-        if (SetFilePointerEx(file_, at, &at, FILE_CURRENT)) whole_end_ = at.QuadPart;
-    }
-    void Write(const uint8_t* data, size_t n) override {
-        if (cut_ || n == 0) return;
-        LARGE_INTEGER here{};
-        media::FRAME_HEADER h;
-        const bool frame_start = media::DecodeFrameHeader(data, n, &h);
-        if (frame_start && SetFilePointerEx(file_, here, &here, FILE_CURRENT)) whole_end_ = here.QuadPart;
-        if (base::WriteToHandle(file_, data, n) == n) return;
-        cut_ = true;
-        LARGE_INTEGER to;
-        to.QuadPart = whole_end_;
-        if (SetFilePointerEx(file_, to, nullptr, FILE_BEGIN)) SetEndOfFile(file_);
-    }
-    bool cut() const override { return cut_; }
-
-private:
-    HANDLE file_;
-    LONGLONG whole_end_ = 0;  // where the last frame begun lies
-    bool cut_ = false;
-};
-
-}  // namespace
 
 com::ComPtr<SourcePusher> SourcePusher::Create(const DATA_CALLBACK& callbacks, int rate_level, int standard,
                                                  int resolution, media::DecoderEntryFn decoder) {
@@ -110,7 +78,7 @@ void SourcePusher::Resume(uint64_t total_length) {
 }
 
 void SourcePusher::StartRecording(const RECORD_PARAM& param) {
-    core_.StartRecording(std::make_unique<FileClip>(param.file), param.host, param.name);
+    core_.StartRecording(std::make_unique<media::FileClip>(param.file), param.host, param.name);
 }
 
 int SourcePusher::PacingInterval() const {

@@ -49,7 +49,7 @@ com::ComPtr<AudioSource> AudioSource::Create(std::unique_ptr<media::StreamAccess
 AudioSource::AudioSource(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify)
     : dshow::SourceFilter(kAudioSourceClsid),
       data_(std::move(data)),
-      stream_(new AudioStream(*data_, &AudioSource::OnEndOfData, this)),
+      stream_(new AudioStream(*data_, &AudioSource::OnEndOfData, this, &AudioSource::OnClipCut)),
       player_index_(player_index),
       notify_(notify) {}
 
@@ -61,6 +61,11 @@ void AudioSource::OnEndOfData(void* self) {
     if (!s->gate_.Allow(GetTickCount())) return;
     PostMessageW(s->notify_, WM_TALK_NOTICE, OSTREL_NOTICE_NO_DATA, LPARAM(s->player_index_));
     s->gate_.Posted(GetTickCount());
+}
+
+void AudioSource::OnClipCut(void* self) {
+    auto* s = static_cast<AudioSource*>(self);
+    if (s->notify_) PostMessageW(s->notify_, WM_TALK_NOTICE, OSTREL_NOTICE_RECORD_CUT, LPARAM(s->player_index_));
 }
 
 }  // namespace ostrel

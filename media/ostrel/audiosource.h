@@ -30,6 +30,7 @@ public:
 private:
     AudioSource(std::unique_ptr<media::StreamAccess> data, int player_index, HWND notify);
     static void OnEndOfData(void* self);
+    static void OnClipCut(void* self);
 
     std::unique_ptr<media::StreamAccess> data_;
     std::unique_ptr<AudioStream> stream_;

@@ -39,8 +39,8 @@ bool WalkToKeyFrame(media::StreamAccess& s, media::FrameReader& reader, uint64_t
     }
 }
 
-AudioStream::AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context)
-    : access_(access), on_end_(on_end), context_(context), reader_(access),
+AudioStream::AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context, void (*on_cut)(void*))
+    : access_(access), on_end_(on_end), on_cut_(on_cut), context_(context), reader_(access),
       pcm_(new int16_t[kSampleSize / 2]) {
     reader_.SetTap(this);
 }
@@ -105,7 +105,11 @@ uint32_t AudioStream::CurrentTime() {
 }
 
 void AudioStream::OnFrameBytes(const uint8_t* data, size_t n) {
-    if (clip_) clip_->Write(data, n);
+    if (!clip_) return;
+    clip_->Write(data, n);
+    if (!clip_->cut()) return;
+    clip_.reset();
+    if (on_cut_) on_cut_(context_);
 }
 
 }  // namespace ostrel

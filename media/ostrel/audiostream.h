@@ -38,8 +38,10 @@ public:
     static constexpr size_t kFrameBufferSize = 2048;
     static constexpr size_t kSampleSize = 2048;
 
-    // on_end runs (on the reading thread) whenever a read finds no data.
-    AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context);
+    // on_end runs (on the reading thread) whenever a read finds no data;
+    // on_cut once a recording ends because its file took no more.
+    AudioStream(media::StreamAccess& access, void (*on_end)(void*), void* context,
+                void (*on_cut)(void*) = nullptr);
     ~AudioStream() override;
 
     // Reads frames until an audio block that fits `capacity` bytes of 16-bit
@@ -49,7 +51,8 @@ public:
     bool Jump(uint32_t position);
     bool SeekToTime(uint32_t target);
 
-    // Every frame read from now on goes to the sink, header then payload.
+    // Every frame read from now on goes to the sink, header then payload,
+    // until the sink is cut.
     void StartRecording(std::unique_ptr<media::ClipSink> sink);
     void StopRecording();
 
@@ -62,6 +65,7 @@ private:
     std::mutex lock_;
     media::StreamAccess& access_;
     void (*on_end_)(void*);
+    void (*on_cut_)(void*);
     void* context_;
     media::FrameReader reader_;
     std::unique_ptr<media::ClipSink> clip_;

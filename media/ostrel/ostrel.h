@@ -27,6 +27,10 @@ extern "C" {
 /* WM_TALK_NOTICE is posted to the notify window when a read finds no data:
  * wParam 3, lParam the player index; at most once every 100 ms. */
 #define OSTREL_NOTICE_NO_DATA 3
+/* Posted once when a recording's file takes no more (a full disk): wParam 4,
+ * lParam the player index. The file ends with the last whole frame and the
+ * recording has stopped. */
+#define OSTREL_NOTICE_RECORD_CUT 4
 
 /* Player indexes: 0..15 network players, 16 the USB player, 17 the file player. */
 #define OSTREL_USB_PLAYER 16
@@ -44,7 +48,8 @@ enum {
     OSTREL_CMD_JUMP = 3,         /* byte position, data mode 2 only; result 1 found, 0 not */
     OSTREL_CMD_VOLUME = 10,      /* hundredths of a decibel */
     OSTREL_CMD_BALANCE = 11,
-    OSTREL_CMD_RECORD = 100,     /* file HANDLE open for writing: every frame read is appended */
+    OSTREL_CMD_RECORD = 100,     /* file HANDLE open for writing: every frame read is appended, until
+                                    OSTREL_NOTICE_RECORD_CUT */
     OSTREL_CMD_RECORD_STOP = 101,
     OSTREL_CMD_TIME = 140        /* result: LONG_TIME of the last frame read */
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "media/common/fileclip.h"
 #include "media/dshow/videowindow.h"
 #include "media/kit/hostcall.h"
 #include "media/ostrel/audiosource.h"
@@ -43,22 +44,6 @@ public:
 
 private:
     HostCallbacks c_;
-};
-
-// The host's file, open for writing; write failures are not reported.
-class FileSink : public media::ClipSink {
-public:
-    explicit FileSink(HANDLE file) : file_(file) {}
-    void Write(const uint8_t* data, size_t n) override {
-        DWORD done = 0;
-        while (n > 0 && WriteFile(file_, data, DWORD(n > 0x10000 ? 0x10000 : n), &done, nullptr) && done > 0) {
-            data += done;
-            n -= done;
-        }
-    }
-
-private:
-    HANDLE file_;
 };
 
 }  // namespace
@@ -142,7 +127,7 @@ int Player::Command(int code, INT_PTR argument) {
             return 0;
         case Action::kRecord: {
             HANDLE file = reinterpret_cast<HANDLE>(argument);
-            if (file && file != INVALID_HANDLE_VALUE) source_->stream().StartRecording(std::make_unique<FileSink>(file));
+            if (file && file != INVALID_HANDLE_VALUE) source_->stream().StartRecording(std::make_unique<media::FileClip>(file));
             return 0;
         }
         case Action::kRecordStop:

@@ -122,7 +122,8 @@ std::wstring ReadCurrentLanguage() {
     return stem;
 }
 
-bool WriteCurrentLanguage(const std::wstring& stem) {
+bool WriteCurrentLanguage(const std::wstring& stem, bool* diskFull) {
+    if (diskFull) *diskFull = false;
     std::string text = "; Written by the language dialog.\r\n[Language]\r\nCurrent=" + WideToUtf8(stem) + "\r\n";
     std::wstring path = SettingsPath();
     std::wstring temp = path + L".new";
@@ -132,7 +133,11 @@ bool WriteCurrentLanguage(const std::wstring& stem) {
                                  nullptr));
         if (f.h == INVALID_HANDLE_VALUE) return false;
         DWORD put = 0;
-        written = WriteFile(f.h, text.data(), DWORD(text.size()), &put, nullptr) && put == text.size();
+        const BOOL ok = WriteFile(f.h, text.data(), DWORD(text.size()), &put, nullptr);
+        const DWORD error = ok ? ERROR_DISK_FULL : GetLastError();
+        written = ok && put == text.size();
+        // A write the system took only part of ran out of room as well.
+        if (!written && diskFull) *diskFull = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
     }
     // Readers in other programs see either the old or the new file, never half of one.
     if (!written || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -155,6 +160,9 @@ std::unique_ptr<LanguageFile> LoadLanguageFile(const std::wstring& stem) {
     file->prompt = TextOr(file->ansi, "DialogPrompt", L"Choose the language of the programs:");
     file->ok = TextOr(file->ansi, "DialogOK", L"OK");
     file->cancel = TextOr(file->ansi, "DialogCancel", L"Cancel");
+    file->notSaved = TextOr(file->ansi, "DialogNotSaved", L"The language setting could not be saved beside language.dll.");
+    file->diskFull = TextOr(file->ansi, "DialogDiskFull",
+                            L"The language setting could not be saved beside language.dll: the disk is full.");
     file->ansi.ForEachText([](std::string& s) { s = Utf8ToAnsi(s); });
     return file;
 }

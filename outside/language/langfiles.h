@@ -23,6 +23,7 @@ struct LanguageFile {
     strtable::Table ansi;   // every text converted to the ANSI code page
     std::wstring name;      // [Language] Name, or the stem
     std::wstring title, prompt, ok, cancel;  // the dialog's own texts
+    std::wstring notSaved, diskFull;          // when the choice cannot be written
 };
 
 std::wstring LibraryFolder();  // with a trailing backslash
@@ -34,7 +35,7 @@ std::vector<std::wstring> ListLanguages();
 
 // The language named in language.ini, or the default.
 std::wstring ReadCurrentLanguage();
-bool WriteCurrentLanguage(const std::wstring& stem);
+bool WriteCurrentLanguage(const std::wstring& stem, bool* diskFull = nullptr);
 
 // Reads and converts one string file; null when it is missing, unreadable or
 // larger than the library accepts.

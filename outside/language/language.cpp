@@ -122,8 +122,12 @@ LANGUAGE_API int __cdecl OpenSettingDialog(HWND owner, const char* /*section*/) 
     // while the dialog runs its message loop.
     std::wstring chosen = RunLanguageDialog(owner, choices, current, texts);
     if (chosen.empty() || _wcsicmp(chosen.c_str(), current.c_str()) == 0) return 0;
-    if (!WriteCurrentLanguage(chosen)) {
-        MessageBoxW(owner, L"The language setting could not be saved beside language.dll.", texts ? texts->title.c_str() : L"Language",
+    bool diskFull = false;
+    if (!WriteCurrentLanguage(chosen, &diskFull)) {
+        const wchar_t* told = diskFull ? L"The language setting could not be saved beside language.dll: the disk is full."
+                                       : L"The language setting could not be saved beside language.dll.";
+        if (texts) told = diskFull ? texts->diskFull.c_str() : texts->notSaved.c_str();
+        MessageBoxW(owner, told, texts ? texts->title.c_str() : L"Language",
                     MB_OK | MB_ICONERROR);
         return 0;
     }

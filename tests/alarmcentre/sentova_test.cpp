@@ -57,6 +57,29 @@ TEST_F(Sentova, WithoutSettingsItWritesTheDefaultFileAndWaitsForStart) {
     EXPECT_EQ(ListViewRows(RecorderList()), (Rows{{"127.0.0.1"}}));
 }
 
+TEST_F(Sentova, WithoutSettingsOnAFullDiskNoFileIsLeftAndTheOperatorIsToldInTheProgramsLanguage) {
+    // The settings' folder is a small disk of its own, full before the start.
+    ASSERT_TRUE(CreateDirectoryA((dir_ + "Sentova").c_str(), nullptr));
+    testsupport::SmallDisk disk(64 << 10, dir_ + "Sentova");
+    ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+    const std::string filler = disk.Path() + "filler.bin";
+    ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, kWaitMs)) << "the full disk was not told";
+    const std::string path = dir_ + "Sentova\\settings.xml";
+    std::string told = English("ID_SETTINGS_DISK_FULL");
+    ASSERT_NE(told.find("%s"), std::string::npos) << told;
+    told.replace(told.find("%s"), 2, path);
+    EXPECT_EQ(box.text, told);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir_ + "Sentova\\settings.xml*").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+    EXPECT_TRUE(proc_.WaitExit(kWaitMs));
+}
+
 TEST_F(Sentova, EachReportLandsInItsViewWithItsTexts) {
     ASSERT_NO_FATAL_FAILURE(StartReceiving());
     ASSERT_NO_FATAL_FAILURE(Send("channel ch=0 signal=0 state=1 event=0"));

@@ -24,6 +24,7 @@ using namespace testsupport;
 namespace {
 
 constexpr int kWaitMs = kRecsimWaitMs;
+constexpr int kStartMs = 60000;
 
 uint64_t BytesUnder(const std::string& folder) {
   uint64_t sum = 0;
@@ -93,6 +94,51 @@ TEST_F(korvex_HostBookSave, AFailedCounterWriteIsToldOnceAndTheNextWithRoomWrite
   // posted to the main window is taken by now.
   ASSERT_TRUE(Sync(main_));
   EXPECT_FALSE(BoxShown()) << "a failed write was told again";
+  app_.Kill();
+  app_.WaitExit(kWaitMs);
+}
+
+// Started from a folder whose disk is full, Korvex leaves none of the files it
+// makes at its start cut or under a temporary name: the local event log that
+// cannot be created is told, the serial port's defaults are not there, and
+// the host book is as it was.
+TEST_F(korvex_HostBookSave, StartedOnAFullDiskItLeavesNoCutFileAndTellsTheLogCannotBeCreated) {
+  ASSERT_TRUE(folder_.Ok());
+  SmallDisk disk(BytesUnder(folder_.Path()) + (4 << 20));
+  ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+  testsupport::ProgramFolder onDisk("Korvex.exe", "korvex", disk.Path());
+  ASSERT_TRUE(onDisk.Ok());
+  const std::string book = onDisk.Path() + "Korvex.xml";
+  ASSERT_TRUE(WriteFile(book, HostBookXml({{"Gate", "127.0.0.1", 5000, 2, {{"Door", 1, 30, 20}}}})));
+  std::string before;
+  ASSERT_TRUE(ReadFile(book, before));
+  ASSERT_TRUE(FillDisk(onDisk.Path() + "filler.bin")) << "the disk did not fill";
+
+  app_ = Process::Start(onDisk.Exe(), "", onDisk.Path());
+  ASSERT_TRUE(app_.Valid());
+  MessageBoxInfo box;
+  ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, kStartMs)) << "the log that cannot be created was not told";
+  EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+  EXPECT_EQ(box.text, English("IDM_M77"));
+  ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+  WindowQuery q;
+  q.cls = "TMainForm";
+  main_ = WaitForWindowOf(app_, q, kStartMs);
+  ASSERT_NE(main_, nullptr) << WhyNoWindow(app_, "Korvex.exe");
+  ASSERT_TRUE(Sync(main_));
+
+  for (const char* name : {"LocalLog.ini", "SerialPort.ini"})
+    EXPECT_EQ(GetFileAttributesA((onDisk.Path() + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  for (const char* pattern : {"*.writing", "*.new", "*.old"}) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((onDisk.Path() + pattern).c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+  std::string after;
+  ASSERT_TRUE(ReadFile(book, after));
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(BoxShown());
   app_.Kill();
   app_.WaitExit(kWaitMs);
 }

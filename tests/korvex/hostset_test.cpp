@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/localsettings.h"
 #include "tests/korvex/programfolder.h"
+#include "tests/support/smalldisk.h"
 
 using namespace guidriver;
 using korvextest::English;
@@ -333,6 +335,50 @@ TEST_F(korvex_HostSet, AFailedSaveChangesNothingAndTheEditGoesOn) {
   EXPECT_EQ(TextOf(hostsetids::kEdit1), English("ID_HOSTSET_BC2"));
   std::string file = File();
   EXPECT_NE(file.find("Port=\"7070\""), std::string::npos) << file;
+}
+
+// Korvex's program folder on a small tmpfs of its own, full when the edit is
+// saved: the book stays as it was, no copy of the new or old bytes is left
+// beside it, the operator is told, and once there is room the edit saves.
+TEST_F(korvex_HostSet, ASaveOntoAFullDiskKeepsTheBookByteForByteLeavesNoCopyAndIsTold) {
+  uint64_t need = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder_.Path(), ec))
+    if (e.is_regular_file(ec)) need += e.file_size(ec);
+  testsupport::SmallDisk disk(need + (4 << 20));
+  ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+  testsupport::ProgramFolder onDisk("Korvex.exe", "korvex", disk.Path());
+  ASSERT_TRUE(onDisk.Ok());
+  const std::string book = onDisk.Path() + "Korvex.xml";
+  main_ = korvextest::StartWithBook(onDisk, Book(kGate), app_);
+  ASSERT_NE(main_, nullptr) << "the main window did not appear";
+  std::string before;
+  ASSERT_TRUE(testsupport::ReadFile(book, before));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(Select({"Site", "Gate"}));
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kEdit1));
+  ASSERT_NO_FATAL_FAILURE(Type(hostsetids::kHostPort, "7070"));
+
+  const std::string filler = onDisk.Path() + "filler.bin";
+  ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+  const std::string box = PressForBox(hostsetids::kEdit1);
+  EXPECT_EQ(box.substr(0, English("IDM_TITLE_ERROR").size() + 2), English("IDM_TITLE_ERROR") + ": ") << box;
+  EXPECT_NE(box.find(book), std::string::npos) << box;
+  std::string after;
+  ASSERT_TRUE(testsupport::ReadFile(book, after));
+  EXPECT_EQ(after, before);
+  for (const char* left : {".new", ".old"})
+    EXPECT_EQ(GetFileAttributesA((book + left).c_str()), INVALID_FILE_ATTRIBUTES) << left;
+  EXPECT_EQ(TextOf(hostsetids::kEdit1), English("IDOK")) << "the panel still edits";
+
+  ASSERT_TRUE(DeleteFileA(filler.c_str()));
+  ASSERT_NO_FATAL_FAILURE(Press(hostsetids::kEdit1));
+  EXPECT_EQ(TextOf(hostsetids::kEdit1), English("ID_HOSTSET_BC2"));
+  ASSERT_TRUE(testsupport::ReadFile(book, after));
+  EXPECT_NE(after.find("Port=\"7070\""), std::string::npos) << after;
+  korvextest::EndKorvex(main_, app_);
+  app_.WaitExit(kWaitMs);
+  main_ = nullptr;
 }
 
 TEST_F(korvex_HostSet, GermanTextsNameTheNewChannelsAndTheRefusals) {

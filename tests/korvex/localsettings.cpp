@@ -17,7 +17,7 @@ constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 15000;
 }  // namespace
 
-HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriver::Process& app) {
+HWND StartWithBook(const testsupport::ProgramFolder& folder, const std::string& book, guidriver::Process& app) {
   if (!folder.Ok() || !testsupport::WriteFile(folder.Path() + "Korvex.xml", book)) return nullptr;
   app = guidriver::Process::Start(folder.Exe(), "", folder.Path());
   if (!app.Valid()) return nullptr;

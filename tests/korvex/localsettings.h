@@ -11,7 +11,7 @@ namespace korvextest {
 
 // Writes the host book into the folder, starts Korvex there and waits for
 // its main window; null when it did not appear.
-HWND StartWithBook(const ProgramFolder& folder, const std::string& book, guidriver::Process& app);
+HWND StartWithBook(const testsupport::ProgramFolder& folder, const std::string& book, guidriver::Process& app);
 
 // Opens the local settings menu with its button and chooses item `index`;
 // true once `done` holds.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "tests/ostrel/peer.h"
 #include "tests/ostrel/stream_fixture.h"
 #include "tests/support/pesocket.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/wait.h"
 
 using namespace ostreltest;
@@ -261,6 +264,56 @@ TEST(OstrelPlay, AnOversizeFrameIsSkippedAndTheSoundGoesOnWhileEveryFrameIsRecor
     DeleteFileW(path);
     got.resize(n);
     EXPECT_TRUE(got == want) << got.size() << " of " << want.size();
+}
+
+TEST(OstrelPlay, ARecordingOntoAFullDiskEndsWithItsLastWholeFrameAndTheHostIsToldOnceWhileTheSoundGoesOn) {
+    // One 4 KiB page of a real tmpfs: the recording fills it part-way into the stream.
+    testsupport::SmallDisk disk(4000);
+    if (!disk.Ok()) GTEST_SKIP() << "no tmpfs could be mounted (the test mounts one and must run as root)";
+    const std::vector<uint8_t> frames = ToneFrames(1, 60);
+    ASSERT_GT(frames.size(), 2 * 4096u);
+    std::vector<size_t> ends;
+    for (size_t at = 0; at < frames.size();) {
+        media::FRAME_HEADER h;
+        ASSERT_TRUE(media::DecodeFrameHeader(frames.data() + at, frames.size() - at, &h));
+        at += media::kFrameHeaderSize + h.length;
+        ends.push_back(at);
+    }
+    const std::string path = disk.Path() + "talk.rec";
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, f);
+    NotifyWindow w;
+    Session s;
+    OpenSession(&s, frames, w.hwnd());
+    ASSERT_EQ(0, s.index);
+    EXPECT_EQ(0, OstrelSendCommand(0, OSTREL_CMD_RECORD, INT_PTR(f)));
+    EXPECT_EQ(0, OstrelSendCommand(0, OSTREL_CMD_RUN, 0));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { w.Pump(); return !w.With(OSTREL_NOTICE_RECORD_CUT, 0).empty(); }, 30000))
+        << "the full disk was not told";
+    EXPECT_TRUE(testsupport::WaitUntil([] { return OstrelSendCommand(0, OSTREL_CMD_TIME, 0) == 60; }, 30000))
+        << OstrelSendCommand(0, OSTREL_CMD_TIME, 0);
+    EXPECT_EQ(0, OstrelSendCommand(0, OSTREL_CMD_RECORD_STOP, 0));
+    EXPECT_EQ(0, OstrelSendCommand(0, OSTREL_CMD_STOP, 0));
+    NetCloseOstrel(0);
+    w.Pump();
+    EXPECT_EQ(1u, w.With(OSTREL_NOTICE_RECORD_CUT, 0).size());
+    CloseHandle(f);
+    std::vector<uint8_t> got(frames.size() + 100);
+    HANDLE r = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, r);
+    DWORD n = 0;
+    ReadFile(r, got.data(), DWORD(got.size()), &n, nullptr);
+    CloseHandle(r);
+    got.resize(n);
+    // Whole frames, as many as the page held, and nothing of the next.
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_LE(got.size(), 4096u);
+    const auto end = std::find(ends.begin(), ends.end(), got.size());
+    ASSERT_NE(end, ends.end()) << got.size() << " bytes end no frame";
+    ASSERT_NE(end + 1, ends.end());
+    EXPECT_GT(*(end + 1), 4096u) << "the next frame would have fitted";
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), frames.begin()));
+    DeleteFileA(path.c_str());
 }
 
 TEST(OstrelPlay, AClosedPeerGivesTheNoDataNoticeWithTheIndexAtMostEveryHundredMilliseconds) {

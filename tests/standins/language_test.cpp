@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "outside/language/language.h"
 #include "tests/standins/testutil.h"
 #include "tests/support/files.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/startprocess.h"
 #include "tests/support/wait.h"
 
@@ -369,6 +371,65 @@ TEST_F(LanguageTest, DialogChangesTheLanguageAndTellsTheWindows) {
 
     DestroyWindow(owner);
     DestroyWindow(other);
+}
+
+TEST_F(LanguageTest, AChoiceTheFullDiskRefusesKeepsTheSettingIsToldInTheShownLanguageAndNoOneHearsOfIt) {
+    // The library's folder is a small disk of its own, full when the choice is saved.
+    const uint64_t dll = std::filesystem::file_size(testutil::ExeFolder() + L"language.dll");
+    testsupport::SmallDisk disk(dll + (64 << 10), dir_.Path());
+    ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+    std::string german = kGerman;
+    german.insert(german.find("[Korvex]"), "DialogNotSaved=Nicht gespeichert.\n"
+                                           "DialogDiskFull=Nicht gespeichert: der Datentr\xC3\xA4ger ist voll.\n");
+    const std::string setting = "[Language]\r\nCurrent=Deutsch\r\n";
+    Install({{L"English.lng", kEnglish}, {L"Deutsch.lng", german}}, setting.c_str());
+    Load();
+    HWND owner = MakeWindow(L"owner", 10);
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(Open("Korvex"));
+    ASSERT_TRUE(testsupport::FillDisk(dir_.Path() + "filler.bin")) << "the disk did not fill";
+    g_notices.clear();
+
+    DialogDriver choose{L"Sprache", L"English", L"OK", {}, false, nullptr};
+    std::wstring told;
+    bool boxFound = false;
+    std::thread t([&] {
+        choose.Run();
+        if (!choose.found) return;
+        testsupport::WaitUntil([&] { return !IsWindow(choose.dialog); }, 10000);
+        // Then the box, on the same thread, under the dialog's title.
+        DialogDriver box{L"Sprache", L"", L"OK", {}, false, nullptr};
+        box.thread = choose.thread;
+        testsupport::WaitUntil(
+            [&] {
+                box.dialog = nullptr;
+                EnumThreadWindows(box.thread, DialogDriver::FindDialog, reinterpret_cast<LPARAM>(&box));
+                return box.dialog != nullptr && box.dialog != choose.dialog;
+            },
+            10000);
+        if (!box.dialog || box.dialog == choose.dialog) return;
+        boxFound = true;
+        wchar_t text[256] = {};
+        GetDlgItemTextW(box.dialog, 0xFFFF, text, 256);
+        told = text;
+        PostMessageW(box.dialog, WM_COMMAND, IDOK, 0);
+    });
+    const int result = dialog_(owner, "Korvex");
+    t.join();
+    ASSERT_TRUE(choose.found) << "no dialog titled Sprache";
+    ASSERT_TRUE(boxFound) << "the refused choice was not told";
+    EXPECT_EQ(told, L"Nicht gespeichert: der Datentr\u00E4ger ist voll.");
+    EXPECT_EQ(result, 0);
+
+    std::string after;
+    ASSERT_TRUE(testsupport::ReadFile(SettingPath(), after));
+    EXPECT_EQ(after, setting);
+    EXPECT_FALSE(std::filesystem::exists(SettingPath() + L".new"));
+    EXPECT_TRUE(testsupport::HoldsFor(200, [&] { return Pump(), g_notices[owner] == 0; }));
+    ASSERT_TRUE(Open("Korvex"));
+    EXPECT_EQ(Get("IDS_SUNDAY"), "Sonntag");
+    DestroyWindow(owner);
+    Unload();
 }
 
 // Reads the child's output until `want` shows up or the time is over.
