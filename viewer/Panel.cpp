@@ -269,6 +269,7 @@ void TPanelForm::ClearValues() {
   for (TLabel* l : {LMDSimpleLabel4, NoLabel, StartTimeLabel, EndTimeLabel, RecordTypeLabel, RecordQualityLabel,
                     PlaySpeedLabel})
     l->SetCaption("");
+  shownFile_.clear();
 }
 
 void TPanelForm::SetFileButtons(int target) {
@@ -592,6 +593,7 @@ void TPanelForm::SettingClick(TObject*) { SettingForm->ShowModal(); }
 void TPanelForm::HelpClick(TObject*) { HelpForm->ShowModal(); }
 
 void TPanelForm::RefreshFileInfo(const std::string& file) {
+  shownFile_ = file;
   const quillon::STREAM_FILE_INFO& info = g_StreamFileInfo;
   // A name outside the recorders' pattern leaves the record's name fields
   // zero: they would read as channel 0, low quality and by hand.
@@ -684,9 +686,9 @@ void TPanelForm::ApplyPanelTexts() {
   for (const HintId& h : hints) HintById(h.control, h.id);
   if (muted) Sound->SetHint("");
   // The file shown: its row and the picture's text in this language.
-  if (!NoLabel->Caption().empty()) {
+  if (!shownFile_.empty()) {
     PlaySpeedLabel->SetCaption(ui::LoadText(brenviker::SpeedTextId(speedIndex)));
-    RefreshFileInfo();
+    RefreshFileInfo(shownFile_);
   }
 }
 

@@ -87,6 +87,8 @@ class TPanelForm : public TForm {
   int volume = brenviker::kVolumeStart;
   bool recording = false;
   int64_t fileLength = 0;
+  // The file whose facts the row and the picture show, for a change of language.
+  std::string shownFile_;
   int nextFileIndex = 1;
   int16_t speedIndex = 0;
   // The bar follows the pointer from a press until the release.
