@@ -72,4 +72,13 @@ bool FillDisk(const std::string& path) {
   return lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL;
 }
 
+bool FillDiskLeaving(const std::string& path, uint64_t free) {
+  if (free == 0) return FillDisk(path);
+  const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+  ULARGE_INTEGER now{};
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return false;
+  if (!WriteFile(path, std::string(size_t(now.QuadPart - free), 'f'))) return false;
+  return GetDiskFreeSpaceExA(folder.c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
+}
+
 }  // namespace testsupport
