@@ -10,6 +10,7 @@
 #include "client/Wall.h"
 #include "client/Snapshot.h"
 #include "outside/yarrow/yarrow.h"
+#include "recorder/hostbook/locallog.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
 #include "ui/dialogs.h"
@@ -42,6 +43,24 @@ HANDLE CreateUnused(const std::string& folder, const std::string& name, std::str
     if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return f;
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// The player writes no more into w's file, which gets the stream time as
+// creation time and is closed; with `dropEmpty` a file left with its header
+// alone holds no recording and goes. True when the file holds frames.
+bool CloseRecordFile(int w, bool dropEmpty) {
+  const _CHANNEL_INFO* c = GetChannelInfo(w);
+  TWallWindow& x = Wall().At(w);
+  if (c && c->playerHandle >= 0) YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
+  StampRecordFileTime(w);
+  LARGE_INTEGER size{};
+  const bool frames = GetFileSizeEx(x.recordFile, &size) && size.QuadPart > LONGLONG(korvex::kStreamFileHeaderSize);
+  CloseHandle(x.recordFile);
+  x.recordFile = nullptr;
+  x.recordSerial = 0;
+  if (dropEmpty && !frames && !x.recordPath.empty()) DeleteFileA(x.recordPath.c_str());
+  x.recordPath.clear();
+  return frames;
 }
 
 }  // namespace
@@ -101,7 +120,12 @@ void ToggleRecording(int w) {
     CloseHandle(f);
     DeleteFileA(path.c_str());
     const _CHANNEL_INFO* c = GetChannelInfo(FocusWindow);
-    SetRecordButton(c && Wall().At(FocusWindow).recordFile != nullptr, "ID_FLOAT_RECORD_BH1");
+    const bool recording = c && Wall().At(FocusWindow).recordFile != nullptr;
+    SetRecordButton(recording, recording ? "ID_FLOAT_RECORD_BH1" : "ID_FLOAT_RECORD_BH");
+    // A player that took the file but whose disk took not even its header.
+    if (c && c->playerHandle >= 0 && !recording)
+      ui::ShowMessageBox(ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"),
+                         ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
     return;
   }
   Wall().At(FocusWindow).recordPath = path;
@@ -131,8 +155,9 @@ bool StartRecording(int w, HANDLE file) {
   h.file_handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(file));
   uint8_t header[korvex::kStreamFileHeaderSize];
   korvex::EncodeStreamFileHeader(h, header);
-  YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header));
+  if (YarrowerSendCommand(c->playerHandle, kCmdRecordStart, reinterpret_cast<INT_PTR>(header)) != 1) return false;
   Wall().At(w).recordFile = file;
+  Wall().At(w).recordSerial = static_cast<uint32_t>(YarrowerSendCommand(c->playerHandle, kCmdRecordSerial, 0));
   Light(w, kLampRecording);
   return true;
 }
@@ -164,15 +189,37 @@ void StopRecording(int w) {
     return;
   }
   if (c->playerHandle < 0 || Wall().At(w).recordFile == nullptr) return;
-  YarrowerSendCommand(c->playerHandle, kCmdRecordStop, 0);
-  StampRecordFileTime(w);
-  TWallWindow& x = Wall().At(w);
-  CloseHandle(x.recordFile);
-  x.recordFile = nullptr;
-  x.recordPath.clear();
+  CloseRecordFile(w, false);
   if (c->IsLive()) Light(w, kLampLive);
   if (c->IsPlayback()) Light(w, kLampPlayback);
   SetRecordButton(false, "ID_FLOAT_RECORD_BH");
+}
+
+void RecordingCut(int w, uint32_t serial) {
+  _CHANNEL_INFO* c = GetChannelInfo(w);
+  if (!c || serial == 0 || Wall().At(w).recordFile == nullptr || Wall().At(w).recordSerial != serial) return;
+  const bool kept = CloseRecordFile(w, true);
+  // An alarm goes on for its time, flagged: only its recording has ended (a
+  // window the alarm opened keeps its state, to be closed at the alarm's end).
+  if (c->alarmState != kAlarmNone) {
+    if (c->alarmState == kAlarmRecording) c->alarmState = kAlarmFlagged;
+    Light(w, kLampAlarm);
+    AppendLocalLog(c->hostName + " : " + c->channelName + "  " +
+                       ui::LoadText(kept ? "IDS_ALARMREC_DISK_FULL" : "IDS_ALARMREC_DISK_FULL_NONE"),
+                   llAlarm);
+  } else {
+    if (c->IsLive()) Light(w, kLampLive);
+    if (c->IsPlayback()) Light(w, kLampPlayback);
+  }
+  if (w == FocusWindow) SetRecordButton(false, "ID_FLOAT_RECORD_BH");
+  // One box at a time: while it is up, the recordings of other windows the
+  // same disk ends are told by it too.
+  static bool telling = false;
+  if (telling) return;
+  telling = true;
+  ui::ShowMessageBox(ui::LoadText(kept ? "IDM_RECORD_CUT" : "IDM_RECORD_CUT_NONE"), ui::LoadText("IDM_TITLE_ERROR"),
+                     MB_OK | MB_ICONWARNING);
+  telling = false;
 }
 
 bool PlayerTimeKnown(int w) {

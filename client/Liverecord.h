@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 // The floating bar's record button: starts a recording of w while the button
@@ -14,6 +15,11 @@ bool StartRecording(int w, HANDLE file);
 // Ends w's recording: the player stops writing, the file gets the stream time
 // as creation time and is closed.
 void StopRecording(int w);
+// The player of w ended its recording `serial` because the file took no
+// more: the file is closed (removed when it kept no frame), the lamp goes
+// back, and the operator is told. A notice of a recording already ended goes
+// unheeded.
+void RecordingCut(int w, uint32_t serial);
 // The stream-file name of what w shows now (28 characters with every value in range).
 std::string MakeStreamFileName(int w);
 void StampRecordFileTime(int w);

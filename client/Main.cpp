@@ -18,6 +18,7 @@
 #include "client/Down.h"
 #include "client/F_FramePlay.h"
 #include "client/Keepalive.h"
+#include "client/Liverecord.h"
 #include "client/Livesession.h"
 #include "client/Wall.h"
 #include "client/Mailbox.h"
@@ -98,6 +99,11 @@ TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner, "TMainForm") {
     StartVideoWall();
     PnlVideoParent->SetMessageHandler(WM_PLAY_END, [](TMessage& m) {
       PlayEnded(static_cast<int>(m.WParam), static_cast<int>(m.LParam));
+      m.Result = 0;
+      return true;
+    });
+    PnlVideoParent->SetMessageHandler(WM_RECORD_CUT, [](TMessage& m) {
+      RecordingCut(FindWindowByPlayer(static_cast<int>(m.LParam)), static_cast<uint32_t>(m.WParam));
       m.Result = 0;
       return true;
     });

@@ -128,6 +128,9 @@ class TWallWindow {
   // The recording file and its path while the window records.
   HANDLE recordFile = nullptr;
   std::string recordPath;
+  // The player's serial of that recording: a cut notice of an earlier one is
+  // not taken for it.
+  uint32_t recordSerial = 0;
 
   // The alarm state of a window whose alarm recording waits for its
   // reconnect; kAlarmNone for none.

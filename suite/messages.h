@@ -17,6 +17,10 @@
 #define WM_MAP_HIGHLIGHT 0x9004
 #define WM_MAP_OPENED 0x9005
 #define WM_MAP_CLOSED 0x9006
+/* From Yarrow: a recording ended because its file took no more (a full
+ * disk); wParam the recording's serial, lParam the player handle. The stream
+ * itself goes on. */
+#define WM_RECORD_CUT 0x9007
 /* Talk ended, from the talk library. */
 #define WM_TALK_NOTICE 0x9010
 /* A shared-memory command block is ready, from a program outside the suite. */

@@ -116,6 +116,8 @@ int Player::Command(int code, INT_PTR argument) {
         case kCmdRecordStop:
             recording_.Stop();
             return 0;
+        case kCmdRecordSerial:
+            return int(recording_.Serial());
         case kCmdSnapshot:
             return Snapshot(reinterpret_cast<HANDLE>(argument));
         case kCmdHostText:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/outfile.h"
 #include "media/common/streamheader.h"
 #include "outside/yarrow/bmpfile.h"
 #include "outside/yarrow/decoderlib.h"
@@ -102,8 +103,7 @@ bool Picture::WriteBmp(HANDLE file) const {
         bmp = BuildBmp24(bits_.data(), bits_.size(), width_, height_);
     }
     if (bmp.empty()) return false;
-    DWORD written = 0;
-    return WriteFile(file, bmp.data(), DWORD(bmp.size()), &written, nullptr) && written == bmp.size();
+    return base::WriteToHandle(file, bmp.data(), bmp.size()) == bmp.size();
 }
 
 }  // namespace yarrow

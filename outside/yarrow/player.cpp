@@ -93,7 +93,9 @@ void Player::RunLive() {
 }
 
 void Player::OnFrame(const media::FRAME_HEADER& h, const uint8_t* raw, const uint8_t* payload) {
-    recording_.Frame(raw, payload, h.length);
+    // A recording the disk took no more of has ended; the picture goes on.
+    if (const uint32_t cut = recording_.Frame(raw, payload, h.length); cut != 0 && !stop_)
+        PostMessageW(setup_.notify, WM_RECORD_CUT, WPARAM(cut), LPARAM(setup_.handle));
     if (h.time != 0) time_ = h.time;
 
     rate_bytes_ += media::kFrameHeaderSize + h.length;

@@ -18,6 +18,10 @@
 
 // WM_PLAY_END is posted to the panel window when a player's stream ends:
 // wParam the reason (1, 2 or 3), lParam the player handle.
+// WM_RECORD_CUT is posted to it when a recording's file took no more: the
+// recording has ended with its last whole frame (the file is cut back to it)
+// while the player plays on; wParam the recording's serial (command 148),
+// lParam the player handle.
 
 // Builds the wall as child windows of `panel`. videoStandard: 0 PAL, 1 NTSC
 // (any other value counts as PAL); reserved: 0; largestSplitMode: the largest
@@ -60,7 +64,8 @@ enum YarrowCommand {
     kCmdOverlayMask = 12,   // 1 time, 2 bit rate, 4 host text, 8 channel text
     kCmdStep = 13,          // pauses and shows one more picture
     kCmdRecordStart = 100,  // address of the 256-byte stream-file header; its file handle
-                            // (offset 176) gets the header, then every frame as read
+                            // (offset 176) gets the header, then every frame as read;
+                            // 1 recording, 0 not (a refused header write is cut back)
     kCmdRecordStop = 101,   // no write follows; the caller closes the file
     kCmdSnapshot = 120,     // an open file handle: a BMP of the current picture is written
                             // before the call returns; 1 written, 0 no picture
@@ -76,6 +81,8 @@ enum YarrowCommand {
     kCmdOverlayNow = 145,   // result: the overlay mask
     kCmdHostTextAt = 146,   // argument: an index; result: that byte of the host text, 0 past its end
     kCmdChannelTextAt = 147,  // the same for the channel text
+    kCmdRecordSerial = 148,   // result: the serial of the running recording (never 0 or
+                              // reused within a run of the engine), 0 while none runs
 };
 
 // A wall window answers this message with the result of query command wParam

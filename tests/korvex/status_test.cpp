@@ -19,6 +19,7 @@
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
 #include "tests/korvex/recordings.h"
+#include "tests/support/smalldisk.h"
 #include "tools/streamgen/testpattern.h"
 
 using namespace guidriver;
@@ -404,6 +405,51 @@ TEST_F(korvex_Status, AlarmRecordsTheLiveWindowsOfItsChannelsThenTheirLightsTurn
   EXPECT_TRUE(ShowsColourBars(yard));
   EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
   EXPECT_EQ(rec_.Count("stream-start from=" + std::to_string(mark)), 0);
+}
+
+// Input 3's alarm records channel 3, live in window 1, onto a small disk that
+// fills: the recording ends with its last whole frame, the light no longer
+// shows a recording but the alarm, the operator is told in the string file's
+// words and the alarm log says so; the window stays live.
+TEST_F(korvex_Status, AnAlarmRecordingTheDiskCannotTakeEndsWholeAndTheWindowStaysLive) {
+  ASSERT_NO_FATAL_FAILURE(StartAndLogIn(true, 0b100, 60));
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND yard = WallWindow(0);
+  ASSERT_NO_FATAL_FAILURE(ConnectLive(yard, "Gate", "Yard"));
+  ASSERT_TRUE(WaitUntil([&] { return ShowsColourBars(yard); }, 30000)) << "not live";
+  HWND light = Ctl(mainids::kLightBtn1);
+  ASSERT_TRUE(WaitForClientPixel(light, 7, 7, kGreen, kWaitMs));
+  SmallDisk disk((48 << 10) + (64 << 10), mpeg);
+  ASSERT_TRUE(disk.Ok()) << "no small disk (the test mounts a tmpfs and must run as root)";
+  ASSERT_TRUE(FillDiskLeaving(mpeg + "filler", 48 << 10));
+
+  const int mark = rec_.Mark();
+  Report("alarms mask=4");
+  EXPECT_EQ(AnswerBox(nullptr, 30000), English("IDM_RECORD_CUT"));
+  EXPECT_TRUE(WaitUntil([&] { return LightPixel(light) == kRed; }, kWaitMs)) << "the light does not show the alarm";
+  EXPECT_TRUE(HoldsFor(1500, [&] { return LightPixel(light) != kYellow; })) << "the light shows a recording";
+  std::vector<std::string> files = FilesIn(mpeg);
+  files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
+  ASSERT_EQ(files.size(), 1u);
+  korvex::StreamFileInfo info;
+  ASSERT_TRUE(korvex::ParseStreamFileName(files[0], &info)) << files[0];
+  EXPECT_EQ(info.record_type, 1) << files[0];
+  EXPECT_EQ(info.channel_number, 3) << files[0];
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(mpeg + files[0], bytes));
+  const StreamFileFrames frames = FramesOf(bytes);
+  EXPECT_GT(frames.frames, 0);
+  EXPECT_EQ(korvex::kStreamFileHeaderSize + frames.bytes, bytes.size()) << frames.frames << " whole frames";
+  EXPECT_GT(bytes.size(), size_t(16) << 10);
+  // The alarm log tells it.
+  EXPECT_TRUE(WaitUntil([&] {
+    std::string log;
+    return ReadFile(folder_.Path() + "LocalLog.ini", log) && log.find(English("IDS_ALARMREC_DISK_FULL")) != std::string::npos;
+  }, kWaitMs)) << "not in the local log";
+  // The window plays on.
+  EXPECT_TRUE(ShowsColourBars(yard));
+  EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
+  EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
 }
 
 // Input 3 opens channels 1 and 3 with reconnecting on, and the reply to one

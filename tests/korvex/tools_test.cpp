@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstdio>
@@ -28,7 +29,9 @@
 #include "suite/messages.h"
 #include "tests/driver/guidriver.h"
 #include "tests/korvex/korvexsession.h"
+#include "tests/korvex/recordings.h"
 #include "tests/support/busy.h"
+#include "tests/support/smalldisk.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -946,6 +949,113 @@ TEST_F(korvex_Tools, ASecondStartOfARecordingWindowCreatesNothing) {
   ASSERT_TRUE(ReadFile(mpeg + first, bytes));
   EXPECT_GT(bytes.size(), korvex::kStreamFileHeaderSize);
   EXPECT_EQ(FilesIn(mpeg), std::vector<std::string>{first});
+}
+
+// A live recording onto a small disk that fills: the recording ends with its
+// last whole frame, the light turns green, the operator is told in the string
+// file's words, and the window stays live. A disk that takes not even the
+// header leaves no file and says the file could not be made.
+TEST_F(korvex_Tools, ARecordingTheDiskCannotTakeEndsWholeOrLeavesNothingAndTheWindowStaysLive) {
+  if (!rec_.Start("--transport udp --audio 1")) GTEST_SKIP() << "no simulated recorder";
+  HWND bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar));
+  HWND record = BarButton(bar, floatids::kRecordBtn);
+  ASSERT_NE(record, nullptr);
+  const std::string mpeg = folder_.Path() + "Mpeg\\";
+  HWND light = Ctl(mainids::kLightBtn1);
+  const int mark = rec_.Mark();
+  struct Case {
+    uint64_t free;
+    bool keeps;  // some frames fit behind the header
+  };
+  for (const Case& k : {Case{48 << 10, true}, Case{0, false}}) {
+    SCOPED_TRACE(std::to_string(k.free) + " bytes free");
+    SmallDisk disk(k.free + (64 << 10), mpeg);
+    ASSERT_TRUE(disk.Ok()) << "no small disk (the test mounts a tmpfs and must run as root)";
+    ASSERT_TRUE(FillDiskLeaving(mpeg + "filler", k.free));
+    ASSERT_TRUE(WaitForClientPixel(light, 7, 7, Rgb(0, 128, 0), kWaitMs)) << "light not green";
+
+    MouseClick(record, 10, 10);
+    const std::string box = AnswerBox();
+    if (k.keeps) {
+      EXPECT_EQ(box, English("IDM_RECORD_CUT"));
+    } else {
+      EXPECT_EQ(box.rfind(English("IDM_M75") + " " + mpeg, 0), 0u) << box;
+      EXPECT_NE(box.find(".mp4 " + English("IDM_M76")), std::string::npos) << box;
+    }
+    EXPECT_TRUE(WaitForClientPixel(light, 7, 7, Rgb(0, 128, 0), kWaitMs)) << "the record light stays on";
+    std::vector<std::string> files = FilesIn(mpeg);
+    files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
+    if (!k.keeps) {
+      EXPECT_TRUE(files.empty()) << files[0];
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      std::string bytes;
+      ASSERT_TRUE(ReadFile(mpeg + files[0], bytes));
+      // The header, then frames that add up to the file's end.
+      korvex::STREAMFILEHEADER h;
+      ASSERT_TRUE(korvex::DecodeStreamFileHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &h));
+      const StreamFileFrames frames = FramesOf(bytes);
+      EXPECT_GT(frames.frames, 0);
+      EXPECT_EQ(korvex::kStreamFileHeaderSize + frames.bytes, bytes.size()) << frames.frames << " whole frames";
+      EXPECT_GT(bytes.size(), size_t(16) << 10);
+      ASSERT_TRUE(DeleteFileA((mpeg + files[0]).c_str()));
+    }
+    // The window plays on: no end of its stream, and pictures still come.
+    const int pictures = PlayerQuery(first_, kCmdPictures);
+    EXPECT_TRUE(WaitUntil([&] { return PlayerQuery(first_, kCmdPictures) > pictures + 5; }, kWaitMs));
+    EXPECT_TRUE(ShowsColourBars(first_));
+    EXPECT_TRUE(MessageBoxGone());
+    EXPECT_EQ(rec_.Count("stream-stop from=" + std::to_string(mark)), 0);
+    EXPECT_EQ(rec_.Count("close from=" + std::to_string(mark)), 0);
+    // The button is up again: the next click starts a new recording.
+    EXPECT_EQ(HintOf(record), English("ID_FLOAT_RECORD_BH"));
+  }
+}
+
+// A snapshot from the floating bar onto a disk with no room, or with room for
+// part of the picture: no file in the picture folder, and the operator is
+// told the picture could not be made; with room, one whole BMP.
+TEST_F(korvex_Tools, ASnapshotTheDiskCannotTakeWholeLeavesNoFileAndSaysSo) {
+  if (!rec_.Start("--transport udp")) GTEST_SKIP() << "no simulated recorder";
+  HWND bar = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenLiveBar(&bar));
+  HWND snap = BarButton(bar, floatids::kSnapBtn);
+  ASSERT_NE(snap, nullptr);
+  const std::string pictures = folder_.Path() + "Picture\\";
+  CreateDirectoryA(pictures.c_str(), nullptr);
+  auto made = [&] {
+    std::vector<std::string> files = FilesIn(pictures);
+    files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
+    return files;
+  };
+  for (const uint64_t free : {uint64_t(0), uint64_t(64) << 10}) {
+    SCOPED_TRACE(std::to_string(free) + " bytes free");
+    SmallDisk disk(free + (64 << 10), pictures);
+    ASSERT_TRUE(disk.Ok()) << "no small disk (the test mounts a tmpfs and must run as root)";
+    ASSERT_TRUE(FillDiskLeaving(pictures + "filler", free));
+    MouseClick(snap, 10, 10);
+    EXPECT_EQ(AnswerBox(), English("IDM_M71"));
+    for (const std::string& name : made()) {
+      std::string bytes;
+      ReadFile(pictures + name, bytes);
+      ADD_FAILURE() << name << ": " << bytes.size() << " bytes";
+    }
+  }
+  SmallDisk roomy(4 << 20, pictures);
+  ASSERT_TRUE(roomy.Ok());
+  MouseClick(snap, 10, 10);
+  ASSERT_TRUE(WaitUntil([&] { return !made().empty(); }, kWaitMs)) << "no picture";
+  ASSERT_TRUE(WaitForPostedTaken(main_));
+  ASSERT_EQ(made().size(), 1u);
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(pictures + made()[0], bytes));
+  ASSERT_GE(bytes.size(), 54u);
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  EXPECT_EQ(uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 | uint32_t(b[5]) << 24, bytes.size());
+  EXPECT_GT(bytes.size(), size_t(64) << 10);
+  EXPECT_TRUE(ShowsColourBars(LoadBmp(pictures + made()[0])));
+  EXPECT_TRUE(MessageBoxGone());
 }
 
 // Four windows record their live streams from the floating bar at once while

@@ -24,6 +24,7 @@
 #include "tests/support/pacelog.h"
 #include "tests/support/pesocket.h"
 #include "tests/support/recsim.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/wait.h"
 #include "media/common/backlinkwalk.h"
 #include "media/common/frame.h"
@@ -134,10 +135,16 @@ struct PlayEnd {
     LPARAM handle;
 };
 std::vector<PlayEnd> g_ends;
+// WM_RECORD_CUT: the ended recording's serial and the player.
+std::vector<PlayEnd> g_cuts;
 
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PLAY_END) {
         g_ends.push_back({wp, lp});
+        return 0;
+    }
+    if (msg == WM_RECORD_CUT) {
+        g_cuts.push_back({wp, lp});
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -213,6 +220,7 @@ protected:
         video_ = GetWindow(panel_, GW_CHILD);
         ASSERT_NE(video_, nullptr);
         g_ends.clear();
+        g_cuts.clear();
         Pump();
     }
 
@@ -557,6 +565,64 @@ TEST_F(YarrowPlayers, LiveRecordingSnapshotAndSound) {
     EXPECT_EQ(walk.loose, 0u);
     EXPECT_TRUE(walk.Unbroken());
     EXPECT_GE(walk.frames, 25u);
+    NetClosePlayer(h);
+}
+
+// A recording onto a small disk that fills: the file is cut back to its last
+// whole frame, the player tells the recording's serial (not an end of its
+// stream) and plays on; the next recording has a serial of its own.
+TEST_F(YarrowPlayers, RecordingTheDiskCannotTakeEndsWithAWholeFrameAndIsToldByItsSerial) {
+    StartSim("--transport tcp");
+    if (IsSkipped()) return;
+    SOCKET s;
+    int mode;
+    ASSERT_TRUE(OpenLive(0, &s, &mode));
+    int h = NetOpenPlayer(0, s, mode, panel_, 0);
+    ASSERT_EQ(h, 0);
+    Cmd(h, kCmdRun);
+    ASSERT_TRUE(WaitPictures(h, 5, 20000));
+    testsupport::SmallDisk disk(64 << 10);
+    ASSERT_TRUE(disk.Ok()) << "no small disk (the test mounts a tmpfs and must run as root)";
+    ASSERT_TRUE(testsupport::FillDiskLeaving(disk.Path() + "filler", 24 << 10));
+    const std::string rec_path = disk.Path() + "cut.mp4";
+    HANDLE rec = CreateFileA(rec_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(rec, INVALID_HANDLE_VALUE);
+    std::vector<uint8_t> header = RecordHeader(rec);
+    EXPECT_EQ(Cmd(h, kCmdRecordSerial), 0);
+    ASSERT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+    const int serial = Cmd(h, kCmdRecordSerial);
+    EXPECT_GT(serial, 0);
+    ASSERT_TRUE(WaitFor([] { return !g_cuts.empty(); }, 20000)) << "no notice of the cut";
+    EXPECT_EQ(g_cuts[0].reason, WPARAM(serial));
+    EXPECT_EQ(g_cuts[0].handle, h);
+    EXPECT_EQ(Cmd(h, kCmdRecordSerial), 0) << "the recording has ended";
+    const int pictures = Cmd(h, kCmdPictures);
+    EXPECT_TRUE(WaitPictures(h, pictures + 10, 10000)) << "the player plays on";
+    EXPECT_TRUE(g_ends.empty()) << "taken for an end of the stream";
+    EXPECT_EQ(g_cuts.size(), 1u);
+    CloseHandle(rec);
+    std::vector<uint8_t> b;
+    ASSERT_TRUE(ReadBytes(rec_path, &b));
+    ASSERT_GT(b.size(), 256u);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin()));
+    size_t at = 256, frames = 0;
+    media::FRAME_HEADER fh;
+    while (at + media::kFrameHeaderSize <= b.size() && media::DecodeFrameHeader(&b[at], b.size() - at, &fh)) {
+        at += media::kFrameHeaderSize + fh.length;
+        ++frames;
+    }
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(at, b.size()) << "the file ends with a whole frame (" << frames << " of them)";
+    // A second recording after room was made: its own serial.
+    ASSERT_TRUE(DeleteFileA((disk.Path() + "filler").c_str()));
+    HANDLE again = CreateFileA((disk.Path() + "again.mp4").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    header = RecordHeader(again);
+    ASSERT_EQ(Cmd(h, kCmdRecordStart, reinterpret_cast<INT_PTR>(header.data())), 1);
+    EXPECT_NE(Cmd(h, kCmdRecordSerial), serial);
+    EXPECT_GT(Cmd(h, kCmdRecordSerial), 0);
+    Cmd(h, kCmdRecordStop);
+    CloseHandle(again);
     NetClosePlayer(h);
 }
 

@@ -73,18 +73,18 @@ bool FillDisk(const std::string& path) {
   return lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL;
 }
 
+bool FillDiskLeaving(const std::string& path, uint64_t free) {
+  if (free == 0) return FillDisk(path);
+  const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+  ULARGE_INTEGER now{};
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return false;
+  if (!WriteFile(path, std::string(size_t(now.QuadPart - free), 'f'))) return false;
+  return GetDiskFreeSpaceExA(folder.c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
+}
+
 NearlyFullDisk::NearlyFullDisk(uint64_t free, const std::string& folder) : disk_(free + (64 << 10), folder) {
   if (!disk_.Ok()) return;
-  const std::string filler = disk_.Path() + "filler";
-  if (free == 0) {
-    full_ = FillDisk(filler);
-    return;
-  }
-  ULARGE_INTEGER now{};
-  if (!GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) || now.QuadPart < free) return;
-  const std::vector<char> block(size_t(now.QuadPart - free), 'f');
-  full_ = WriteFile(filler, std::string(block.begin(), block.end())) &&
-          GetDiskFreeSpaceExA(disk_.Path().c_str(), &now, nullptr, nullptr) && now.QuadPart == free;
+  full_ = FillDiskLeaving(disk_.Path() + "filler", free);
 }
 
 std::vector<std::string> NearlyFullDisk::Files() const {

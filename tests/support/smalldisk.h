@@ -33,6 +33,9 @@ class SmallDisk {
 // Fills the disk of `path` with that file until no byte more goes; true when
 // the disk said it is full.
 bool FillDisk(const std::string& path);
+// Fills the disk of `path` with that file so that `free` bytes stay free (0:
+// full); true when the disk then has exactly that much left.
+bool FillDiskLeaving(const std::string& path, uint64_t free);
 
 // A small disk of the test's own with `free` bytes left free (0: full) by a
 // file "filler", mounted on a new folder or on `folder`, which must exist.
