@@ -124,8 +124,7 @@ void ToggleRecording(int w) {
     SetRecordButton(recording, recording ? "ID_FLOAT_RECORD_BH1" : "ID_FLOAT_RECORD_BH");
     // A player that took the file but whose disk took not even its header.
     if (c && c->playerHandle >= 0 && !recording)
-      ui::ShowMessageBox(ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"),
-                         ui::LoadText("IDM_TITLE_ERROR"), MB_OK | MB_ICONERROR);
+      ui::ShowBox(ui::BoxKind::Error, ui::LoadText("IDM_M75") + " " + path + " " + ui::LoadText("IDM_M76"));
     return;
   }
   Wall().At(FocusWindow).recordPath = path;
@@ -217,8 +216,7 @@ void RecordingCut(int w, uint32_t serial) {
   static bool telling = false;
   if (telling) return;
   telling = true;
-  ui::ShowMessageBox(ui::LoadText(kept ? "IDM_RECORD_CUT" : "IDM_RECORD_CUT_NONE"), ui::LoadText("IDM_TITLE_ERROR"),
-                     MB_OK | MB_ICONWARNING);
+  ui::ShowBoxById(ui::BoxKind::Warning, kept ? "IDM_RECORD_CUT" : "IDM_RECORD_CUT_NONE");
   telling = false;
 }
 
