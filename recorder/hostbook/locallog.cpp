@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "base/classes.h"
-#include "base/inifile.h"
+#include "base/outfile.h"
 #include "base/strconv.h"
 
 const char kLocalLogCreationText[] =
@@ -25,10 +26,138 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The log's file as its sections, edited in memory and then written whole
+// under a name of its own: the platform's profile writer rewrites the whole
+// file in place and answers success even when the disk took only part of
+// it, which cut off the entries after the point where the disk was full.
+// Lines are read as the profile functions read them: names trimmed and
+// matched without regard to case, the first section of a name counting.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& bytes) {
+    sections_.push_back({});  // the lines before the first section
+    size_t at = 0;
+    while (at < bytes.size()) {
+      size_t nl = bytes.find('\n', at);
+      std::string line = bytes.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      at = nl == std::string::npos ? bytes.size() : nl + 1;
+      const std::string t = base::Trim(line);
+      if (!t.empty() && t[0] == '[') {
+        size_t close = t.find(']');
+        Section sec;
+        sec.name = Lower(base::Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+        sec.header = line;
+        sections_.push_back(std::move(sec));
+        continue;
+      }
+      Entry e;
+      e.raw = line;
+      size_t eq = t.find('=');
+      if (!t.empty() && t[0] != ';' && eq != std::string::npos) {
+        e.key = Lower(base::Trim(t.substr(0, eq)));
+        e.value = base::Trim(t.substr(eq + 1));
+        e.isKey = true;
+      }
+      sections_.back().entries.push_back(std::move(e));
+    }
+  }
+
+  std::string Get(const char* section, const std::string& key) const {
+    const Section* sec = Find(section);
+    if (!sec) return "";
+    const std::string k = Lower(key);
+    for (const Entry& e : sec->entries)
+      if (e.isKey && e.key == k) return Unquoted(e.value);
+    return "";
+  }
+
+  // The section's key lines, by their lower-case names.
+  std::vector<std::string> Keys(const char* section) const {
+    std::vector<std::string> keys;
+    if (const Section* sec = Find(section))
+      for (const Entry& e : sec->entries)
+        if (e.isKey) keys.push_back(e.key);
+    return keys;
+  }
+
+  void Set(const char* section, const std::string& key, const std::string& value) {
+    Section& sec = Made(section);
+    const std::string k = Lower(key);
+    for (Entry& e : sec.entries) {
+      if (e.isKey && e.key == k) {
+        e.value = value;
+        e.raw = key + "=" + value;
+        return;
+      }
+    }
+    Entry e;
+    e.key = k;
+    e.value = value;
+    e.raw = key + "=" + value;
+    e.isKey = true;
+    // After the section's last line that is not blank.
+    size_t at = sec.entries.size();
+    while (at > 0 && base::Trim(sec.entries[at - 1].raw).empty()) --at;
+    sec.entries.insert(sec.entries.begin() + static_cast<long>(at), std::move(e));
+  }
+
+  // Keeps only the entries `keep` agrees to.
+  template <typename Keep>
+  void Filter(const char* section, Keep keep) {
+    Section* sec = Find(section);
+    if (!sec) return;
+    sec->entries.erase(std::remove_if(sec->entries.begin(), sec->entries.end(),
+                                      [&](const Entry& e) { return e.isKey && !keep(e.key); }),
+                       sec->entries.end());
+  }
+
+  std::string Bytes() const {
+    std::string out;
+    for (const Section& sec : sections_) {
+      if (&sec != &sections_.front()) out += sec.header + "\r\n";
+      for (const Entry& e : sec.entries) out += e.raw + "\r\n";
+    }
+    return out;
+  }
+
+ private:
+  struct Entry {
+    std::string raw, key, value;
+    bool isKey = false;
+  };
+  struct Section {
+    std::string name, header;
+    std::vector<Entry> entries;
+  };
+
+  static std::string Unquoted(const std::string& v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+    return v;
+  }
+  const Section* Find(const char* section) const {
+    const std::string n = Lower(section);
+    for (size_t i = 1; i < sections_.size(); ++i)
+      if (sections_[i].name == n) return &sections_[i];
+    return nullptr;
+  }
+  Section* Find(const char* section) { return const_cast<Section*>(static_cast<const LogFile*>(this)->Find(section)); }
+  Section& Made(const char* section) {
+    if (Section* sec = Find(section)) return *sec;
+    Section sec;
+    sec.name = Lower(section);
+    sec.header = std::string("[") + section + "]";
+    sections_.push_back(std::move(sec));
+    return sections_.back();
+  }
+
+  std::vector<Section> sections_;
+};
+
 // A missing count, or one that is not a decimal number, is 0; so is a
 // negative one, which would name keys below log0.
-long long ReadCount(const TIniFile& ini, const char* section) {
-  std::string text = base::Trim(ini.ReadString(section, kTotalKey, ""));
+long long ReadCount(const LogFile& log, const char* section) {
+  std::string text = base::Trim(log.Get(section, kTotalKey));
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
   char* end = nullptr;
   errno = 0;
@@ -37,30 +166,60 @@ long long ReadCount(const TIniFile& ini, const char* section) {
   return n;
 }
 
-// Keeps the newest kLocalLogKept of the n entries as log0 upwards. The kept
-// entries are all read before any is written, so none is written over
-// before it was read; a key the count names but the file lacks gives an
-// empty entry. Key by key: the platform's whole-section calls are limited in
-// size on some systems, and the cost follows the keys the section holds,
-// not a count an edited file may hold.
-void Trim(TIniFile& ini, const char* section, long long n) {
-  long long first = n - kLocalLogKept;
-  std::vector<std::string> kept;
-  kept.reserve(kLocalLogKept);
-  for (int j = 0; j < kLocalLogKept; ++j) kept.push_back(ini.ReadString(section, KeyName(first + j), ""));
-  for (int j = 0; j < kLocalLogKept; ++j) ini.WriteString(section, KeyName(j), kept[static_cast<size_t>(j)]);
-  // The rest of the keys the count covers go.
-  TStringList keys;
-  ini.ReadSection(section, keys);
-  for (int i = 0; i < keys.Count(); ++i) {
-    std::string key = Lower(base::Trim(keys[i]));
-    if (key.size() < 4 || key.compare(0, 3, "log") != 0 || !std::isdigit(static_cast<unsigned char>(key[3]))) continue;
-    char* end = nullptr;
-    errno = 0;
-    long long k = std::strtoll(key.c_str() + 3, &end, 10);
-    if (*end || errno == ERANGE || (key[3] == '0' && key.size() > 4)) continue;
-    if (k >= kLocalLogKept && k < n) ini.DeleteKey(section, keys[i]);
+// The number a key "log<n>" names, or -1.
+long long LogNumber(const std::string& key) {
+  if (key.size() < 4 || key.compare(0, 3, "log") != 0 || !std::isdigit(static_cast<unsigned char>(key[3]))) return -1;
+  char* end = nullptr;
+  errno = 0;
+  long long k = std::strtoll(key.c_str() + 3, &end, 10);
+  if (*end || errno == ERANGE || (key[3] == '0' && key.size() > 4)) return -1;
+  return k;
+}
+
+// Keeps the newest kLocalLogKept of the n entries as log0 upwards; a key the
+// count names but the file lacks gives an empty entry. The rest of the keys
+// the count covers go.
+void Trim(LogFile& log, const char* section, long long n) {
+  const long long first = n - kLocalLogKept;
+  std::vector<std::string> kept(kLocalLogKept);
+  std::unordered_map<long long, std::string> values;
+  for (const std::string& key : log.Keys(section)) {
+    const long long k = LogNumber(key);
+    if (k >= first && k < n && !values.count(k)) values[k] = log.Get(section, key);
   }
+  for (int j = 0; j < kLocalLogKept; ++j) {
+    auto it = values.find(first + j);
+    if (it != values.end()) kept[static_cast<size_t>(j)] = it->second;
+  }
+  log.Filter(section, [&](const std::string& key) {
+    const long long k = LogNumber(key);
+    return !(k >= kLocalLogKept && k < n);
+  });
+  for (int j = 0; j < kLocalLogKept; ++j) log.Set(section, KeyName(j), kept[static_cast<size_t>(j)]);
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes, bool& missing) {
+  missing = false;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    missing = e == ERROR_FILE_NOT_FOUND;
+    return missing;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(f, buf, sizeof buf, &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buf, got);
+  }
+  CloseHandle(f);
+  return ok;
 }
 
 }  // namespace
@@ -111,16 +270,21 @@ bool AppendLocalLogAt(const std::string& path, const std::string& text, int kind
   std::replace(line.begin(), line.end(), '\r', ' ');
   std::replace(line.begin(), line.end(), '\n', ' ');
 
-  TIniFile ini(path);
-  long long n = ReadCount(ini, totals);
-  if (!ini.WriteString(entries, KeyName(n), LocalLogStamp(now) + "/" + line)) return false;
+  // A log that cannot be read whole is not written over.
+  std::string bytes;
+  bool missing = false;
+  if (!ReadWhole(path, bytes, missing)) return false;
+  LogFile log(bytes);
+  long long n = ReadCount(log, totals);
+  log.Set(entries, KeyName(n), LocalLogStamp(now) + "/" + line);
   ++n;
   if (n > kLocalLogMax) {
-    Trim(ini, entries, n);
+    Trim(log, entries, n);
     n = kLocalLogKept;
   }
-  ini.WriteString(totals, kTotalKey, std::to_string(n));
-  return true;
+  log.Set(totals, kTotalKey, std::to_string(n));
+  const std::string out = log.Bytes();
+  return base::WriteWholeFile(path, out.data(), out.size());
 }
 
 void AppendLocalLog(std::string text, int kind) { AppendLocalLogAt(LocalLogPath(), text, kind); }

@@ -4,6 +4,7 @@
 
 #include "recorder/hostbook/locallog.h"
 #include "tests/support/files.h"
+#include "tests/support/smalldisk.h"
 #include "ui/classes.h"
 #include "ui/inifile.h"
 #include "ui/strconv.h"
@@ -161,4 +162,45 @@ TEST_F(LocalLogTest, AHugeCountTrimsAtOnceAndKeepsTheNewEntry) {
   EXPECT_EQ(KeyCount("RUNTIME"), 800);
 }
 
+// On a disk that fills, a log's entries are never cut off: each entry is
+// either written with the whole log, or refused with the log as it was.
+// The runtime entries come before the alarms in the file, so a log written
+// in place would lose its alarms first.
+TEST(LocalLogOnASmallDisk, AnEntryTheDiskCannotTakeIsRefusedAndTheLogStaysWhole) {
+  testsupport::NearlyFullDisk disk(16 << 10);
+  if (!disk.Ok()) GTEST_SKIP() << "no small disk of our own (a tmpfs needs root)";
+  const std::string path = disk.Folder() + "\\LocalLog.ini";
+  std::string log = "[RUNTIMETOTAL]\r\nTotal=50\r\n[ALARMTOTAL]\r\nTotal=40\r\n[RUNTIME]\r\n";
+  for (int i = 0; i < 50; ++i) log += "log" + std::to_string(i) + "=2026-12-18 10:00:00/runtime entry " + std::to_string(i) + "\r\n";
+  log += "[ALARM]\r\n";
+  for (int i = 0; i < 40; ++i) log += "log" + std::to_string(i) + "=2026-12-18 10:00:00/alarm entry " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(testsupport::WriteFile(path, log));
+  const std::string text(120, 'x');
+  int taken = 0;
+  bool refused = false;
+  for (int i = 0; i < 400 && !refused; ++i) {
+    std::string before;
+    ASSERT_TRUE(testsupport::ReadFile(path, before));
+    if (AppendLocalLogAt(path, text + std::to_string(i), llRuntime)) {
+      ++taken;
+      continue;
+    }
+    refused = true;
+    std::string after;
+    ASSERT_TRUE(testsupport::ReadFile(path, after));
+    EXPECT_EQ(after, before) << "a refused entry changed the log";
+  }
+  EXPECT_TRUE(refused) << "the disk took every entry";
+  // Every entry told as written is there, and every alarm.
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("RUNTIMETOTAL", "Total", ""), std::to_string(50 + taken));
+  for (int i = 0; i < taken; ++i) ExpectEntry(ini.ReadString("RUNTIME", "log" + std::to_string(50 + i), ""), text + std::to_string(i));
+  EXPECT_EQ(ini.ReadString("ALARMTOTAL", "Total", ""), "40");
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(ini.ReadString("ALARM", "log" + std::to_string(i), ""), "2026-12-18 10:00:00/alarm entry " + std::to_string(i));
+  std::vector<std::string> files = disk.Files();
+  EXPECT_EQ(files, std::vector<std::string>{"LocalLog.ini"}) << "a part was left beside the log";
+}
+
 }  // namespace
+
