@@ -21,7 +21,7 @@ if(WIN32 AND KX_TESTS)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/lanes.cmake)
 endif()
 
-# kx_gtest(name [GUI] [SIM] SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...]
+# kx_gtest(name [GUI] [SIM] SOURCES ... [LIBS ...] [LABELS ...] [DEPENDS ...] [LOCKS ...]
 #          [PROPERTIES prop value ...]):
 # a GoogleTest executable; on the Windows builds it runs under wine64 through
 # the cross-compiling emulator, in a lane of its own when it is a GUI test.
@@ -96,7 +96,7 @@ function(kx_cores out)
 endfunction()
 
 function(kx_gtest name)
-  cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "GUI;SIM" "" "SOURCES;LIBS;LABELS;DEPENDS;PROPERTIES;LOCKS" ${ARGN})
   set(filter)
   if(T_GUI)
     kx_gui_test_cases(${name} cases)
@@ -150,6 +150,15 @@ function(kx_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
+  # The resource locks are a list too, which discovery would flatten into
+  # the properties after them: they are set once the cases are known, on the
+  # list of them discovery leaves.
+  if(T_LOCKS)
+    string(JOIN ";" locks ${T_LOCKS})
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+    file(WRITE ${script} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${locks}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # kx_ordinal_import(<target> DLL <name.dll> DEF <file.def>): an import library
