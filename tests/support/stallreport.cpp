@@ -38,8 +38,17 @@ struct Target {
     size_t copyLength = 0;
 };
 
+// Once the cases have ended no report starts, and one that runs is waited
+// for: the program's exit takes down what a report reads. Plain data, so it
+// outlives the exit's destructors.
+struct Ending {
+    SRWLOCK lock = SRWLOCK_INIT;
+    bool ended = false;
+};
+
 Watched watched;
 Target target;
+Ending ending;
 
 class Listener : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo& info) override {
@@ -54,6 +63,11 @@ class Listener : public testing::EmptyTestEventListener {
         watched.name.clear();
         ++watched.serial;
         ReleaseSRWLockExclusive(&watched.lock);
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override {
+        AcquireSRWLockExclusive(&ending.lock);
+        ending.ended = true;
+        ReleaseSRWLockExclusive(&ending.lock);
     }
 };
 
@@ -155,7 +169,8 @@ CoffTable ReadCoffTable(DWORD64 base) {
 // The function of the module at `base` that `address` lies in, by the
 // module's symbol table; empty when it has none.
 std::string CoffName(DWORD64 base, DWORD64 address) {
-    static std::map<DWORD64, CoffTable> tables;
+    // Never destroyed: a report may still be naming frames as the program ends.
+    static std::map<DWORD64, CoffTable>& tables = *new std::map<DWORD64, CoffTable>;
     auto it = tables.find(base);
     if (it == tables.end()) it = tables.emplace(base, ReadCoffTable(base)).first;
     const CoffTable& table = it->second;
@@ -263,12 +278,28 @@ std::string StackOfTarget() {
     return out;
 }
 
+void Report(ULONGLONG every, unsigned& seen, ULONGLONG& next);
+
 DWORD WINAPI Watch(void* parameter) {
     const ULONGLONG every = static_cast<ULONGLONG>(reinterpret_cast<uintptr_t>(parameter)) * 1000;
     unsigned seen = 0;
     ULONGLONG next = every;
     for (;;) {
         Sleep(250);
+        AcquireSRWLockExclusive(&ending.lock);
+        if (ending.ended) {
+            ReleaseSRWLockExclusive(&ending.lock);
+            return 0;
+        }
+        Report(every, seen, next);
+        ReleaseSRWLockExclusive(&ending.lock);
+    }
+}
+
+// One look of the watcher: a report when the case running has run past the
+// next mark.
+void Report(ULONGLONG every, unsigned& seen, ULONGLONG& next) {
+    {
         AcquireSRWLockShared(&watched.lock);
         const std::string name = watched.name;
         const ULONGLONG ran = GetTickCount64() - watched.began;
@@ -278,7 +309,7 @@ DWORD WINAPI Watch(void* parameter) {
             seen = serial;
             next = every;
         }
-        if (name.empty() || ran < next) continue;
+        if (name.empty() || ran < next) return;
         next += every;
         const std::string stack = StackOfTarget();
         std::printf("[ STILL    ] %s has run %llu s; its thread stands in:\n%s", name.c_str(),
