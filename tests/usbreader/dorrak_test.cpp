@@ -1092,7 +1092,7 @@ TEST_F(DorrakSmallDiskCopyTest, ACopyTheDiskCannotTakeWholeStaysUnderItsIncomple
     HWND dlg = OpenCopyDialog({0, 1});
     ASSERT_NE(dlg, nullptr);
     ClickAsync(Ctl(dlg, 3));
-    ExpectBox(IncompleteBox(c.cut, "IDS_COPY_DISK_FULL"), "Dorrak");
+    ExpectBox(IncompleteBox(c.cut, "IDS_COPY_DISK_FULL"), DorrakText("IDM_TITLE_ALARM"));
     ASSERT_TRUE(WaitForWindowGone(dlg, 10000));
     std::vector<std::string> expected = c.whole;
     expected.insert(expected.end(), c.cut.begin(), c.cut.end());
@@ -1144,7 +1144,7 @@ TEST_F(DorrakChooserTest, TheFolderChooserOpensAtTheFolderAndADriveRootKeepsOneB
   HWND dlg = OpenCopyDialog({0});
   ASSERT_NE(dlg, nullptr);
   ClickAsync(Ctl(dlg, 4));
-  // The shell's browser, without an owner, over the computer's drives.
+  // The shell's browser, owned by the copy dialog, over the computer's drives.
   WindowQuery q;
   q.cls = "#32770";
   q.pid = app_.Pid();
@@ -1156,7 +1156,7 @@ TEST_F(DorrakChooserTest, TheFolderChooserOpensAtTheFolderAndADriveRootKeepsOneB
         return browser != nullptr;
       },
       10000));
-  EXPECT_EQ(GetWindow(browser, GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindow(browser, GW_OWNER), dlg);
   ChildQuery title;
   title.text = "Choose the folder for the copies";
   EXPECT_NE(FindChild(browser, title), nullptr);
