@@ -208,8 +208,11 @@ void TFileDown::Execute() {
     const uint32_t size = record.file_size;
     const std::string folder = Folder();
     if (static_cast<int64_t>(size) + static_cast<int64_t>(kStreamFileHeaderSize) > DiskFreeBytes(folder)) {
+      // Nothing more is asked for, and the run is not told as finished.
       Box(ui::BoxKind::Information, t.noSpace);
-      break;
+      CloseSocket();
+      ResetControls(true);
+      return;
     }
     uint8_t request[kFileRequestSize];
     FILEREQUEST fr;

@@ -23,6 +23,7 @@
 #include "tests/korvex/recordings.h"
 #include "recorder/records/streamfileheader.h"
 #include "recorder/records/streamfilename.h"
+#include "tests/support/smalldisk.h"
 
 using namespace guidriver;
 using namespace korvextest;
@@ -268,6 +269,35 @@ TEST_F(korvex_Download, KilledMidFileLeavesNothingUnderTheRecordingsName) {
   EXPECT_EQ(FolderFiles(), std::vector<std::string>{name});
   ExpectFile(recs[0], recs[0].size);
 }
+
+// The download folder on a disk with no room, or too little for the
+// recording: Korvex asks the recorder for nothing, leaves no file, says why
+// in the operator's language and does not tell the download as finished.
+class korvex_DownloadOntoAFullDisk : public korvex_Download, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(korvex_DownloadOntoAFullDisk, LeavesNoFileAndTellsThereIsNoRoom) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth("--channels 1 --recordings 1"));
+  if (IsSkipped()) return;
+  const std::vector<Recording> recs = Recordings(rec_);
+  ASSERT_EQ(recs.size(), 1u);
+  const uint64_t free = GetParam();
+  ASSERT_GT(recs[0].size + 256u, free) << "the recording fits";
+  NearlyFullDisk disk(free, downFolder_);
+  if (!disk.Ok()) GTEST_SKIP() << "no small disk could be mounted on the download folder";
+  ASSERT_NO_FATAL_FAILURE(DownloadEverything(1));
+  ASSERT_NO_FATAL_FAILURE(ExpectBox(English("IDM_TITLE_INFO"), English("IDM_M119")));
+  ExpectResting();
+  MessageBoxInfo box;
+  EXPECT_FALSE(WaitForMessageBox(app_.Pid(), box, 1000)) << "told after the refusal: " << box.text;
+  EXPECT_TRUE(disk.Files().empty());
+  EXPECT_EQ(rec_.Count("file-request"), 0) << "a file was asked for";
+  EXPECT_EQ(rec_.Count("violation"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, korvex_DownloadOntoAFullDisk, ::testing::Values(uint64_t{0}, uint64_t{4096}),
+                         [](const ::testing::TestParamInfo<uint64_t>& i) {
+                           return i.param == 0 ? std::string("Full") : "Free" + std::to_string(i.param);
+                         });
 
 // The dialog switched the reports off when it became active; its searches do
 // not do it again, and a wrong reply is told without ending the session.

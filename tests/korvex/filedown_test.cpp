@@ -214,13 +214,14 @@ TEST_F(korvex_FileDown, RefusedLoginAndMissingSpaceEndTheRun) {
   ExpectReset();
   EXPECT_EQ(LastEnabled(DownControl::Condition), -1);  // the search stays off after a refused login
 
-  // A folder on a share has no free space to count on: nothing is requested.
+  // A folder on a share has no free space to count on: nothing is requested,
+  // and the run is not told as finished.
   boxes_.clear();
   updates_.clear();
   DownloadJob job = Job();
   job.folder = "\\\\server\\share";
   ASSERT_NO_FATAL_FAILURE(Run(std::move(job)));
-  EXPECT_EQ(boxes_, (std::vector<std::string>{"Info: no space", "Info: all done"}));
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Info: no space"});
   EXPECT_EQ(rec_.Count("rx cmd=0x1032"), 0);
   ExpectReset();
 }

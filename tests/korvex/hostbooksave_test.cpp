@@ -100,8 +100,8 @@ TEST_F(korvex_HostBookSave, AFailedCounterWriteIsToldOnceAndTheNextWithRoomWrite
 
 // Started from a folder whose disk is full, Korvex leaves none of the files it
 // makes at its start cut or under a temporary name: the local event log that
-// cannot be created is told, the serial port's defaults are not there, and
-// the host book is as it was.
+// cannot be created is told, the serial port's and the tour's defaults are
+// not there, and the host book is as it was.
 TEST_F(korvex_HostBookSave, StartedOnAFullDiskItLeavesNoCutFileAndTellsTheLogCannotBeCreated) {
   ASSERT_TRUE(folder_.Ok());
   SmallDisk disk(BytesUnder(folder_.Path()) + (4 << 20));
@@ -127,7 +127,7 @@ TEST_F(korvex_HostBookSave, StartedOnAFullDiskItLeavesNoCutFileAndTellsTheLogCan
   ASSERT_NE(main_, nullptr) << WhyNoWindow(app_, "Korvex.exe");
   ASSERT_TRUE(Sync(main_));
 
-  for (const char* name : {"LocalLog.ini", "SerialPort.ini"})
+  for (const char* name : {"LocalLog.ini", "SerialPort.ini", "CircleMonitorParam.xml"})
     EXPECT_EQ(GetFileAttributesA((onDisk.Path() + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
   for (const char* pattern : {"*.writing", "*.new", "*.old"}) {
     WIN32_FIND_DATAA found;
