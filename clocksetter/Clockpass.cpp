@@ -133,7 +133,13 @@ void TClockPass::PassEnded() {
     for (const std::string& n : unreached_) names += (names.empty() ? "" : ", ") + n;
     entry += "; " + Filled(text("IDM_CLOCKS_NOT_REACHED"), {names});
   }
-  CreateLocalLog();
+  if (!CreateLocalLog()) {
+    if (!logFailureTold_ && ShowLogFailure) {
+      logFailureTold_ = true;
+      ShowLogFailure();
+    }
+    return;
+  }
   AppendLocalLog(entry, llRuntime);
 }
 

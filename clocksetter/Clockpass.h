@@ -32,6 +32,8 @@ class TClockPass : public TComponent {
   std::function<void(const std::string& message)> ShowRefusal;
   // A port text that is not a number: the pass ends there.
   std::function<void(const std::string& port)> ShowBadPort;
+  // The local log can be neither found nor made: told once, the passes go on.
+  std::function<void()> ShowLogFailure;
 
  private:
   enum class Stage { kIdle, kConnecting, kLogin, kSetTime };
@@ -52,6 +54,7 @@ class TClockPass : public TComponent {
   // not reach; the names the log told of last.
   int set_ = 0;
   std::vector<std::string> unreached_, logged_;
+  bool logFailureTold_ = false;
 
   TTimer* timer_;
   std::vector<ClockHost> hosts_;

@@ -50,6 +50,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner, "THoriqForm") {
   RemoteHost = new TClockPass(this);
   RemoteHost->Text = [](const std::string& id) { return ui::LoadText(id); };
   RemoteHost->ShowRefusal = [](const std::string& message) { ui::ShowBox(ui::BoxKind::Error, message); };
+  RemoteHost->ShowLogFailure = [] {
+    ui::ShowBoxById(ui::BoxKind::Error, "IDM_M77", MB_OK, "LocalLog.ini cannot be created.");
+  };
   RemoteHost->ShowBadPort = [this](const std::string& port) {
     // The pass Start began ends here, and so does the timer.
     if (passFromStart_) {

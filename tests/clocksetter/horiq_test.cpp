@@ -18,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/programfolder.h"
 #include "tests/support/recsim.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -842,6 +843,79 @@ TEST_F(Horiq, ABrokenBookBesideAnOlderCopyIsToldKeptOnceAndNeverWrittenOver) {
     EXPECT_EQ(KeptCopies(dir_), kept);
     EXPECT_EQ(Read(dir_ + kept[0]), broken);
     EXPECT_EQ(rec.Count("connect"), 0);
+}
+
+// The program's folder on a small disk of its own. Full, the passwords' and
+// the interval's saves leave the book's bytes as they were and no part beside
+// them, the operator is told, and no clock is set. With room the save goes
+// through; the disk full again before the pass ends, the local log cannot be
+// made: the operator is told so.
+TEST_F(Horiq, OnAFullDiskTheBookIsKeptWholeTheOperatorToldAndNoClockSet) {
+    testsupport::SmallDisk disk(64 << 20);
+    ASSERT_TRUE(disk.Ok()) << "no tmpfs (the test mounts one and must run as root)";
+    testsupport::ProgramFolder onDisk("Horiq.exe", "kx-horiq", disk.Path());
+    ASSERT_TRUE(onDisk.Ok());
+    dir_ = onDisk.Path();
+    FullListener stuck;
+    ASSERT_TRUE(stuck.Open());
+    Recsim rec;
+    ASSERT_TRUE(rec.Start("--password abc:3"));
+    ASSERT_NO_FATAL_FAILURE(Book(Host("stuck", stuck.port(), "abc") + Host("alpha", rec.port(), "abc")));
+    const std::string path = dir_ + "Korvex.xml";
+    const auto bookFiles = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : testsupport::FilesIn(dir_))
+            if (name.rfind("Korvex.xml", 0) == 0 || name.find(".new") != std::string::npos ||
+                name.find(".writing") != std::string::npos)
+                names.push_back(name);
+        return names;
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string filler = disk.Path() + "filler.bin";
+    ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+
+    const auto expectUnsaved = [&](const char* consequence) {
+        MessageBoxInfo box;
+        ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), box, 10000)) << "the failed save was not told";
+        EXPECT_EQ(box.title, English("IDM_TITLE_ERROR"));
+        EXPECT_EQ(box.text, English("IDM_HOSTBOOK_FAILED") + "\r\ncannot write " + path + "\r\n\r\n" + English(consequence));
+        ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
+        ASSERT_TRUE(WaitForWindowGone(box.hwnd));
+    };
+    HWND grid = nullptr;
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ClickAsync(FindChild(grid, Of("Button", "Start")));
+    ASSERT_NO_FATAL_FAILURE(expectUnsaved("IDM_HOSTBOOK_PASSWORDS_UNSAVED"));
+    EXPECT_EQ(Read(path), book_);
+    EXPECT_EQ(bookFiles(), std::vector<std::string>{"Korvex.xml"});
+    EXPECT_EQ(TimerState(form_, "Horiqr"), 1);
+
+    HWND dlg = nullptr;
+    ASSERT_TRUE(Choose(1, [&] { return (dlg = WaitForDialog("TTimeSetForm")) != nullptr; }));
+    ClickAsync(FindChild(dlg, Of("Button", "OK")));
+    ASSERT_NO_FATAL_FAILURE(expectUnsaved("IDM_HOSTBOOK_INTERVAL_UNSAVED"));
+    EXPECT_EQ(Read(path), book_);
+    EXPECT_EQ(bookFiles(), std::vector<std::string>{"Korvex.xml"});
+    EXPECT_EQ(rec.Count("connect"), 0);
+
+    // Room for the save; the disk fills again while the pass waits on the
+    // stuck recorder, before it would make the local log.
+    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    ASSERT_TRUE(Choose(0, [&] { return (grid = WaitForDialog("TFmSetCircleMonitorPwd")) != nullptr; }));
+    ASSERT_TRUE(Click(FindChild(grid, Of("Button", "Start")), 10000));
+    ASSERT_TRUE(WaitForWindowGone(grid, 10000));
+    // The timer goes on once the save went through.
+    ASSERT_TRUE(WaitUntil([&] { return TimerState(form_, "Horiqr") == 2; }, 10000));
+    ASSERT_TRUE(testsupport::FillDisk(filler)) << "the disk did not fill";
+    ASSERT_EQ(rec.Count("connect"), 0) << "the pass passed the stuck recorder before the disk was full";
+    EXPECT_FALSE(rec.Wait("set-time").empty());
+    MessageBoxInfo told;
+    ASSERT_TRUE(WaitForMessageBox(proc_.Pid(), told, 20000)) << "the local log that could not be made was not told";
+    EXPECT_EQ(told.title, English("IDM_TITLE_ERROR"));
+    EXPECT_EQ(told.text, English("IDM_M77"));
+    ASSERT_TRUE(PressMessageBoxButton(told, "OK"));
+    ASSERT_TRUE(WaitForWindowGone(told.hwnd));
+    EXPECT_EQ(GetFileAttributesA((dir_ + "LocalLog.ini").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The host book as both programs keep it: Korvex writes it back at start-up
