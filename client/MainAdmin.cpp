@@ -23,8 +23,8 @@ namespace {
 // the exchange that lost it has returned.
 constexpr UINT WM_ADMIN_SESSION_LOST = WM_PRIVATE(16);
 
-bool Confirmed(const char* textId) {
-  return ui::ShowBoxById(ui::BoxKind::Information, textId, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
+bool Confirmed(const char* textId, ui::BoxKind kind = ui::BoxKind::Information) {
+  return ui::ShowBoxById(kind, textId, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ void TMainForm::RemoteResetBtnClick(TObject*) {
 }
 
 void TMainForm::MnuSetDefaultClick(TObject*) {
-  if (!Confirmed("IDM_M360")) return;
+  if (!Confirmed("IDM_M360", ui::BoxKind::Question)) return;
   if (RestoreFactoryDefaults() != 0) {
     ShowAdminFailure("IDM_M361", kSessionLostTextId);
     return;

@@ -512,7 +512,8 @@ TEST_F(korvex_SysConfig, LeavingAFieldChecksItAloneAndItsBoxChecksNothing) {
   for (const Leave& l : leaves) {
     SCOPED_TRACE(l.told);
     if (FocusOf(dlg_) != l.from) {
-      ASSERT_TRUE(RealKeys(dlg_, {VK_TAB}));
+      ASSERT_TRUE(RealClick(l.from, 5, 5));
+      ASSERT_TRUE(WaitUntil([&] { return FocusOf(dlg_) == l.from; }, kWaitMs));
     }
     ASSERT_EQ(FocusOf(dlg_), l.from);
     // Tab leaves the field: its box (whose loop takes the keys' mark), and

@@ -890,7 +890,8 @@ TEST_F(korvex_Tools, AFullScreenWindowThatClosesGivesTheScreenBackToTheWall) {
     }
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(app_.Pid(), box, 30000)) << "the window was not closed";
-    EXPECT_EQ(box.text, English(c.boxText));
+    // A stream the recorder ended names its window before why.
+    EXPECT_EQ(box.text, c.idle ? English(c.boxText) : "1 " + English("IDM_M16") + "\n" + English(c.boxText));
     ASSERT_TRUE(PressMessageBoxButton(box, "OK"));
     ASSERT_TRUE(WaitForWindowGone(box.hwnd, kWaitMs));
     if (c.idle) {
