@@ -2,7 +2,8 @@
 // first and last frame times (over the whole file and within a bound), the
 // sync-marker search, the name's fields and the local player's card number
 // at offset 180. Texts stay ended within their fields, a time found is a
-// time some marker in the file carries, and the card number is the header's.
+// time some marker in the file carries, and the card number is the header's,
+// none without one.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -86,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     memfile.Set(file);
     const std::string card = brenviker::ReadCardNumber(memfile.path);
-    const size_t have = file.size() > 180 ? std::min<size_t>(file.size() - 180, 20) : 0;
+    // Only a file with the whole stream-file header has a card number.
+    const bool header = file.size() >= 256 && std::memcmp(file.data(), "VEMAMP4", 7) == 0;
+    const size_t have = header ? std::min<size_t>(file.size() - 180, 20) : 0;
     const char* from = have ? reinterpret_cast<const char*>(file.data()) + 180 : "";
     Check(card == std::string(from, strnlen(from, have)));
     Check(brenviker::PlayTimeText(name).size() <= 16);
